@@ -1,0 +1,19 @@
+#pragma once
+// The configurator's own settings file, "Vardelon.xml" beside the program.
+#include "io/savefile.h"
+
+#include <QString>
+
+namespace ru {
+
+class AppState;
+
+// Reads the seven remembered values; any missing entry takes its default. A
+// missing, unreadable or damaged file counts as missing (all defaults).
+// Returns false when the file did not exist or could not be used.
+bool readSettings(AppState &state, const QString &path);
+QByteArray settingsXml(const AppState &state);
+// Save_Setting
+SaveResult writeSettings(const AppState &state, const QString &path);
+
+} // namespace ru

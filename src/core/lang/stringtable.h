@@ -1,0 +1,42 @@
+#pragma once
+// The numbered string table every window and message box reads its texts
+// from, and the language files that override it.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace ru {
+
+struct BuiltinText {
+    int number;
+    const char16_t *text;
+};
+const std::vector<BuiltinText> &builtinTexts();
+
+class StringTable {
+public:
+    static constexpr int Size = 1900;
+
+    StringTable() = default;
+
+    // Empties the table, fills the 1900 built-in texts, sets Lang_Max_Index.
+    void Init_Lang_List();
+    // Applies one language file; returns false when it cannot be read
+    // (the table is then left as it was).
+    bool Read_Language_File(const QString &path);
+    // Applies the lines of an already read file (the decoding step included).
+    void applyLanguageData(const QByteArray &data);
+
+    // Entry n; a blank for numbers outside the table or before Init_Lang_List.
+    QString text(int n) const;
+    QString operator[](int n) const { return text(n); }
+
+    QStringList Lang_List;
+    int Lang_Max_Index = 0;
+};
+
+// Decodes a language file: BOM selects UTF-8 / UTF-16 LE / BE, otherwise
+// Windows-1252.
+QString decodeLanguageFile(const QByteArray &data);
+
+} // namespace ru

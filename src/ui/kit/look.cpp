@@ -1,0 +1,306 @@
+#include "kit/look.h"
+
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+namespace ru {
+
+QFont verdana(int pixelSize, bool bold)
+{
+    QFont f(QStringLiteral("Verdana"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+QFont verdanaPt(int pointSize, bool bold)
+{
+    QFont f(QStringLiteral("Verdana"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+void applyWindowLook(QWidget *w, const QFont &font)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, kBackground);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    w->setFont(font);
+}
+
+void setFixedClientSize(QWidget *w, int width, int height)
+{
+    w->setFixedSize(width, height);
+}
+
+void centreOnScreen(QWidget *w)
+{
+    QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QSize frame = w->frameGeometry().size();
+    w->move(avail.x() + (avail.width() - frame.width()) / 2,
+            avail.y() + (avail.height() - frame.height()) / 2);
+}
+
+void setFittedText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = qMin(r.width(), r.height());
+    const QRectF b(r.center().x() - s / 2, r.center().y() - s / 2, s, s);
+    const qreal w = qMax<qreal>(1.5, s / 12);
+    auto pen = [&](const QColor &c) { p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)); };
+    auto inset = [&](qreal f) { return b.adjusted(s * f, s * f, -s * f, -s * f); };
+    const QColor blue(33, 101, 170), green(46, 139, 87), red(190, 40, 40), grey(90, 90, 90), amber(230, 150, 20);
+    switch (g) {
+    case Glyph::None:
+        break;
+    case Glyph::Info: {
+        p.setBrush(blue); p.setPen(Qt::NoPen);
+        p.drawEllipse(inset(0.08));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(b.center().x(), b.top() + s * 0.3), s * 0.06, s * 0.06);
+        p.drawRoundedRect(QRectF(b.center().x() - s * 0.055, b.top() + s * 0.42, s * 0.11, s * 0.34), s * 0.03, s * 0.03);
+        break;
+    }
+    case Glyph::Options: {
+        p.setBrush(grey); p.setPen(Qt::NoPen);
+        QPainterPath gear;
+        const QPointF c = b.center();
+        for (int i = 0; i < 8; ++i) {
+            p.save(); p.translate(c); p.rotate(i * 45);
+            p.drawRect(QRectF(-s * 0.07, -s * 0.42, s * 0.14, s * 0.2));
+            p.restore();
+        }
+        p.drawEllipse(c, s * 0.3, s * 0.3);
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, s * 0.12, s * 0.12);
+        break;
+    }
+    case Glyph::Close: {
+        p.setBrush(red); p.setPen(Qt::NoPen);
+        p.drawEllipse(inset(0.08));
+        pen(Qt::white); p.setPen(QPen(Qt::white, s * 0.1, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(inset(0.32).topLeft(), inset(0.32).bottomRight());
+        p.drawLine(inset(0.32).topRight(), inset(0.32).bottomLeft());
+        break;
+    }
+    case Glyph::NewConfig: case Glyph::OpenConfig: {
+        p.setPen(QPen(amber.darker(130), w)); p.setBrush(amber);
+        QRectF f = inset(0.12);
+        p.drawRect(QRectF(f.left(), f.top() + s * 0.12, f.width(), f.height() - s * 0.12));
+        p.drawRect(QRectF(f.left(), f.top() + s * 0.04, f.width() * 0.4, s * 0.1));
+        if (g == Glyph::NewConfig) {
+            p.setPen(QPen(Qt::white, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+            const QPointF c = f.center() + QPointF(0, s * 0.06);
+            p.drawLine(c - QPointF(s * 0.16, 0), c + QPointF(s * 0.16, 0));
+            p.drawLine(c - QPointF(0, s * 0.16), c + QPointF(0, s * 0.16));
+        } else {
+            p.setPen(QPen(Qt::white, s * 0.08, Qt::SolidLine, Qt::RoundCap));
+            const QPointF c = f.center() + QPointF(0, s * 0.06);
+            p.drawLine(c - QPointF(s * 0.16, 0), c + QPointF(s * 0.16, 0));
+            p.drawLine(c + QPointF(s * 0.16, 0), c + QPointF(s * 0.04, -s * 0.1));
+            p.drawLine(c + QPointF(s * 0.16, 0), c + QPointF(s * 0.04, s * 0.1));
+        }
+        break;
+    }
+    case Glyph::Communication: {
+        pen(blue); p.setBrush(Qt::NoBrush);
+        QRectF f = inset(0.15);
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = f.top() + f.height() * (0.2 + 0.3 * i);
+            p.drawLine(QPointF(f.left(), y), QPointF(f.right(), y));
+            p.setBrush(blue);
+            p.drawEllipse(QPointF(f.left() + f.width() * (0.25 + 0.25 * i), y), s * 0.07, s * 0.07);
+            p.setBrush(Qt::NoBrush);
+        }
+        break;
+    }
+    case Glyph::Access: {
+        QRectF f = inset(0.12);
+        p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);
+        p.drawRect(f);
+        for (int i = 1; i < 4; ++i) {
+            const qreal y = f.top() + f.height() * i / 4;
+            p.drawLine(QPointF(f.left(), y), QPointF(f.right(), y));
+        }
+        p.drawLine(QPointF(f.left() + f.width() / 3, f.top()), QPointF(f.left() + f.width() / 3, f.bottom()));
+        p.fillRect(QRectF(f.left(), f.top(), f.width(), f.height() / 4), QColor(0xE0, 0xFA, 0xFE));
+        break;
+    }
+    case Glyph::UpdateUdp: case Glyph::UpdateSer: {
+        p.setPen(QPen(green.darker(120), w)); p.setBrush(green);
+        QRectF f = inset(0.12);
+        QPainterPath arrow;
+        arrow.moveTo(f.center().x(), f.bottom());
+        arrow.lineTo(f.center().x(), f.top() + s * 0.15);
+        p.setPen(QPen(green, s * 0.12, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(arrow);
+        p.drawLine(QPointF(f.center().x(), f.top() + s * 0.1), QPointF(f.left() + s * 0.1, f.top() + s * 0.38));
+        p.drawLine(QPointF(f.center().x(), f.top() + s * 0.1), QPointF(f.right() - s * 0.1, f.top() + s * 0.38));
+        p.setPen(QPen(g == Glyph::UpdateUdp ? blue : grey, w));
+        p.setBrush(Qt::NoBrush);
+        if (g == Glyph::UpdateUdp)
+            p.drawEllipse(QRectF(f.left(), f.bottom() - s * 0.2, s * 0.2, s * 0.2));
+        else
+            p.drawRect(QRectF(f.left(), f.bottom() - s * 0.2, s * 0.25, s * 0.16));
+        break;
+    }
+    case Glyph::Ok: {
+        p.setPen(QPen(green, s * 0.14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath path;
+        path.moveTo(b.left() + s * 0.18, b.top() + s * 0.55);
+        path.lineTo(b.left() + s * 0.42, b.top() + s * 0.78);
+        path.lineTo(b.left() + s * 0.84, b.top() + s * 0.25);
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::Cancel: {
+        p.setPen(QPen(red, s * 0.14, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(inset(0.22).topLeft(), inset(0.22).bottomRight());
+        p.drawLine(inset(0.22).topRight(), inset(0.22).bottomLeft());
+        break;
+    }
+    case Glyph::DeleteRow: case Glyph::InsertRow: case Glyph::CopyRow: case Glyph::PasteRow: {
+        QRectF f = inset(0.15);
+        p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);
+        p.drawRect(f);
+        const QRectF row(f.left(), f.center().y() - s * 0.1, f.width(), s * 0.2);
+        const QColor c = g == Glyph::DeleteRow ? red : g == Glyph::InsertRow ? green : blue;
+        p.fillRect(row, c);
+        if (g == Glyph::PasteRow || g == Glyph::CopyRow) {
+            p.setPen(QPen(c.darker(130), w / 2)); p.setBrush(Qt::NoBrush);
+            p.drawRect(f.translated(s * 0.08, -s * 0.08));
+        }
+        break;
+    }
+    case Glyph::Refresh: {
+        p.setPen(QPen(blue, s * 0.1, Qt::SolidLine, Qt::RoundCap)); p.setBrush(Qt::NoBrush);
+        p.drawArc(inset(0.2), 30 * 16, 290 * 16);
+        const QPointF tip(inset(0.2).right() - s * 0.02, inset(0.2).center().y() - s * 0.18);
+        p.drawLine(tip, tip + QPointF(-s * 0.18, 0));
+        p.drawLine(tip, tip + QPointF(0, s * 0.18));
+        break;
+    }
+    case Glyph::Collapse: case Glyph::Expand: {
+        p.setPen(Qt::NoPen); p.setBrush(grey);
+        QPainterPath tri;
+        const QRectF f = inset(0.25);
+        if (g == Glyph::Collapse) {
+            tri.moveTo(f.left(), f.bottom()); tri.lineTo(f.right(), f.bottom()); tri.lineTo(f.center().x(), f.top());
+        } else {
+            tri.moveTo(f.left(), f.top()); tri.lineTo(f.right(), f.top()); tri.lineTo(f.center().x(), f.bottom());
+        }
+        tri.closeSubpath();
+        p.drawPath(tri);
+        break;
+    }
+    case Glyph::Flag: {
+        p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);
+        p.drawRect(inset(0.15));
+        break;
+    }
+    }
+    p.restore();
+}
+
+PictureButton::PictureButton(Glyph glyph, int pictureSize, QWidget *parent)
+    : QAbstractButton(parent), m_glyph(glyph), m_pictureSize(pictureSize)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void PictureButton::setGlyph(Glyph g)
+{
+    m_glyph = g;
+    update();
+}
+
+QSize PictureButton::sizeHint() const
+{
+    const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + 12;
+    return QSize(m_pictureSize + 8 + textWidth, m_pictureSize + 6);
+}
+
+void PictureButton::enterEvent(QEnterEvent *e)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(e);
+}
+
+void PictureButton::leaveEvent(QEvent *e)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(e);
+}
+
+void PictureButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool pressed = isDown();
+    if (pressed) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kPressed);
+        p.drawRoundedRect(area, 3, 3);
+    } else if (m_hover || hasFocus()) {
+        p.setPen(QPen(QColor(180, 180, 170)));
+        p.setBrush(QColor(255, 255, 255, 140));
+        p.drawRoundedRect(area, 3, 3);
+    }
+    if (!isEnabled())
+        p.setOpacity(0.4);
+    const bool captioned = !text().isEmpty();
+    const int pic = qMin(m_pictureSize, height() - 4);
+    QRectF picRect = captioned ? QRectF(4, (height() - pic) / 2.0, pic, pic)
+                               : QRectF((width() - pic) / 2.0, (height() - pic) / 2.0, pic, pic);
+    drawGlyph(p, m_glyph, picRect);
+    if (captioned) {
+        p.setPen(pressed ? Qt::white : palette().color(QPalette::ButtonText));
+        p.setFont(font());
+        const QRectF textRect(picRect.right() + 6, 0, width() - picRect.right() - 8, height());
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+    }
+}
+
+TitlePanel::TitlePanel(QWidget *parent, int height)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("P_Title"));
+    setFixedHeight(height);
+    L_SW_Code = new QLabel(this);
+    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+    L_SW_Code->setFont(verdana(32));
+    L_SW_Desc = new QLabel(this);
+    L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+    L_SW_Desc->setFont(verdana(11, true));
+    for (QLabel *l : {L_SW_Code, L_SW_Desc}) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, kTitleGrey);
+        l->setPalette(pal);
+    }
+    L_SW_Code->move(16, 8);
+    L_SW_Desc->move(16, 42);
+}
+
+} // namespace ru

@@ -1,0 +1,68 @@
+#pragma once
+// The shared look of every window: background, font, title panel, buttons.
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QWidget>
+
+namespace ru {
+
+inline const QColor kBackground(248, 247, 237);
+inline const QColor kPressed(255, 128, 0);
+inline const QColor kTitleGrey(128, 128, 128);
+
+// "Verdana" at a pixel size; the font database substitutes DejaVu Sans where
+// Verdana is not installed.
+QFont verdana(int pixelSize, bool bold = false);
+// Point size variant for the windows laid out in points.
+QFont verdanaPt(int pointSize, bool bold = false);
+
+// Background colour, font, fixed pixel geometry.
+void applyWindowLook(QWidget *w, const QFont &font);
+// Client area of a fixed-size dialog with only the close box.
+void setFixedClientSize(QWidget *w, int width, int height);
+void centreOnScreen(QWidget *w);
+
+// A label that fits its text.
+void setFittedText(QLabel *label, const QString &text);
+
+// Pictures of our own, drawn in code.
+enum class Glyph {
+    None, Info, Options, Close, NewConfig, OpenConfig, Communication, Access,
+    UpdateUdp, UpdateSer, Ok, Cancel, DeleteRow, InsertRow, CopyRow, PasteRow,
+    Refresh, Collapse, Expand, Flag
+};
+void drawGlyph(QPainter &p, Glyph g, const QRectF &r);
+
+// An image button: a picture, optionally a left-aligned caption ("Encarta"
+// style when it has one), its hint on hover, orange while pressed.
+class PictureButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    PictureButton(Glyph glyph, int pictureSize, QWidget *parent = nullptr);
+    void setGlyph(Glyph g);
+    Glyph glyph() const { return m_glyph; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    Glyph m_glyph;
+    int m_pictureSize;
+    bool m_hover = false;
+};
+
+// Title band: product code in large grey type and a description under it.
+class TitlePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TitlePanel(QWidget *parent = nullptr, int height = 69);
+    QLabel *L_SW_Code;
+    QLabel *L_SW_Desc;
+};
+
+} // namespace ru

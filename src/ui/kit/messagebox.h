@@ -1,0 +1,42 @@
+#pragma once
+// Every error, warning and question the program shows passes through here.
+// Tests script the answers and read what was shown.
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace ru {
+
+class MessageBox {
+public:
+    enum Kind { Error, Warning, Question, Information };
+
+    struct Shown {
+        Kind kind;
+        QString text;
+    };
+
+    static void error(QWidget *parent, const QString &text);
+    static void warning(QWidget *parent, const QString &text);
+    static void information(QWidget *parent, const QString &text);
+    // Yes/No question; true for Yes.
+    static bool confirm(QWidget *parent, const QString &text);
+
+    // --- test hook ---------------------------------------------------------
+    // While enabled, no box is shown: every call is recorded and questions
+    // take the queued answers (Yes when the queue is empty).
+    static void setTestMode(bool on);
+    static bool testMode();
+    static void setNextAnswers(const QList<bool> &answers);
+    static void setNextAnswer(bool yes) { setNextAnswers({yes}); }
+    static QList<Shown> shown();
+    static QStringList shownTexts();
+    static void clearShown();
+    // Called after a box was recorded in test mode (tests may react to it).
+    static void setOnShown(std::function<void(const Shown &)> callback);
+};
+
+} // namespace ru
