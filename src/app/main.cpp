@@ -10,7 +10,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ru40517"));
     QApplication::setOrganizationName(QStringLiteral("ru40517"));
-    QApplication::setApplicationDisplayName(QStringLiteral("RU40517"));
     QApplication::setApplicationVersion(QStringLiteral("2.003"));
 
     const QString base = ru::chooseBaseFolder(QCoreApplication::applicationDirPath());

@@ -1,0 +1,255 @@
+#include "app/appstate.h"
+#include "app/settings.h"
+#include "io/savefile.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace ru;
+
+class TestApp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void settingsRead_data();
+    void settingsRead();
+    void settingsRoundTrip();
+    void settingsLayout();
+    void startUpEmptyFolder();
+    void startUpReopensLastConfiguration_data();
+    void startUpReopensLastConfiguration();
+    void projectNames_data();
+    void projectNames();
+    void saveFileWhole();
+};
+
+static const char *kFull = "<Conf_Settings><lastproj><projectname>Plant 1</projectname></lastproj>"
+                           "<lastipadd><ipaddress>10.0.0.7</ipaddress></lastipadd>"
+                           "<lastlang><language>Italiano</language></lastlang>"
+                           "<lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update>"
+                           "<enable_jump_field_tables>1</enable_jump_field_tables>"
+                           "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
+
+void TestApp::settingsRead_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no file
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("flags"); // internet, update, jump, autosize as 0/1
+
+    QTest::newRow("no file") << QByteArray() << "" << "192.168.2.205" << "English" << "0000";
+    QTest::newRow("full") << QByteArray(kFull) << "Plant 1" << "10.0.0.7" << "Italiano" << "1111";
+    QTest::newRow("other root name")
+        << QByteArray(kFull).replace("Conf_Settings", "Whatever") << "Plant 1" << "10.0.0.7" << "Italiano" << "1111";
+    QTest::newRow("declaration is not the first node")
+        << QByteArray("<?xml version=\"1.0\"?>\n") + kFull << "Plant 1" << "10.0.0.7" << "Italiano" << "1111";
+    QTest::newRow("comment first: nothing found")
+        << QByteArray("<!-- x -->") + kFull << "" << "192.168.2.205" << "English" << "0000";
+    QTest::newRow("no lastinternet")
+        << QByteArray("<Conf_Settings><lastproj><projectname>P</projectname></lastproj>"
+                      "<lastipadd><ipaddress>1.2.3.4</ipaddress></lastipadd></Conf_Settings>")
+        << "P" << "1.2.3.4" << "English" << "0000";
+    QTest::newRow("empty elements give empty texts")
+        << QByteArray("<C><lastipadd><ipaddress/></lastipadd><lastlang><language></language></lastlang></C>")
+        << "" << "" << "" << "0000";
+    QTest::newRow("flags other than exactly 1")
+        << QByteArray("<C><lastinternet><enable_internet> 1</enable_internet><enable_update>true</enable_update>"
+                      "<enable_jump_field_tables>01</enable_jump_field_tables>"
+                      "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet></C>")
+        << "" << "192.168.2.205" << "English" << "0001";
+    QTest::newRow("update without internet is read as written")
+        << QByteArray("<C><lastinternet><enable_internet>0</enable_internet><enable_update>1</enable_update>"
+                      "</lastinternet></C>")
+        << "" << "192.168.2.205" << "English" << "0100";
+    QTest::newRow("names are case-sensitive")
+        << QByteArray("<C><LastIpAdd><ipaddress>1.1.1.1</ipaddress></LastIpAdd></C>") << "" << "192.168.2.205"
+        << "English" << "0000";
+    QTest::newRow("not well-formed: all defaults")
+        << QByteArray("<Conf_Settings><lastproj><projectname>P</projectname>") << "" << "192.168.2.205"
+        << "English" << "0000";
+    QTest::newRow("binary junk: all defaults") << QByteArray("\x00\xff\x10garbage", 10) << "" << "192.168.2.205"
+                                               << "English" << "0000";
+}
+
+void TestApp::settingsRead()
+{
+    QFETCH(QByteArray, file);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vardelon.xml");
+    if (!file.isEmpty())
+        QVERIFY(test::writeFile(path, file));
+    AppState s;
+    s.Active_Project = "stale";
+    s.Enable_Update = true;
+    readSettings(s, path);
+    QTEST(s.Active_Project, "project");
+    QTEST(s.Last_IP_Address, "ip");
+    QTEST(s.Language_Name, "language");
+    const QString flags = QString::number(s.Enable_Internet) + QString::number(s.Enable_Update)
+                          + QString::number(s.Enable_Jump_Field_Tables) + QString::number(s.Double_Click_Auto_Size);
+    QTEST(flags, "flags");
+}
+
+void TestApp::settingsRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vardelon.xml");
+    AppState a;
+    a.Active_Project = QStringLiteral("Anlage <1> & \"Ü\"");
+    a.Last_IP_Address = "10.1.2.3";
+    a.Language_Name = "Deutsch";
+    a.Enable_Internet = true;
+    a.Enable_Jump_Field_Tables = true;
+    QVERIFY(writeSettings(a, path).ok);
+    AppState b;
+    QVERIFY(readSettings(b, path));
+    QCOMPARE(b.Active_Project, a.Active_Project);
+    QCOMPARE(b.Last_IP_Address, a.Last_IP_Address);
+    QCOMPARE(b.Language_Name, a.Language_Name);
+    QCOMPARE(b.Enable_Internet, true);
+    QCOMPARE(b.Enable_Update, false);
+    QCOMPARE(b.Enable_Jump_Field_Tables, true);
+    QCOMPARE(b.Double_Click_Auto_Size, false);
+}
+
+void TestApp::settingsLayout()
+{
+    AppState a; // defaults
+    const QByteArray xml = settingsXml(a);
+    QCOMPARE(xml,
+             QByteArray("<Conf_Settings><lastproj><projectname/></lastproj>"
+                        "<lastipadd><ipaddress>192.168.2.205</ipaddress></lastipadd>"
+                        "<lastlang><language>English</language></lastlang>"
+                        "<lastinternet><enable_internet>0</enable_internet><enable_update>0</enable_update>"
+                        "<enable_jump_field_tables>0</enable_jump_field_tables>"
+                        "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>"));
+}
+
+void TestApp::startUpEmptyFolder()
+{
+    QTemporaryDir dir;
+    AppState s;
+    s.startUp(dir.path());
+    for (const char *f : {"MASTER", "PROJECTS", "LANGUAGE"})
+        QVERIFY(QFileInfo(dir.filePath(f)).isDir());
+    QCOMPARE(s.Path_Exe, QDir::toNativeSeparators(dir.path()));
+    QCOMPARE(s.Path_Projects, QDir::toNativeSeparators(dir.filePath("PROJECTS")));
+    QVERIFY(s.Active_Project.isEmpty());
+    QVERIFY(s.Path_Project.isEmpty());
+    QCOMPARE(s.Language_Name, QStringLiteral("English"));
+    QCOMPARE(s.Last_IP_Address, QStringLiteral("192.168.2.205"));
+    QVERIFY(!s.Enable_Internet && !s.Enable_Update && !s.Enable_Jump_Field_Tables && !s.Double_Click_Auto_Size);
+    QVERIFY(s.Update_Read_Back);
+    QCOMPARE(s.Update_Option_Index, 0);
+    QCOMPARE(s.text(15), QStringLiteral("New Configuration"));
+}
+
+void TestApp::startUpReopensLastConfiguration_data()
+{
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<bool>("createFolder");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("existing folder") << "Plant 1" << true << true;
+    QTest::newRow("deleted folder") << "Gone" << false << false;
+    QTest::newRow("outside PROJECTS") << ".." << false << false;
+    QTest::newRow("path in name") << "../MASTER" << false << false;
+}
+
+void TestApp::startUpReopensLastConfiguration()
+{
+    QFETCH(QString, remembered);
+    QFETCH(bool, createFolder);
+    QFETCH(bool, active);
+    QTemporaryDir dir;
+    AppState a;
+    a.Active_Project = remembered;
+    a.Language_Name = "Italiano";
+    QVERIFY(writeSettings(a, dir.filePath("Vardelon.xml")).ok);
+    QVERIFY(test::writeFile(dir.filePath("LANGUAGE/Italiano.lng"), "STR16 = Apri Configurazione\n"));
+    if (createFolder)
+        QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/" + remembered)));
+
+    AppState s;
+    s.startUp(dir.path());
+    QCOMPARE(s.text(16), QStringLiteral("Apri Configurazione"));
+    QCOMPARE(s.hasActiveProject(), active);
+    if (active) {
+        QCOMPARE(s.Active_Project, remembered);
+        QCOMPARE(s.Path_Project, QDir::toNativeSeparators(dir.filePath("PROJECTS/" + remembered)));
+        QCOMPARE(s.File_ParGen, QDir::toNativeSeparators(dir.filePath("PROJECTS/" + remembered + "/ParGen.xml")));
+        QCOMPARE(s.File_Access, QDir::toNativeSeparators(dir.filePath("PROJECTS/" + remembered + "/sdo.xml")));
+    } else {
+        QVERIFY(s.Active_Project.isEmpty());
+        QVERIFY(s.Path_Project.isEmpty());
+        // The next write stores no configuration.
+        QCOMPARE(settingsXml(s).contains("<projectname/>"), true);
+    }
+}
+
+void TestApp::projectNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << "Plant 1" << true;
+    QTest::newRow("unicode") << QString::fromUtf8("Anlage \u00dc") << true;
+    QTest::newRow("dots inside") << "v1.2" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dotdot") << ".." << false;
+    QTest::newRow("relative escape") << "../x" << false;
+    QTest::newRow("absolute") << "/tmp/x" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("colon") << "a:b" << false;
+    QTest::newRow("question") << "a?" << false;
+    QTest::newRow("star") << "a*" << false;
+    QTest::newRow("angle") << "<a>" << false;
+    QTest::newRow("quote") << "a\"b" << false;
+    QTest::newRow("pipe") << "a|b" << false;
+    QTest::newRow("control") << "a\tb" << false;
+    QTest::newRow("trailing dot") << "abc." << false;
+    QTest::newRow("trailing blank") << "abc " << false;
+    QTest::newRow("CON") << "CON" << false;
+    QTest::newRow("con lower") << "con" << false;
+    QTest::newRow("nul with ext") << "nul.txt" << false;
+    QTest::newRow("COM1") << "COM1" << false;
+    QTest::newRow("LPT9.x") << "lpt9.x" << false;
+    QTest::newRow("COM10 is fine") << "COM10" << true;
+    QTest::newRow("CONSOLE is fine") << "CONSOLE" << true;
+}
+
+void TestApp::projectNames()
+{
+    QFETCH(QString, name);
+    QTEST(AppState::isValidProjectName(name), "valid");
+}
+
+void TestApp::saveFileWhole()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.bin");
+    QVERIFY(ru::saveFileWhole(path, "one").ok);
+    QVERIFY(ru::saveFileWhole(path, "two!").ok);
+    QCOMPARE(test::readFile(path), QByteArray("two!"));
+
+    const SaveResult missing = ru::saveFileWhole(dir.filePath("no/such/f.bin"), "x");
+    QVERIFY(!missing.ok);
+    QVERIFY(missing.error.contains(QDir::toNativeSeparators(dir.filePath("no/such/f.bin"))));
+
+    if (::geteuid() != 0) {
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const SaveResult ro = ru::saveFileWhole(path, "three");
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!ro.ok);
+        QVERIFY(ro.error.contains("f.bin"));
+        QCOMPARE(test::readFile(path), QByteArray("two!"));
+    }
+    // A folder in the way of the file.
+    QVERIFY(QDir().mkpath(dir.filePath("d.xml")));
+    QVERIFY(!ru::saveFileWhole(dir.filePath("d.xml"), "x").ok);
+}
+
+QTEST_GUILESS_MAIN(TestApp)
+#include "tst_app.moc"

@@ -1,0 +1,208 @@
+#include "app/appstate.h"
+#include "lang/stringtable.h"
+#include "testutil.h"
+
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using ru::StringTable;
+
+class TestLang : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void builtins();
+    void lines_data();
+    void lines();
+    void lineEndings();
+    void encodings_data();
+    void encodings();
+    void rangeAndOrder();
+    void loadLanguage();
+    void unreadableAndGarbage();
+};
+
+void TestLang::builtins()
+{
+    StringTable t;
+    t.Init_Lang_List();
+    QCOMPARE(t.Lang_List.size(), 1900);
+    QCOMPARE(t.Lang_Max_Index, 1700);
+    QCOMPARE(t.text(0), QStringLiteral("Begin"));
+    QCOMPARE(t.text(9), QStringLiteral("None Configuration Opened "));
+    QCOMPARE(t.text(11), QStringLiteral("Opened Configuration of the Converter : "));
+    QCOMPARE(t.text(18), QStringLiteral("Error! Project not Valid"));
+    QCOMPARE(t.text(105), QStringLiteral("Error! Name project is not valid"));
+    QCOMPARE(t.text(107), QStringLiteral("Error! Name Project is not valid"));
+    QCOMPARE(t.text(413), QStringLiteral(" Ethernet  "));
+    QCOMPARE(t.text(1037), QStringLiteral("Error!!! Check the Ip Address"));
+    QCOMPARE(t.text(1310), QStringLiteral("N"));
+    QCOMPARE(t.text(1319), QStringLiteral("Mnemonic"));
+    QCOMPARE(t.text(1341), QStringLiteral("Are you sure to delete the Row number "));
+    // Slots without a text hold one blank, never an empty text.
+    QCOMPARE(t.text(46), QStringLiteral(" "));
+    QCOMPARE(t.text(1899), QStringLiteral(" "));
+    for (const QString &s : t.Lang_List)
+        QVERIFY(!s.isEmpty());
+}
+
+void TestLang::lines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("expected"); // null: entry unchanged
+
+    const QString pil = QString(QChar(0x00B6));
+    QTest::newRow("plain") << "STR15 = New Configuration" << 15 << "New Configuration";
+    QTest::newRow("leading zeros and comment") << "STR0015 = Nuova Configurazione /#/ button of Step 1" << 15
+                                                << "Nuova Configurazione";
+    QTest::newRow("pilcrows keep blanks") << "STR1200 = " + pil + " DeviceNet Slave " + pil << 1200
+                                          << " DeviceNet Slave ";
+    QTest::newRow("separator eats a digit") << "STR15=New" << 1 << "New";
+    QTest::newRow("no number left") << "STR5=New" << 5 << QString();
+    QTest::newRow("1700 out of range") << "STR1700 = Text" << 1700 << QString();
+    QTest::newRow("1699 in range") << "STR1699 = Text" << 1699 << "Text";
+    QTest::newRow("lower case str") << "str15 = Text" << 15 << QString();
+    QTest::newRow("empty text") << "STR15 =" << 15 << QString();
+    QTest::newRow("empty after comment") << "STR15 = /#/ remark" << 15 << QString();
+    QTest::newRow("negative") << "STR-3 = Text" << 3 << QString();
+    QTest::newRow("not a number") << "STRAB = Text" << 15 << QString();
+    QTest::newRow("hex is not decimal") << "STR$F = Text" << 15 << QString();
+    QTest::newRow("blanks around line") << "  \tSTR15 = Text  \t" << 15 << "Text";
+    QTest::newRow("blanks around number") << "STR  15  = Text" << 15 << "Text";
+    QTest::newRow("further equals") << "STR15 = a=b = c" << 15 << "a=b = c";
+    QTest::newRow("single pilcrow empties") << "STR15 = " + pil << 15 << "";
+    QTest::newRow("two pilcrows empty") << "STR15 = " + pil + pil << 15 << "";
+    QTest::newRow("text after closing pilcrow dropped") << "STR15 = " + pil + "a " + pil + " tail" << 15 << "a ";
+    QTest::newRow("pilcrow only at end") << "STR15 = abc " + pil + " x" << 15 << "abc ";
+    QTest::newRow("no equals") << "STR15 Text" << 15 << QString();
+    QTest::newRow("heading") << "[Main window]" << 15 << QString();
+}
+
+void TestLang::lines()
+{
+    QFETCH(QString, line);
+    QFETCH(int, number);
+    QFETCH(QString, expected);
+    StringTable t;
+    t.Init_Lang_List();
+    const QStringList before = t.Lang_List;
+    t.applyLanguageData(line.toUtf8().prepend("\xEF\xBB\xBF"));
+    if (expected.isNull()) {
+        QCOMPARE(t.Lang_List, before);
+    } else {
+        QCOMPARE(t.text(number), expected);
+        int changed = 0;
+        for (int i = 0; i < StringTable::Size; ++i)
+            changed += t.Lang_List[i] != before[i];
+        QVERIFY(changed <= 1);
+    }
+}
+
+void TestLang::lineEndings()
+{
+    StringTable t;
+    t.Init_Lang_List();
+    t.applyLanguageData("STR1 = a\r\nSTR2 = b\nSTR3 = c\rSTR4 = d\n\r\nSTR5 = e");
+    QCOMPARE(t.text(1), QStringLiteral("a"));
+    QCOMPARE(t.text(2), QStringLiteral("b"));
+    QCOMPARE(t.text(3), QStringLiteral("c"));
+    QCOMPARE(t.text(4), QStringLiteral("d"));
+    QCOMPARE(t.text(5), QStringLiteral("e"));
+}
+
+void TestLang::encodings_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    const QString text = QStringLiteral("STR15 = Configurazione \u00e0 \u20ac\r\nSTR16 = \u00fc");
+    QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+    QTest::newRow("utf16 le") << QByteArray("\xFF\xFE") + QByteArray(le(text));
+    QTest::newRow("utf16 be") << QByteArray("\xFE\xFF") + QByteArray(be(text));
+    // Windows-1252: à = E0, € = 80, ü = FC.
+    QTest::newRow("ansi") << QByteArray("STR15 = Configurazione \xE0 \x80\r\nSTR16 = \xFC");
+}
+
+void TestLang::encodings()
+{
+    QFETCH(QByteArray, data);
+    StringTable t;
+    t.Init_Lang_List();
+    t.applyLanguageData(data);
+    QCOMPARE(t.text(15), QStringLiteral("Configurazione \u00e0 \u20ac"));
+    QCOMPARE(t.text(16), QStringLiteral("\u00fc"));
+}
+
+void TestLang::rangeAndOrder()
+{
+    StringTable t;
+    t.Init_Lang_List();
+    const QString builtin1700 = t.text(1700);
+    t.applyLanguageData("STR20 = first\nSTR20 = second\nSTR1699 = last\nSTR1700 = no\nSTR1899 = no\n");
+    QCOMPARE(t.text(20), QStringLiteral("second"));
+    QCOMPARE(t.text(1699), QStringLiteral("last"));
+    QCOMPARE(t.text(1700), builtin1700);
+    QCOMPARE(t.Lang_List.size(), 1900);
+}
+
+void TestLang::loadLanguage()
+{
+    QTemporaryDir dir;
+    ru::AppState s;
+    s.setUpFolders(dir.path());
+    QVERIFY(ru::test::writeFile(s.Path_Language + "/Italiano.lng", "STR15 = Nuova\nSTR16 = Apri\n"));
+    QVERIFY(ru::test::writeFile(s.Path_Language + "/Deutsch.lng", "STR15 = Neu\n"));
+
+    s.Language_Name = "Italiano";
+    s.Load_Language();
+    QCOMPARE(s.text(15), QStringLiteral("Nuova"));
+    QCOMPARE(s.text(16), QStringLiteral("Apri"));
+
+    // A second language starts from the built-in texts again.
+    s.Language_Name = "Deutsch";
+    s.Load_Language();
+    QCOMPARE(s.text(15), QStringLiteral("Neu"));
+    QCOMPARE(s.text(16), QStringLiteral("Open Configuration"));
+    QCOMPARE(s.Language_Name, QStringLiteral("Deutsch"));
+
+    // Missing file: English.lng when there is one, else the built-in texts.
+    s.Language_Name = "Klingon";
+    s.Load_Language();
+    QCOMPARE(s.Language_Name, QStringLiteral("English"));
+    QCOMPARE(s.text(15), QStringLiteral("New Configuration"));
+    QVERIFY(ru::test::writeFile(s.Path_Language + "/English.lng", "STR15 = New Config (file)\n"));
+    s.Language_Name = "Klingon";
+    s.Load_Language();
+    QCOMPARE(s.Language_Name, QStringLiteral("English"));
+    QCOMPARE(s.text(15), QStringLiteral("New Config (file)"));
+}
+
+void TestLang::unreadableAndGarbage()
+{
+    QTemporaryDir dir;
+    ru::AppState s;
+    s.setUpFolders(dir.path());
+    // A folder where the file should be cannot be read: built-in texts stay.
+    QVERIFY(QDir().mkpath(s.Path_Language + "/Broken.lng"));
+    s.Language_Name = "Broken";
+    s.Load_Language();
+    QCOMPARE(s.text(15), QStringLiteral("New Configuration"));
+
+    StringTable t;
+    t.Init_Lang_List();
+    QVERIFY(!t.Read_Language_File(dir.path() + "/missing.lng"));
+    QRandomGenerator rng(1234);
+    for (int round = 0; round < 50; ++round) {
+        QByteArray junk(4096, '\0');
+        for (char &c : junk)
+            c = char(rng.bounded(256));
+        if (round % 3 == 0)
+            junk.prepend("\xFF\xFE");
+        t.applyLanguageData(junk);
+        QCOMPARE(t.Lang_List.size(), 1900);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestLang)
+#include "tst_lang.moc"

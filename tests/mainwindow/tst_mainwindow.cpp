@@ -1,0 +1,154 @@
+#include "app/appstate.h"
+#include "app/program.h"
+#include "app/settings.h"
+#include "app/tfvodedoruzfirmware.h"
+#include "kit/look.h"
+#include "kit/messagebox.h"
+#include "testutil.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ru;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBox::setTestMode(true); }
+    void cleanup() { MessageBox::setTestMode(false); }
+    void layout();
+    void labelsFollowActiveConfiguration();
+    void guardWithoutConfiguration_data();
+    void guardWithoutConfiguration();
+    void languageChange();
+    void closeWritesSettings();
+    void closeWithUnwritableSettings();
+};
+
+void TestMainWindow::layout()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    QCOMPARE(w->size(), QSize(694, 396));
+    QCOMPARE(w->minimumSize(), w->maximumSize()); // cannot be resized
+    QCOMPARE(w->windowTitle(), QStringLiteral("Zorvik - Configurator RU40517 - DeviceNet Slave / Modbus Slave "));
+    QCOMPARE(w->L_SW_Code->text(), QStringLiteral("RU40517"));
+    QCOMPARE(w->L_SW_Desc->text(), QStringLiteral("DeviceNet Slave / Modbus Slave - Converter"));
+    QCOMPARE(w->Btn_New->geometry(), QRect(80, 112, 170, 36));
+    QCOMPARE(w->Btn_CreateBinSer->geometry(), QRect(258, 244, 170, 36));
+    QCOMPARE(w->Btn_Close->geometry(), QRect(632, 8, 50, 50));
+    QCOMPARE(w->L_Step_4->pos(), QPoint(16, 260));
+    QCOMPARE(w->L_Zorvik->pos(), QPoint(565, 260));
+    QCOMPARE(w->Btn_New->text(), QStringLiteral("New Configuration"));
+    QCOMPARE(w->Btn_New->toolTip(), QStringLiteral("Create a new configuration for the device"));
+    QCOMPARE(w->Btn_Info->toolTip(), QStringLiteral("Information"));
+    QVERIFY(w->Btn_Info->text().isEmpty());
+    QCOMPARE(w->Btn_Set_Access->text(), QStringLiteral("Set Access"));
+    QVERIFY(w->Btn_Set_Access->toolTip().isEmpty());
+    QVERIFY(!w->LL_Update->isVisibleTo(w));
+    QVERIFY(!w->Timer_Update->isActive());
+    QCOMPARE(w->Timer_Update->interval(), 60000);
+    QCOMPARE(w->palette().color(QPalette::Window), QColor(248, 247, 237));
+    QCOMPARE(w->font().family(), QStringLiteral("Verdana"));
+}
+
+void TestMainWindow::labelsFollowActiveConfiguration()
+{
+    QTemporaryDir dir;
+    {
+        Program p(dir.path());
+        TFVodedoruzFirmWare *w = p.mainWindow.get();
+        QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
+        QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Use Step1 to open or create new configuration"));
+        p.state.Active_Project = "Plant 1";
+        QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Plant 1")));
+        w->close();
+    }
+    Program p(dir.path());
+    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("Opened Configuration of the Converter : "));
+    QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Plant 1"));
+    QVERIFY(p.state.hasActiveProject());
+}
+
+void TestMainWindow::guardWithoutConfiguration_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Set Communication") << "Btn_Prm_Gen";
+    QTest::newRow("Set Access") << "Btn_Set_Access";
+    QTest::newRow("Update Device UDP") << "Btn_CreateBin";
+    QTest::newRow("Update Device Ser") << "Btn_CreateBinSer";
+}
+
+void TestMainWindow::guardWithoutConfiguration()
+{
+    QFETCH(QString, button);
+    QTemporaryDir dir;
+    Program p(dir.path());
+    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    w->show();
+    auto *b = w->findChild<QAbstractButton *>(button);
+    QVERIFY(b);
+    const auto before = QApplication::topLevelWidgets().size();
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
+    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Error! Project not Valid"));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(QApplication::topLevelWidgets().size(), before);
+    QVERIFY(!QFileInfo::exists(dir.filePath("Devizizi_Dizeze.xml")));
+}
+
+void TestMainWindow::languageChange()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::writeFile(dir.filePath("LANGUAGE/Italiano.lng"),
+                            "STR0 = Inizio\nSTR9 = \xB6Nessuna Configurazione \xB6\nSTR15 = Nuova\nSTR28 = Crea\n"));
+    Program p(dir.path());
+    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    const QString caption = w->windowTitle();
+    p.state.Language_Name = "Italiano";
+    p.state.Load_Language();
+    w->Change_Language();
+    QCOMPARE(w->L_Begin->text(), QStringLiteral("Inizio"));
+    QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("Nessuna Configurazione "));
+    QCOMPARE(w->Btn_New->text(), QStringLiteral("Nuova"));
+    QCOMPARE(w->Btn_New->toolTip(), QStringLiteral("Crea"));
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(w->L_SW_Code->text(), QStringLiteral("RU40517"));
+    QCOMPARE(w->L_SW_Desc->text(), QStringLiteral("DeviceNet Slave / Modbus Slave - Converter"));
+    QCOMPARE(w->Btn_Set_Access->text(), QStringLiteral("Set Access"));
+}
+
+void TestMainWindow::closeWritesSettings()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    p.state.Last_IP_Address = "10.9.8.7";
+    p.mainWindow->show();
+    QTest::mouseClick(p.mainWindow->Btn_Close, Qt::LeftButton);
+    QVERIFY(!p.mainWindow->isVisible());
+    AppState back;
+    QVERIFY(readSettings(back, dir.filePath("Vardelon.xml")));
+    QCOMPARE(back.Last_IP_Address, QStringLiteral("10.9.8.7"));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestMainWindow::closeWithUnwritableSettings()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    // A folder where the file belongs makes the write fail whoever we run as.
+    QVERIFY(QDir().mkpath(dir.filePath("Vardelon.xml")));
+    p.mainWindow->show();
+    p.mainWindow->close();
+    QVERIFY(!p.mainWindow->isVisible());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
+    QVERIFY(MessageBox::shown().first().text.contains("Vardelon.xml"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
