@@ -113,6 +113,19 @@ void TestApp::settingsRoundTrip()
     QCOMPARE(b.Enable_Update, false);
     QCOMPARE(b.Enable_Jump_Field_Tables, true);
     QCOMPARE(b.Double_Click_Auto_Size, false);
+
+    // Carriage returns and tabs survive; characters no XML file can hold are
+    // refused and the previous file stays.
+    a.Last_IP_Address = "a\r\nb\tc";
+    QVERIFY(writeSettings(a, path).ok);
+    QVERIFY(readSettings(b, path));
+    QCOMPARE(b.Last_IP_Address, a.Last_IP_Address);
+    const QByteArray before = test::readFile(path);
+    a.Last_IP_Address = QString("x") + QChar(1);
+    const SaveResult r = writeSettings(a, path);
+    QVERIFY(!r.ok);
+    QVERIFY(r.error.contains("Vardelon.xml"));
+    QCOMPARE(test::readFile(path), before);
 }
 
 void TestApp::settingsLayout()
@@ -120,7 +133,7 @@ void TestApp::settingsLayout()
     AppState a; // defaults
     const QByteArray xml = settingsXml(a);
     QCOMPARE(xml,
-             QByteArray("<Conf_Settings><lastproj><projectname/></lastproj>"
+             QByteArray("<Conf_Settings><lastproj><projectname></projectname></lastproj>"
                         "<lastipadd><ipaddress>192.168.2.205</ipaddress></lastipadd>"
                         "<lastlang><language>English</language></lastlang>"
                         "<lastinternet><enable_internet>0</enable_internet><enable_update>0</enable_update>"
@@ -185,7 +198,7 @@ void TestApp::startUpReopensLastConfiguration()
         QVERIFY(s.Active_Project.isEmpty());
         QVERIFY(s.Path_Project.isEmpty());
         // The next write stores no configuration.
-        QCOMPARE(settingsXml(s).contains("<projectname/>"), true);
+        QVERIFY(settingsXml(s).contains("<projectname></projectname>"));
     }
 }
 

@@ -89,6 +89,9 @@ void TestRealWindow::startShowClose()
     run(xdotool, {"mousemove", "--window", window, "657", "33"}, display);
     run(xdotool, {"click", "1"}, display);
     QVERIFY2(app.waitForFinished(15000), "the program did not close");
+    const QByteArray errors = app.readAllStandardError();
+    if (app.exitCode() != 0)
+        qWarning("%s", errors.constData());
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
 

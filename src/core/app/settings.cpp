@@ -3,6 +3,9 @@
 #include "app/appstate.h"
 #include "xml/xmldoc.h"
 
+#include <QDir>
+#include <QXmlStreamWriter>
+
 namespace ru {
 
 namespace {
@@ -32,16 +35,9 @@ void setDefaults(AppState &s)
     s.Enable_Jump_Field_Tables = s.Double_Click_Auto_Size = false;
 }
 
-} // namespace
-
-bool readSettings(AppState &s, const QString &path)
+void readFrom(AppState &s, const QDomDocument &doc)
 {
-    const XmlLoad x = loadXmlFile(path);
-    if (!x.ok) {
-        setDefaults(s);
-        return false;
-    }
-    const QDomElement root = firstNodeRoot(x.doc);
+    const QDomElement root = firstNodeRoot(doc);
     s.Active_Project = leaf(root, "lastproj", "projectname", QString());
     s.Last_IP_Address = leaf(root, "lastipadd", "ipaddress", QStringLiteral("192.168.2.205"));
     s.Language_Name = leaf(root, "lastlang", "language", QStringLiteral("English"));
@@ -50,42 +46,69 @@ bool readSettings(AppState &s, const QString &path)
     s.Enable_Update = flag(net, "enable_update");
     s.Enable_Jump_Field_Tables = flag(net, "enable_jump_field_tables");
     s.Double_Click_Auto_Size = flag(net, "Double_Click_Auto_Size");
+}
+
+} // namespace
+
+bool readSettingsXml(AppState &s, const QByteArray &xml)
+{
+    const XmlLoad x = parseXml(xml, QStringLiteral("Vardelon.xml"));
+    if (!x.ok) {
+        setDefaults(s);
+        return false;
+    }
+    readFrom(s, x.doc);
+    return true;
+}
+
+bool readSettings(AppState &s, const QString &path)
+{
+    const XmlLoad x = loadXmlFile(path);
+    if (!x.ok) {
+        // Missing, unreadable or damaged: all defaults.
+        setDefaults(s);
+        return false;
+    }
+    readFrom(s, x.doc);
     return true;
 }
 
 QByteArray settingsXml(const AppState &s)
 {
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("Conf_Settings"));
-    doc.appendChild(root);
-    auto group = [&](const char *name) {
-        QDomElement g = doc.createElement(QLatin1String(name));
-        root.appendChild(g);
-        return g;
-    };
-    auto add = [&](QDomElement &g, const char *name, const QString &value) {
-        QDomElement e = doc.createElement(QLatin1String(name));
-        if (!value.isEmpty())
-            e.appendChild(doc.createTextNode(value));
-        g.appendChild(e);
-    };
+    QByteArray out;
+    QXmlStreamWriter w(&out);
     auto bit = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
-    QDomElement g = group("lastproj");
-    add(g, "projectname", s.Active_Project);
-    g = group("lastipadd");
-    add(g, "ipaddress", s.Last_IP_Address);
-    g = group("lastlang");
-    add(g, "language", s.Language_Name);
-    g = group("lastinternet");
-    add(g, "enable_internet", bit(s.Enable_Internet));
-    add(g, "enable_update", bit(s.Enable_Update));
-    add(g, "enable_jump_field_tables", bit(s.Enable_Jump_Field_Tables));
-    add(g, "Double_Click_Auto_Size", bit(s.Double_Click_Auto_Size));
-    return toCompactXml(doc);
+    w.writeStartElement(QStringLiteral("Conf_Settings"));
+    w.writeStartElement(QStringLiteral("lastproj"));
+    w.writeTextElement(QStringLiteral("projectname"), s.Active_Project);
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("lastipadd"));
+    w.writeTextElement(QStringLiteral("ipaddress"), s.Last_IP_Address);
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("lastlang"));
+    w.writeTextElement(QStringLiteral("language"), s.Language_Name);
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("lastinternet"));
+    w.writeTextElement(QStringLiteral("enable_internet"), bit(s.Enable_Internet));
+    w.writeTextElement(QStringLiteral("enable_update"), bit(s.Enable_Update));
+    w.writeTextElement(QStringLiteral("enable_jump_field_tables"), bit(s.Enable_Jump_Field_Tables));
+    w.writeTextElement(QStringLiteral("Double_Click_Auto_Size"), bit(s.Double_Click_Auto_Size));
+    w.writeEndElement();
+    w.writeEndElement();
+    return protectCarriageReturns(out);
 }
 
 SaveResult writeSettings(const AppState &s, const QString &path)
 {
+    const struct {
+        const char *name;
+        const QString &value;
+    } texts[] = {{"projectname", s.Active_Project}, {"ipaddress", s.Last_IP_Address}, {"language", s.Language_Name}};
+    for (const auto &t : texts) {
+        if (!isXmlText(t.value))
+            return {false, QStringLiteral("Cannot write %1: %2 holds a character that an XML file cannot store")
+                               .arg(QDir::toNativeSeparators(path), QLatin1String(t.name))};
+    }
     return saveFileWhole(path, settingsXml(s));
 }
 

@@ -12,8 +12,9 @@ class AppState;
 // missing, unreadable or damaged file counts as missing (all defaults).
 // Returns false when the file did not exist or could not be used.
 bool readSettings(AppState &state, const QString &path);
+bool readSettingsXml(AppState &state, const QByteArray &xml);
 QByteArray settingsXml(const AppState &state);
-// Save_Setting
+// Save_Setting. A value that XML cannot hold is refused; nothing is written.
 SaveResult writeSettings(const AppState &state, const QString &path);
 
 } // namespace ru

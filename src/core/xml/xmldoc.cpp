@@ -61,6 +61,34 @@ QString childText(const QDomElement &parent, const QString &name, bool *found)
     return e.isNull() ? QString() : e.text();
 }
 
+qsizetype firstNonXmlChar(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x20) {
+            if (c != 0x9 && c != 0xA && c != 0xD)
+                return i;
+        } else if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= s.size() || !QChar::isLowSurrogate(s[i + 1].unicode()))
+                return i;
+            ++i;
+        } else if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool isXmlText(QStringView s)
+{
+    return firstNonXmlChar(s) < 0;
+}
+
+QByteArray protectCarriageReturns(QByteArray xml)
+{
+    return xml.replace('\r', "&#13;");
+}
+
 QByteArray toCompactXml(const QDomDocument &doc)
 {
     return doc.toByteArray(-1);

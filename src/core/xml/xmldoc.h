@@ -28,6 +28,18 @@ QDomElement firstNodeRoot(const QDomDocument &doc);
 // `found` tells whether such an element exists.
 QString childText(const QDomElement &parent, const QString &name, bool *found = nullptr);
 
+// Whether every character may stand in an XML 1.0 document (as text or
+// attribute value, escaped where needed). Control characters other than tab,
+// line feed and carriage return, lone surrogates, U+FFFE and U+FFFF may not.
+bool isXmlText(QStringView text);
+// Index of the first character XML 1.0 cannot hold, or -1.
+qsizetype firstNonXmlChar(QStringView text);
+
+// The stream writer leaves carriage returns raw, which a reader turns into
+// line feeds; as character references they survive. Our writers emit no
+// markup line breaks, so every raw CR in their output belongs to a value.
+QByteArray protectCarriageReturns(QByteArray xml);
+
 // Serialises without declaration and without indentation.
 QByteArray toCompactXml(const QDomDocument &doc);
 

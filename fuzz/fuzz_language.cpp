@@ -1,0 +1,17 @@
+#include "lang/stringtable.h"
+
+#include <QByteArray>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static ru::StringTable table = [] {
+        ru::StringTable t;
+        t.Init_Lang_List();
+        return t;
+    }();
+    table.Init_Lang_List();
+    table.applyLanguageData(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    if (table.Lang_List.size() != ru::StringTable::Size)
+        __builtin_trap();
+    return 0;
+}
