@@ -81,14 +81,20 @@ static bool folderWritable(const QString &dir)
     return probe.open();
 }
 
+QString userDataFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!data.isEmpty())
+        QDir().mkpath(data);
+    return data;
+}
+
 QString chooseBaseFolder(const QString &exeDir)
 {
     if (folderWritable(exeDir))
         return exeDir;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!data.isEmpty() && QDir().mkpath(data))
-        return data;
-    return exeDir;
+    const QString data = userDataFolder();
+    return data.isEmpty() ? exeDir : data;
 }
 
 } // namespace ru

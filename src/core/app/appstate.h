@@ -79,5 +79,7 @@ QString joinPath(const QString &a, const QString &b);
 // The folder the program keeps its files in: the executable's folder, or the
 // per-user data folder when that one cannot be written.
 QString chooseBaseFolder(const QString &exeDir);
+// The per-user data folder, created when missing.
+QString userDataFolder();
 
 } // namespace ru
