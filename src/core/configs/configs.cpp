@@ -1,0 +1,102 @@
+#include "configs/configs.h"
+
+#include "app/appstate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace ru {
+
+namespace {
+
+QFileInfoList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                   QDir::NoSort);
+}
+
+QString capitalsAtoZ(const QString &s)
+{
+    QString r = s;
+    for (QChar &c : r) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return r;
+}
+
+} // namespace
+
+QStringList listConfigurations(const QString &projectsDir)
+{
+    QStringList names;
+    for (const QFileInfo &e : entriesOf(projectsDir)) {
+        if (e.isDir())
+            names << e.fileName();
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+int searchConfiguration(const QStringList &names, const QString &name)
+{
+    const QString wanted = capitalsAtoZ(name);
+    for (int i = 0; i < names.size(); ++i) {
+        if (capitalsAtoZ(names.at(i)) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+QString configurationNameOf(const QString &projectDir, const QString &projectsDir)
+{
+    if (projectDir.size() <= projectsDir.size() || !projectDir.startsWith(projectsDir))
+        return {};
+    return projectDir.mid(projectsDir.size() + 1);
+}
+
+NewConfiguration createConfiguration(const QString &projectsDir, const QString &name)
+{
+    NewConfiguration r;
+    if (name.isEmpty()) {
+        r.message = 107;
+        return r;
+    }
+    // Compared with the listing rather than probed by path, so a name such
+    // as ".." or "a/../b" can never resolve to a folder outside PROJECTS.
+    for (const QFileInfo &e : entriesOf(projectsDir)) {
+        if (e.fileName().compare(name, Qt::CaseInsensitive) == 0) {
+            r.message = e.isDir() ? 106 : 105;
+            return r;
+        }
+    }
+    if (!AppState::isValidProjectName(name)) {
+        r.message = 105;
+        return r;
+    }
+    const QString folder = joinPath(projectsDir, name);
+    std::error_code ec;
+    const std::filesystem::path fsPath(QFile::encodeName(folder).toStdString());
+    if (!std::filesystem::create_directory(fsPath, ec)) {
+        if (!ec) { // appeared since the listing
+            r.message = 106;
+            return r;
+        }
+        r.error = QStringLiteral("Cannot create the folder %1: %2")
+                      .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(ec.message()));
+        return r;
+    }
+    QDir().mkpath(joinPath(folder, QStringLiteral("bin")));
+    r.folder = folder;
+    return r;
+}
+
+} // namespace ru

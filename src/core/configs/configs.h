@@ -1,0 +1,34 @@
+#pragma once
+// Configurations are the folders directly below PROJECTS, one per name.
+#include <QString>
+#include <QStringList>
+
+namespace ru {
+
+// Names of the folders directly below `projectsDir`, ordered without regard
+// to letter case (ties by code point, so the order is stable). Files are not
+// configurations. An unreadable or missing folder gives an empty list.
+QStringList listConfigurations(const QString &projectsDir);
+
+// Position of the first name equal to `name` when the letters a to z are
+// taken as capitals (other letters compare as they are), or -1.
+int searchConfiguration(const QStringList &names, const QString &name);
+
+// The name of the active configuration: what follows `projectsDir` and one
+// separator in `projectDir`; empty when none is active.
+QString configurationNameOf(const QString &projectDir, const QString &projectsDir);
+
+struct NewConfiguration {
+    int message = 0; // 107 empty, 106 exists, 105 name refused; 0 otherwise
+    QString error;   // a valid name the file system refused: folder and reason
+    QString folder;  // the created folder when ok()
+    bool ok() const { return message == 0 && error.isEmpty(); }
+};
+
+// Creates `projectsDir`/name and its "bin" folder (a failure of the latter
+// is not reported). The name exists when any entry matches it regardless of
+// letter case, as it would on the file systems configurations travel to.
+// Nothing is created unless ok().
+NewConfiguration createConfiguration(const QString &projectsDir, const QString &name);
+
+} // namespace ru

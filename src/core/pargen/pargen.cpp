@@ -1,0 +1,182 @@
+#include "pargen/pargen.h"
+
+#include "app/appstate.h"
+#include "text/inttext.h"
+#include "xml/xmldoc.h"
+
+#include <QDir>
+#include <QXmlStreamWriter>
+
+#include <array>
+
+namespace ru {
+
+QStringList hardwareTypeItems() { return {QStringLiteral("ZO40517-R1"), QStringLiteral("ZO40517-R2")}; }
+QStringList serialBaudItems()
+{
+    return {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),
+            QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")};
+}
+QStringList parityItems() { return {QStringLiteral("NONE"), QStringLiteral("EVEN"), QStringLiteral("ODD")}; }
+QStringList serialInterfaceItems() { return {QStringLiteral("RS232"), QStringLiteral("RS485 / RS422")}; }
+QStringList serialProtocolItems()
+{
+    return {QStringLiteral("Modbus RTU"), QStringLiteral("Modbus ASCII"), QStringLiteral("JBUS"),
+            QStringLiteral("Binary"), QStringLiteral("ASCII")};
+}
+QStringList deviceNetBaudItems() { return {QStringLiteral("125K"), QStringLiteral("250K"), QStringLiteral("500K")}; }
+
+namespace {
+
+struct Field {
+    const char *element;
+    int ParGen::*index = nullptr;
+    QString ParGen::*text = nullptr;
+    bool ParGen::*flag = nullptr;
+};
+
+constexpr Field idx(const char *e, int ParGen::*m) { return {e, m, nullptr, nullptr}; }
+constexpr Field txt(const char *e, QString ParGen::*m) { return {e, nullptr, m, nullptr}; }
+
+const std::array<Field, 23> &fields()
+{
+    static const std::array<Field, 23> f = {{
+        idx("Device_Type", &ParGen::Device_Type),
+        idx("Ser_Baud", &ParGen::Ser_Baud),
+        idx("Ser_Par", &ParGen::Ser_Par),
+        txt("Ser_ID", &ParGen::Ser_ID),
+        idx("Ser_Type", &ParGen::Ser_Type),
+        idx("Ser_Prot", &ParGen::Ser_Prot),
+        txt("DN_ID", &ParGen::DN_ID),
+        idx("DN_Baud", &ParGen::DN_Baud),
+        txt("DN_NB_IN", &ParGen::DN_NB_IN),
+        txt("DN_NB_OUT", &ParGen::DN_NB_OUT),
+        txt("Eth_IP1", &ParGen::Eth_IP1),
+        txt("Eth_IP2", &ParGen::Eth_IP2),
+        txt("Eth_IP3", &ParGen::Eth_IP3),
+        txt("Eth_IP4", &ParGen::Eth_IP4),
+        txt("Eth_SUB1", &ParGen::Eth_SUB1),
+        txt("Eth_SUB2", &ParGen::Eth_SUB2),
+        txt("Eth_SUB3", &ParGen::Eth_SUB3),
+        txt("Eth_SUB4", &ParGen::Eth_SUB4),
+        txt("Eth_GAT1", &ParGen::Eth_GAT1),
+        txt("Eth_GAT2", &ParGen::Eth_GAT2),
+        txt("Eth_GAT3", &ParGen::Eth_GAT3),
+        txt("Eth_GAT4", &ParGen::Eth_GAT4),
+        {"Eth_EN_GAT", nullptr, nullptr, &ParGen::Eth_EN_GAT},
+    }};
+    return f;
+}
+
+ParGen valuesFrom(const QDomDocument &doc)
+{
+    ParGen v;
+    const QDomElement root = firstNodeRoot(doc);
+    for (const Field &f : fields()) {
+        bool found = false;
+        const QString t = childText(root, QLatin1String(f.element), &found);
+        if (!found)
+            continue; // the default stays
+        if (f.index)
+            v.*f.index = intTextOr(t, v.*f.index);
+        else if (f.text)
+            v.*f.text = t;
+        else
+            v.*f.flag = t == QLatin1String("1");
+    }
+    return v;
+}
+
+bool isBlankOnly(const QString &s)
+{
+    for (QChar c : s) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList parGenElementNames()
+{
+    QStringList r;
+    for (const Field &f : fields())
+        r << QLatin1String(f.element);
+    return r;
+}
+
+ParGenLoad parseParGen(const QByteArray &xml, const QString &pathForMessages)
+{
+    ParGenLoad r;
+    const XmlLoad x = parseXml(xml, pathForMessages);
+    r.exists = true;
+    r.ok = x.ok;
+    r.error = x.error;
+    if (x.ok)
+        r.values = valuesFrom(x.doc);
+    return r;
+}
+
+ParGenLoad readParGen(const QString &path)
+{
+    ParGenLoad r;
+    const XmlLoad x = loadXmlFile(path);
+    r.exists = x.exists;
+    r.ok = x.ok;
+    r.error = x.error;
+    if (x.ok)
+        r.values = valuesFrom(x.doc);
+    return r;
+}
+
+QString parGenWriteFault(const ParGen &v)
+{
+    for (const Field &f : fields()) {
+        if (!f.text)
+            continue;
+        const QString &t = v.*f.text;
+        // A reader drops a text of blanks only; kept in a CDATA section it
+        // survives, but a carriage return there would come back as a line feed.
+        if (!isXmlText(t) || (!t.isEmpty() && isBlankOnly(t) && t.contains(QLatin1Char('\r'))))
+            return QLatin1String(f.element);
+    }
+    return {};
+}
+
+QByteArray parGenXml(const ParGen &v)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.writeStartElement(QString::fromUtf16(kParGenRoot));
+    for (const Field &f : fields()) {
+        const QString name = QLatin1String(f.element);
+        if (f.index) {
+            w.writeTextElement(name, QString::number(v.*f.index));
+        } else if (f.flag) {
+            w.writeTextElement(name, v.*f.flag ? QStringLiteral("1") : QStringLiteral("0"));
+        } else {
+            const QString &t = v.*f.text;
+            w.writeStartElement(name);
+            if (!t.isEmpty() && isBlankOnly(t))
+                w.writeCDATA(t);
+            else
+                w.writeCharacters(t);
+            w.writeEndElement();
+        }
+    }
+    w.writeEndElement();
+    w.writeComment(QStringLiteral("SW_VERSION = ") + QString::fromUtf16(Own_Version));
+    return protectCarriageReturns(out);
+}
+
+SaveResult writeParGen(const QString &path, const ParGen &v)
+{
+    const QString bad = parGenWriteFault(v);
+    if (!bad.isEmpty())
+        return {false, QStringLiteral("Cannot write %1: %2 holds a character that an XML file cannot store")
+                           .arg(QDir::toNativeSeparators(path), bad)};
+    return saveFileWhole(path, parGenXml(v));
+}
+
+} // namespace ru

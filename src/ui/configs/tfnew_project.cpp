@@ -1,0 +1,98 @@
+#include "configs/tfnew_project.h"
+
+#include "app/appstate.h"
+#include "configs/configs.h"
+#include "kit/look.h"
+#include "kit/messagebox.h"
+
+#include <QLineEdit>
+#include <QShowEvent>
+
+namespace ru {
+
+TFNew_Project::TFNew_Project(AppState &state, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("FNew_Project"));
+    setModal(true);
+    applyWindowLook(this, verdana(11));
+
+    P_Title = new TitlePanel(this, 69);
+    P_Title->setGeometry(0, 0, 331, 69);
+    L_SW_Code = P_Title->L_SW_Code;
+    L_SW_Desc = P_Title->L_SW_Desc;
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(16, 70);
+
+    E_New_Proj = new QLineEdit(this);
+    E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
+    E_New_Proj->setGeometry(16, 94, 297, 21);
+    // Enter in the edit box is the OK button, error boxes included.
+    connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
+
+    P_Button = new QWidget(this);
+    P_Button->setObjectName(QStringLiteral("P_Button"));
+    P_Button->setGeometry(0, 122, 331, 40);
+    Btn_OK = new PictureButton(Glyph::Ok, 20, P_Button);
+    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
+    Btn_OK->setGeometry(85, 6, 110, 28);
+    Btn_Cancel = new PictureButton(Glyph::Cancel, 20, P_Button);
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    Btn_Cancel->setGeometry(203, 6, 110, 28);
+    connect(Btn_OK, &QAbstractButton::clicked, this, &TFNew_Project::Btn_OKClick);
+    connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+
+    setFittedText(L_SW_Code, m_state.Code_SW);
+    setFixedClientSize(this, 331, 162);
+    Set_Lang();
+}
+
+void TFNew_Project::Set_Lang()
+{
+    setWindowTitle(m_state.text(100));
+    setFittedText(L_SW_Desc, m_state.text(101));
+    setFittedText(Label1, m_state.text(102));
+    Btn_OK->setText(m_state.text(103));
+    Btn_Cancel->setText(m_state.text(104));
+    E_New_Proj->setToolTip(m_state.text(108));
+    Btn_OK->setToolTip(m_state.text(109));
+    Btn_Cancel->setToolTip(m_state.text(110));
+}
+
+void TFNew_Project::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TFNew_Project::FormShow()
+{
+    centreOnScreen(this);
+    E_New_Proj->clear();
+    if (E_New_Proj->isEnabled() && E_New_Proj->isVisible())
+        E_New_Proj->setFocus(Qt::OtherFocusReason);
+}
+
+void TFNew_Project::Btn_OKClick()
+{
+    // Taken exactly as typed: blanks are part of the name.
+    const QString name = E_New_Proj->text();
+    const NewConfiguration r = createConfiguration(m_state.Path_Projects, name);
+    if (r.message != 0) {
+        MessageBox::error(this, m_state.text(r.message));
+        return;
+    }
+    if (!r.error.isEmpty()) {
+        MessageBox::error(this, r.error);
+        return;
+    }
+    m_state.activateProject(name);
+    accept();
+}
+
+} // namespace ru

@@ -1,0 +1,477 @@
+#include "pargen/tfpargen.h"
+
+#include "app/appstate.h"
+#include "kit/look.h"
+#include "kit/messagebox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace ru {
+
+namespace {
+
+// Inside the groups: label column, control column, rows 34 pixels apart.
+constexpr int kGroupLeft = 8;
+constexpr int kGroupWidth = 296;
+constexpr int kClientWidth = 312;
+constexpr int kCollapsedHeight = 26;
+constexpr int kLabelX = 12;
+constexpr int kFieldX = 120;
+constexpr int kListWidth = 164;
+constexpr int kCountWidth = 60;
+constexpr int kFirstRow = 24;
+constexpr int kRowStep = 34;
+constexpr int kRowHeight = 21;
+constexpr int kByteWidth = 52;
+constexpr int kByteStep = 64;
+
+int rowTop(int row) { return kFirstRow + row * kRowStep; }
+
+QLabel *label(QWidget *parent, const char *name, int x, int y)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->move(x, y);
+    return l;
+}
+
+QComboBox *list(QWidget *parent, const char *name, int row, const QStringList &items)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(false);
+    c->addItems(items);
+    c->setGeometry(kFieldX, rowTop(row), kListWidth, kRowHeight);
+    return c;
+}
+
+QLineEdit *field(QWidget *parent, const char *name, const QRect &r)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setGeometry(r);
+    return e;
+}
+
+PictureButton *cornerButton(QWidget *group, const QString &name, Glyph glyph)
+{
+    auto *b = new PictureButton(glyph, 14, group);
+    b->setObjectName(name);
+    b->setGeometry(kGroupWidth - 26, 3, 20, 20);
+    return b;
+}
+
+void setIndex(QComboBox *c, int index)
+{
+    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+}
+
+} // namespace
+
+TFParGen::TFParGen(AppState &state, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("FParGen"));
+    setModal(true);
+    applyWindowLook(this, verdanaPt(8));
+
+    P_Title = new TitlePanel(this, 69);
+    P_Title->setGeometry(0, 0, kClientWidth, 69);
+    L_SW_Code = P_Title->L_SW_Code;
+    L_SW_Desc = P_Title->L_SW_Desc;
+
+    auto group = [this](const char *name) {
+        auto *g = new QGroupBox(this);
+        g->setObjectName(QLatin1String(name));
+        g->setGeometry(kGroupLeft, 70, kGroupWidth, kCollapsedHeight);
+        return g;
+    };
+
+    GB_Hardware_Type = group("GB_Hardware_Type");
+    L_Hard_Type = label(GB_Hardware_Type, "L_Hard_Type", kLabelX, rowTop(0) + 3);
+    CB_Hard_Type = list(GB_Hardware_Type, "CB_Hard_Type", 0, {});
+
+    GB_Modbus_Slave = group("GB_Modbus_Slave");
+    L_Modbus_Slave_Serial = label(GB_Modbus_Slave, "L_Modbus_Slave_Serial", kLabelX, rowTop(0) + 3);
+    CB_Serial_Modbus_Slave = list(GB_Modbus_Slave, "CB_Serial_Modbus_Slave", 0, serialInterfaceItems());
+    L_Modbus_Slave_Baud = label(GB_Modbus_Slave, "L_Modbus_Slave_Baud", kLabelX, rowTop(1) + 3);
+    CB_Baud_Modbus_Slave = list(GB_Modbus_Slave, "CB_Baud_Modbus_Slave", 1, serialBaudItems());
+    L_Modbus_Slave_Parity = label(GB_Modbus_Slave, "L_Modbus_Slave_Parity", kLabelX, rowTop(2) + 3);
+    CB_Par_Modbus_Slave = list(GB_Modbus_Slave, "CB_Par_Modbus_Slave", 2, {});
+    L_Modbus_Slave_ID_Dev = label(GB_Modbus_Slave, "L_Modbus_Slave_ID_Dev", kLabelX, rowTop(3) + 3);
+    E_ID_Modbus_Slave = field(GB_Modbus_Slave, "E_ID_Modbus_Slave", QRect(kFieldX, rowTop(3), kListWidth, kRowHeight));
+    L_Modbus_Slave_Protocol = label(GB_Modbus_Slave, "L_Modbus_Slave_Protocol", kLabelX, rowTop(4) + 3);
+    CB_Protocol_Modbus_Slave = list(GB_Modbus_Slave, "CB_Protocol_Modbus_Slave", 4, serialProtocolItems());
+
+    GB_DNET_Slave = group("GB_DNET_Slave");
+    L_DNET_Slave_ID_Dev = label(GB_DNET_Slave, "L_DNET_Slave_ID_Dev", kLabelX, rowTop(0) + 3);
+    E_ID_DNET_Slave = field(GB_DNET_Slave, "E_ID_DNET_Slave", QRect(kFieldX, rowTop(0), kListWidth, kRowHeight));
+    L_DNET_Slave_Baud = label(GB_DNET_Slave, "L_DNET_Slave_Baud", kLabelX, rowTop(1) + 3);
+    CB_Baud_DNET_Slave = list(GB_DNET_Slave, "CB_Baud_DNET_Slave", 1, deviceNetBaudItems());
+    L_DNET_Slave_NByteIn = label(GB_DNET_Slave, "L_DNET_Slave_NByteIn", kLabelX, rowTop(2) + 3);
+    E_NB_IN_DNET_Slave = field(GB_DNET_Slave, "E_NB_IN_DNET_Slave", QRect(kFieldX, rowTop(2), kCountWidth, kRowHeight));
+    L_DNET_Slave_NByteOut = label(GB_DNET_Slave, "L_DNET_Slave_NByteOut", kLabelX, rowTop(3) + 3);
+    E_NB_OUT_DNET_Slave =
+        field(GB_DNET_Slave, "E_NB_OUT_DNET_Slave", QRect(kFieldX, rowTop(3), kCountWidth, kRowHeight));
+
+    // Ethernet: a caption line over four byte fields joined by "." labels.
+    GB_Ethernet = group("GB_Ethernet");
+    auto byteRow = [this](const char *base, int top) {
+        QList<QLineEdit *> r;
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray name = QByteArray(base) + QByteArray::number(i + 1);
+            r << field(GB_Ethernet, name.constData(), QRect(kLabelX + i * kByteStep, top, kByteWidth, kRowHeight));
+            if (i > 0) {
+                auto *dot = new QLabel(QStringLiteral("."), GB_Ethernet);
+                dot->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+                dot->setGeometry(kLabelX + i * kByteStep - (kByteStep - kByteWidth), top, kByteStep - kByteWidth,
+                                 kRowHeight - 3);
+            }
+        }
+        return r;
+    };
+    L_Eth_IP = label(GB_Ethernet, "L_Eth_IP", kLabelX, kFirstRow);
+    const auto ip = byteRow("E_Eth_IP", kFirstRow + 18);
+    L_Eth_SM = label(GB_Ethernet, "L_Eth_SM", kLabelX, kFirstRow + 48);
+    const auto sm = byteRow("E_Eth_SM", kFirstRow + 66);
+    CB_Eth_EN_GAT = new QCheckBox(GB_Ethernet);
+    CB_Eth_EN_GAT->setObjectName(QStringLiteral("CB_Eth_EN_GAT"));
+    CB_Eth_EN_GAT->move(kLabelX, kFirstRow + 94);
+    const auto gat = byteRow("E_Eth_GAT", kFirstRow + 114);
+    E_Eth_IP1 = ip[0], E_Eth_IP2 = ip[1], E_Eth_IP3 = ip[2], E_Eth_IP4 = ip[3];
+    E_Eth_SM1 = sm[0], E_Eth_SM2 = sm[1], E_Eth_SM3 = sm[2], E_Eth_SM4 = sm[3];
+    E_Eth_GAT1 = gat[0], E_Eth_GAT2 = gat[1], E_Eth_GAT3 = gat[2], E_Eth_GAT4 = gat[3];
+    for (QLineEdit *e : ethernetChain())
+        e->installEventFilter(this);
+
+    Btn_Hardware_Type_Collapse = cornerButton(GB_Hardware_Type, QStringLiteral("Btn_Hardware_Type_Collapse"), Glyph::Collapse);
+    Btn_Hardware_Type_Expande = cornerButton(GB_Hardware_Type, QStringLiteral("Btn_Hardware_Type_Expande"), Glyph::Expand);
+    Btn_Modbus_Slave_Collapse = cornerButton(GB_Modbus_Slave, QStringLiteral("Btn_Modbus_Slave_Collapse"), Glyph::Collapse);
+    Btn_Modbus_Slave_Expande = cornerButton(GB_Modbus_Slave, QStringLiteral("Btn_Modbus_Slave_Expande"), Glyph::Expand);
+    Btn_DNET_Slave_Collapse = cornerButton(GB_DNET_Slave, QStringLiteral("Btn_DNET_Slave_Collapse"), Glyph::Collapse);
+    Btn_DNET_Slave_Expande = cornerButton(GB_DNET_Slave, QStringLiteral("Btn_DNET_Slave_Expande"), Glyph::Expand);
+    Btn_Ethernet_Collapse = cornerButton(GB_Ethernet, QStringLiteral("Btn_Ethernet_Collapse"), Glyph::Collapse);
+    Btn_Ethernet_Expande = cornerButton(GB_Ethernet, QStringLiteral("Btn_Ethernet_Expande"), Glyph::Expand);
+
+    m_groups = {
+        {GB_Hardware_Type, Btn_Hardware_Type_Collapse, Btn_Hardware_Type_Expande, &TFParGen::GB_Hardware_Type_Visible,
+         {L_Hard_Type, CB_Hard_Type}, CB_Hard_Type},
+        {GB_Modbus_Slave, Btn_Modbus_Slave_Collapse, Btn_Modbus_Slave_Expande, &TFParGen::GB_Modbus_Slave_Visible,
+         {L_Modbus_Slave_Serial, CB_Serial_Modbus_Slave}, CB_Protocol_Modbus_Slave},
+        {GB_DNET_Slave, Btn_DNET_Slave_Collapse, Btn_DNET_Slave_Expande, &TFParGen::GB_DNET_Slave_Visible,
+         {L_DNET_Slave_ID_Dev, E_ID_DNET_Slave}, E_NB_OUT_DNET_Slave},
+        {GB_Ethernet, Btn_Ethernet_Collapse, Btn_Ethernet_Expande, &TFParGen::GB_Ethernet_Visible, {L_Eth_IP},
+         E_Eth_GAT4},
+    };
+    for (const Group &g : m_groups) {
+        connect(g.collapse, &QAbstractButton::clicked, this, [this, b = g.collapse] { Btn_GB_Collapse(b); });
+        connect(g.expand, &QAbstractButton::clicked, this, [this, b = g.expand] { Btn_GB_Expande(b); });
+    }
+
+    Btn_OK = new PictureButton(Glyph::Ok, 20, this);
+    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
+    Btn_Cancel = new PictureButton(Glyph::Cancel, 20, this);
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    connect(Btn_OK, &QAbstractButton::clicked, this, &TFParGen::Btn_OKClick);
+    connect(Btn_Cancel, &QAbstractButton::clicked, this, &TFParGen::Btn_CancelClick);
+
+    for (QComboBox *c : findChildren<QComboBox *>())
+        connect(c, &QComboBox::currentIndexChanged, this, &TFParGen::On_Change);
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        connect(e, &QLineEdit::textChanged, this, &TFParGen::On_Change);
+    connect(CB_Eth_EN_GAT, &QCheckBox::toggled, this, &TFParGen::On_Change);
+
+    FormCreate();
+}
+
+void TFParGen::FormCreate()
+{
+    CB_Hard_Type->addItems(hardwareTypeItems());
+    CB_Hard_Type->setCurrentIndex(0);
+    setFittedText(L_SW_Code, m_state.Code_SW);
+    for (const Group &g : m_groups) {
+        this->*g.visible = true;
+        g.collapse->show();
+        g.expand->hide();
+    }
+    Move_GroupBoxs();
+    Set_Lang();
+    CB_Par_Modbus_Slave->addItems(parityItems());
+    CB_Par_Modbus_Slave->setCurrentIndex(0);
+    setValues(ParGen::defaults());
+    Is_Change = false;
+}
+
+void TFParGen::Set_Lang()
+{
+    const AppState &s = m_state;
+    setWindowTitle(s.text(400));
+    setFittedText(L_SW_Desc, s.text(401));
+    Btn_OK->setText(s.text(402));
+    Btn_OK->setToolTip(s.text(486));
+    Btn_Cancel->setText(s.text(403));
+    Btn_Cancel->setToolTip(s.text(487));
+    GB_Hardware_Type->setTitle(s.text(494));
+    setFittedText(L_Hard_Type, s.text(495));
+    GB_Modbus_Slave->setTitle(s.text(488));
+    setFittedText(L_Modbus_Slave_Serial, s.text(489));
+    setFittedText(L_Modbus_Slave_Baud, s.text(490));
+    setFittedText(L_Modbus_Slave_Parity, s.text(491));
+    setFittedText(L_Modbus_Slave_ID_Dev, s.text(492));
+    setFittedText(L_Modbus_Slave_Protocol, s.text(493));
+    GB_DNET_Slave->setTitle(s.text(1200));
+    setFittedText(L_DNET_Slave_ID_Dev, s.text(1201));
+    setFittedText(L_DNET_Slave_Baud, s.text(1202));
+    setFittedText(L_DNET_Slave_NByteIn, s.text(1203));
+    setFittedText(L_DNET_Slave_NByteOut, s.text(1204));
+    GB_Ethernet->setTitle(s.text(413));
+    setFittedText(L_Eth_IP, s.text(414));
+    setFittedText(L_Eth_SM, s.text(415));
+    CB_Eth_EN_GAT->setText(s.text(416));
+    CB_Eth_EN_GAT->adjustSize();
+    CB_Eth_EN_GAT->setToolTip(s.text(459));
+    const QList<QLineEdit *> chain = ethernetChain();
+    const int hints[12] = {451, 452, 453, 454, 455, 456, 457, 458, 460, 461, 462, 463};
+    for (int i = 0; i < 12; ++i)
+        chain[i]->setToolTip(s.text(hints[i]));
+    for (const Group &g : m_groups) {
+        g.collapse->setToolTip(s.text(418));
+        g.expand->setToolTip(s.text(419));
+    }
+}
+
+QList<QLineEdit *> TFParGen::ethernetChain() const
+{
+    return {E_Eth_IP1, E_Eth_IP2, E_Eth_IP3, E_Eth_IP4, E_Eth_SM1, E_Eth_SM2,
+            E_Eth_SM3, E_Eth_SM4, E_Eth_GAT1, E_Eth_GAT2, E_Eth_GAT3, E_Eth_GAT4};
+}
+
+ParGen TFParGen::values() const
+{
+    ParGen v;
+    v.Device_Type = CB_Hard_Type->currentIndex();
+    v.Ser_Baud = CB_Baud_Modbus_Slave->currentIndex();
+    v.Ser_Par = CB_Par_Modbus_Slave->currentIndex();
+    v.Ser_ID = E_ID_Modbus_Slave->text();
+    v.Ser_Type = CB_Serial_Modbus_Slave->currentIndex();
+    v.Ser_Prot = CB_Protocol_Modbus_Slave->currentIndex();
+    v.DN_ID = E_ID_DNET_Slave->text();
+    v.DN_Baud = CB_Baud_DNET_Slave->currentIndex();
+    v.DN_NB_IN = E_NB_IN_DNET_Slave->text();
+    v.DN_NB_OUT = E_NB_OUT_DNET_Slave->text();
+    v.Eth_IP1 = E_Eth_IP1->text();
+    v.Eth_IP2 = E_Eth_IP2->text();
+    v.Eth_IP3 = E_Eth_IP3->text();
+    v.Eth_IP4 = E_Eth_IP4->text();
+    v.Eth_SUB1 = E_Eth_SM1->text();
+    v.Eth_SUB2 = E_Eth_SM2->text();
+    v.Eth_SUB3 = E_Eth_SM3->text();
+    v.Eth_SUB4 = E_Eth_SM4->text();
+    v.Eth_GAT1 = E_Eth_GAT1->text();
+    v.Eth_GAT2 = E_Eth_GAT2->text();
+    v.Eth_GAT3 = E_Eth_GAT3->text();
+    v.Eth_GAT4 = E_Eth_GAT4->text();
+    v.Eth_EN_GAT = CB_Eth_EN_GAT->isChecked();
+    return v;
+}
+
+void TFParGen::setValues(const ParGen &v)
+{
+    setIndex(CB_Hard_Type, v.Device_Type);
+    setIndex(CB_Baud_Modbus_Slave, v.Ser_Baud);
+    setIndex(CB_Par_Modbus_Slave, v.Ser_Par);
+    E_ID_Modbus_Slave->setText(v.Ser_ID);
+    setIndex(CB_Serial_Modbus_Slave, v.Ser_Type);
+    setIndex(CB_Protocol_Modbus_Slave, v.Ser_Prot);
+    E_ID_DNET_Slave->setText(v.DN_ID);
+    setIndex(CB_Baud_DNET_Slave, v.DN_Baud);
+    E_NB_IN_DNET_Slave->setText(v.DN_NB_IN);
+    E_NB_OUT_DNET_Slave->setText(v.DN_NB_OUT);
+    E_Eth_IP1->setText(v.Eth_IP1);
+    E_Eth_IP2->setText(v.Eth_IP2);
+    E_Eth_IP3->setText(v.Eth_IP3);
+    E_Eth_IP4->setText(v.Eth_IP4);
+    E_Eth_SM1->setText(v.Eth_SUB1);
+    E_Eth_SM2->setText(v.Eth_SUB2);
+    E_Eth_SM3->setText(v.Eth_SUB3);
+    E_Eth_SM4->setText(v.Eth_SUB4);
+    E_Eth_GAT1->setText(v.Eth_GAT1);
+    E_Eth_GAT2->setText(v.Eth_GAT2);
+    E_Eth_GAT3->setText(v.Eth_GAT3);
+    E_Eth_GAT4->setText(v.Eth_GAT4);
+    CB_Eth_EN_GAT->setChecked(v.Eth_EN_GAT);
+}
+
+bool TFParGen::FormShow()
+{
+    const ParGenLoad load = readParGen(m_state.File_ParGen);
+    if (!load.error.isEmpty()) {
+        MessageBox::error(isVisible() || !parentWidget() ? this : parentWidget(), load.error);
+        return false;
+    }
+    setValues(load.values);
+    // Last: setting the fields raised their change events.
+    Is_Change = false;
+    return true;
+}
+
+int TFParGen::exec()
+{
+    if (!FormShow())
+        return Rejected;
+    return QDialog::exec();
+}
+
+void TFParGen::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    centreOnScreen(this);
+}
+
+bool TFParGen::event(QEvent *e)
+{
+    const bool r = QDialog::event(e);
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return r;
+}
+
+void TFParGen::FormActivate()
+{
+    // Centred, a tall window can start above a small screen's top edge.
+    QScreen *screen = this->screen();
+    const int top = screen ? screen->geometry().top() : 0;
+    const QRect frame = frameGeometry();
+    if (frame.top() < top)
+        move(frame.left(), top);
+}
+
+bool TFParGen::Controllo_Dati()
+{
+    const int message = firstParGenFault(values());
+    if (message == 0)
+        return true;
+    MessageBox::error(this, m_state.text(message));
+    return false;
+}
+
+void TFParGen::Btn_OKClick()
+{
+    if (!Controllo_Dati())
+        return;
+    const SaveResult saved = writeParGen(m_state.File_ParGen, values());
+    if (!saved.ok) {
+        MessageBox::error(this, saved.error);
+        return;
+    }
+    accept();
+}
+
+void TFParGen::Btn_CancelClick()
+{
+    if (Is_Change && !MessageBox::confirm(this, m_state.text(448)))
+        return;
+    reject();
+}
+
+void TFParGen::keyPressEvent(QKeyEvent *e)
+{
+    // Escape is the Cancel button, so changes are not dropped unasked.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        Btn_CancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TFParGen::On_Change()
+{
+    Is_Change = true;
+}
+
+bool TFParGen::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        if (auto *f = qobject_cast<QLineEdit *>(o)) {
+            auto *ke = static_cast<QKeyEvent *>(e);
+            if (ke->text() == QLatin1String(".")) {
+                KeyPress(f, ke);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFParGen::KeyPress(QLineEdit *f, QKeyEvent *)
+{
+    // "." steps to the next byte field like in a dotted address; it is
+    // never typed into a field.
+    const QList<QLineEdit *> chain = ethernetChain();
+    const int i = chain.indexOf(f);
+    if (i < 0 || i + 1 >= chain.size())
+        return;
+    QLineEdit *next = chain[i + 1];
+    if (next->isEnabled() && next->isVisible() && (next->focusPolicy() & Qt::TabFocus))
+        next->setFocus(Qt::TabFocusReason);
+}
+
+const TFParGen::Group *TFParGen::groupOf(QObject *button) const
+{
+    for (const Group &g : m_groups) {
+        if (g.collapse == button || g.expand == button)
+            return &g;
+    }
+    return nullptr;
+}
+
+void TFParGen::Btn_GB_Collapse(QObject *button)
+{
+    const Group *g = groupOf(button);
+    if (!g)
+        return;
+    g->box->resize(kGroupWidth, kCollapsedHeight);
+    for (QWidget *w : g->firstRow)
+        w->hide();
+    g->collapse->hide();
+    g->expand->show();
+    this->*g->visible = false;
+    Move_GroupBoxs();
+}
+
+void TFParGen::Btn_GB_Expande(QObject *button)
+{
+    const Group *g = groupOf(button);
+    if (!g)
+        return;
+    for (QWidget *w : g->firstRow)
+        w->show();
+    g->collapse->show();
+    g->expand->hide();
+    this->*g->visible = true;
+    Move_GroupBoxs();
+}
+
+void TFParGen::Move_GroupBoxs()
+{
+    int top = 70;
+    for (const Group &g : m_groups) {
+        const int height = this->*g.visible ? g.last->geometry().bottom() + 1 + 15 : g.box->height();
+        g.box->setGeometry(kGroupLeft, top, kGroupWidth, height);
+        top = g.box->geometry().bottom() + 1 + 6;
+    }
+    const int bottom = GB_Ethernet->geometry().bottom() + 1;
+    Btn_OK->setGeometry(kClientWidth - 8 - 110 - 8 - 110, bottom + 13, 110, 28);
+    Btn_Cancel->setGeometry(kClientWidth - 8 - 110, bottom + 13, 110, 28);
+    setFixedClientSize(this, kClientWidth, bottom + 54);
+}
+
+} // namespace ru

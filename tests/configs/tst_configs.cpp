@@ -1,0 +1,366 @@
+// Creating and opening configurations: the folder rules, the listing and the
+// two dialogs driven through the main window.
+#include "app/program.h"
+#include "app/tfvodedoruzfirmware.h"
+#include "configs/configs.h"
+#include "configs/tfnew_project.h"
+#include "configs/tfopenconf.h"
+#include "kit/look.h"
+#include "kit/messagebox.h"
+#include "testutil.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace ru;
+using namespace ru::test;
+
+namespace {
+
+// Every path below `root`, to show that nothing was created anywhere.
+QStringList tree(const QString &root)
+{
+    QStringList r;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << it.next();
+    r.sort();
+    return r;
+}
+
+// Presses `button` of the main window and runs `inside` once the dialog's
+// modal loop is up; the dialog is closed afterwards if `inside` did not.
+void pressWithDialog(QAbstractButton *button, QDialog *dialog, const std::function<void()> &inside)
+{
+    bool ran = false;
+    QTimer::singleShot(0, dialog, [&] {
+        ran = true;
+        QVERIFY(dialog->isVisible());
+        inside();
+        if (dialog->isVisible())
+            dialog->done(-1);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(ran);
+}
+
+} // namespace
+
+class TestConfigs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBox::setTestMode(true); }
+    void cleanup() { MessageBox::setTestMode(false); }
+
+    void listingFoldersOnlyIgnoringCase();
+    void searchIgnoresCaseOfAtoZ_data();
+    void searchIgnoresCaseOfAtoZ();
+    void refusedNames_data();
+    void refusedNames();
+    void enterActsAsOk();
+    void createThenReopenAfterRestart();
+    void folderCannotBeCreated();
+    void dialogLayouts();
+    void preselection();
+    void openPicksClickedEntry();
+    void openOnEmptyList();
+    void languageChange();
+};
+
+void TestConfigs::listingFoldersOnlyIgnoringCase()
+{
+    QTemporaryDir dir;
+    for (const char *d : {"beta", "Alpha", "gamma", "Beta2", "BETA", ".hidden"})
+        QVERIFY(QDir().mkpath(dir.filePath(d)));
+    QVERIFY(writeFile(dir.filePath("aaa.txt"), "x"));
+    QCOMPARE(listConfigurations(dir.path()),
+             (QStringList{".hidden", "Alpha", "BETA", "beta", "Beta2", "gamma"}));
+    QVERIFY(listConfigurations(dir.filePath("missing")).isEmpty());
+    QCOMPARE(configurationNameOf(joinPath("/x/PROJECTS", "Plant 1"), "/x/PROJECTS"), QStringLiteral("Plant 1"));
+    QCOMPARE(configurationNameOf(QString(), "/x/PROJECTS"), QString());
+}
+
+void TestConfigs::searchIgnoresCaseOfAtoZ_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("exact") << QStringList{"a", "Plant"} << "Plant" << 1;
+    QTest::newRow("other case") << QStringList{"a", "Plant"} << "pLANT" << 1;
+    QTest::newRow("first of two") << QStringList{"ABC", "abc"} << "abc" << 0;
+    QTest::newRow("accented letters keep their case") << QStringList{QString::fromUtf8("É")} << QString::fromUtf8("é")
+                                                      << -1;
+    QTest::newRow("empty name") << QStringList{"a"} << "" << -1;
+    QTest::newRow("empty list") << QStringList{} << "a" << -1;
+}
+
+void TestConfigs::searchIgnoresCaseOfAtoZ()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, name);
+    QFETCH(int, expected);
+    QCOMPARE(searchConfiguration(names, name), expected);
+}
+
+void TestConfigs::refusedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("message");
+    QTest::newRow("empty") << "" << 107;
+    QTest::newRow("existing folder, other case") << "plant" << 106;
+    QTest::newRow("existing folder") << "Plant" << 106;
+    QTest::newRow("file of that name") << "NOTES.TXT" << 105;
+    QTest::newRow("colon") << "a:b" << 105;
+    QTest::newRow("question mark") << "what?" << 105;
+    QTest::newRow("dot") << "." << 105;
+    QTest::newRow("dot dot") << ".." << 105;
+    QTest::newRow("parent path") << "../x" << 105;
+    QTest::newRow("absolute path") << "/tmp/x" << 105;
+    QTest::newRow("backslash") << "a\\b" << 105;
+    QTest::newRow("device name") << "con" << 105;
+    QTest::newRow("device name with extension") << "LPT1.txt" << 105;
+    QTest::newRow("trailing dot") << "name." << 105;
+    QTest::newRow("trailing blank") << "name " << 105;
+    QTest::newRow("control character") << "a\tb" << 105;
+}
+
+void TestConfigs::refusedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, message);
+    QTemporaryDir dir;
+    const QString base = dir.filePath("app");
+    Program p(base);
+    QVERIFY(writeFile(dir.filePath("app/PROJECTS/Plant/keep.txt"), "mine"));
+    QVERIFY(writeFile(dir.filePath("app/PROJECTS/notes.txt"), "file"));
+    const QStringList before = tree(dir.path());
+    TFNew_Project *d = p.mainWindow->FNew_Project;
+    pressWithDialog(p.mainWindow->Btn_New, d, [&] {
+        d->E_New_Proj->setText(name);
+        QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->E_New_Proj->text(), name);
+    });
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
+    QCOMPARE(MessageBox::shown().first().text, p.state.text(message));
+    QCOMPARE(tree(dir.path()), before);
+    QCOMPARE(readFile(dir.filePath("app/PROJECTS/Plant/keep.txt")), QByteArray("mine"));
+    QVERIFY(!p.state.hasActiveProject());
+    QCOMPARE(p.mainWindow->L_Name_Conf->text(), p.state.text(9));
+}
+
+void TestConfigs::enterActsAsOk()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    TFNew_Project *d = p.mainWindow->FNew_Project;
+    pressWithDialog(p.mainWindow->Btn_New, d, [&] {
+        QTest::keyClick(d->E_New_Proj, Qt::Key_Return);
+        QVERIFY(d->isVisible());
+        QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(107)});
+        QTest::keyClicks(d->E_New_Proj, "Line 2");
+        QTest::keyClick(d->E_New_Proj, Qt::Key_Enter);
+    });
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(p.state.Active_Project, QStringLiteral("Line 2"));
+    QVERIFY(QFileInfo(dir.filePath("PROJECTS/Line 2/bin")).isDir());
+}
+
+void TestConfigs::createThenReopenAfterRestart()
+{
+    QTemporaryDir dir;
+    {
+        Program p(dir.path());
+        TFVodedoruzFirmWare *w = p.mainWindow.get();
+        w->show();
+        TFNew_Project *d = w->FNew_Project;
+        pressWithDialog(w->Btn_New, d, [&] {
+            QVERIFY(d->E_New_Proj->text().isEmpty());
+            QCOMPARE(d->focusWidget(), d->E_New_Proj);
+            QTest::keyClicks(d->E_New_Proj, "Plant 7");
+            QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+        });
+        QVERIFY(MessageBox::shown().isEmpty());
+        const QString folder = dir.filePath("PROJECTS/Plant 7");
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"bin"});
+        QVERIFY(QDir(folder + "/bin").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QCOMPARE(w->L_Name_Conf->text(), p.state.text(11));
+        QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Plant 7"));
+        QCOMPARE(QFileInfo(p.state.File_ParGen).absoluteFilePath(), QFileInfo(folder + "/ParGen.xml").absoluteFilePath());
+        QCOMPARE(QFileInfo(p.state.File_Access).absoluteFilePath(), QFileInfo(folder + "/sdo.xml").absoluteFilePath());
+
+        // The next showing starts empty again; Cancel changes nothing.
+        pressWithDialog(w->Btn_New, d, [&] {
+            QVERIFY(d->E_New_Proj->text().isEmpty());
+            QTest::keyClicks(d->E_New_Proj, "Other");
+            QTest::mouseClick(d->Btn_Cancel, Qt::LeftButton);
+        });
+        QCOMPARE(p.state.Active_Project, QStringLiteral("Plant 7"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("PROJECTS/Other")));
+        w->close();
+    }
+    QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Alpha")));
+    Program p(dir.path());
+    QCOMPARE(p.state.Active_Project, QStringLiteral("Plant 7"));
+    TFOpenConf *o = p.mainWindow->FOpenConf;
+    pressWithDialog(p.mainWindow->Btn_Open, o, [&] {
+        QCOMPARE(o->ListBox1->count(), 2);
+        QCOMPARE(o->ListBox1->currentItem()->text(), QStringLiteral("Plant 7"));
+        QTest::mouseClick(o->Btn_OK, Qt::LeftButton);
+    });
+    QCOMPARE(p.state.Active_Project, QStringLiteral("Plant 7"));
+    QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), QStringLiteral("Plant 7"));
+}
+
+void TestConfigs::folderCannotBeCreated()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    // A file where PROJECTS belongs refuses every folder, whoever we run as.
+    QVERIFY(QDir(dir.filePath("PROJECTS")).removeRecursively());
+    QVERIFY(writeFile(dir.filePath("PROJECTS"), "not a folder"));
+    TFNew_Project *d = p.mainWindow->FNew_Project;
+    pressWithDialog(p.mainWindow->Btn_New, d, [&] {
+        d->E_New_Proj->setText("Plant");
+        d->Btn_OKClick();
+        QVERIFY(d->isVisible());
+    });
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const QString msg = MessageBox::shown().first().text;
+    QVERIFY2(msg.contains(QDir::toNativeSeparators(joinPath(p.state.Path_Projects, "Plant"))), qPrintable(msg));
+    QVERIFY(msg != p.state.text(105));
+    QVERIFY(!p.state.hasActiveProject());
+}
+
+void TestConfigs::dialogLayouts()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    TFNew_Project *n = p.mainWindow->FNew_Project;
+    QCOMPARE(n->size(), QSize(331, 162));
+    QCOMPARE(n->minimumSize(), n->maximumSize());
+    QCOMPARE(n->E_New_Proj->geometry(), QRect(16, 94, 297, 21));
+    QCOMPARE(n->Btn_OK->mapTo(n, QPoint()), QPoint(85, 128));
+    QCOMPARE(n->Btn_Cancel->mapTo(n, QPoint()), QPoint(203, 128));
+    QCOMPARE(n->windowTitle(), QStringLiteral("Create New Configuration"));
+    QCOMPARE(n->L_SW_Code->text(), QStringLiteral("RU40517"));
+    QCOMPARE(n->E_New_Proj->toolTip(), QStringLiteral("Insert here the name of new configuration"));
+    QCOMPARE(n->palette().color(QPalette::Window), kBackground);
+
+    // The open dialog grows with its window: list and buttons follow the edges.
+    TFOpenConf *o = p.mainWindow->FOpenConf;
+    QCOMPARE(o->size(), QSize(377, 351));
+    QCOMPARE(o->ListBox1->geometry(), QRect(16, 94, 345, 211));
+    o->show();
+    o->resize(500, 420);
+    QCOMPARE(o->ListBox1->geometry(), QRect(16, 94, 468, 280));
+    QCOMPARE(o->Btn_Cancel->mapTo(o, QPoint()), QPoint(500 - 16 - 110, 420 - 40 + 6));
+    QCOMPARE(o->Btn_OK->mapTo(o, QPoint()).x() + 110 + 8, o->Btn_Cancel->mapTo(o, QPoint()).x());
+    QCOMPARE(o->ListBox1->toolTip(), QStringLiteral("Select from this list the configuration to open"));
+    o->hide();
+}
+
+void TestConfigs::preselection()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    TFOpenConf *o = p.mainWindow->FOpenConf;
+    // Empty list: nothing selected, nothing handed back.
+    o->FormShow();
+    QCOMPARE(o->ListBox1->count(), 0);
+    QVERIFY(o->Name_Conf.isEmpty());
+
+    for (const char *d : {"zeta", "Plant", "alpha"})
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("PROJECTS/") + d)));
+    // None active: the first listed.
+    o->FormShow();
+    QCOMPARE(o->ListBox1->currentRow(), 0);
+    QCOMPARE(o->Name_Conf, QStringLiteral("alpha"));
+    // Active under another case of its letters: still found.
+    p.state.activateProject("PLANT");
+    o->FormShow();
+    QCOMPARE(o->ListBox1->currentItem()->text(), QStringLiteral("Plant"));
+    QCOMPARE(o->Name_Conf, QStringLiteral("Plant"));
+    QCOMPARE(o->Search_Open_Conf("ZETA"), 2);
+    QCOMPARE(o->Search_Open_Conf("beta"), -1);
+    // Active but deleted meanwhile: the first listed.
+    QVERIFY(QDir(dir.filePath("PROJECTS/Plant")).removeRecursively());
+    o->FormShow();
+    QCOMPARE(o->ListBox1->count(), 2);
+    QCOMPARE(o->Name_Conf, QStringLiteral("alpha"));
+}
+
+void TestConfigs::openPicksClickedEntry()
+{
+    QTemporaryDir dir;
+    for (const char *d : {"A", "B", "C"})
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("PROJECTS/") + d)));
+    Program p(dir.path());
+    p.state.activateProject("A");
+    TFOpenConf *o = p.mainWindow->FOpenConf;
+    auto clickRow = [o](int row) {
+        QListWidgetItem *item = o->ListBox1->item(row);
+        QTest::mouseClick(o->ListBox1->viewport(), Qt::LeftButton, {}, o->ListBox1->visualItemRect(item).center());
+    };
+    // Click and Cancel: nothing changes; the next showing preselects again.
+    pressWithDialog(p.mainWindow->Btn_Open, o, [&] {
+        clickRow(2);
+        QCOMPARE(o->Name_Conf, QStringLiteral("C"));
+        QTest::mouseClick(o->Btn_Cancel, Qt::LeftButton);
+    });
+    QCOMPARE(p.state.Active_Project, QStringLiteral("A"));
+    pressWithDialog(p.mainWindow->Btn_Open, o, [&] {
+        QCOMPARE(o->Name_Conf, QStringLiteral("A"));
+        clickRow(1);
+        QTest::mouseClick(o->Btn_OK, Qt::LeftButton);
+    });
+    QCOMPARE(p.state.Active_Project, QStringLiteral("B"));
+    QCOMPARE(p.state.Path_Project, joinPath(p.state.Path_Projects, "B"));
+    QCOMPARE(p.state.File_ParGen, joinPath(joinPath(p.state.Path_Projects, "B"), "ParGen.xml"));
+    QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), QStringLiteral("B"));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestConfigs::openOnEmptyList()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    TFOpenConf *o = p.mainWindow->FOpenConf;
+    pressWithDialog(p.mainWindow->Btn_Open, o, [&] { QTest::mouseClick(o->Btn_OK, Qt::LeftButton); });
+    QCOMPARE(o->result(), int(QDialog::Accepted));
+    QVERIFY(!p.state.hasActiveProject());
+    QCOMPARE(p.mainWindow->L_Name_Conf->text(), p.state.text(9));
+    QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), p.state.text(10));
+    QTest::mouseClick(p.mainWindow->Btn_Prm_Gen, Qt::LeftButton);
+    QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(18)});
+}
+
+void TestConfigs::languageChange()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("LANGUAGE/Italiano.lng"),
+                      "STR100 = Nuova\nSTR102 = Nome\nSTR200 = Apri\nSTR205 = Scegli\nSTR107 = Nome vuoto\n"));
+    Program p(dir.path());
+    p.state.Language_Name = "Italiano";
+    p.state.Load_Language();
+    p.mainWindow->Change_Language();
+    TFNew_Project *n = p.mainWindow->FNew_Project;
+    QCOMPARE(n->windowTitle(), QStringLiteral("Nuova"));
+    QCOMPARE(n->Label1->text(), QStringLiteral("Nome"));
+    QCOMPARE(p.mainWindow->FOpenConf->windowTitle(), QStringLiteral("Apri"));
+    QCOMPARE(p.mainWindow->FOpenConf->ListBox1->toolTip(), QStringLiteral("Scegli"));
+    n->Btn_OKClick();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{"Nome vuoto"});
+}
+
+QTEST_MAIN(TestConfigs)
+#include "tst_configs.moc"
