@@ -1,0 +1,45 @@
+#pragma once
+// The check of the access map before it is stored, and the DeviceNet byte
+// counts that bound it.
+#include "access/sdo.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace ru {
+
+class StringTable;
+
+// What a list's High and Low may reach when the parameters give no count.
+inline constexpr int kDefaultByteCount = 455;
+
+struct AccessFault {
+    enum class List { Read, Write };
+    enum class Field { Address, High, Low, Character };
+    List list;
+    int line;    // grid line, = position in the list, from 1
+    Field field;
+    int message; // string-table number of the fault's text; 0 for Character
+    QString text; // what the user is shown
+};
+
+// Each list is checked from line 1 down to its first blank Address: the
+// Address must be 0..65535, High and Low 0..the list's bound, read as
+// integer texts (not a number counts as -1). The read list comes first.
+// After the numbers, every text that would be stored is checked for
+// characters the file cannot hold, so such a map is refused before anything
+// is written.
+std::optional<AccessFault> firstAccessFault(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines,
+                                            int byteIn, int byteOut, const StringTable &lang);
+
+// Every fault, in the order the editor would report them one at a time
+// (numbers of both lists, then characters).
+QList<AccessFault> allAccessFaults(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines,
+                                   int byteIn, int byteOut, const StringTable &lang);
+
+// The integer text of `element` below the first node of ParGen.xml, or 455
+// when the file, the element or a number is missing.
+int byteCountFromParGen(const QString &parGenPath, const char *element);
+
+} // namespace ru

@@ -1,0 +1,256 @@
+#include "access/columngrid.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <limits>
+
+namespace ru {
+
+// Line n of the grid is model row n-1; the header line is the horizontal
+// header.
+class ColumnGridModel : public QAbstractTableModel {
+public:
+    explicit ColumnGridModel(ColumnGrid *grid)
+        : QAbstractTableModel(grid), m_grid(grid)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_grid->m_lines.rowCount() - 1;
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_grid->m_lines.colCount();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return m_grid->m_lines.cell(index.row() + 1, index.column());
+        case Qt::BackgroundRole: {
+            const QColor c = m_grid->columnColour(index.column());
+            return c.isValid() ? QVariant(c) : QVariant();
+        }
+        default:
+            return {};
+        }
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole || index.column() == 0)
+            return false;
+        m_grid->m_lines.setCell(index.row() + 1, index.column(), value.toString());
+        Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        if (index.column() == 0)
+            return Qt::ItemIsEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        if (role == Qt::DisplayRole)
+            return m_grid->m_lines.cell(0, section);
+        if (role == Qt::ToolTipRole) {
+            const QString hint = m_grid->headerHint(section);
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
+        return {};
+    }
+
+    void refresh(int firstLine, int lastLine)
+    {
+        Q_EMIT dataChanged(index(firstLine - 1, 0), index(lastLine - 1, columnCount() - 1),
+                           {Qt::DisplayRole, Qt::EditRole});
+    }
+    void refreshHeader() { Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
+
+private:
+    ColumnGrid *m_grid;
+};
+
+namespace {
+
+// Cells take any text; Enter inside an open editor goes to the grid's key
+// event like any other Enter.
+class ColumnGridDelegate : public QStyledItemDelegate {
+public:
+    explicit ColumnGridDelegate(ColumnGrid *grid)
+        : QStyledItemDelegate(grid), m_grid(grid)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            edit->setMaxLength(std::numeric_limits<int>::max());
+        return w;
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress && m_grid->OnKeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // What the editor does with Enter anyway; the grid then sees
+                // the key as if no editor had been open.
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_grid->fireKeyPress(QChar(13));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    ColumnGrid *m_grid;
+};
+
+} // namespace
+
+ColumnGrid::ColumnGrid(int rowCount, int colCount, QWidget *parent)
+    : QTableView(parent)
+    , m_lines(rowCount, colCount)
+    , m_model(new ColumnGridModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new ColumnGridDelegate(this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    // Header widths follow only the routines and the user's dragging.
+    disconnect(horizontalHeader(), SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeColumnToContents(int)));
+    auto header = [this](int section) {
+        if (OnDblClickCell)
+            OnDblClickCell(0, section);
+    };
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, header);
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, header);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (OnDblClickCell)
+            OnDblClickCell(i.row() + 1, i.column());
+    });
+    m_colours.resize(colCount);
+}
+
+ColumnGrid::~ColumnGrid() = default;
+
+void ColumnGrid::setCell(int row, int col, const QString &text)
+{
+    m_lines.setCell(row, col, text);
+    if (row == 0)
+        m_model->refreshHeader();
+    else
+        m_model->refresh(row, row);
+}
+
+void ColumnGrid::changeLines(const std::function<void(GridLines &)> &change)
+{
+    change(m_lines);
+    refreshAll();
+}
+
+void ColumnGrid::refreshAll()
+{
+    m_model->refreshHeader();
+    if (m_lines.rowCount() > 1)
+        m_model->refresh(1, m_lines.rowCount() - 1);
+}
+
+int ColumnGrid::Row() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+int ColumnGrid::Col() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : 0;
+}
+
+void ColumnGrid::setCurrentCell(int row, int col)
+{
+    const QModelIndex i = m_model->index(row - 1, col);
+    if (!i.isValid())
+        return;
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    scrollTo(i);
+}
+
+void ColumnGrid::setHeaderHints(const QStringList &hints)
+{
+    m_hints = hints;
+}
+
+QString ColumnGrid::headerHint(int col) const
+{
+    return col >= 1 ? m_hints.value(col - 1) : QString();
+}
+
+void ColumnGrid::setColumnColour(int col, const QColor &colour)
+{
+    m_colours[col] = colour;
+    m_model->refresh(1, m_lines.rowCount() - 1);
+}
+
+QColor ColumnGrid::columnColour(int col) const
+{
+    return m_colours.value(col);
+}
+
+int ColumnGrid::widestText(int col) const
+{
+    const QFontMetrics header(horizontalHeader()->font());
+    const QFontMetrics cells(font());
+    int w = header.horizontalAdvance(m_lines.cell(0, col));
+    for (int r = 1; r < m_lines.rowCount(); ++r)
+        w = qMax(w, cells.horizontalAdvance(m_lines.cell(r, col)));
+    return w;
+}
+
+bool ColumnGrid::fireKeyPress(QChar key)
+{
+    if (!OnKeyPress)
+        return false;
+    OnKeyPress(key);
+    return key.isNull();
+}
+
+void ColumnGrid::keyPressEvent(QKeyEvent *e)
+{
+    if (!e->text().isEmpty() && fireKeyPress(e->text().at(0))) {
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+} // namespace ru

@@ -1,0 +1,69 @@
+#pragma once
+// An editable table of texts laid out for the shared row routines: line 0 is
+// the header (the horizontal header of the view), column 0 the fixed line
+// numbers, data lines 1..RowCount-1 and data columns 1..ColCount-1. The
+// texts live in a GridLines; the view only shows them.
+#include "access/gridlines.h"
+
+#include <QColor>
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+
+namespace ru {
+
+class ColumnGridModel;
+
+class ColumnGrid : public QTableView {
+    Q_OBJECT
+public:
+    ColumnGrid(int rowCount, int colCount, QWidget *parent = nullptr);
+    ~ColumnGrid() override;
+
+    int RowCount() const { return m_lines.rowCount(); }
+    int ColCount() const { return m_lines.colCount(); }
+
+    // Grid coordinates: row 0 is the header line.
+    QString cell(int row, int col) const { return m_lines.cell(row, col); }
+    void setCell(int row, int col, const QString &text);
+    const GridLines &lines() const { return m_lines; }
+    // Applies `change` to the texts, then shows the result in one refresh.
+    void changeLines(const std::function<void(GridLines &)> &change);
+
+    // The current cell in grid coordinates; 0, 0 when there is none.
+    int Row() const;
+    int Col() const;
+    void setCurrentCell(int row, int col);
+
+    // Hint of the header cell of column c is entry c-1; no other cell has one.
+    void setHeaderHints(const QStringList &hints);
+    QString headerHint(int col) const;
+    void setColumnColour(int col, const QColor &colour);
+    QColor columnColour(int col) const;
+
+    // Width of the widest text of a column, header text included.
+    int widestText(int col) const;
+
+    // The grid's events, as the routines expect them: the typed character
+    // (set to 0 to swallow the key) and a double click on a cell (header
+    // cells have row 0).
+    std::function<void(QChar &key)> OnKeyPress;
+    std::function<void(int row, int col)> OnDblClickCell;
+
+    // Runs OnKeyPress; true when the key was swallowed.
+    bool fireKeyPress(QChar key);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void refreshAll();
+
+    GridLines m_lines;
+    ColumnGridModel *m_model;
+    QStringList m_hints;
+    QList<QColor> m_colours;
+    friend class ColumnGridModel;
+};
+
+} // namespace ru

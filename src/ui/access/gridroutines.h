@@ -1,0 +1,28 @@
+#pragma once
+// The keyboard, mouse and row behaviour every table editor shares. The row
+// routines act on the line the caller passes (its selected line); Paste
+// reports its refusals itself.
+#include <QChar>
+
+class QWidget;
+
+namespace ru {
+
+class AppState;
+class ColumnGrid;
+
+// With Enter jumping between fields, Enter moves to the next cell (wrapping to
+// column 1 of the next line, after the last line to line 1) and is swallowed:
+// `key` becomes 0.
+void Grid_Enter_Key(const AppState &state, ColumnGrid *grid, QChar &key);
+// A double click on a header cell fits the column to its widest text, when
+// the option allows it.
+void Grid_Auto_Size_Column(const AppState &state, ColumnGrid *grid, int ARow, int ACol);
+void Grid_Delete_Row(int line, ColumnGrid *grid);
+void Grid_Insert_Row(int line, ColumnGrid *grid);
+// Replaces the shared copy buffer with the line's data texts.
+void Grid_Copy_Row(AppState &state, ColumnGrid *grid, int line);
+// `copied`: the buffer holds a line of this grid.
+void Grid_Paste_Row(AppState &state, ColumnGrid *grid, int line, bool copied);
+
+} // namespace ru

@@ -1,0 +1,72 @@
+#pragma once
+// The access map editor: the read list and the write list, each in its own
+// grid, saved to the configuration's sdo.xml on OK after the check.
+#include "access/sdo.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QTabWidget;
+
+namespace ru {
+
+class AppState;
+class ColumnGrid;
+class PictureButton;
+class TitlePanel;
+
+class TFDNetS_ModBusS_Set_Access : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFDNetS_ModBusS_Set_Access(AppState &state, QWidget *parent = nullptr);
+
+    void Set_Lang();
+    // Fills the window from the configuration's files. False, after an error
+    // box, when the stored map cannot be read: the editor must not open then,
+    // or an OK would replace the stored map with part of it.
+    bool FormShow();
+    // FormShow, then the modal loop; Rejected without showing when FormShow
+    // fails.
+    int exec() override;
+    // True when both lists pass; otherwise shows the first fault.
+    bool Controllo_dati();
+    void Btn_OKClick();
+
+    // The grid of the tab that is shown.
+    ColumnGrid *shownGrid() const;
+    // Every data line of a grid, blank ones included.
+    static QList<AccessRow> gridRows(const ColumnGrid *grid);
+
+    int Byte_IN = 455;
+    int Byte_OUT = 455;
+    bool Do_Copy_Read = false;
+    bool Do_Copy_Write = false;
+    QStringList Hint_Read;
+    QStringList Hint_Write;
+
+    TitlePanel *P_Title;
+    QLabel *L_SW_Code;
+    QLabel *L_SW_Desc;
+    QWidget *P_Button;
+    PictureButton *Btn_OK;
+    PictureButton *Btn_Cancel;
+    PictureButton *Btn_DelRow;
+    PictureButton *Btn_InsRow;
+    PictureButton *Btn_CopyRow;
+    PictureButton *Btn_PasteRow;
+    QTabWidget *PageControl1;
+    QWidget *TS_Modbus_Read;
+    QWidget *TS_Modbus_Write;
+    ColumnGrid *sga;
+    ColumnGrid *sgb;
+
+private:
+    void Btn_Click(QObject *button);
+    ColumnGrid *makeGrid(QWidget *page, const char *name);
+    static void fillGrid(ColumnGrid *grid, const QList<AccessRow> &rows);
+
+    AppState &m_state;
+};
+
+} // namespace ru

@@ -1,0 +1,549 @@
+// The grid widget with the shared routines, and the access map editor.
+#include "access/columngrid.h"
+#include "access/gridroutines.h"
+#include "access/sdo.h"
+#include "access/tfdnets_modbuss_set_access.h"
+#include "app/appstate.h"
+#include "app/program.h"
+#include "app/tfvodedoruzfirmware.h"
+#include "kit/look.h"
+#include "kit/messagebox.h"
+#include "testutil.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace ru;
+
+namespace {
+
+// A small grid wired as the editor wires its grids: 5 data lines, 2 data
+// columns; line n holds "<n>a", "<n>b", line 4 is empty.
+struct SmallGrid {
+    AppState state;
+    ColumnGrid grid{6, 3};
+    SmallGrid()
+    {
+        grid.changeLines([](GridLines &g) {
+            for (int r = 1; r < 6; ++r) {
+                g.setCell(r, 0, QString::number(r));
+                if (r != 4) {
+                    g.setCell(r, 1, QStringLiteral("%1a").arg(r));
+                    g.setCell(r, 2, QStringLiteral("%1b").arg(r));
+                }
+            }
+        });
+        grid.OnKeyPress = [this](QChar &k) { Grid_Enter_Key(state, &grid, k); };
+        grid.OnDblClickCell = [this](int r, int c) { Grid_Auto_Size_Column(state, &grid, r, c); };
+        grid.resize(400, 200);
+    }
+    QStringList line(int r) const { return grid.lines().dataTexts(r); }
+};
+
+QString dump(const ColumnGrid *g)
+{
+    QStringList lines;
+    for (int r = 1; r < g->RowCount(); ++r)
+        lines << g->lines().dataTexts(r).join('|');
+    return lines.join('\n');
+}
+
+void type(ColumnGrid *g, int row, int col, const QString &text)
+{
+    g->model()->setData(g->model()->index(row - 1, col), text);
+}
+
+} // namespace
+
+class TestAccessGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBox::setTestMode(true); }
+    void cleanup() { MessageBox::setTestMode(false); }
+    void enterKey_data();
+    void enterKey();
+    void autoSize_data();
+    void autoSize();
+    void paste_data();
+    void paste();
+};
+
+void TestAccessGrid::enterKey_data()
+{
+    QTest::addColumn<bool>("jump");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("toRow");
+    QTest::addColumn<int>("toCol");
+    QTest::newRow("last cell of the grid wraps to line 1") << true << false << 5 << 2 << 1 << 1;
+    QTest::newRow("last column moves to the next line") << true << false << 2 << 2 << 3 << 1;
+    QTest::newRow("inside an editor: stored, then moved") << true << true << 3 << 1 << 3 << 2;
+    QTest::newRow("off: the grid's own Enter") << false << false << 2 << 1 << 2 << 1;
+    QTest::newRow("off, inside an editor: stored, stays") << false << true << 5 << 2 << 5 << 2;
+}
+
+void TestAccessGrid::enterKey()
+{
+    QFETCH(bool, jump);
+    QFETCH(bool, editing);
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(int, toRow);
+    QFETCH(int, toCol);
+    SmallGrid s;
+    s.state.Enable_Jump_Field_Tables = jump;
+    s.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.grid));
+    s.grid.setCurrentCell(row, col);
+    if (editing) {
+        s.grid.edit(s.grid.currentIndex());
+        auto *editor = s.grid.viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText("typed");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(s.grid.cell(row, col), QStringLiteral("typed"));
+        QVERIFY(!editor->isVisible()); // closed
+    } else {
+        // A swallowed Enter never reaches the grid's own handling, which
+        // reports the current cell as activated.
+        QSignalSpy activated(&s.grid, &QAbstractItemView::activated);
+        QTest::keyClick(&s.grid, Qt::Key_Return);
+        QCOMPARE(activated.size(), jump ? 0 : 1);
+    }
+    QCOMPARE(s.grid.Row(), toRow);
+    QCOMPARE(s.grid.Col(), toCol);
+}
+
+void TestAccessGrid::autoSize_data()
+{
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<bool>("onHeader");
+    QTest::addColumn<bool>("onHandle");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("header, option on") << true << true << false << true;
+    QTest::newRow("header border, option on") << true << true << true << true;
+    QTest::newRow("header, option off") << false << true << false << false;
+    QTest::newRow("header border, option off") << false << true << true << false;
+    QTest::newRow("data cell, option on") << true << false << false << false;
+}
+
+void TestAccessGrid::autoSize()
+{
+    QFETCH(bool, option);
+    QFETCH(bool, onHeader);
+    QFETCH(bool, onHandle);
+    QFETCH(bool, fits);
+    SmallGrid s;
+    s.state.Double_Click_Auto_Size = option;
+    const QString wide = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWW");
+    s.grid.setCell(3, 2, wide);
+    s.grid.setColumnWidth(2, 40);
+    s.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.grid));
+    QHeaderView *h = s.grid.horizontalHeader();
+    if (onHeader) {
+        const int x = h->sectionViewportPosition(2) + (onHandle ? h->sectionSize(2) - 1 : 10);
+        QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
+    } else {
+        const QRect cell = s.grid.visualRect(s.grid.model()->index(2, 2));
+        QTest::mouseDClick(s.grid.viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    QCOMPARE(s.grid.columnWidth(2), fits ? QFontMetrics(s.grid.font()).horizontalAdvance(wide) : 40);
+}
+
+void TestAccessGrid::paste_data()
+{
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QStringList>("buffer");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("after");
+    const QStringList buf{"x", "y"};
+    const QString ask = "Row Already used. Do you want to overwrite the values?";
+    QTest::newRow("no copy of this grid") << false << buf << 4 << true
+                                          << QStringList{"Error!!! Copy a valid row before Paste it"}
+                                          << QStringList{"", ""};
+    QTest::newRow("buffer of another length")
+        << true << QStringList{"x", "y", "z"} << 4 << true
+        << QStringList{"Error in the Copy values!!! Copy a valid row before Paste it"} << QStringList{"", ""};
+    QTest::newRow("empty line: no question") << true << buf << 4 << false << QStringList{} << buf;
+    QTest::newRow("used line, No") << true << buf << 2 << false << QStringList{ask} << QStringList{"2a", "2b"};
+    QTest::newRow("used line, Yes") << true << buf << 2 << true << QStringList{ask} << buf;
+    QTest::newRow("empty copy over a used line, Yes")
+        << true << QStringList{"", ""} << 5 << true << QStringList{ask} << QStringList{"", ""};
+}
+
+void TestAccessGrid::paste()
+{
+    QFETCH(bool, copied);
+    QFETCH(QStringList, buffer);
+    QFETCH(int, target);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, after);
+    SmallGrid s;
+    s.state.Copy_Row_Buffer = buffer;
+    MessageBox::setNextAnswer(answer);
+    Grid_Paste_Row(s.state, &s.grid, target, copied);
+    QCOMPARE(MessageBox::shownTexts(), shown);
+    QCOMPARE(s.line(target), after);
+    QCOMPARE(s.grid.cell(target, 0), QString::number(target));
+    QCOMPARE(s.line(1), (QStringList{"1a", "1b"})); // other lines untouched
+}
+
+// ---- the editor -----------------------------------------------------------
+
+class TestAccessEditor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBox::setTestMode(true); }
+    void cleanup() { MessageBox::setTestMode(false); }
+    void layoutAndTexts();
+    void opening_data();
+    void opening();
+    void damagedFileDoesNotOpen_data();
+    void damagedFileDoesNotOpen();
+    void refusedSaveKeepsEdits_data();
+    void refusedSaveKeepsEdits();
+    void blankAddressEndsTheList();
+    void road();
+};
+
+namespace {
+
+// A program in a temporary folder with configuration "P1" active.
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<Program> program;
+    TFDNetS_ModBusS_Set_Access *w = nullptr;
+    Fixture()
+    {
+        QDir().mkpath(dir.filePath("PROJECTS/P1/bin"));
+        program = std::make_unique<Program>(dir.path());
+        program->state.activateProject("P1");
+        w = program->mainWindow->FDNetS_ModBusS_Set_Access;
+    }
+    AppState &state() { return program->state; }
+};
+
+} // namespace
+
+void TestAccessEditor::layoutAndTexts()
+{
+    Fixture f;
+    auto *w = f.w;
+    QVERIFY(w);
+    QCOMPARE(w->parentWidget(), f.program->mainWindow.get());
+    QCOMPARE(w->size(), QSize(798, 337));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Set Modbus Registers Access"));
+    QCOMPARE(w->L_SW_Code->text(), QStringLiteral("RU40517"));
+    QCOMPARE(w->L_SW_Desc->text(), QStringLiteral("Set Modbus Registers Access"));
+    QCOMPARE(w->P_Title->geometry(), QRect(0, 0, 798, 69));
+    QCOMPARE(w->P_Button->geometry(), QRect(0, 297, 798, 40));
+    QCOMPARE(w->Btn_OK->geometry(), QRect(16, 6, 110, 28));
+    QCOMPARE(w->Btn_PasteRow->geometry(), QRect(606, 6, 110, 28));
+    QCOMPARE(w->Btn_DelRow->text(), QStringLiteral("Delete Row"));
+    QCOMPARE(w->Btn_DelRow->toolTip(), QStringLiteral("Delete the selected Row in the table"));
+    QCOMPARE(w->Btn_PasteRow->toolTip(), QStringLiteral("Paste the Copied Fields in the Selected Row"));
+    QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("Modbus Write --> DeviceNet OUT"));
+    QCOMPARE(w->palette().color(QPalette::Window), kBackground);
+
+    for (ColumnGrid *g : {w->sga, w->sgb}) {
+        QCOMPARE(g->RowCount(), 456);
+        QCOMPARE(g->model()->rowCount(), 455);
+        QCOMPARE(g->ColCount(), 5);
+        QCOMPARE(g->verticalHeader()->defaultSectionSize(), 21);
+        QCOMPARE(g->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(g->font().pixelSize(), 11);
+        QVERIFY(g->horizontalHeader()->font().bold());
+        const int widths[] = {60, 120, 150, 150, 230};
+        for (int c = 0; c < 5; ++c)
+            QCOMPARE(g->columnWidth(c), widths[c]);
+        QCOMPARE(g->model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0xE0, 0xFA, 0xFE));
+        QCOMPARE(g->model()->index(9, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFC, 0xD6, 0xF4));
+        QVERIFY(!(g->model()->flags(g->model()->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(g->model()->flags(g->model()->index(0, 4)) & Qt::ItemIsEditable);
+        // Hints on the header cells of columns 1 to 4 only.
+        QVERIFY(g->model()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isNull());
+        QVERIFY(g->model()->index(0, 1).data(Qt::ToolTipRole).isNull());
+    }
+    QCOMPARE(w->sga->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Address Register"));
+    QCOMPARE(w->sgb->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("N"));
+    QCOMPARE(w->sga->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QStringLiteral("Insert the address of Register Modbus where read information"));
+    QCOMPARE(w->sgb->model()->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QStringLiteral("Insert a description of Register"));
+    QCOMPARE(w->Hint_Write.size(), 4);
+
+    // A change of language replaces the texts and the hint lists.
+    QVERIFY(test::writeFile(f.dir.filePath("LANGUAGE/Italiano.lng"),
+                            "STR1304 = Cancella riga\nSTR1316 = Indirizzo\nSTR1330 = Scrivi qui\n"));
+    f.state().Language_Name = "Italiano";
+    f.state().Load_Language();
+    f.program->mainWindow->Change_Language();
+    QCOMPARE(w->Btn_DelRow->text(), QStringLiteral("Cancella riga"));
+    QCOMPARE(w->sgb->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Indirizzo"));
+    QCOMPARE(w->Hint_Write.size(), 4);
+    QCOMPARE(w->sgb->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Scrivi qui"));
+}
+
+void TestAccessEditor::opening_data()
+{
+    QTest::addColumn<QByteArray>("parGen"); // empty: no file
+    QTest::addColumn<int>("byteIn");
+    QTest::addColumn<int>("byteOut");
+    QTest::newRow("no ParGen.xml") << QByteArray() << 455 << 455;
+    QTest::newRow("counts given") << QByteArray("<Par_Gen><DN_NB_IN>0</DN_NB_IN><DN_NB_OUT>12</DN_NB_OUT></Par_Gen>") << 0
+                                  << 12;
+    QTest::newRow("one count not a number") << QByteArray("<Par_Gen><DN_NB_IN>8</DN_NB_IN><DN_NB_OUT>x</DN_NB_OUT></Par_Gen>")
+                                            << 8 << 455;
+}
+
+void TestAccessEditor::opening()
+{
+    QFETCH(QByteArray, parGen);
+    QFETCH(int, byteIn);
+    QFETCH(int, byteOut);
+    Fixture f;
+    if (!parGen.isEmpty())
+        QVERIFY(test::writeFile(f.state().File_ParGen, parGen));
+    const AccessMap stored{{{"1", "0", "0", "a"}, {"2", "0", "0", ""}}, {{"9", "0", "0", "out"}}};
+    QVERIFY(writeSdo(f.state().File_Access, stored).ok);
+
+    // Leftovers of an earlier, cancelled opening must not show.
+    auto *w = f.w;
+    w->PageControl1->setCurrentIndex(1);
+    w->sga->setCell(3, 1, "stale");
+    w->sgb->setCell(455, 4, "stale");
+    w->Do_Copy_Read = w->Do_Copy_Write = true;
+
+    QVERIFY(w->FormShow());
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(w->Byte_IN, byteIn);
+    QCOMPARE(w->Byte_OUT, byteOut);
+    QVERIFY(!w->Do_Copy_Read && !w->Do_Copy_Write);
+    QCOMPARE(w->shownGrid(), w->sga);
+    QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sga).first(3),
+             (QList<AccessRow>{stored.in[0], stored.in[1], AccessRow{}}));
+    QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sgb).first(1), stored.out);
+    QVERIFY(w->sgb->cell(455, 4).isEmpty());
+    QCOMPARE(w->sgb->cell(455, 0), QStringLiteral("455"));
+    QCOMPARE(w->sga->cell(1, 0), QStringLiteral("1"));
+}
+
+void TestAccessEditor::damagedFileDoesNotOpen_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("not well-formed") << QByteArray("<Serial_to_DeviceNet><DeviceNet_IN>");
+    QTest::newRow("no DeviceNet_OUT") << QByteArray(
+        "<Serial_to_DeviceNet><DeviceNet_IN><row Address=\"1\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"1\" "
+        "Mnemonic=\"\"/></DeviceNet_IN></Serial_to_DeviceNet>");
+    QTest::newRow("row without an attribute") << QByteArray(
+        "<Serial_to_DeviceNet><DeviceNet_IN><row Address=\"1\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"1\" "
+        "Mnemonic=\"\"/><row Address=\"2\"/></DeviceNet_IN><DeviceNet_OUT/></Serial_to_DeviceNet>");
+}
+
+void TestAccessEditor::damagedFileDoesNotOpen()
+{
+    QFETCH(QByteArray, file);
+    Fixture f;
+    QVERIFY(test::writeFile(f.state().File_Access, file));
+    bool opened = false;
+    QTimer::singleShot(0, f.w, [&] {
+        opened = f.w->isVisible();
+        f.w->reject();
+    });
+    QCOMPARE(f.w->exec(), int(QDialog::Rejected));
+    QVERIFY(!opened);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
+    QVERIFY(MessageBox::shown().first().text.contains(QDir::toNativeSeparators(f.state().File_Access)));
+    QVERIFY(!f.w->isVisible());
+    QCOMPARE(test::readFile(f.state().File_Access), file);
+}
+
+void TestAccessEditor::refusedSaveKeepsEdits_data()
+{
+    QTest::addColumn<QString>("mnemonic");
+    QTest::addColumn<bool>("folderInTheWay");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("character a file cannot hold") << QStringLiteral("bell\x07") << false
+                                                  << "Error row 2 [DeviceNet IN --> Modbus Read] Mnemonic";
+    QTest::newRow("file cannot be written") << QStringLiteral("fine") << true << "Cannot write ";
+}
+
+void TestAccessEditor::refusedSaveKeepsEdits()
+{
+    QFETCH(QString, mnemonic);
+    QFETCH(bool, folderInTheWay);
+    QFETCH(QString, message);
+    Fixture f;
+    const QByteArray stored = sdoXml({{{"7", "0", "0", "old"}}, {}});
+    const QString target = f.state().File_Access;
+    if (folderInTheWay)
+        QVERIFY(QDir().mkpath(target));
+    else
+        QVERIFY(test::writeFile(target, stored));
+    auto *w = f.w;
+    QVERIFY(w->FormShow());
+    w->show();
+    type(w->sga, 1, 4, "kept");
+    type(w->sga, 2, 1, "8");
+    type(w->sga, 2, 2, "1");
+    type(w->sga, 2, 3, "2");
+    type(w->sga, 2, 4, mnemonic);
+    const QString before = dump(w->sga);
+    w->Btn_OK->click();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY2(MessageBox::shown().first().text.startsWith(message), qPrintable(MessageBox::shown().first().text));
+    if (folderInTheWay)
+        QVERIFY(MessageBox::shown().first().text.contains(QDir::toNativeSeparators(target)));
+    else
+        QCOMPARE(test::readFile(target), stored);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->result(), int(QDialog::Rejected));
+    QCOMPARE(dump(w->sga), before);
+    w->reject();
+}
+
+void TestAccessEditor::blankAddressEndsTheList()
+{
+    Fixture f;
+    auto *w = f.w;
+    QVERIFY(w->FormShow());
+    w->show();
+    for (int line : {1, 2, 4}) {
+        type(w->sga, line, 1, QString::number(line));
+        type(w->sga, line, 2, "0");
+        type(w->sga, line, 3, "0");
+    }
+    type(w->sga, 3, 2, "not checked");
+    type(w->sga, 3, 1, " ");
+    w->Btn_OK->click();
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(w->result(), int(QDialog::Accepted));
+    const SdoLoad back = readSdo(f.state().File_Access);
+    QVERIFY(back.ok);
+    QCOMPARE(back.map.in.size(), 2);
+    QVERIFY(back.map.out.isEmpty());
+    QVERIFY(w->FormShow());
+    QVERIFY(w->sga->cell(4, 1).isEmpty());
+}
+
+// The user's whole road through the main window: open, fill both lists, use
+// every row button, meet the check, save, reopen the same map.
+void TestAccessEditor::road()
+{
+    Fixture f;
+    QVERIFY(test::writeFile(f.state().File_ParGen,
+                            "<Par_Gen><DN_NB_IN>8</DN_NB_IN><DN_NB_OUT>4</DN_NB_OUT></Par_Gen>"));
+    auto *main = f.program->mainWindow.get();
+    auto *w = f.w;
+    main->show();
+    const QString odd = QString::fromUtf8("Temp \"A\" & <B>\tline1\nline2 – é");
+
+    QList<int> results;
+    auto run = [&](const std::function<void()> &drive) {
+        QTimer::singleShot(0, w, [&, drive] {
+            drive();
+            if (w->isVisible()) // whatever failed, do not leave the loop hanging
+                w->reject();
+        });
+        QTest::mouseClick(main->Btn_Set_Access, Qt::LeftButton);
+        results.append(w->result());
+    };
+
+    run([&] {
+        QVERIFY(w->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), w);
+        ColumnGrid *a = w->sga;
+        // Line 1 and 2 of the read list.
+        type(a, 1, 1, "100");
+        type(a, 1, 2, "1");
+        type(a, 1, 3, "2");
+        type(a, 1, 4, odd);
+        type(a, 2, 1, "$10");
+        type(a, 2, 2, "0");
+        type(a, 2, 3, "8");
+        // Insert before line 2, fill it; line 2 moves to 3.
+        a->setCurrentCell(2, 3);
+        w->Btn_InsRow->click();
+        QCOMPARE(a->cell(3, 1), QStringLiteral("$10"));
+        QVERIFY(a->cell(2, 1).isEmpty());
+        type(a, 2, 1, "101");
+        type(a, 2, 2, "3");
+        type(a, 2, 3, "9"); // over Byte_IN
+        // Copy line 1 to line 4.
+        a->setCurrentCell(1, 2);
+        w->Btn_CopyRow->click();
+        a->setCurrentCell(4, 1);
+        w->Btn_PasteRow->click();
+        QCOMPARE(a->lines().dataTexts(4), a->lines().dataTexts(1));
+        // The copy belongs to the read grid: the write grid refuses it.
+        w->PageControl1->setCurrentIndex(1);
+        ColumnGrid *b = w->sgb;
+        b->setCurrentCell(1, 1);
+        w->Btn_PasteRow->click();
+        QCOMPARE(MessageBox::shownTexts().last(), QStringLiteral("Error!!! Copy a valid row before Paste it"));
+        type(b, 1, 1, "200");
+        type(b, 1, 2, "4");
+        type(b, 1, 3, "0");
+        type(b, 1, 4, "ß");
+        type(b, 2, 1, "201");
+        b->setCurrentCell(2, 1);
+        MessageBox::setNextAnswers({false, true});
+        w->Btn_DelRow->click(); // answered No
+        QCOMPARE(b->cell(2, 1), QStringLiteral("201"));
+        w->Btn_DelRow->click(); // Yes
+        QCOMPARE(MessageBox::shownTexts().last(), QStringLiteral("Are you sure to delete the Row number 2"));
+        QVERIFY(b->cell(2, 1).isEmpty());
+        // The check stops at the read list's fault; fixed, OK saves.
+        MessageBox::clearShown();
+        w->Btn_OK->click();
+        QCOMPARE(MessageBox::shownTexts(),
+                 QStringList{"Error row 2!! [DeviceNet IN --> Serial Read] Address DeviceNet Low must be between 0 and 8"});
+        QVERIFY(w->isVisible());
+        type(a, 2, 3, "8");
+        w->Btn_OK->click();
+        QVERIFY(!w->isVisible());
+    });
+    QCOMPARE(results.last(), int(QDialog::Accepted));
+
+    const AccessMap expected{{{"100", "1", "2", odd}, {"101", "3", "8", ""}, {"$10", "0", "8", ""}, {"100", "1", "2", odd}},
+                             {{"200", "4", "0", "ß"}}};
+    const SdoLoad saved = readSdo(f.state().File_Access);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    QCOMPARE(saved.map, expected);
+
+    // Reopen: the same map, the copy no longer pastable; Cancel writes nothing.
+    MessageBox::clearShown();
+    const QByteArray file = test::readFile(f.state().File_Access);
+    run([&] {
+        QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sga).first(5), expected.in + QList<AccessRow>{AccessRow{}});
+        QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sgb).first(1), expected.out);
+        w->sga->setCurrentCell(6, 1);
+        w->Btn_PasteRow->click();
+        QCOMPARE(MessageBox::shownTexts(), QStringList{"Error!!! Copy a valid row before Paste it"});
+        type(w->sga, 1, 4, "changed");
+        w->Btn_Cancel->click();
+    });
+    QCOMPARE(results.last(), int(QDialog::Rejected));
+    QCOMPARE(test::readFile(f.state().File_Access), file);
+}
+
+int runAccessGuiTests(int argc, char **argv)
+{
+    TestAccessGrid grid;
+    TestAccessEditor editor;
+    return QTest::qExec(&grid, argc, argv) | QTest::qExec(&editor, argc, argv);
+}
+
+#include "tst_accessgui.moc"
