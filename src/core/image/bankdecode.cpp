@@ -1,0 +1,275 @@
+#include "image/bankdecode.h"
+
+#include "image/configimage.h"
+#include "image/parameterblock.h"
+
+#include <QtEndian>
+
+namespace ru {
+
+namespace {
+
+const uchar *bytesOf(const QByteArray &d)
+{
+    return reinterpret_cast<const uchar *>(d.constData());
+}
+
+quint16 u16At(const QByteArray &d, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(bytesOf(d) + at);
+}
+
+quint32 u32At(const QByteArray &d, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(bytesOf(d) + at);
+}
+
+QString line(const QString &name, const QString &value, const QString &meaning = {})
+{
+    QString l = QStringLiteral("  %1 %2").arg(name, -22).arg(value);
+    if (!meaning.isEmpty())
+        l += QStringLiteral("  ") + meaning;
+    return l + u'\n';
+}
+
+QString pick(qint64 index, std::initializer_list<const char *> items)
+{
+    if (index >= 0 && index < qint64(items.size()))
+        return QLatin1String(items.begin()[index]);
+    return QStringLiteral("not a listed choice");
+}
+
+QString serialRateName(int index)
+{
+    return pick(index, {"1200 bit/s", "2400 bit/s", "4800 bit/s", "9600 bit/s", "19200 bit/s", "38400 bit/s",
+                        "57600 bit/s", "115200 bit/s"});
+}
+
+QString rowLine(int n, quint16 address, quint16 hi, quint16 lo)
+{
+    return QStringLiteral("    %1: Address %2, Add_DeviceNet_Hi %3, Add_DeviceNet_Lo %4\n")
+        .arg(n, 3)
+        .arg(address)
+        .arg(hi)
+        .arg(lo);
+}
+
+QString rowCount(quint32 n)
+{
+    return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n);
+}
+
+// Why `d` is not a bank.bin, or an empty text when it is one.
+QString bank1Fault(const QByteArray &d)
+{
+    if (d.size() < 8)
+        return QStringLiteral("shorter than the 8 bytes of the section offsets");
+    if (u32At(d, 0) != quint32(kBank1ParameterStart))
+        return QStringLiteral("its first word is %1, not 8").arg(u32At(d, 0));
+    const quint32 a = u32At(d, 4);
+    if (a != 8 && a != 20)
+        return QStringLiteral("its access section offset is %1, neither 8 nor 20").arg(a);
+    if (d.size() < qsizetype(a))
+        return QStringLiteral("it ends inside its parameter section");
+    if (d.size() == qsizetype(a))
+        return {};
+    if (d.size() < qsizetype(a) + 4)
+        return QStringLiteral("it ends inside the row counts of its access section");
+    const qsizetype expected = qsizetype(a) + 4 + 6 * (qsizetype(u16At(d, a)) + u16At(d, a + 2));
+    if (d.size() != expected)
+        return QStringLiteral("its row counts need %1 bytes, it has %2").arg(expected).arg(d.size());
+    return {};
+}
+
+BankDescription describeBank1(const QByteArray &d)
+{
+    BankDescription r;
+    r.kind = BankDescription::Kind::Bank1;
+    QString &t = r.text;
+    const quint32 a = u32At(d, 4);
+    t += QStringLiteral("bank.bin, %1 bytes\n").arg(d.size());
+    t += line(QStringLiteral("parameter section"), QString::number(u32At(d, 0)));
+    t += line(QStringLiteral("access section"), QString::number(a));
+    if (a == 20) {
+        const uchar *p = bytesOf(d) + kBank1ParameterStart;
+        t += QStringLiteral("Parameters\n");
+        t += line(QStringLiteral("Ser_Baud"), QString::number(p[0]), serialRateName(p[0]));
+        t += line(QStringLiteral("Ser_Par"), QString::number(p[1]), pick(p[1], {"NONE", "EVEN", "ODD"}));
+        t += line(QStringLiteral("Ser_ID"), QString::number(p[2]), QStringLiteral("Modbus slave ID"));
+        t += line(QStringLiteral("serial interface"), QString::number(p[3]),
+                  p[3] == 1 ? QStringLiteral("RS232") : p[3] == 0 ? QStringLiteral("RS485 / RS422") : QStringLiteral("not 0 or 1"));
+        t += line(QStringLiteral("ASCII framing"), QString::number(p[4]),
+                  p[4] == 1   ? QStringLiteral("yes (Modbus ASCII or ASCII)")
+                  : p[4] == 0 ? QStringLiteral("no (Modbus RTU, JBUS or Binary)")
+                              : QStringLiteral("not 0 or 1"));
+        t += line(QStringLiteral("DN_ID"), QString::number(p[5]), QStringLiteral("DeviceNet ID"));
+        t += line(QStringLiteral("DN_Baud"), QString::number(p[6]), pick(p[6], {"125K", "250K", "500K"}));
+        t += line(QStringLiteral("DN_NB_IN"), QString::number(u16At(d, 15)), QStringLiteral("DeviceNet input bytes"));
+        t += line(QStringLiteral("DN_NB_OUT"), QString::number(u16At(d, 17)), QStringLiteral("DeviceNet output bytes"));
+        t += line(QStringLiteral("Device_Type"), QString::number(p[11]), pick(p[11], {"ZO40517-R1", "ZO40517-R2"}));
+        if (p[3] > 1)
+            r.faults += QStringLiteral("the serial interface byte is %1, not 0 or 1").arg(p[3]);
+        if (p[4] > 1)
+            r.faults += QStringLiteral("the ASCII framing byte is %1, not 0 or 1").arg(p[4]);
+    } else {
+        t += QStringLiteral("Parameters: none (no ParGen.xml)\n");
+    }
+    if (d.size() == qsizetype(a)) {
+        t += QStringLiteral("Access map: none (no sdo.xml)\n");
+        return r;
+    }
+    const int counts[2] = {u16At(d, a), u16At(d, a + 2)};
+    qsizetype at = qsizetype(a) + 4;
+    const char *names[2] = {"DeviceNet_IN", "DeviceNet_OUT"};
+    for (int l = 0; l < 2; ++l) {
+        t += QStringLiteral("%1: %2\n").arg(QLatin1String(names[l]), rowCount(quint32(counts[l])));
+        for (int i = 0; i < counts[l]; ++i, at += 6)
+            t += rowLine(i + 1, u16At(d, at), u16At(d, at + 2), u16At(d, at + 4));
+        if (counts[l] > kAccessTableEntries)
+            r.faults += QStringLiteral("%1 has %2 rows, more than a table holds (%3)")
+                            .arg(QLatin1String(names[l]))
+                            .arg(counts[l])
+                            .arg(kAccessTableEntries);
+    }
+    return r;
+}
+
+QString octets(const std::array<quint8, 4> &a)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]);
+}
+
+QString parityName(quint16 p)
+{
+    return pick(p, {"none", "odd", "even"});
+}
+
+QString hexAddress(quint32 v)
+{
+    return QStringLiteral("0x%1 (%2)").arg(v, 5, 16, QLatin1Char('0')).arg(v);
+}
+
+BankDescription describeBank2(const QByteArray &d)
+{
+    BankDescription r;
+    r.kind = BankDescription::Kind::Bank2;
+    QString &t = r.text;
+    const qsizetype blockAt = 2 * kAccessTableBytes;
+    const ParameterBlock b = readParameterBlock(bytesOf(d) + blockAt);
+
+    t += QStringLiteral("bank2.bin, %1 bytes\n").arg(d.size());
+    t += QStringLiteral("Parameter block, from byte %1\n").arg(blockAt);
+    const auto rate = [](quint32 v) { return QStringLiteral("%1 bit/s").arg(v); };
+    t += line(QStringLiteral("DN_Baud_Rate"), rate(b.DN_Baud_Rate));
+    t += line(QStringLiteral("DN_Baud_Rate_2"), rate(b.DN_Baud_Rate_2));
+    t += line(QStringLiteral("Serial_Baud_Rate"), rate(b.Serial_Baud_Rate));
+    t += line(QStringLiteral("Serial_Data_Bits"), QString::number(b.Serial_Data_Bits));
+    t += line(QStringLiteral("Serial_Parity"), QString::number(b.Serial_Parity), parityName(b.Serial_Parity));
+    t += line(QStringLiteral("Modbus_ID"), QString::number(b.Modbus_ID), QStringLiteral("Modbus slave ID"));
+    t += line(QStringLiteral("DeviceNet_ID"), QString::number(b.DeviceNet_ID), QStringLiteral("DeviceNet ID"));
+    t += line(QStringLiteral("IP_Address"), octets(b.IP_Address));
+    t += line(QStringLiteral("Subnet_Mask"), octets(b.Subnet_Mask));
+    t += line(QStringLiteral("Gateway"), octets(b.Gateway),
+              b.Gateway == std::array<quint8, 4>{255, 255, 255, 255} ? QStringLiteral("no gateway") : QString());
+    t += line(QStringLiteral("Eth_Port_1"), QString::number(b.Eth_Port_1));
+    t += line(QStringLiteral("Eth_Port_2"), QString::number(b.Eth_Port_2));
+    t += line(QStringLiteral("Eth_Port_3"), QString::number(b.Eth_Port_3));
+    t += line(QStringLiteral("Eth_Port_4"), QString::number(b.Eth_Port_4));
+    t += line(QStringLiteral("Serial2_Baud_Rate"), rate(b.Serial2_Baud_Rate));
+    t += line(QStringLiteral("Serial2_Data_Bits"), QString::number(b.Serial2_Data_Bits));
+    t += line(QStringLiteral("Serial2_Parity"), QString::number(b.Serial2_Parity), parityName(b.Serial2_Parity));
+    t += line(QStringLiteral("Serial_Flags"), QStringLiteral("0x%1").arg(b.Serial_Flags, 2, 16, QLatin1Char('0')),
+              QStringLiteral("%1, %2")
+                  .arg(b.Serial_Flags & kFlagRs232 ? QStringLiteral("RS232") : QStringLiteral("RS485 / RS422"),
+                       b.Serial_Flags & kFlagAscii ? QStringLiteral("ASCII framing") : QStringLiteral("no ASCII framing")));
+    t += line(QStringLiteral("DN_Bytes_In"), QString::number(b.DN_Bytes_In), QStringLiteral("DeviceNet input bytes"));
+    t += line(QStringLiteral("DN_Bytes_Out"), QString::number(b.DN_Bytes_Out), QStringLiteral("DeviceNet output bytes"));
+    t += line(QStringLiteral("Table_In_Address"), hexAddress(b.Table_In_Address));
+    t += line(QStringLiteral("Table_Out_Address"), hexAddress(b.Table_Out_Address));
+    t += line(QStringLiteral("Rows_In"), QString::number(b.Rows_In));
+    t += line(QStringLiteral("Rows_Out"), QString::number(b.Rows_Out));
+
+    if (b.Serial_Flags & ~(kFlagRs232 | kFlagAscii))
+        r.faults += QStringLiteral("Serial_Flags has bits other than 0 and 1 set");
+    if (b.Table_In_Address != kTableInAddress)
+        r.faults += QStringLiteral("Table_In_Address is not %1").arg(hexAddress(kTableInAddress));
+    if (b.Table_Out_Address != kTableOutAddress)
+        r.faults += QStringLiteral("Table_Out_Address is not %1").arg(hexAddress(kTableOutAddress));
+
+    // Reserved fields: the block read back with its named fields cleared
+    // must be all zero.
+    ParameterBlock reserved;
+    {
+        ParameterBlock named = b;
+        forEachParameterField(named, [](const char *name, auto &field) {
+            if (name)
+                field = std::remove_reference_t<decltype(field)>{};
+        });
+        reserved = named;
+    }
+    if (!(reserved == ParameterBlock()))
+        r.faults += QStringLiteral("a reserved field of the parameter block is not zero");
+
+    const quint32 rows[2] = {b.Rows_In, b.Rows_Out};
+    const char *tableNames[2] = {"Access_Table_In", "Access_Table_Out"};
+    for (int l = 0; l < 2; ++l) {
+        const qsizetype base = qsizetype(l) * kAccessTableBytes;
+        const quint32 used = qMin<quint32>(rows[l], kAccessTableEntries);
+        t += QStringLiteral("%1: %2 in use\n").arg(QLatin1String(tableNames[l]), rowCount(rows[l]));
+        for (quint32 i = 0; i < used; ++i) {
+            const qsizetype at = base + 6 * qsizetype(i);
+            t += rowLine(int(i) + 1, u16At(d, at), u16At(d, at + 2), u16At(d, at + 4));
+        }
+        if (rows[l] > quint32(kAccessTableEntries))
+            r.faults += QStringLiteral("%1 counts %2 rows, more than its %3 entries")
+                            .arg(QLatin1String(tableNames[l]))
+                            .arg(rows[l])
+                            .arg(kAccessTableEntries);
+        for (qsizetype at = base + 6 * qsizetype(used); at < base + kAccessTableBytes; ++at) {
+            if (d[at] != 0) {
+                r.faults += QStringLiteral("%1 has data in entry %2, past its rows in use")
+                                .arg(QLatin1String(tableNames[l]))
+                                .arg((at - base) / 6 + 1);
+                break;
+            }
+        }
+    }
+
+    const qsizetype paddingAt = blockAt + kParameterBlockSize;
+    for (qsizetype at = paddingAt; at < paddingAt + 4 * kBank2PaddingWords; ++at) {
+        if (d[at] != 0) {
+            r.faults += QStringLiteral("byte %1, between the parameter block and the checksum, is not zero").arg(at);
+            break;
+        }
+    }
+
+    const qsizetype sumAt = kBank2Size - 4;
+    const quint32 stored = u32At(d, sumAt);
+    const quint32 computed = byteSum(d.constData() + blockAt, sumAt - blockAt);
+    if (stored == computed) {
+        t += QStringLiteral("Checksum %1 (bytes %2 to %3): verified\n").arg(stored).arg(blockAt).arg(sumAt - 1);
+    } else {
+        t += QStringLiteral("Checksum %1 stored, %2 computed: WRONG\n").arg(stored).arg(computed);
+        r.faults += QStringLiteral("the checksum is %1, the bytes sum to %2").arg(stored).arg(computed);
+    }
+    return r;
+}
+
+} // namespace
+
+BankDescription describeBank(const QByteArray &data)
+{
+    if (data.size() == kBank2Size)
+        return describeBank2(data);
+    const QString why = bank1Fault(data);
+    if (why.isEmpty())
+        return describeBank1(data);
+    BankDescription r;
+    r.text = QStringLiteral("neither bank2.bin (%1 bytes, this has %2) nor bank.bin (%3)")
+                 .arg(kBank2Size)
+                 .arg(data.size())
+                 .arg(why);
+    return r;
+}
+
+} // namespace ru

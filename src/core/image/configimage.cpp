@@ -1,0 +1,348 @@
+#include "image/configimage.h"
+
+#include "app/appstate.h"
+#include "text/inttext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+#include <cstring>
+
+namespace ru {
+
+namespace {
+
+const QString kListNames[2] = {QStringLiteral("DeviceNet_IN"), QStringLiteral("DeviceNet_OUT")};
+
+template <typename File>
+QString fileName(const File &f)
+{
+    return QDir::toNativeSeparators(f.path);
+}
+
+// The offending text on one line, control characters made visible, long
+// texts cut, so an error stays a single readable line.
+QString quoted(QStringView text)
+{
+    constexpr qsizetype kMax = 60;
+    QString out = QStringLiteral("\"");
+    for (qsizetype i = 0; i < text.size() && i < kMax; ++i) {
+        const char16_t c = text[i].unicode();
+        switch (c) {
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'\t': out += u"\\t"; break;
+        case u'"': out += u"\\\""; break;
+        case u'\\': out += u"\\\\"; break;
+        default:
+            if (c < 0x20 || c == 0x7F)
+                out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+            else
+                out += QChar(c);
+        }
+    }
+    if (text.size() > kMax)
+        out += u"...";
+    out += u'"';
+    return out;
+}
+
+template <typename File>
+CompileResult fault(const File &f, const QString &what)
+{
+    return {false, QStringLiteral("%1: %2").arg(fileName(f), what)};
+}
+
+qint32 lenientInt(const ParGenFile &f, QStringView name, qint32 fallback)
+{
+    const std::optional<QString> text = f.text(name);
+    return text ? intTextOr(*text, fallback) : fallback;
+}
+
+void putU16(QByteArray &b, quint16 v)
+{
+    const char bytes[2] = {char(v & 0xFF), char(v >> 8)};
+    b.append(bytes, 2);
+}
+
+void loadTable(const AccessFile::List &list, Access_Table &table, quint32 &rows)
+{
+    for (const AccessFile::Row &r : list.rows) {
+        if (rows >= quint32(kAccessTableEntries))
+            break;
+        quint16 words[AccessFile::AttrCount];
+        for (int k = 0; k < AccessFile::AttrCount; ++k)
+            words[k] = quint16(r.number[size_t(k)].value_or(0));
+        table[rows] = {words[0], words[1], words[2]};
+        ++rows;
+    }
+}
+
+void ensureSize(QByteArray &buffer, int size)
+{
+    if (buffer.size() < size)
+        buffer.resize(size, '\0');
+}
+
+} // namespace
+
+quint32 byteSum(const char *data, qsizetype size)
+{
+    quint32 sum = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        sum += quint8(data[i]);
+    return sum;
+}
+
+ConfigImage::ConfigImage() = default;
+
+void ConfigImage::Set_Default_Parameters()
+{
+    ParameterBlock b; // every field, reserved ones included, starts at 0
+    b.DN_Baud_Rate = 250000;
+    b.DN_Baud_Rate_2 = 250000;
+    b.Serial_Baud_Rate = 9600;
+    b.Serial_Data_Bits = 8;
+    b.Serial_Parity = 0;
+    b.IP_Address = {192, 168, 2, 205};
+    b.Subnet_Mask = {255, 255, 255, 0};
+    b.Gateway = {192, 168, 2, 1};
+    b.Eth_Port_1 = 10000;
+    b.Eth_Port_2 = 10001;
+    b.Eth_Port_3 = 10001;
+    b.Eth_Port_4 = 0;
+    b.Serial2_Baud_Rate = 9600;
+    b.Serial2_Data_Bits = 8;
+    b.Serial2_Parity = 0;
+    Image_Parameters = b;
+}
+
+void ConfigImage::Clear_Access_Tables()
+{
+    Access_Table_In.fill(Access_Entry());
+    Access_Table_Out.fill(Access_Entry());
+}
+
+CompileResult ConfigImage::Build_Bank1(const ParGenFile &parGen, const AccessFile &access)
+{
+    QByteArray b;
+    b.reserve(kBank1ParameterStart + kBank1ParameterBytes + 4 + 6 * 2 * kAccessTableEntries);
+    b.resize(kBank1ParameterStart, '\0');
+    qToLittleEndian<quint32>(kBank1ParameterStart, b.data());
+
+    if (parGen.exists) {
+        static const char *const strict[] = {"Ser_Baud", "Ser_Par", "Ser_ID", "Ser_Type", "Ser_Prot",
+                                             "DN_ID", "DN_Baud", "DN_NB_IN", "DN_NB_OUT"};
+        qint32 v[9];
+        for (int i = 0; i < 9; ++i) {
+            const QString name = QLatin1String(strict[i]);
+            const std::optional<QString> text = parGen.text(name);
+            if (!text)
+                return fault(parGen, QStringLiteral("the element %1 is missing").arg(name));
+            const auto n = parseIntText(*text);
+            if (!n)
+                return fault(parGen, QStringLiteral("the element %1 holds %2, which is not an integer")
+                                         .arg(name, quoted(*text)));
+            v[i] = *n;
+        }
+        const quint8 serType = quint8(v[3]);
+        const quint8 serProt = quint8(v[4]);
+        b.append(char(v[0]));                                 // Ser_Baud index
+        b.append(char(v[1]));                                 // Ser_Par index
+        b.append(char(v[2]));                                 // Ser_ID
+        b.append(char(serType == 1 ? 0 : 1));                 // 1: RS232
+        b.append(char(serProt == 1 || serProt == 4 ? 1 : 0)); // 1: ASCII framing
+        b.append(char(v[5]));                                 // DN_ID
+        b.append(char(v[6]));                                 // DN_Baud index
+        putU16(b, quint16(v[7]));
+        putU16(b, quint16(v[8]));
+        b.append(char(lenientInt(parGen, u"Device_Type", 0)));
+    }
+    qToLittleEndian<quint32>(quint32(b.size()), b.data() + 4);
+
+    if (access.exists) {
+        for (int l = 0; l < 2; ++l) {
+            const AccessFile::List &list = access.lists[l];
+            if (!list.present)
+                return fault(access, QStringLiteral("the element %1 is missing").arg(kListNames[l]));
+            if (list.rows.size() > size_t(kAccessTableEntries))
+                return fault(access, QStringLiteral("%1 holds %2 rows, more than the %3 its table holds")
+                                         .arg(kListNames[l])
+                                         .arg(list.rows.size())
+                                         .arg(kAccessTableEntries));
+        }
+        putU16(b, quint16(access.lists[0].rows.size()));
+        putU16(b, quint16(access.lists[1].rows.size()));
+        const qsizetype rowsAt = b.size();
+        b.resize(rowsAt + 6 * qsizetype(access.lists[0].rows.size() + access.lists[1].rows.size()));
+        uchar *out = reinterpret_cast<uchar *>(b.data()) + rowsAt;
+        for (int l = 0; l < 2; ++l) {
+            int n = 0;
+            for (const AccessFile::Row &r : access.lists[l].rows) {
+                ++n;
+                for (int k = 0; k < AccessFile::AttrCount; ++k) {
+                    const std::optional<qint32> &value = r.number[size_t(k)];
+                    if (!value) {
+                        const QString attr = QString::fromLatin1(AccessFile::attrNames()[size_t(k)]);
+                        if (!r.present[size_t(k)])
+                            return fault(access, QStringLiteral("row %1 of %2 has no attribute %3").arg(n).arg(kListNames[l], attr));
+                        return fault(access, QStringLiteral("the attribute %1 of row %2 of %3 holds %4, which is not an integer")
+                                                 .arg(attr)
+                                                 .arg(n)
+                                                 .arg(kListNames[l], quoted(QString::fromUtf8(r.value[size_t(k)]))));
+                    }
+                    qToLittleEndian<quint16>(quint16(*value), out);
+                    out += 2;
+                }
+            }
+        }
+    }
+
+    Bank1_Image = b;
+    Bank1_Length = int(b.size());
+    return {};
+}
+
+void ConfigImage::Load_Parameters(const ParGenFile &parGen)
+{
+    if (!parGen.exists)
+        return;
+    const ParGenFile &root = parGen;
+    ParameterBlock &p = Image_Parameters;
+
+    if (lenientInt(root, QStringView(u"Ser_Type"), 1) == 0)
+        p.Serial_Flags |= kFlagRs232;
+
+    static const quint32 serialRates[8] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    const qint32 baud = lenientInt(root, QStringView(u"Ser_Baud"), 7);
+    p.Serial_Baud_Rate = baud >= 0 && baud < 8 ? serialRates[baud] : 115200;
+    p.Serial2_Baud_Rate = p.Serial_Baud_Rate;
+
+    // The editor lists NONE, EVEN, ODD; the device counts none, odd, even.
+    quint16 parity = quint16(lenientInt(root, QStringView(u"Ser_Par"), 0));
+    if (parity == 1)
+        parity = 2;
+    else if (parity == 2)
+        parity = 1;
+    p.Serial_Parity = parity;
+    p.Serial2_Parity = parity;
+
+    p.Modbus_ID = quint32(lenientInt(root, QStringView(u"Ser_ID"), 1));
+
+    const qint32 prot = lenientInt(root, QStringView(u"Ser_Prot"), 0);
+    if (prot == 1 || prot == 4)
+        p.Serial_Flags |= kFlagAscii;
+
+    p.DeviceNet_ID = quint32(lenientInt(root, QStringView(u"DN_ID"), 1));
+
+    switch (lenientInt(root, QStringView(u"DN_Baud"), 2)) {
+    case 0: p.DN_Baud_Rate = 125000; break;
+    case 2: p.DN_Baud_Rate = 500000; break;
+    default: p.DN_Baud_Rate = 250000; break;
+    }
+    p.DN_Baud_Rate_2 = p.DN_Baud_Rate;
+
+    p.DN_Bytes_In = quint32(lenientInt(root, QStringView(u"DN_NB_IN"), 455));
+    p.DN_Bytes_Out = quint32(lenientInt(root, QStringView(u"DN_NB_OUT"), 455));
+
+    const auto octets = [&](const char *prefix, std::array<quint8, 4> &out, std::array<qint32, 4> fallback) {
+        for (int i = 0; i < 4; ++i)
+            out[size_t(i)] = quint8(lenientInt(root, QLatin1String(prefix) + QString::number(i + 1), fallback[size_t(i)]));
+    };
+    octets("Eth_IP", p.IP_Address, {192, 168, 0, 10});
+    octets("Eth_SUB", p.Subnet_Mask, {255, 255, 255, 0});
+    octets("Eth_GAT", p.Gateway, {192, 168, 0, 1});
+
+    const std::optional<QString> gateway = root.text(u"Eth_EN_GAT");
+    if (!gateway || *gateway == QLatin1String("0"))
+        p.Gateway = {255, 255, 255, 255};
+}
+
+void ConfigImage::Load_Access_Tables(const AccessFile &access)
+{
+    ParameterBlock &p = Image_Parameters;
+    p.Table_In_Address = kTableInAddress;
+    p.Table_Out_Address = kTableOutAddress;
+    p.Rows_In = 0;
+    p.Rows_Out = 0;
+    if (!access.exists)
+        return;
+    // Rows past a table's end are dropped: nothing beyond it may be touched.
+    loadTable(access.lists[0], Access_Table_In, p.Rows_In);
+    loadTable(access.lists[1], Access_Table_Out, p.Rows_Out);
+}
+
+CompileResult ConfigImage::Compile_Images(const QString &fileParGen, const QString &fileAccess)
+{
+    ParGenFile parGen;
+    if (QString error = readParGenFile(fileParGen, parGen); !error.isEmpty())
+        return {false, error};
+    AccessFile access;
+    if (QString error = readAccessFile(fileAccess, access); !error.isEmpty())
+        return {false, error};
+    if (CompileResult r = Build_Bank1(parGen, access); !r)
+        return r;
+    Build_Bank2(parGen, access);
+    return {};
+}
+
+void ConfigImage::Build_Bank2(const ParGenFile &parGen, const AccessFile &access)
+{
+    Set_Default_Parameters();
+    Clear_Access_Tables();
+    Load_Parameters(parGen);
+    Load_Access_Tables(access);
+    Bank2_Length = 0;
+    Bank2_Length = Write_Access_Tables(Bank2_Length, Bank2_Image);
+    Bank2_Length = Write_Parameter_Block(Bank2_Length, Bank2_Image);
+}
+
+int ConfigImage::Write_Access_Tables(int position, QByteArray &buffer) const
+{
+    ensureSize(buffer, position + 2 * kAccessTableBytes);
+    uchar *p = reinterpret_cast<uchar *>(buffer.data()) + position;
+    for (const Access_Table *table : {&Access_Table_In, &Access_Table_Out}) {
+        for (const Access_Entry &e : *table) {
+            qToLittleEndian<quint16>(e.Address, p);
+            qToLittleEndian<quint16>(e.Add_DeviceNet_Hi, p + 2);
+            qToLittleEndian<quint16>(e.Add_DeviceNet_Lo, p + 4);
+            p += 6;
+        }
+    }
+    return position + 2 * kAccessTableBytes;
+}
+
+int ConfigImage::Write_Parameter_Block(int position, QByteArray &buffer) const
+{
+    constexpr int total = kParameterBlockSize + 4 * kBank2PaddingWords + 4; // 2,048
+    ensureSize(buffer, position + total);
+    char *p = buffer.data() + position;
+    writeParameterBlock(Image_Parameters, reinterpret_cast<uchar *>(p));
+    std::memset(p + kParameterBlockSize, 0, 4 * kBank2PaddingWords);
+    const quint32 sum = byteSum(p, total - 4);
+    qToLittleEndian<quint32>(sum, p + total - 4);
+    return position + total;
+}
+
+SaveResult ConfigImage::Save_Bank_Files(const QString &projectFolder) const
+{
+    if (projectFolder.isEmpty())
+        return {false, QStringLiteral("Cannot write the bank files: no configuration is active")};
+    const QString bin = joinPath(projectFolder, QStringLiteral("bin"));
+    // Only bin is recreated: a configuration folder that has gone is reported,
+    // not silently brought back.
+    if (!QFileInfo::exists(bin) && QFileInfo(projectFolder).isDir())
+        QDir(projectFolder).mkdir(QStringLiteral("bin"));
+    const std::pair<QString, QByteArray> files[] = {
+        {joinPath(bin, QStringLiteral("bank.bin")), bank1()},
+        {joinPath(bin, QStringLiteral("bank2.bin")), bank2()},
+    };
+    for (const auto &[path, bytes] : files) {
+        const SaveResult r = saveFileWhole(path, bytes);
+        if (!r)
+            return r;
+    }
+    return {};
+}
+
+} // namespace ru

@@ -1,0 +1,88 @@
+#pragma once
+// The configuration image: the parameter block and the two access tables the
+// converter loads, compiled from ParGen.xml and sdo.xml into the byte images
+// of bin/bank.bin and bin/bank2.bin.
+#include "image/configsource.h"
+#include "image/parameterblock.h"
+#include "io/savefile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+namespace ru {
+
+struct Access_Entry {
+    quint16 Address = 0;
+    quint16 Add_DeviceNet_Hi = 0;
+    quint16 Add_DeviceNet_Lo = 0;
+
+    bool operator==(const Access_Entry &) const = default;
+};
+
+inline constexpr int kAccessTableEntries = 512;
+using Access_Table = std::array<Access_Entry, kAccessTableEntries>;
+
+inline constexpr int kAccessTableBytes = kAccessTableEntries * 6; // 3,072
+inline constexpr int kBank2Size = 8192;
+// Zero words between the parameter block and the checksum of bank2.bin.
+inline constexpr int kBank2PaddingWords = 417;
+// Device addresses of the two tables once bank2.bin lies at 0x66800.
+inline constexpr quint32 kTableInAddress = 0x66800;
+inline constexpr quint32 kTableOutAddress = 0x67400;
+// Where the parameter and access sections of bank.bin begin.
+inline constexpr int kBank1ParameterStart = 8;
+inline constexpr int kBank1ParameterBytes = 12;
+
+struct CompileResult {
+    bool ok = true;
+    QString error; // names the file and the fault when !ok
+    explicit operator bool() const { return ok; }
+};
+
+class ConfigImage {
+public:
+    ConfigImage();
+
+    ParameterBlock Image_Parameters;
+    Access_Table Access_Table_In{};
+    Access_Table Access_Table_Out{};
+
+    QByteArray Bank1_Image;
+    int Bank1_Length = 0;
+    QByteArray Bank2_Image; // grows to what the writers need
+    int Bank2_Length = 0;
+
+    void Set_Default_Parameters();
+    void Clear_Access_Tables();
+
+    // bank.bin, read strictly: the first unreadable value stops the compile
+    // and Bank1_Image is left as it was.
+    CompileResult Build_Bank1(const ParGenFile &parGen, const AccessFile &access);
+    // The block and the tables, read leniently: each value falls back on its
+    // own. A file that does not exist leaves the defaults.
+    void Load_Parameters(const ParGenFile &parGen);
+    void Load_Access_Tables(const AccessFile &access);
+
+    // Both images from the two files; on an error neither image changes.
+    CompileResult Compile_Images(const QString &fileParGen, const QString &fileAccess);
+    void Build_Bank2(const ParGenFile &parGen, const AccessFile &access);
+
+    // Each returns the position after what it wrote; `buffer` grows when it
+    // is too short for that.
+    int Write_Access_Tables(int position, QByteArray &buffer) const;
+    int Write_Parameter_Block(int position, QByteArray &buffer) const;
+
+    // bank.bin then bank2.bin into projectFolder/bin, each replaced whole and
+    // atomically. A missing bin folder is created again; the first file that
+    // cannot be written stops the saving and is named in the error.
+    SaveResult Save_Bank_Files(const QString &projectFolder) const;
+
+    QByteArray bank1() const { return Bank1_Image.left(Bank1_Length); }
+    QByteArray bank2() const { return Bank2_Image.left(Bank2_Length); }
+};
+
+// Sum of the bytes, modulo 2^32.
+quint32 byteSum(const char *data, qsizetype size);
+
+} // namespace ru

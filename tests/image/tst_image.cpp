@@ -1,0 +1,876 @@
+#include "app/program.h"
+#include "app/tfvodedoruzfirmware.h"
+#include "configfixture.h"
+#include "image/configimage.h"
+#include "image/parameterblock.h"
+#include "image/quickxml.h"
+#include "kit/messagebox.h"
+#include "testutil.h"
+#include "xml/xmldoc.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTimer>
+#include <QDomDocument>
+#include <functional>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+using namespace ru;
+using namespace ru::test;
+
+namespace {
+
+using MaybeFile = std::optional<QByteArray>;
+
+// Writes (or removes) the two files of a configuration folder.
+void putFiles(const QString &dir, const MaybeFile &parGen, const MaybeFile &sdo)
+{
+    const QString pg = dir + QStringLiteral("/ParGen.xml"), access = dir + QStringLiteral("/sdo.xml");
+    QFile::remove(pg);
+    QFile::remove(access);
+    if (parGen)
+        QVERIFY(writeFile(pg, *parGen));
+    if (sdo)
+        QVERIFY(writeFile(access, *sdo));
+}
+
+CompileResult compileIn(ConfigImage &image, const QString &dir, const MaybeFile &parGen, const MaybeFile &sdo)
+{
+    putFiles(dir, parGen, sdo);
+    return image.Compile_Images(dir + QStringLiteral("/ParGen.xml"), dir + QStringLiteral("/sdo.xml"));
+}
+
+ParGenFile parGenFile(const QString &path, const QByteArray &content)
+{
+    writeFile(path, content);
+    ParGenFile f;
+    const QString error = readParGenFile(path, f);
+    if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return f;
+}
+
+AccessFile accessFile(const QString &path, const QByteArray &content)
+{
+    writeFile(path, content);
+    AccessFile f;
+    const QString error = readAccessFile(path, f);
+    if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return f;
+}
+
+QByteArray blockBytes(const ParameterBlock &b)
+{
+    QByteArray bytes(kParameterBlockSize + 1, char(0x5A)); // one sentinel byte past the end
+    writeParameterBlock(b, reinterpret_cast<uchar *>(bytes.data()));
+    return bytes;
+}
+
+// A named field as text: decimal, or dotted bytes for the address fields.
+QString fieldText(const ParameterBlock &b, const QString &name)
+{
+    QString r;
+    forEachParameterField(b, [&](const char *n, const auto &f) {
+        if (!n || name != QLatin1String(n))
+            return;
+        if constexpr (std::is_integral_v<std::decay_t<decltype(f)>>) {
+            r = QString::number(f);
+        } else {
+            QStringList parts;
+            for (auto x : f)
+                parts << QString::number(x);
+            r = parts.join(u'.');
+        }
+    });
+    return r;
+}
+
+void setFieldText(ParameterBlock &b, const QString &name, const QString &text)
+{
+    forEachParameterField(b, [&](const char *n, auto &f) {
+        if (!n || name != QLatin1String(n))
+            return;
+        using T = std::decay_t<decltype(f)>;
+        if constexpr (std::is_integral_v<T>) {
+            f = T(text.toLongLong());
+        } else {
+            const QStringList parts = text.split(u'.');
+            for (size_t i = 0; i < f.size(); ++i)
+                f[i] = typename T::value_type(parts.value(qsizetype(i)).toUInt());
+        }
+    });
+}
+
+
+// The document as the fast reader passes it on: one line per element with
+// its depth, name, attributes sorted by name and the text directly in it.
+class Recorder : public QuickXmlHandler {
+public:
+    QStringList lines;
+    void startElement(int depth, QByteArrayView name, const Attributes &attributes) override
+    {
+        QStringList attrs;
+        for (const Attribute &a : attributes)
+            attrs << QString::fromUtf8(a.name) + u'=' + QString::fromUtf8(a.value);
+        attrs.sort();
+        lines << QStringLiteral("%1:%2[%3]").arg(depth).arg(QString::fromUtf8(name), attrs.join(u'|'));
+        m_text.append({int(lines.size()) - 1, depth});
+    }
+    void characters(int depth, QByteArrayView text) override
+    {
+        // Text belongs to the innermost open element at that depth.
+        for (auto it = m_text.rbegin(); it != m_text.rend(); ++it) {
+            if (it->second == depth) {
+                texts[it->first] += QString::fromUtf8(text);
+                return;
+            }
+        }
+    }
+    QStringList withTexts() const
+    {
+        QStringList r = lines;
+        for (qsizetype i = 0; i < r.size(); ++i)
+            r[i] += u'{' + texts.value(int(i)) + u'}';
+        return r;
+    }
+    QHash<int, QString> texts;
+
+private:
+    QList<QPair<int, int>> m_text; // line, depth
+};
+
+// The same from the full parser; false when it refuses the document.
+bool fullReading(const QByteArray &xml, QStringList &out, bool &firstIsRoot)
+{
+    QDomDocument doc;
+    if (!doc.setContent(xml))
+        return false;
+    firstIsRoot = !firstNodeRoot(doc).isNull();
+    const std::function<void(const QDomElement &, int)> walk = [&](const QDomElement &e, int depth) {
+        QStringList attrs;
+        const QDomNamedNodeMap map = e.attributes();
+        for (int i = 0; i < map.count(); ++i)
+            attrs << map.item(i).nodeName() + u'=' + map.item(i).nodeValue();
+        attrs.sort();
+        QString text;
+        for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling())
+            if (n.isText())
+                text += n.nodeValue();
+        out << QStringLiteral("%1:%2[%3]{%4}").arg(depth).arg(e.tagName(), attrs.join(u'|'), text);
+        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            walk(c, depth + 1);
+    };
+    walk(doc.documentElement(), 0);
+    return true;
+}
+
+// Runs the update command; true when it went on to open the update dialog
+// (which is closed again at once).
+bool updateOpensDialog(TFVodedoruzFirmWare *w, int type)
+{
+    bool opened = false;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened = true;
+            d->reject();
+        }
+    });
+    closer.start();
+    w->Update_Device(type);
+    return opened;
+}
+
+// Whether the fast reader takes the document; when it does, it must read it
+// exactly as the full parser does, or `problem` says how it differs.
+bool takenAndSame(const QByteArray &xml, QString &problem)
+{
+    Recorder rec;
+    std::vector<QByteArray> decoded;
+    const QuickXmlResult quick = quickXmlParse(xml, decoded, rec);
+    if (!quick.taken)
+        return false;
+    QStringList full;
+    bool firstIsRoot = false;
+    const QString shown = QString::fromLatin1(xml.toPercentEncoding(" <>=\"'/!?-&;#"));
+    if (!fullReading(xml, full, firstIsRoot))
+        problem = QStringLiteral("taken, but the full parser refuses: ") + shown;
+    else if (rec.withTexts() != full || quick.commentBeforeRoot == firstIsRoot)
+        problem = QStringLiteral("read differently: %1\n fast: %2\n full: %3")
+                      .arg(shown, rec.withTexts().join(u' '), full.join(u' '));
+    return true;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MaybeFile)
+
+class TestImage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBox::setTestMode(true); }
+    void cleanup() { MessageBox::setTestMode(false); }
+
+    void fieldLayout_data();
+    void fieldLayout();
+    void defaultsResetEverything();
+    void configurationWithoutFiles();
+    void referenceConfiguration();
+    void bank1Conversions_data();
+    void bank1Conversions();
+    void blockConversions_data();
+    void blockConversions();
+    void strictErrors_data();
+    void strictErrors();
+    void rowsAreChildElements();
+    void tableLimits();
+    void lenientRowValues();
+    void quickReader_data();
+    void quickReader();
+    void quickReaderMutations();
+    void declinedFilesReadTheSame();
+    void recompileLeavesNoTrace();
+    void checksumCoversBlockOnly();
+    void saveBankFiles();
+    void updateDevice();
+};
+
+void TestImage::fieldLayout_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("width");
+    const struct {
+        const char *name;
+        int offset, width;
+    } fields[] = {
+        {"DN_Baud_Rate", 0, 4},        {"DN_Baud_Rate_2", 4, 4},      {"Serial_Baud_Rate", 12, 4},
+        {"Serial_Data_Bits", 16, 2},   {"Serial_Parity", 18, 2},      {"Modbus_ID", 24, 4},
+        {"DeviceNet_ID", 28, 4},       {"IP_Address", 40, 4},         {"Subnet_Mask", 44, 4},
+        {"Gateway", 48, 4},            {"Eth_Port_1", 52, 2},         {"Eth_Port_2", 54, 2},
+        {"Eth_Port_3", 56, 2},         {"Eth_Port_4", 58, 2},         {"Serial2_Baud_Rate", 60, 4},
+        {"Serial2_Data_Bits", 64, 2},  {"Serial2_Parity", 66, 2},     {"Serial_Flags", 97, 1},
+        {"DN_Bytes_In", 116, 4},       {"DN_Bytes_Out", 120, 4},      {"Table_In_Address", 360, 4},
+        {"Table_Out_Address", 364, 4}, {"Rows_In", 368, 4},           {"Rows_Out", 372, 4},
+    };
+    for (const auto &f : fields)
+        QTest::newRow(f.name) << QString::fromLatin1(f.name) << f.offset << f.width;
+}
+
+// Each named field, set to distinct bytes, lands at its offset in its width,
+// low byte first, and nowhere else; the bytes read back into the same field.
+void TestImage::fieldLayout()
+{
+    QFETCH(QString, field);
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    ParameterBlock b;
+    bool seen = false;
+    forEachParameterField(b, [&](const char *n, auto &f) {
+        if (!n || field != QLatin1String(n))
+            return;
+        seen = true;
+        using T = std::decay_t<decltype(f)>;
+        if constexpr (std::is_integral_v<T>)
+            f = T(0x04030201u); // bytes 01 02 03 04, cut to the width
+        else
+            for (size_t i = 0; i < f.size(); ++i) // octets, first one first
+                f[i] = typename T::value_type(i + 1);
+    });
+    QVERIFY(seen);
+    const QByteArray bytes = blockBytes(b);
+    QByteArray expected(kParameterBlockSize, '\0');
+    for (int i = 0; i < width; ++i)
+        expected[offset + i] = char(i + 1);
+    QCOMPARE(bytes.left(kParameterBlockSize).toHex(' '), expected.toHex(' '));
+    QCOMPARE(bytes.at(kParameterBlockSize), char(0x5A));
+    QCOMPARE(readParameterBlock(reinterpret_cast<const uchar *>(bytes.constData())), b);
+}
+
+void TestImage::defaultsResetEverything()
+{
+    ConfigImage image;
+    // Every byte of the block and the tables dirty, reserved fields included.
+    forEachParameterField(image.Image_Parameters, [](const char *, auto &f) {
+        using T = std::decay_t<decltype(f)>;
+        if constexpr (std::is_integral_v<T>)
+            f = T(~T(0));
+        else
+            f.fill(typename T::value_type(~typename T::value_type(0)));
+    });
+    QCOMPARE(blockBytes(image.Image_Parameters).left(kParameterBlockSize), QByteArray(kParameterBlockSize, char(0xFF)));
+    image.Access_Table_In.fill({1, 2, 3});
+    image.Access_Table_Out.fill({4, 5, 6});
+
+    image.Set_Default_Parameters();
+    image.Clear_Access_Tables();
+    QCOMPARE(blockBytes(image.Image_Parameters).left(kParameterBlockSize).toHex(' '),
+             emptyConfigurationBank2().mid(6144, kParameterBlockSize).replace(360, 8, QByteArray(8, '\0')).toHex(' '));
+    for (const Access_Table *t : {&image.Access_Table_In, &image.Access_Table_Out})
+        for (const Access_Entry &e : *t)
+            QCOMPARE(e, Access_Entry());
+}
+
+void TestImage::configurationWithoutFiles()
+{
+    QTemporaryDir dir;
+    ConfigImage image;
+    QVERIFY(compileIn(image, dir.path(), std::nullopt, std::nullopt));
+    QCOMPARE(image.bank1().toHex(' '), hexBytes("08 00 00 00 08 00 00 00").toHex(' '));
+    QCOMPARE(image.Bank2_Length, 8192);
+    QCOMPARE(image.bank2().toHex(), emptyConfigurationBank2().toHex());
+
+    // Alone, each file gives its own section only.
+    QVERIFY(compileIn(image, dir.path(), parGenXml(), std::nullopt));
+    QCOMPARE(image.bank1(), kReferenceBank1.left(20));
+    QVERIFY(compileIn(image, dir.path(), std::nullopt, sdoXml()));
+    QCOMPARE(image.bank1().toHex(' '), (hexBytes("08 00 00 00 08 00 00 00") + kReferenceBank1.mid(20)).toHex(' '));
+}
+
+void TestImage::referenceConfiguration()
+{
+    QTemporaryDir dir;
+    ConfigImage image;
+    const CompileResult r = compileIn(image, dir.path(), parGenXml(), sdoXml());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(image.bank1().toHex(' '), kReferenceBank1.toHex(' '));
+    QCOMPARE(image.bank2().toHex(), referenceBank2().toHex());
+}
+
+void TestImage::bank1Conversions_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArray>("bytes");
+    // Reference bank.bin bytes 8..19: 03 02 01 00 00 05 01 04 00 02 00 00
+    QTest::newRow("Ser_Par 1 copied") << "Ser_Par" << "1" << 9 << hexBytes("01");
+    QTest::newRow("Ser_Baud -1 as FF") << "Ser_Baud" << "-1" << 8 << hexBytes("FF");
+    QTest::newRow("Ser_Par -1 as FF") << "Ser_Par" << "-1" << 9 << hexBytes("FF");
+    QTest::newRow("DN_Baud -1 as FF") << "DN_Baud" << "-1" << 14 << hexBytes("FF");
+    QTest::newRow("Device_Type -1 as FF") << "Device_Type" << "-1" << 19 << hexBytes("FF");
+    QTest::newRow("Device_Type 1") << "Device_Type" << "1" << 19 << hexBytes("01");
+    QTest::newRow("Device_Type missing") << "Device_Type" << QString() << 19 << hexBytes("00");
+    QTest::newRow("Device_Type not a number") << "Device_Type" << "R2" << 19 << hexBytes("00");
+    QTest::newRow("Ser_Type 0 is RS232") << "Ser_Type" << "0" << 11 << hexBytes("01");
+    QTest::newRow("Ser_Type -1") << "Ser_Type" << "-1" << 11 << hexBytes("01");
+    QTest::newRow("Ser_Type 257 low bits") << "Ser_Type" << "257" << 11 << hexBytes("00");
+    QTest::newRow("Ser_Prot 1 ASCII") << "Ser_Prot" << "1" << 12 << hexBytes("01");
+    QTest::newRow("Ser_Prot 4 ASCII") << "Ser_Prot" << "4" << 12 << hexBytes("01");
+    QTest::newRow("Ser_Prot 2") << "Ser_Prot" << "2" << 12 << hexBytes("00");
+    QTest::newRow("Ser_Prot 3") << "Ser_Prot" << "3" << 12 << hexBytes("00");
+    QTest::newRow("Ser_Prot 5 outside") << "Ser_Prot" << "5" << 12 << hexBytes("00");
+    QTest::newRow("Ser_Prot -1 outside") << "Ser_Prot" << "-1" << 12 << hexBytes("00");
+    QTest::newRow("Ser_ID hex") << "Ser_ID" << "0x1F" << 10 << hexBytes("1F");
+    QTest::newRow("Ser_ID dollar hex") << "Ser_ID" << "$F7" << 10 << hexBytes("F7");
+    QTest::newRow("DN_ID leading blanks") << "DN_ID" << "  63" << 13 << hexBytes("3F");
+    QTest::newRow("DN_NB_IN two bytes") << "DN_NB_IN" << "455" << 15 << hexBytes("C7 01");
+    QTest::newRow("DN_NB_OUT low 16 bits") << "DN_NB_OUT" << "70000" << 17 << hexBytes("70 11");
+    QTest::newRow("Ser_ID leading zeros") << "Ser_ID" << "007" << 10 << hexBytes("07");
+}
+
+// A full compile changes exactly the bytes of the converted value.
+void TestImage::bank1Conversions()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, text);
+    QFETCH(int, at);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    ConfigImage image;
+    const CompileResult r = compileIn(image, dir.path(), parGenXml({{element, text}}), sdoXml());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(image.bank1().toHex(' '), QByteArray(kReferenceBank1).replace(at, bytes.size(), bytes).toHex(' '));
+}
+
+void TestImage::blockConversions_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("text"); // null: element missing
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("value");
+    const QStringList serialRate = {"Serial_Baud_Rate", "Serial2_Baud_Rate"};
+    const QStringList parity = {"Serial_Parity", "Serial2_Parity"};
+    const QStringList dnRate = {"DN_Baud_Rate", "DN_Baud_Rate_2"};
+
+    QTest::newRow("Ser_Baud 0") << "Ser_Baud" << "0" << serialRate << "1200";
+    QTest::newRow("Ser_Baud 6") << "Ser_Baud" << "6" << serialRate << "57600";
+    QTest::newRow("Ser_Baud 8") << "Ser_Baud" << "8" << serialRate << "115200";
+    QTest::newRow("Ser_Baud -1") << "Ser_Baud" << "-1" << serialRate << "115200";
+    QTest::newRow("Ser_Baud text") << "Ser_Baud" << "abc" << serialRate << "115200";
+    QTest::newRow("Ser_Baud missing") << "Ser_Baud" << QString() << serialRate << "115200";
+    QTest::newRow("Ser_Par 0 none") << "Ser_Par" << "0" << parity << "0";
+    QTest::newRow("Ser_Par 1 even") << "Ser_Par" << "1" << parity << "2";
+    QTest::newRow("Ser_Par 3 unchanged") << "Ser_Par" << "3" << parity << "3";
+    QTest::newRow("Ser_Par -1") << "Ser_Par" << "-1" << parity << "65535";
+    QTest::newRow("Ser_Par 65537 low bits") << "Ser_Par" << "65537" << parity << "2";
+    QTest::newRow("Ser_Par missing") << "Ser_Par" << QString() << parity << "0";
+    QTest::newRow("DN_Baud 0") << "DN_Baud" << "0" << dnRate << "125000";
+    QTest::newRow("DN_Baud 2") << "DN_Baud" << "2" << dnRate << "500000";
+    QTest::newRow("DN_Baud 3") << "DN_Baud" << "3" << dnRate << "250000";
+    QTest::newRow("DN_Baud -1") << "DN_Baud" << "-1" << dnRate << "250000";
+    QTest::newRow("DN_Baud missing") << "DN_Baud" << QString() << dnRate << "500000";
+    QTest::newRow("Ser_Type 0") << "Ser_Type" << "0" << QStringList{"Serial_Flags"} << "1";
+    QTest::newRow("Ser_Type -1") << "Ser_Type" << "-1" << QStringList{"Serial_Flags"} << "0";
+    QTest::newRow("Ser_Type missing") << "Ser_Type" << QString() << QStringList{"Serial_Flags"} << "0";
+    QTest::newRow("Ser_Prot 1") << "Ser_Prot" << "1" << QStringList{"Serial_Flags"} << "2";
+    QTest::newRow("Ser_Prot 4") << "Ser_Prot" << "4" << QStringList{"Serial_Flags"} << "2";
+    QTest::newRow("Ser_Prot 3") << "Ser_Prot" << "3" << QStringList{"Serial_Flags"} << "0";
+    QTest::newRow("Ser_ID missing") << "Ser_ID" << QString() << QStringList{"Modbus_ID"} << "1";
+    QTest::newRow("Ser_ID 300 kept whole") << "Ser_ID" << "300" << QStringList{"Modbus_ID"} << "300";
+    QTest::newRow("DN_ID trailing blank") << "DN_ID" << "7 " << QStringList{"DeviceNet_ID"} << "1";
+    QTest::newRow("DN_NB_IN missing") << "DN_NB_IN" << QString() << QStringList{"DN_Bytes_In"} << "455";
+    QTest::newRow("DN_NB_OUT hex") << "DN_NB_OUT" << "X10" << QStringList{"DN_Bytes_Out"} << "16";
+    QTest::newRow("Eth_IP4 300") << "Eth_IP4" << "300" << QStringList{"IP_Address"} << "192.168.0.44";
+    QTest::newRow("Eth_IP1 missing") << "Eth_IP1" << QString() << QStringList{"IP_Address"} << "192.168.0.10";
+    QTest::newRow("Eth_IP1 text") << "Eth_IP1" << "ten" << QStringList{"IP_Address"} << "192.168.0.10";
+    QTest::newRow("Eth_SUB4 -1") << "Eth_SUB4" << "-1" << QStringList{"Subnet_Mask"} << "255.255.255.255";
+    QTest::newRow("Eth_EN_GAT 1") << "Eth_EN_GAT" << "1" << QStringList{"Gateway"} << "192.168.0.1";
+    QTest::newRow("Eth_EN_GAT missing") << "Eth_EN_GAT" << QString() << QStringList{"Gateway"} << "255.255.255.255";
+    QTest::newRow("Eth_EN_GAT true") << "Eth_EN_GAT" << "true" << QStringList{"Gateway"} << "192.168.0.1";
+    QTest::newRow("Eth_EN_GAT blank 0") << "Eth_EN_GAT" << " 0" << QStringList{"Gateway"} << "192.168.0.1";
+}
+
+// The lenient loader: one value changes its own fields and nothing else.
+void TestImage::blockConversions()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, text);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    ConfigImage image;
+    image.Set_Default_Parameters();
+    image.Load_Parameters(parGenFile(dir.filePath(QStringLiteral("ref.xml")), parGenXml()));
+    ParameterBlock expected = image.Image_Parameters;
+    for (const QString &f : fields)
+        setFieldText(expected, f, value);
+
+    image.Set_Default_Parameters();
+    image.Load_Parameters(parGenFile(dir.filePath(QStringLiteral("ParGen.xml")), parGenXml({{element, text}})));
+    for (const QString &f : fields)
+        QCOMPARE(fieldText(image.Image_Parameters, f), value);
+    QCOMPARE(blockBytes(image.Image_Parameters).toHex(' '), blockBytes(expected).toHex(' '));
+}
+
+void TestImage::strictErrors_data()
+{
+    QTest::addColumn<MaybeFile>("parGen");
+    QTest::addColumn<MaybeFile>("sdo");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("named"); // what the error must name
+
+    const MaybeFile pg = parGenXml(), sdo = sdoXml();
+    QTest::newRow("DN_Baud missing") << MaybeFile(parGenXml({{"DN_Baud", QString()}})) << sdo << "ParGen.xml"
+                                     << QStringList{"DN_Baud", "missing"};
+    QTest::newRow("Ser_ID letters") << MaybeFile(parGenXml({{"Ser_ID", "abc"}})) << sdo << "ParGen.xml"
+                                    << QStringList{"Ser_ID", "\"abc\""};
+    QTest::newRow("Ser_Baud trailing blank") << MaybeFile(parGenXml({{"Ser_Baud", "3 "}})) << sdo << "ParGen.xml"
+                                             << QStringList{"Ser_Baud", "\"3 \""};
+    QTest::newRow("DN_NB_OUT empty") << MaybeFile(parGenXml({{"DN_NB_OUT", ""}})) << sdo << "ParGen.xml"
+                                     << QStringList{"DN_NB_OUT", "\"\""};
+    QTest::newRow("DN_ID line break") << MaybeFile(parGenXml({{"DN_ID", "5\n6"}})) << sdo << "ParGen.xml"
+                                      << QStringList{"DN_ID", "\"5\\n6\""};
+    QTest::newRow("DN_ID out of 32 bits") << MaybeFile(parGenXml({{"DN_ID", "4294967296"}})) << sdo << "ParGen.xml"
+                                          << QStringList{"DN_ID", "\"4294967296\""};
+    QTest::newRow("ParGen first node a comment")
+        << MaybeFile("<!--x--><Par_Gen><Ser_Baud>3</Ser_Baud></Par_Gen>") << sdo << "ParGen.xml"
+        << QStringList{"Ser_Baud", "missing"};
+    QTest::newRow("ParGen not well-formed") << MaybeFile("<Par_Gen><Ser_Baud>3</Par_Gen>") << sdo << "ParGen.xml"
+                                            << QStringList{"line 1"};
+    QTest::newRow("ParGen error comes first") << MaybeFile("<Par_Gen>") << MaybeFile("<broken") << "ParGen.xml"
+                                              << QStringList{};
+    QTest::newRow("row High a letter")
+        << pg << MaybeFile(sdoXml({{"1", "0", "1"}, {"2", "B", "3"}})) << "sdo.xml"
+        << QStringList{"row 2", "DeviceNet_IN", "Add_DeviceNet_Hi", "\"B\""};
+    QTest::newRow("row Address hex out of range") << pg << MaybeFile(sdoXml({}, {{"0xFFFFFFFFF", "0", "1"}}))
+                                                  << "sdo.xml" << QStringList{"row 1", "DeviceNet_OUT", "Address"};
+    QTest::newRow("row without Add_DeviceNet_Lo")
+        << pg << MaybeFile(sdoXmlRaw("<row Address=\"1\" Add_DeviceNet_Hi=\"0\"/>", "")) << "sdo.xml"
+        << QStringList{"row 1", "DeviceNet_IN", "Add_DeviceNet_Lo"};
+    QTest::newRow("DeviceNet_OUT missing")
+        << pg << MaybeFile("<Serial_to_DeviceNet><DeviceNet_IN/></Serial_to_DeviceNet>") << "sdo.xml"
+        << QStringList{"DeviceNet_OUT", "missing"};
+    QTest::newRow("sdo first node a comment") << pg << MaybeFile("<!--c-->" + sdoXml()) << "sdo.xml"
+                                              << QStringList{"DeviceNet_IN", "missing"};
+    QTest::newRow("513 rows") << pg << MaybeFile(sdoXml({}, numberedRows(513))) << "sdo.xml"
+                              << QStringList{"DeviceNet_OUT", "513", "512"};
+    QTest::newRow("sdo not well-formed") << pg << MaybeFile("<Serial_to_DeviceNet><DeviceNet_IN>") << "sdo.xml"
+                                         << QStringList{};
+}
+
+// Each error names the file and what is wrong; neither image changes.
+void TestImage::strictErrors()
+{
+    QFETCH(MaybeFile, parGen);
+    QFETCH(MaybeFile, sdo);
+    QFETCH(QString, file);
+    QFETCH(QStringList, named);
+    QTemporaryDir dir;
+    ConfigImage image;
+    QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
+    const QByteArray bank1 = image.bank1(), bank2 = image.bank2();
+    const ParameterBlock block = image.Image_Parameters;
+
+    putFiles(dir.path(), parGen, sdo);
+    const CompileResult r =
+        image.Compile_Images(dir.filePath(QStringLiteral("ParGen.xml")), dir.filePath(QStringLiteral("sdo.xml")));
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QDir::toNativeSeparators(dir.filePath(file))), qPrintable(r.error));
+    for (const QString &n : named)
+        QVERIFY2(r.error.contains(n), qPrintable(r.error + QStringLiteral(" lacks ") + n));
+    QVERIFY2(!r.error.contains(u'\n'), qPrintable(r.error));
+    QCOMPARE(image.bank1(), bank1);
+    QCOMPARE(image.bank2(), bank2);
+    QCOMPARE(image.Image_Parameters, block);
+}
+
+// Rows are the list's child elements in document order, whatever their
+// names; whitespace, comments, processing instructions and stray text are not.
+void TestImage::rowsAreChildElements()
+{
+    QTemporaryDir dir;
+    ConfigImage image;
+    const QString in = QStringLiteral("\n  <!-- first -->\n  <row Address=\"1\" Add_DeviceNet_Hi=\"0\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>"
+                                      "<?pi data?> stray text <![CDATA[x]]>\n"
+                                      "  <line Address=\"2\" Add_DeviceNet_Hi=\"2\" Add_DeviceNet_Lo=\"3\"><!--c--></line>\n");
+    const CompileResult r = compileIn(image, dir.path(), parGenXml(), sdoXmlRaw(in, rowsXml({{"10", "0", "1"}})));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(image.bank1().toHex(' '), kReferenceBank1.toHex(' '));
+    QCOMPARE(image.bank2().toHex(), referenceBank2().toHex());
+}
+
+void TestImage::tableLimits()
+{
+    QTemporaryDir dir;
+    ConfigImage image;
+    // 512 rows, the size of a table, compile.
+    const QList<RowText> full = numberedRows(512);
+    CompileResult r = compileIn(image, dir.path(), parGenXml(), sdoXml(full, {}));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(image.Bank1_Length, 24 + 6 * 512);
+    QCOMPARE(image.Image_Parameters.Rows_In, 512u);
+    QCOMPARE(image.Access_Table_In[511].Address, quint16(40511));
+    QCOMPARE(image.bank2().mid(3066, 6).toHex(' '), hexBytes("3F 9E 39 00 3F 00").toHex(' ')); // 40511, 57, 63
+
+    // The lenient loader alone keeps past-the-end rows out of everything else.
+    ConfigImage alone;
+    alone.Set_Default_Parameters();
+    alone.Clear_Access_Tables();
+    alone.Load_Access_Tables(accessFile(dir.filePath(QStringLiteral("big.xml")), sdoXml(numberedRows(600), {{"7", "1", "2"}})));
+    QCOMPARE(alone.Image_Parameters.Rows_In, 512u);
+    QCOMPARE(alone.Access_Table_In[511].Address, quint16(40511));
+    QCOMPARE(alone.Image_Parameters.Rows_Out, 1u);
+    QCOMPARE(alone.Access_Table_Out[0], (Access_Entry{7, 1, 2}));
+    QCOMPARE(alone.Access_Table_Out[1], Access_Entry());
+}
+
+void TestImage::lenientRowValues()
+{
+    QTemporaryDir dir;
+    ConfigImage image;
+    image.Clear_Access_Tables();
+    const QByteArray sdo = sdoXml({{"70000", "x", "-1"}, {"$FFFF", " 12", ""}}, {{"5", "6", "7"}});
+    image.Load_Access_Tables(accessFile(dir.filePath(QStringLiteral("sdo.xml")), sdo));
+    QCOMPARE(image.Image_Parameters.Table_In_Address, 0x66800u);
+    QCOMPARE(image.Image_Parameters.Table_Out_Address, 0x67400u); // 422,912
+    QCOMPARE(image.Image_Parameters.Rows_In, 2u);
+    QCOMPARE(image.Access_Table_In[0], (Access_Entry{4464, 0, 0xFFFF}));
+    QCOMPARE(image.Access_Table_In[1], (Access_Entry{0xFFFF, 12, 0}));
+
+    // Without sdo.xml the addresses are set all the same and no row is.
+    ConfigImage none;
+    none.Clear_Access_Tables();
+    AccessFile absent;
+    absent.path = dir.filePath(QStringLiteral("absent.xml"));
+    none.Load_Access_Tables(absent);
+    QCOMPARE(none.Image_Parameters.Table_In_Address, 0x66800u);
+    QCOMPARE(none.Image_Parameters.Table_Out_Address, 0x67400u);
+    QCOMPARE(none.Image_Parameters.Rows_In + none.Image_Parameters.Rows_Out, 0u);
+
+    // Strictly compiled, a value too wide keeps its low 16 bits in bank.bin too.
+    QVERIFY(compileIn(image, dir.path(), std::nullopt, sdoXml({{"70000", "1", "2"}}, {})));
+    QCOMPARE(image.bank1().toHex(' '), hexBytes("08 00 00 00 08 00 00 00 01 00 00 00 70 11 01 00 02 00").toHex(' '));
+}
+
+
+void TestImage::quickReader_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("taken");
+    const auto row = [](const char *name, const QByteArray &xml, bool taken) { QTest::newRow(name) << xml << taken; };
+    row("access map", sdoXml(), true);
+    row("parameters", parGenXml(), true);
+    row("layout between elements", "<r>\r\n  <e a=\"1\"/>\n\t<e>x</e>\r\n</r>\r\n", true);
+    row("line ends in text", "<r><e>1\r\n2\r3</e></r>", true);
+    row("attribute whitespace", "<r><e a=\"x\ty\nz\r\nw\rv\"/></r>", true);
+    row("attribute references", "<r><e a='&#10;&#9;&#13;&#x41;&amp;&lt;&gt;&quot;&apos;&#x1F600;'/></r>", true);
+    row("text entities", "<r><e>&amp;&lt;&gt;&quot;&apos; x</e></r>", true);
+    row("whitespace-only elements", "<r><e> </e><f>\t\n</f></r>", true);
+    row("comment first", "<!-- c --><r><e>1</e></r>", true);
+    row("comment after root", "<r/><!--SW_VERSION = 2.003-->\n", true);
+    row("comment splits text", "<r><e>1<!--c-->2</e></r>", true);
+    row("nested text", "<r><e>1<b>2</b> <c/>3</e></r>", true);
+    row("non-ASCII values", "<r><e a=\"Temp\xC3\xA9rature \xE2\x9C\x93 \xF0\x9F\x98\x80\">\xC3\xA9</e></r>", true);
+    row("slash apart from >", "<r ><e  a = '1' / ></r >", false);
+    row("spaced end tag", "<r><e a = '1' b=\"2\"></e\n></r >", true);
+    row("quotes in values", "<r><e a=\"'\" b='\"'/></r>", true);
+    row("greater-than in content", "<r><e a='>'>-></e></r>", true);
+    row("character reference in text", "<r><e>&#32;</e></r>", false);
+    row("declaration", "<?xml version=\"1.0\"?><r/>", false);
+    row("doctype", "<!DOCTYPE r><r/>", false);
+    row("processing instruction", "<r><?pi x?></r>", false);
+    row("cdata", "<r><![CDATA[x]]></r>", false);
+    row("byte order mark", "\xEF\xBB\xBF<r/>", false);
+    row("prefixed name", "<r><ns:e/></r>", false);
+    // Not well-formed: never taken.
+    row("mismatched tags", "<r><e></f></r>", false);
+    row("attribute twice", "<r><e a='1' a='2'/></r>", false);
+    row("attributes run together", "<r><e a='1'b='2'/></r>", false);
+    row("cdata end in text", "<r><e>]]></e></r>", false);
+    row("double hyphen in comment", "<r><!-- a -- b --></r>", false);
+    row("comment ending in hyphen", "<r/><!-- a --->", false);
+    row("unterminated comment", "<r/><!-- a", false);
+    row("unknown entity", "<r><e>&foo;</e></r>", false);
+    row("bare ampersand", "<r><e>a & b</e></r>", false);
+    row("reference to NUL", "<r><e a='&#0;'/></r>", false);
+    row("reference to a surrogate", "<r><e a='&#xD800;'/></r>", false);
+    row("reference beyond Unicode", "<r><e a='&#x110000;'/></r>", false);
+    row("lone UTF-8 lead byte", "<r><e>\xC3</e></r>", false);
+    row("overlong UTF-8", "<r><e>\xC0\xAF</e></r>", false);
+    row("UTF-8 surrogate", "<r><e>\xED\xA0\x80</e></r>", false);
+    row("UTF-8 beyond Unicode", "<r><e>\xF4\x90\x80\x80</e></r>", false);
+    row("U+FFFE", "<r><e>\xEF\xBF\xBE</e></r>", false);
+    row("control character", "<r><e>\x01</e></r>", false);
+    row("less-than in value", "<r><e a='<'/></r>", false);
+    row("unquoted value", "<r><e a=1/></r>", false);
+    row("text after root", "<r/>x", false);
+    row("second root", "<r/><r/>", false);
+    row("unclosed root", "<r><e/>", false);
+    row("empty", "", false);
+    row("only a comment", "<!-- c -->", false);
+    row("name starts with a digit", "<r><1e/></r>", false);
+    row("NUL byte", QByteArray("<r>\0</r>", 8), false);
+}
+
+void TestImage::quickReader()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, taken);
+    QString problem;
+    const bool wasTaken = takenAndSame(xml, problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(wasTaken, taken);
+}
+
+// Damaged copies of real files: whatever the fast reader takes, the full
+// parser takes too and reads the same.
+void TestImage::quickReaderMutations()
+{
+    const QByteArray seeds[] = {
+        sdoXml({{"1", "0", "1"}, {" 0x2", "$3", "x"}}, {{"10", "0", "1"}}),
+        parGenXml({{"Eth_GAT1", "a&b<c>\"d'"}}),
+        "<r>\r\n <e a='&#10;x' b=\"y\"><f>t<!--c-->u</f></e>\n</r><!--v-->",
+    };
+    const char specials[] = "<>/&;'\"=!?-#x \t\r\n\x01\x80\xC3\xBF]:a0";
+    QRandomGenerator rng(40517);
+    int taken = 0;
+    for (const QByteArray &seed : seeds) {
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray xml = seed;
+            for (int k = 1 + rng.bounded(2); k > 0; --k) {
+                const int at = rng.bounded(int(xml.size()));
+                const char c = specials[rng.bounded(int(sizeof(specials) - 1))];
+                switch (rng.bounded(3)) {
+                case 0: xml[at] = c; break;
+                case 1: xml.insert(at, c); break;
+                default: xml.remove(at, 1); break;
+                }
+            }
+            QString problem;
+            taken += takenAndSame(xml, problem);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    }
+    QVERIFY2(taken > 1000, "too few damaged copies were taken to show anything");
+}
+
+// A file outside the fast reader's subset compiles the same through the
+// full parser.
+void TestImage::declinedFilesReadTheSame()
+{
+    QTemporaryDir dir;
+    ConfigImage image;
+    QVERIFY(compileIn(image, dir.path(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + parGenXml(),
+                      QByteArray("\xEF\xBB\xBF") + sdoXmlRaw(rowsXml({{"1", "0", "1"}}) + "<![CDATA[x]]>"
+                                     + rowsXml({{"2", "2", "3"}}), "<?pi?>" + rowsXml({{"10", "0", "1"}}))));
+    QCOMPARE(image.bank1().toHex(' '), kReferenceBank1.toHex(' '));
+    QCOMPARE(image.bank2().toHex(), referenceBank2().toHex());
+}
+
+void TestImage::recompileLeavesNoTrace()
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("bin")));
+    ConfigImage image;
+    const auto saved = [&] {
+        return readFile(dir.filePath(QStringLiteral("bin/bank.bin"))) + "|"
+             + readFile(dir.filePath(QStringLiteral("bin/bank2.bin")));
+    };
+    QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
+    QVERIFY(image.Save_Bank_Files(dir.path()));
+    const QByteArray first = saved();
+    QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
+    QVERIFY(image.Save_Bank_Files(dir.path()));
+    QCOMPARE(saved(), first);
+
+    // A big map, then the reference map again: identical to a first compile.
+    QVERIFY(compileIn(image, dir.path(), parGenXml({{"Ser_Type", "0"}, {"Ser_Prot", "4"}}),
+                      sdoXml(numberedRows(455), numberedRows(455))));
+    QCOMPARE(image.Image_Parameters.Serial_Flags, quint8(3));
+    QCOMPARE(image.Bank1_Length, 5484);
+    QVERIFY(image.Save_Bank_Files(dir.path()));
+    QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
+    QVERIFY(image.Save_Bank_Files(dir.path()));
+    QCOMPARE(saved(), first);
+
+    // Files removed: back to the configuration without files.
+    QVERIFY(compileIn(image, dir.path(), std::nullopt, std::nullopt));
+    QCOMPARE(image.bank2(), emptyConfigurationBank2());
+}
+
+void TestImage::checksumCoversBlockOnly()
+{
+    QTemporaryDir dir;
+    ConfigImage image;
+    const auto checksum = [&] { return image.bank2().right(4).toHex(' '); };
+    QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
+    const QByteArray reference = checksum();
+    QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml({{"1000", "4", "3"}, {"2", "2", "3"}})));
+    QCOMPARE(checksum(), reference);
+    QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml({{"1", "0", "1"}, {"2", "2", "3"}, {"3", "0", "0"}})));
+    QCOMPARE(checksum(), hexBytes("2C 0E 00 00").toHex(' ')); // Rows_In 3: one more
+    // The largest block sum still fits the two low bytes.
+    image.Image_Parameters = ParameterBlock();
+    forEachParameterField(image.Image_Parameters, [](const char *, auto &f) {
+        using T = std::decay_t<decltype(f)>;
+        if constexpr (std::is_integral_v<T>)
+            f = T(~T(0));
+        else
+            f.fill(typename T::value_type(~typename T::value_type(0)));
+    });
+    QByteArray buffer;
+    QCOMPARE(image.Write_Parameter_Block(0, buffer), 2048);
+    QCOMPARE(buffer.right(4).toHex(' '), hexBytes("88 76 01 00").toHex(' ')); // 95,880
+}
+
+void TestImage::saveBankFiles()
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("Conf"));
+    const QString bin = project + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(project));
+    ConfigImage image;
+    QVERIFY(compileIn(image, project, parGenXml(), sdoXml()));
+
+    // A missing bin folder is made again.
+    SaveResult r = image.Save_Bank_Files(project);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(readFile(bin + QStringLiteral("/bank.bin")), kReferenceBank1);
+    QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), referenceBank2());
+
+    // bank.bin cannot be written: named, and bank2.bin is left as it was.
+    QVERIFY(QFile::remove(bin + QStringLiteral("/bank.bin")));
+    QVERIFY(QDir().mkdir(bin + QStringLiteral("/bank.bin")));
+    QVERIFY(compileIn(image, project, std::nullopt, std::nullopt));
+    r = image.Save_Bank_Files(project);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank.bin"))), qPrintable(r.error));
+    QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), referenceBank2());
+
+    // bank2.bin cannot be written.
+    QVERIFY(QDir(bin).rmdir(QStringLiteral("bank.bin")));
+    QVERIFY(QFile::remove(bin + QStringLiteral("/bank2.bin")));
+    QVERIFY(QDir().mkdir(bin + QStringLiteral("/bank2.bin")));
+    r = image.Save_Bank_Files(project);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank2.bin"))), qPrintable(r.error));
+
+    // A configuration folder that has gone is reported, not brought back.
+    const QString gone = dir.filePath(QStringLiteral("Gone"));
+    r = image.Save_Bank_Files(gone);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("bank.bin")), qPrintable(r.error));
+    QVERIFY(!QFileInfo::exists(gone));
+    QVERIFY(!image.Save_Bank_Files(QString()).ok);
+}
+
+// "Update Device" compiles and saves exactly what the command-line tool
+// writes, then opens the update dialog; a compile or save error shows one
+// error box and the dialog stays shut.
+void TestImage::updateDevice()
+{
+    QTemporaryDir dir;
+    Program program(dir.path());
+    AppState &state = program.state;
+    const QString project = QDir(state.Path_Projects).filePath(QStringLiteral("Line 1"));
+    const QString bin = project + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(bin));
+    state.activateProject(QStringLiteral("Line 1"));
+    putFiles(project, parGenXml({{"Ser_Prot", "4"}, {"Eth_EN_GAT", "1"}}), sdoXml(numberedRows(455), numberedRows(3)));
+
+    QVERIFY(updateOpensDialog(program.mainWindow.get(), 1));
+    QCOMPARE(MessageBox::shown().size(), 0);
+    const QByteArray bank1 = readFile(bin + QStringLiteral("/bank.bin"));
+    const QByteArray bank2 = readFile(bin + QStringLiteral("/bank2.bin"));
+    QCOMPARE(bank1.size(), 24 + 6 * 458);
+    QCOMPARE(bank2.size(), 8192);
+
+    // The same folder compiled by the tool, from a copy.
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    QVERIFY(QDir().mkpath(copy));
+    QVERIFY(QFile::copy(project + QStringLiteral("/ParGen.xml"), copy + QStringLiteral("/ParGen.xml")));
+    QVERIFY(QFile::copy(project + QStringLiteral("/sdo.xml"), copy + QStringLiteral("/sdo.xml")));
+    QProcess cli;
+    cli.start(binDir() + QStringLiteral("/ru40517-cli"), {QStringLiteral("compile"), copy});
+    QVERIFY(cli.waitForFinished());
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(readFile(copy + QStringLiteral("/bin/bank.bin")), bank1);
+    QCOMPARE(readFile(copy + QStringLiteral("/bin/bank2.bin")), bank2);
+
+    // The serial button compiles the same way; bin is made again.
+    QVERIFY(QDir(bin).removeRecursively());
+    QVERIFY(updateOpensDialog(program.mainWindow.get(), 0));
+    QCOMPARE(MessageBox::shown().size(), 0);
+    QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), bank2);
+
+    // Compile error: its text in an error box, the files untouched.
+    putFiles(project, parGenXml({{"DN_Baud", QString()}}), sdoXml());
+    QVERIFY(!updateOpensDialog(program.mainWindow.get(), 1));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().at(0).kind, MessageBox::Error);
+    QVERIFY(MessageBox::shown().at(0).text.contains(QStringLiteral("DN_Baud")));
+    QCOMPARE(readFile(bin + QStringLiteral("/bank.bin")), bank1);
+    QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), bank2);
+
+    // Save error: named in an error box.
+    MessageBox::clearShown();
+    putFiles(project, parGenXml(), sdoXml());
+    QVERIFY(QDir(bin).removeRecursively());
+    QVERIFY(writeFile(bin, "not a folder"));
+    QVERIFY(!updateOpensDialog(program.mainWindow.get(), 1));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().at(0).kind, MessageBox::Error);
+    QVERIFY2(MessageBox::shown().at(0).text.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank.bin"))),
+             qPrintable(MessageBox::shown().at(0).text));
+}
+
+QTEST_MAIN(TestImage)
+#include "tst_image.moc"
