@@ -1,0 +1,55 @@
+#pragma once
+// What the two external updaters are handed: the serial updater's argument
+// line and the Ethernet updater's job file.
+#include "io/savefile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace ru {
+
+inline QString ethernetUpdaterName() { return QStringLiteral("Devizizi_Dizeze.exe"); }
+inline QString serialUpdaterName() { return QStringLiteral("Ser_40517_Update.exe"); }
+inline QString jobFileName() { return QStringLiteral("Devizizi_Dizeze.xml"); }
+
+// Update options, in list order.
+enum UpdateOption { Firmware_And_Configuration = 0, Firmware_Only = 1, Configuration_Only = 2 };
+
+// The four operation tokens: firmware write, firmware read back,
+// configuration write, configuration read back ("NO" skips a step).
+QStringList Update_Options(int option, bool readBack);
+
+struct SerialJob {
+    QString line;
+    QString error; // set when the line could not carry the paths
+};
+
+// "/dev/<port> <tokens> "<master>/sim40517.sim" "<project>/bin/"". A path
+// holding a double quote cannot be carried by a quote-split line.
+SerialJob serialJobLine(const QString &port, int option, bool readBack, const QString &pathMaster,
+                        const QString &pathProject);
+
+// Four parts of a dotted address text, or nothing when it is not one with
+// every part a number from 0 to 255.
+bool Split_IP_Address(const QString &text, std::array<QString, 4> &parts);
+
+struct EthernetJob {
+    QString ipAddress; // as typed
+    int option = Firmware_And_Configuration;
+    bool readBack = true;
+    QString pathMaster;
+    QString pathProject;
+};
+
+struct JobXml {
+    QByteArray xml;
+    QString error; // names the value XML cannot hold
+};
+
+JobXml Compile_XML_Parameter(const EthernetJob &job);
+// Builds the job and replaces `path` with it; the error names the file.
+SaveResult writeJobFile(const QString &path, const EthernetJob &job);
+
+} // namespace ru

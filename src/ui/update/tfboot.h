@@ -1,0 +1,89 @@
+#pragma once
+// The update dialog: which device (COM port or IP address), which parts to
+// write, then the external updater that does the transfer.
+#include "update/echocheck.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace ru {
+
+class AppState;
+class PictureButton;
+class TitlePanel;
+
+class TFBoot : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFBoot(AppState &state, QWidget *parent = nullptr);
+
+    enum { Type_Serial = 0, Type_Ethernet = 1 };
+
+    int Form_Type = Type_Ethernet;
+    int ping_res = 0;
+
+    // Starts an updater and waits for it; the main window hands in its own.
+    // Unset, the dialog runs the program itself with the standard waits.
+    std::function<void(const QString &NomeSW, const QString &Parameter, bool tipo)> Start_Program;
+
+    void Set_Lang();
+    void FormShow();
+    void update_ComPort();
+    void Btn_UpdateClick();
+    // The echo check: true once the device answered. Cancel aborts it.
+    bool Send_Ping();
+    // Writes the Ethernet updater's job; false after an error box.
+    bool Compile_XML_Parameter();
+    // The four address edits joined with ".", exactly as typed.
+    QString typedAddress() const;
+    bool echoCheckRunning() const { return m_echo->isRunning(); }
+    EchoCheck *echoCheck() const { return m_echo; }
+
+    TitlePanel *P_Title;
+    QLabel *L_SW_Code;
+    QLabel *L_SW_Desc;
+
+    QWidget *P_Serial;
+    QLabel *L_COM_Port;
+    QComboBox *CB_COM_Port;
+    PictureButton *Btn_COM_List;
+
+    QWidget *P_IP_Address;
+    QLabel *L_IP_Address;
+    QLineEdit *E_IP1;
+    QLineEdit *E_IP2;
+    QLineEdit *E_IP3;
+    QLineEdit *E_IP4;
+
+    QWidget *P_Options;
+    QLabel *L_Update_Options;
+    QComboBox *CB_Update_Options;
+    QCheckBox *CB_Update_Option_Read_Back;
+
+    QWidget *P_Button;
+    PictureButton *Btn_Cancel;
+    PictureButton *Btn_Update;
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void stackBands();
+    void runUpdater(const QString &program, const QString &parameter);
+    QLineEdit *ipEdit(int i) const;
+
+    AppState &m_state;
+    EchoCheck *m_echo;
+    bool m_runningUpdater = false;
+};
+
+} // namespace ru

@@ -1,0 +1,900 @@
+#include "app/appstate.h"
+#include "app/program.h"
+#include "app/tfvodedoruzfirmware.h"
+#include "kit/look.h"
+#include "kit/messagebox.h"
+#include "testutil.h"
+#include "update/comports.h"
+#include "update/echocheck.h"
+#include "update/programrunner.h"
+#include "update/tfboot.h"
+#include "update/updatejob.h"
+#include "xml/xmldoc.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDomDocument>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+using namespace ru;
+
+namespace {
+
+// Element names and texts of the children of `parent`, in document order.
+QList<QPair<QString, QString>> childPairs(const QDomElement &parent)
+{
+    QList<QPair<QString, QString>> out;
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        out.append({e.tagName(), e.firstChildElement().isNull() ? e.text() : QStringLiteral("<>")});
+    return out;
+}
+
+using Pairs = QList<QPair<QString, QString>>;
+
+Pairs firmwareOperation(const QString &master, const QString &readBack, const QString &goToApp)
+{
+    return {{"Ope_Protection_Enabled", ""}, {"Ope_GoToBoot_Before", "0"}, {"Ope_GoToApp_Before", "0"},
+            {"Ope_IP_Address", ""},         {"Ope_Port", "2008"},         {"Ope_Port_Sec", "2007"},
+            {"Ope_Erase_Memory", "0"},      {"Ope_FileName", master + "/Zoz40517U.sim"},
+            {"Ope_Start_Address", "0x8000"}, {"Ope_Memory_Type", "0"},     {"Ope_Bank_Type", "1"},
+            {"Ope_Read_Back", readBack},    {"Ope_Write_CSS", "1"},       {"Ope_Address_CSS", "0x78100"},
+            {"Ope_Command_CSS", "0x0B"},    {"Ope_GoToApp_After", goToApp}};
+}
+
+Pairs configurationOperation(const QString &project, const QString &readBack)
+{
+    return {{"Ope_Protection_Enabled", ""}, {"Ope_GoToBoot_Before", "0"}, {"Ope_GoToApp_Before", "0"},
+            {"Ope_IP_Address", ""},          {"Ope_Port", "2008"},         {"Ope_Port_Sec", "2007"},
+            {"Ope_Erase_Memory", "0"},       {"Ope_FileName", project + "/bin/bank2.bin"},
+            {"Ope_Start_Address", "0x66800"}, {"Ope_Memory_Type", "0"},     {"Ope_Bank_Type", "2"},
+            {"Ope_Read_Back", readBack},     {"Ope_Write_CSS", "0"},       {"Ope_Address_CSS", "0x50100"},
+            {"Ope_Command_CSS", "0x0B"},     {"Ope_GoToApp_After", "1"}};
+}
+
+// An updater stand-in: records its arguments, one per line in brackets, and
+// a copy of the job file as it was when it ran; then sleeps `seconds`.
+bool writeDouble(const QString &path, int seconds = 0)
+{
+    const QByteArray script = "#!/bin/sh\n"
+                              "d=$(dirname \"$0\")\n"
+                              "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0.args\"\n"
+                              "[ -f \"$d/Devizizi_Dizeze.xml\" ] && cp \"$d/Devizizi_Dizeze.xml\" \"$0.job\"\n"
+                              + (seconds ? "sleep " + QByteArray::number(seconds) + "\n" : QByteArray())
+                              + "exit 0\n";
+    return test::writeFile(path, script)
+        && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+}
+
+QStringList recordedArgs(const QString &doublePath)
+{
+    const QByteArray data = test::readFile(doublePath + ".args");
+    QStringList out;
+    for (const QByteArray &line : data.split('\n'))
+        if (!line.isEmpty())
+            out.append(QString::fromUtf8(line.mid(1, line.size() - 2)));
+    return out;
+}
+
+bool processGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) < 0 && errno == ESRCH;
+}
+
+// Whether this process may send ICMP echo requests at all.
+QString echoUnavailableReason()
+{
+    EchoCheck probe;
+    QSignalSpy spy(&probe, &EchoCheck::finished);
+    probe.start(QStringLiteral("127.0.0.1"));
+    spy.wait(5000);
+    if (probe.outcome() == EchoCheck::Outcome::Impossible)
+        return probe.error();
+    return {};
+}
+
+// A program folder in a path with blanks, holding one new configuration.
+struct Installation {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/ru update XXXXXX")};
+    std::unique_ptr<Program> program;
+
+    Installation()
+    {
+        program = std::make_unique<Program>(dir.path());
+        AppState &s = program->state;
+        QDir().mkpath(joinPath(joinPath(s.Path_Projects, "Plant 1"), "bin"));
+        s.activateProject(QStringLiteral("Plant 1"));
+    }
+    AppState &state() { return program->state; }
+    TFBoot *open(int kind)
+    {
+        TFBoot *d = program->mainWindow->FBoot;
+        d->Form_Type = kind;
+        d->show();
+        return d;
+    }
+    // Presses a Step 4 button; `act` runs in the modal update dialog, which
+    // is closed afterwards. False when the dialog did not open.
+    bool step4(bool ethernet, const std::function<void(TFBoot *)> &act)
+    {
+        TFVodedoruzFirmWare *w = program->mainWindow.get();
+        TFBoot *d = w->FBoot;
+        bool opened = false;
+        QTimer::singleShot(0, d, [&] {
+            opened = d->isVisible() && d->Form_Type == (ethernet ? 1 : 0);
+            act(d);
+            d->reject();
+        });
+        (ethernet ? w->Btn_CreateBin : w->Btn_CreateBinSer)->click();
+        return opened;
+    }
+};
+
+} // namespace
+
+class TestUpdate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        MessageBox::setTestMode(true);
+        MessageBox::clearShown();
+    }
+    void cleanup() { MessageBox::setTestMode(false); }
+
+    void splitParameterText_data();
+    void splitParameterText();
+    void splitIpAddress_data();
+    void splitIpAddress();
+    void serialLine_data();
+    void serialLine();
+    void jobFile_data();
+    void jobFile();
+    void jobFileNotWritten_data();
+    void jobFileNotWritten();
+    void portNamesInNaturalOrder();
+
+    void runnerPassesArguments_data();
+    void runnerPassesArguments();
+    void runnerCannotStart_data();
+    void runnerCannotStart();
+    void runnerGivesUpAndStillReaps();
+
+    void classifyHost_data();
+    void classifyHost();
+    void echoLoopbackAnswers_data();
+    void echoLoopbackAnswers();
+    void echoImpossibleEndsAtOnce_data();
+    void echoImpossibleEndsAtOnce();
+
+    void dialogLayout_data();
+    void dialogLayout();
+    void lastAddressIntoEdits_data();
+    void lastAddressIntoEdits();
+    void periodMovesOn();
+    void choicesCarriedAndMissingUpdaterSilent();
+    void serialRoad();
+    void waitKeepsPaintingButTakesNoInput();
+    void ethernetRoad();
+    void ethernetJobFileUnwritable();
+
+    void insideNetworkNamespace();
+};
+
+void TestUpdate::splitParameterText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("blanks only") << "  \t " << QStringList{};
+    QTest::newRow("words") << " a  b\tc " << QStringList{"a", "b", "c"};
+    QTest::newRow("quoted blanks") << "x \"/p q/r.sim\" \"/s t/bin/\"" << QStringList{"x", "/p q/r.sim", "/s t/bin/"};
+    QTest::newRow("empty quotes") << "a \"\" b" << QStringList{"a", "", "b"};
+    QTest::newRow("glued pieces") << "a\"b c\"d" << QStringList{"ab cd"};
+    QTest::newRow("unclosed quote") << "a \"b c" << QStringList{"a", "b c"};
+    QTest::newRow("backslashes kept") << "\\\\.\\COM3 \"C:\\x\\\"" << QStringList{"\\\\.\\COM3", "C:\\x\\"};
+}
+
+void TestUpdate::splitParameterText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, args);
+    QCOMPARE(ru::splitParameterText(text), args);
+}
+
+void TestUpdate::splitIpAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("plain") << "192.168.2.205" << true << QStringList{"192", "168", "2", "205"};
+    QTest::newRow("blanks trimmed") << " \t10 . 0.0 .1  " << true << QStringList{"10", "0", "0", "1"};
+    QTest::newRow("hex and leading zeros") << "0x0A.$1F.007.255" << true << QStringList{"0x0A", "$1F", "007", "255"};
+    QTest::newRow("five parts") << "1.2.3.4.5" << false << QStringList{};
+    QTest::newRow("256") << "1.2.256.4" << false << QStringList{};
+    QTest::newRow("negative") << "-1.2.3.4" << false << QStringList{};
+    QTest::newRow("three parts") << "1.2.3" << false << QStringList{};
+    QTest::newRow("empty part") << "1..3.4" << false << QStringList{};
+    QTest::newRow("letters") << "a.b.c.d" << false << QStringList{};
+    QTest::newRow("no period") << "localhost" << false << QStringList{};
+    QTest::newRow("empty") << "" << false << QStringList{};
+}
+
+void TestUpdate::splitIpAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, parts);
+    std::array<QString, 4> got{"w", "x", "y", "z"};
+    QCOMPARE(Split_IP_Address(text, got), accepted);
+    const QStringList gotList(got.begin(), got.end());
+    QCOMPARE(gotList, (accepted ? parts : QStringList{"w", "x", "y", "z"}));
+}
+
+void TestUpdate::serialLine_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<bool>("readBack");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("tokens");
+    QTest::newRow("both, read back") << 0 << true << "ttyUSB0" << "FW FR PW PR";
+    QTest::newRow("both") << 0 << false << "ttyUSB0" << "FW NO PW NO";
+    QTest::newRow("firmware, read back") << 1 << true << "ttyS1" << "FW FR NO NO";
+    QTest::newRow("firmware") << 1 << false << "ttyS1" << "FW NO NO NO";
+    QTest::newRow("configuration, read back") << 2 << true << "ttyACM0" << "NO NO PW PR";
+    QTest::newRow("configuration") << 2 << false << "ttyACM0" << "NO NO PW NO";
+    QTest::newRow("no port") << 0 << true << "" << "FW FR PW PR";
+}
+
+void TestUpdate::serialLine()
+{
+    QFETCH(int, option);
+    QFETCH(bool, readBack);
+    QFETCH(QString, port);
+    QFETCH(QString, tokens);
+    QCOMPARE(Update_Options(option, readBack).join(' '), tokens);
+    const QString master = "/opt/ru 1/MASTER", project = "/opt/ru 1/PROJECTS/Plant 1";
+    const SerialJob job = serialJobLine(port, option, readBack, master, project);
+    QVERIFY(job.error.isEmpty());
+    QCOMPARE(job.line, "/dev/" + port + " " + tokens + " \"/opt/ru 1/MASTER/sim40517.sim\" \"/opt/ru 1/PROJECTS/Plant 1/bin/\"");
+    QCOMPARE(ru::splitParameterText(job.line),
+             (QStringList{"/dev/" + port} + tokens.split(' ')
+              + QStringList{"/opt/ru 1/MASTER/sim40517.sim", "/opt/ru 1/PROJECTS/Plant 1/bin/"}));
+
+    // A quote in a path would split it into other arguments.
+    const SerialJob bad = serialJobLine(port, option, readBack, "/opt/a\"b/MASTER", project);
+    QVERIFY(bad.line.isEmpty());
+    QVERIFY(bad.error.contains("/opt/a\"b/MASTER"));
+}
+
+void TestUpdate::jobFile_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<bool>("readBack");
+    const QString m = "/opt/ru/MASTER", p = "/opt/ru/PROJECTS/P & <1>";
+    QTest::addColumn<QList<Pairs>>("operations");
+    QTest::newRow("both, read back") << 0 << true
+                                     << QList<Pairs>{firmwareOperation(m, "1", "0"), configurationOperation(p, "1")};
+    QTest::newRow("both") << 0 << false
+                          << QList<Pairs>{firmwareOperation(m, "0", "0"), configurationOperation(p, "0")};
+    QTest::newRow("firmware") << 1 << true << QList<Pairs>{firmwareOperation(m, "1", "1")};
+    QTest::newRow("configuration") << 2 << false << QList<Pairs>{configurationOperation(p, "0")};
+}
+
+void TestUpdate::jobFile()
+{
+    QFETCH(int, option);
+    QFETCH(bool, readBack);
+    QFETCH(QList<Pairs>, operations);
+    EthernetJob job{"192.168.002.205", option, readBack, "/opt/ru/MASTER", "/opt/ru/PROJECTS/P & <1>"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Devizizi_Dizeze.xml");
+    QVERIFY(test::writeFile(path, "old"));
+    const SaveResult r = writeJobFile(path, job);
+    QVERIFY2(r.ok, qPrintable(r.error));
+
+    const QByteArray bytes = test::readFile(path);
+    QVERIFY(bytes.trimmed().startsWith("<Devizizi_Dizeze>")); // no declaration
+    QVERIFY(!bytes.contains("=\""));                          // no attributes
+    const XmlLoad load = parseXml(bytes, path);
+    QVERIFY2(load.ok, qPrintable(load.error));
+    const QDomElement root = firstNodeRoot(load.doc);
+    QCOMPARE(root.tagName(), "Devizizi_Dizeze");
+    const Pairs top{{"Version", "1000"},          {"Title", "Zorvik - RU40517 Ethernet Update"},
+                    {"IP_Address_Dev", "192.168.002.205"}, {"Application_Port", "10000"},
+                    {"Boot_Port", "2008"},        {"Boot_Port_Sec", "2007"},
+                    {"Address_Protection", "0x78000"}, {"Protections", "<>"},
+                    {"Operations", "<>"}};
+    QCOMPARE(childPairs(root), top);
+    QCOMPARE(childPairs(root.firstChildElement("Protections")), (Pairs{{"Protection", "0x8N5"}}));
+    QList<Pairs> got;
+    const QDomElement ops = root.firstChildElement("Operations");
+    for (const auto &[name, text] : childPairs(ops))
+        QCOMPARE(name, "Operation");
+    for (QDomElement e = ops.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        got.append(childPairs(e));
+    QCOMPARE(got, operations);
+}
+
+void TestUpdate::jobFileNotWritten_data()
+{
+    QTest::addColumn<bool>("folderInTheWay");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("folder in the way") << true << "10.0.0.1";
+    QTest::newRow("address XML cannot hold") << false << "10.0.0.1\x01";
+}
+
+void TestUpdate::jobFileNotWritten()
+{
+    QFETCH(bool, folderInTheWay);
+    QFETCH(QString, address);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Devizizi_Dizeze.xml");
+    if (folderInTheWay)
+        QVERIFY(QDir().mkdir(path));
+    else
+        QVERIFY(test::writeFile(path, "<previous/>"));
+    const SaveResult r = writeJobFile(path, EthernetJob{address, 0, true, "/m", "/p"});
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.startsWith("Cannot write " + path + ": "), qPrintable(r.error));
+    if (!folderInTheWay)
+        QCOMPARE(test::readFile(path), "<previous/>");
+}
+
+void TestUpdate::portNamesInNaturalOrder()
+{
+    QCOMPARE(sortPortNames({"ttyS10", "ttyUSB0", "ttyS2", "ttyACM1", "ttyS0", "ttyS2"}),
+             (QStringList{"ttyACM1", "ttyS0", "ttyS2", "ttyS10", "ttyUSB0"}));
+}
+
+void TestUpdate::runnerPassesArguments_data()
+{
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("none") << "" << QStringList{};
+    QTest::newRow("serial line") << "/dev/ttyUSB0 FW NO PW PR \"/a b/MASTER/sim40517.sim\" \"/a b/bin/\""
+                                 << QStringList{"/dev/ttyUSB0", "FW", "NO", "PW", "PR", "/a b/MASTER/sim40517.sim",
+                                                "/a b/bin/"};
+    QTest::newRow("shell characters stay text") << "$(touch pwned) ';' `id` *"
+                                                << QStringList{"$(touch", "pwned)", "';'", "`id`", "*"};
+}
+
+void TestUpdate::runnerPassesArguments()
+{
+    QFETCH(QString, parameter);
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    const QString updater = dir.filePath("Ser_40517_Update.exe");
+    QVERIFY(writeDouble(updater));
+    const RunResult r = runProgramAndWait(updater, parameter);
+    QCOMPARE(r.end, RunEnd::Ended);
+    QCOMPARE(recordedArgs(updater), args);
+    QVERIFY(processGone(r.pid)); // reaped, no zombie left
+    QVERIFY(!QFile::exists(dir.filePath("pwned")));
+}
+
+void TestUpdate::runnerCannotStart_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("not executable") << "plain";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("no interpreter") << "broken";
+}
+
+void TestUpdate::runnerCannotStart()
+{
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Devizizi_Dizeze.exe");
+    if (what == "plain")
+        QVERIFY(test::writeFile(path, "#!/bin/sh\nexit 0\n"));
+    if (what == "folder")
+        QVERIFY(QDir().mkdir(path));
+    if (what == "broken") {
+        QVERIFY(test::writeFile(path, "#!/nonexistent/interpreter\n"));
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
+    }
+    const RunResult r = runProgramAndWait(path, "x", RunOptions{});
+    QCOMPARE(r.end, RunEnd::NotStarted);
+    QCOMPARE(r.pid, -1);
+    QVERIFY2(r.error.contains(path), qPrintable(r.error));
+}
+
+void TestUpdate::runnerGivesUpAndStillReaps()
+{
+    QTemporaryDir dir;
+    const QString updater = dir.filePath("Devizizi_Dizeze.exe");
+    QVERIFY(writeDouble(updater, 2));
+    RunOptions o;
+    o.giveUpMs = 300;
+    const RunResult r = runProgramAndWait(updater, QString(), o);
+    QCOMPARE(r.end, RunEnd::GaveUp);
+    QVERIFY(!processGone(r.pid)); // left running
+    // Once it ends on its own it is collected: a zombie would still answer kill(pid, 0).
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(r.pid), 20000);
+}
+
+void TestUpdate::classifyHost_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("address");
+    const int A = int(HostKind::Address), N = int(HostKind::Name), I = int(HostKind::Invalid);
+    QTest::newRow("dotted") << "192.168.2.205" << A << "192.168.2.205";
+    QTest::newRow("leading zeros are decimal") << "127.000.0.010" << A << "127.0.0.10";
+    QTest::newRow("short hex form") << "0x7f.1" << A << "127.0.0.1";
+    QTest::newRow("one number") << "2130706433" << A << "127.0.0.1";
+    QTest::newRow("name") << "plc-7.plant.example" << N << "";
+    QTest::newRow("256 never goes to a name server") << "1.2.3.256" << I << "";
+    QTest::newRow("bad hex") << "0x1g.0.0.1" << I << "";
+    QTest::newRow("empty part") << "192.168.2." << I << "";
+    QTest::newRow("blank") << "127 .0.0.1" << I << "";
+    QTest::newRow("empty") << "" << I << "";
+    QTest::newRow("hyphen label") << "-plc.local" << I << "";
+}
+
+void TestUpdate::classifyHost()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, address);
+    quint32 a = 0;
+    QCOMPARE(int(ru::classifyHost(text, &a)), kind);
+    if (kind == int(HostKind::Address))
+        QCOMPARE(QHostAddress(a).toString(), address);
+}
+
+void TestUpdate::echoLoopbackAnswers_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("address") << "127.0.0.1";
+    QTest::newRow("leading zeros") << "127.000.0.01";
+    QTest::newRow("name from the hosts file") << "localhost";
+}
+
+void TestUpdate::echoLoopbackAnswers()
+{
+    QFETCH(QString, host);
+    if (const QString why = echoUnavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable("ICMP echo not permitted here: " + why));
+    EchoCheck check;
+    QSignalSpy spy(&check, &EchoCheck::finished);
+    check.start(host);
+    QVERIFY(check.isRunning());
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+    QCOMPARE(check.outcome(), EchoCheck::Outcome::Answered);
+    QCOMPARE(check.pingRes(), 1);
+    QCOMPARE(check.requestsSent(), 2); // asked twice, then done
+    QCOMPARE(check.successes(), 2);
+}
+
+void TestUpdate::echoImpossibleEndsAtOnce_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("empty parts") << "...";
+    QTest::newRow("blank") << "127.0.0.1 ";
+    QTest::newRow("256") << "10.0.0.256";
+    QTest::newRow("letters in a number") << "0x1g.0.0.1";
+    QTest::newRow("broadcast") << "255.255.255.255";
+}
+
+void TestUpdate::echoImpossibleEndsAtOnce()
+{
+    QFETCH(QString, host);
+    if (host == "255.255.255.255" && !echoUnavailableReason().isEmpty())
+        QSKIP("ICMP echo not permitted here");
+    EchoCheck check;
+    QSignalSpy spy(&check, &EchoCheck::finished);
+    check.start(host);
+    QVERIFY(spy.wait(2000));
+    QCOMPARE(spy.at(0).at(0).toBool(), false);
+    QCOMPARE(check.outcome(), EchoCheck::Outcome::Impossible);
+    QCOMPARE(check.pingRes(), 0);
+    QCOMPARE(check.requestsSent(), 0);
+    QVERIFY(!check.error().isEmpty());
+}
+
+void TestUpdate::dialogLayout_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("serial") << 0 << QSize(449, 232) << "Update Device by Serial" << "Update Device Using the Serial Port";
+    QTest::newRow("ethernet") << 1 << QSize(449, 230) << "Update Device by Ethernet (UDP)"
+                              << "Update Device Using the Ethernet Port";
+}
+
+void TestUpdate::dialogLayout()
+{
+    QFETCH(int, kind);
+    QFETCH(QSize, client);
+    QFETCH(QString, caption);
+    QFETCH(QString, description);
+    Installation inst;
+    TFBoot *d = inst.open(kind);
+    QCOMPARE(d->size(), client);
+    QCOMPARE(d->minimumSize(), d->maximumSize());
+    QCOMPARE(d->windowTitle(), caption);
+    QCOMPARE(d->L_SW_Desc->text(), description);
+    QCOMPARE(d->L_SW_Code->text(), "RU40517");
+    QCOMPARE(d->palette().color(QPalette::Window), QColor(248, 247, 237));
+    const bool serial = kind == 0;
+    QCOMPARE(d->P_Serial->isVisible(), serial);
+    QCOMPARE(d->P_IP_Address->isVisible(), !serial);
+    QCOMPARE(d->P_Options->y(), 69 + (serial ? 51 : 49));
+    QCOMPARE(d->P_Button->geometry(), QRect(0, client.height() - 40, 449, 40));
+    QCOMPARE(d->Btn_Cancel->geometry(), QRect(16, 6, 110, 28));
+    QCOMPARE(d->Btn_Update->geometry(), QRect(132, 6, 228, 28));
+    QCOMPARE(d->Btn_Update->text(), "Execute Update Firmware");
+    QCOMPARE(d->Btn_Cancel->toolTip(), "Exit without to do the Update");
+    QCOMPARE(d->CB_Update_Options->width(), 382);
+    QCOMPARE(d->CB_Update_Options->count(), 3);
+    QCOMPARE(d->CB_Update_Options->itemText(2), "Configuration");
+    QCOMPARE(d->CB_Update_Options->currentIndex(), 0);
+    QVERIFY(d->CB_Update_Option_Read_Back->isChecked());
+    QCOMPARE(d->CB_Update_Option_Read_Back->text(), "Read Back");
+    if (serial) {
+        QCOMPARE(d->focusWidget(), d->CB_COM_Port);
+        QCOMPARE(d->CB_COM_Port->width(), 342);
+        QCOMPARE(d->Btn_COM_List->size(), QSize(34, 28));
+        QCOMPARE(d->Btn_COM_List->toolTip(), "Update COM Ports List");
+        QCOMPARE(d->CB_COM_Port->count(), listComPorts().size());
+        d->CB_COM_Port->clear();
+        d->Btn_COM_List->click();
+        QCOMPARE(d->CB_COM_Port->count(), listComPorts().size());
+        QCOMPARE(d->CB_COM_Port->currentIndex(), d->CB_COM_Port->count() ? 0 : -1);
+    } else {
+        QCOMPARE(d->focusWidget(), d->E_IP1);
+        QCOMPARE(d->typedAddress(), "192.168.2.205"); // first update after installation
+        QCOMPARE(d->E_IP4->width(), 41);
+        QCOMPARE(d->E_IP2->toolTip(), "Insert second byte of IP Address");
+    }
+}
+
+void TestUpdate::lastAddressIntoEdits_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("valid") << "10.0.0.9" << "10.0.0.9";
+    QTest::newRow("trimmed parts as written") << " 010 . 1.2.0x0A" << "010.1.2.0x0A";
+    QTest::newRow("five parts") << "1.2.3.4.5" << "192.168.2.205";
+    QTest::newRow("256") << "1.2.3.256" << "192.168.2.205";
+    QTest::newRow("empty") << "" << "192.168.2.205";
+}
+
+void TestUpdate::lastAddressIntoEdits()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, shown);
+    Installation inst;
+    TFBoot *d = inst.open(1);
+    d->reject();
+    inst.state().Last_IP_Address = last;
+    d = inst.open(1);
+    QCOMPARE(d->typedAddress(), shown);
+}
+
+void TestUpdate::periodMovesOn()
+{
+    Installation inst;
+    TFBoot *d = inst.open(1);
+    QApplication::setActiveWindow(d);
+    for (QLineEdit *e : {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4})
+        e->clear();
+    d->E_IP1->setFocus();
+    QTest::keyClicks(d->E_IP1, "10.");
+    QTest::keyClicks(QApplication::focusWidget(), "ab.");
+    QTest::keyClicks(QApplication::focusWidget(), "0.");
+    QTest::keyClicks(QApplication::focusWidget(), "7..");
+    QCOMPARE(d->typedAddress(), "10.ab.0.7");
+    QCOMPARE(QApplication::focusWidget(), d->E_IP4); // "." in the last edit does nothing
+}
+
+void TestUpdate::choicesCarriedAndMissingUpdaterSilent()
+{
+    Installation inst;
+    AppState &s = inst.state();
+    TFBoot *d = inst.open(0);
+    d->CB_Update_Options->setCurrentIndex(2);
+    d->CB_Update_Option_Read_Back->setChecked(false);
+    d->Btn_Update->click(); // no updater installed
+    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(d->isVisible() && d->isEnabled());
+    QCOMPARE(s.Update_Option_Index, 2);
+    QCOMPARE(s.Update_Read_Back, false);
+
+    d->CB_Update_Options->setCurrentIndex(1);
+    d->Btn_Cancel->click(); // Cancel keeps the earlier choices
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QCOMPARE(s.Update_Option_Index, 2);
+
+    d = inst.open(1);
+    QCOMPARE(d->CB_Update_Options->currentIndex(), 2);
+    QVERIFY(!d->CB_Update_Option_Read_Back->isChecked());
+    d->reject();
+
+    Installation fresh; // a restart forgets them
+    d = fresh.open(1);
+    QCOMPARE(d->CB_Update_Options->currentIndex(), 0);
+    QVERIFY(d->CB_Update_Option_Read_Back->isChecked());
+}
+
+void TestUpdate::serialRoad()
+{
+    Installation inst;
+    AppState &s = inst.state();
+    const QString updater = joinPath(s.Path_Exe, "Ser_40517_Update.exe");
+    QVERIFY(writeDouble(updater));
+    bool stayedOpen = false;
+    QVERIFY(inst.step4(false, [&](TFBoot *d) {
+        d->CB_COM_Port->insertItem(0, "ttyUSB0"); // an adapter plugged in
+        d->CB_COM_Port->setCurrentIndex(0);
+        d->CB_Update_Options->setCurrentIndex(2);
+        d->Btn_Update->click();
+        stayedOpen = d->isVisible() && d->isEnabled();
+    }));
+    QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shownTexts().join('|')));
+    QCOMPARE(recordedArgs(updater),
+             (QStringList{"/dev/ttyUSB0", "NO", "NO", "PW", "PR", s.Path_Master + "/sim40517.sim",
+                          s.Path_Project + "/bin/"}));
+    QVERIFY(QFile::exists(s.Path_Project + "/bin/bank.bin"));
+    QVERIFY(!QFile::exists(joinPath(s.Path_Exe, "Devizizi_Dizeze.xml")));
+    QVERIFY(stayedOpen); // for another run
+}
+
+void TestUpdate::waitKeepsPaintingButTakesNoInput()
+{
+    Installation inst;
+    QVERIFY(writeDouble(joinPath(inst.state().Path_Exe, "Ser_40517_Update.exe"), 2));
+    TFBoot *d = inst.open(0);
+    bool firedDuringWait = false, enabledDuringWait = true;
+    QTimer::singleShot(200, d, [&] {
+        firedDuringWait = true;
+        enabledDuringWait = d->isEnabled();
+        d->reject(); // the close box while the updater runs
+    });
+    d->Btn_Update->click();
+    QVERIFY(firedDuringWait); // the event loop ran: windows repaint
+    QVERIFY(!enabledDuringWait);
+    QVERIFY(d->isVisible() && d->isEnabled());
+}
+
+void TestUpdate::ethernetRoad()
+{
+    if (const QString why = echoUnavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable("ICMP echo not permitted here: " + why));
+    Installation inst;
+    AppState &s = inst.state();
+    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
+    QVERIFY(writeDouble(updater));
+    int pingRes = -1;
+    bool stayedOpen = false;
+    QVERIFY(inst.step4(true, [&](TFBoot *d) {
+        const QStringList typed{"127", "000", "0", "01"};
+        QLineEdit *edits[] = {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4};
+        for (int i = 0; i < 4; ++i)
+            edits[i]->setText(typed[i]);
+        d->Btn_Update->click();
+        pingRes = d->ping_res;
+        stayedOpen = d->isVisible() && d->isEnabled();
+    }));
+    QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shownTexts().join('|')));
+    QCOMPARE(pingRes, 1);
+    QVERIFY(stayedOpen);
+    QCOMPARE(s.Last_IP_Address, "127.000.0.01"); // as typed
+    QCOMPARE(recordedArgs(updater), QStringList{});
+    const QByteArray job = test::readFile(updater + ".job"); // what the updater found
+    const XmlLoad load = parseXml(job, "job");
+    QVERIFY2(load.ok, qPrintable(load.error));
+    QCOMPARE(childText(firstNodeRoot(load.doc), "IP_Address_Dev"), "127.000.0.01");
+    QStringList files;
+    const QDomNodeList names = load.doc.elementsByTagName("Ope_FileName");
+    for (int i = 0; i < names.size(); ++i)
+        files << names.at(i).toElement().text();
+    QCOMPARE(files, (QStringList{s.Path_Master + "/Zoz40517U.sim", s.Path_Project + "/bin/bank2.bin"}));
+    QVERIFY(QFile::exists(files[1])); // written by Step 4 just before
+}
+
+void TestUpdate::ethernetJobFileUnwritable()
+{
+    if (const QString why = echoUnavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable("ICMP echo not permitted here: " + why));
+    Installation inst;
+    AppState &s = inst.state();
+    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
+    const QString jobPath = joinPath(s.Path_Exe, "Devizizi_Dizeze.xml");
+    QVERIFY(writeDouble(updater));
+    QVERIFY(QDir().mkdir(jobPath));
+    TFBoot *d = inst.open(1);
+    d->E_IP1->setText("127");
+    d->E_IP2->setText("0");
+    d->E_IP3->setText("0");
+    d->E_IP4->setText("1");
+    d->Btn_Update->click();
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Error);
+    QVERIFY2(shown[0].text.startsWith("Cannot write " + jobPath + ": "), qPrintable(shown[0].text));
+    QVERIFY(!QFile::exists(updater + ".args")); // not started
+    QCOMPARE(s.Last_IP_Address, "127.0.0.1");   // the check had passed
+    QVERIFY(d->isVisible());
+}
+
+// ---------------------------------------------------------------------------
+// A silent device needs a network where echo requests go unanswered: the
+// tests below run in a network namespace of their own, re-started from
+// insideNetworkNamespace().
+
+class NamespaceTests : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        MessageBox::setTestMode(true);
+        MessageBox::clearShown();
+    }
+    void silentDevice();
+    void cancelDuringCheck();
+    void unresolvableName();
+    void datagramSocket();
+
+private:
+    static bool sysctl(const char *name, const QByteArray &value)
+    {
+        QFile f(QStringLiteral("/proc/sys/net/ipv4/") + QLatin1String(name));
+        return f.open(QIODevice::WriteOnly) && f.write(value + "\n") == value.size() + 1 && f.flush();
+    }
+};
+
+void NamespaceTests::silentDevice()
+{
+    QVERIFY(sysctl("icmp_echo_ignore_all", "1"));
+    Installation inst;
+    AppState &s = inst.state();
+    s.Last_IP_Address = "127.0.0.1";
+    s.Update_Option_Index = 1;
+    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
+    QVERIFY(writeDouble(updater));
+    TFBoot *d = inst.open(1);
+    d->CB_Update_Options->setCurrentIndex(2);
+    d->CB_Update_Option_Read_Back->setChecked(false);
+    d->E_IP4->setText("01");
+    QElapsedTimer clock;
+    clock.start();
+    d->Btn_Update->click();
+    QVERIFY(clock.elapsed() >= 5000); // asked for the whole time
+    QVERIFY(d->echoCheck()->requestsSent() >= 10);
+    QCOMPARE(d->ping_res, 2);
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Warning);
+    QCOMPARE(shown[0].text, "Device Not Found!");
+    QCOMPARE(s.Last_IP_Address, "127.0.0.1");
+    QCOMPARE(s.Update_Option_Index, 1);
+    QCOMPARE(s.Update_Read_Back, true);
+    QVERIFY(!QFile::exists(joinPath(s.Path_Exe, "Devizizi_Dizeze.xml")));
+    QVERIFY(!QFile::exists(updater + ".args"));
+    QVERIFY(d->Btn_Update->isEnabled());
+}
+
+void NamespaceTests::cancelDuringCheck()
+{
+    QVERIFY(sysctl("icmp_echo_ignore_all", "1"));
+    Installation inst;
+    AppState &s = inst.state();
+    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
+    QVERIFY(writeDouble(updater));
+    TFBoot *d = inst.open(1);
+    d->E_IP1->setText("127");
+    d->E_IP2->setText("0");
+    d->E_IP3->setText("0");
+    d->E_IP4->setText("1");
+    bool updateWasDisabled = false;
+    QTimer::singleShot(500, d, [&] {
+        updateWasDisabled = !d->Btn_Update->isEnabled() && d->echoCheckRunning();
+        d->Btn_Cancel->click();
+    });
+    d->Btn_Update->click();
+    QVERIFY(updateWasDisabled);
+    QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::Cancelled);
+    QVERIFY(d->echoCheck()->requestsSent() < 5);
+    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(!d->isVisible());
+    QCOMPARE(s.Last_IP_Address, "192.168.2.205");
+    QVERIFY(!QFile::exists(updater + ".args"));
+}
+
+void NamespaceTests::unresolvableName()
+{
+    // Nothing leaves this namespace: only loopback is up.
+    Installation inst;
+    TFBoot *d = inst.open(1);
+    d->E_IP1->setText("no-such-device");
+    d->E_IP2->setText("plant");
+    d->E_IP3->setText("example");
+    d->E_IP4->setText("invalid");
+    d->Btn_Update->click();
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Error);
+    QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
+    QCOMPARE(d->ping_res, 0);
+    QCOMPARE(inst.state().Last_IP_Address, "192.168.2.205");
+}
+
+void NamespaceTests::datagramSocket()
+{
+    QVERIFY(sysctl("icmp_echo_ignore_all", "0"));
+    const QByteArray group = QByteArray::number(::getegid());
+    QVERIFY(sysctl("ping_group_range", group + " " + group));
+    EchoCheck check;
+    check.settings.socket = EchoCheck::Socket::Datagram;
+    QSignalSpy spy(&check, &EchoCheck::finished);
+    check.start("127.0.0.1");
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(check.outcome(), EchoCheck::Outcome::Answered);
+    QCOMPARE(check.requestsSent(), 2);
+
+    // Without the group range the unprivileged socket is refused: no permission.
+    if (!sysctl("ping_group_range", "1 0"))
+        QSKIP("the group range cannot be emptied in this user namespace");
+    check.start("127.0.0.1");
+    QVERIFY(spy.wait(2000));
+    QCOMPARE(check.outcome(), EchoCheck::Outcome::Impossible);
+    QCOMPARE(check.pingRes(), 0);
+    QVERIFY2(check.error().contains("datagram"), qPrintable(check.error()));
+}
+
+void TestUpdate::insideNetworkNamespace()
+{
+    const QStringList ns = ::geteuid() == 0 ? QStringList{"-n"} : QStringList{"-r", "-n"};
+    QProcess probe;
+    probe.start("unshare", ns + QStringList{"--", "sh", "-c", "ip link set lo up"});
+    if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP(qPrintable("no network namespace available: " + probe.errorString() + " "
+                         + QString::fromLocal8Bit(probe.readAllStandardError()).trimmed()));
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RU_UPDATE_NETNS", "1");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start("unshare", ns + QStringList{"--", "sh", "-c", "ip link set lo up && exec \"$0\"",
+                                          QCoreApplication::applicationFilePath()});
+    QVERIFY(run.waitForFinished(90000));
+    const QByteArray out = run.readAll();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, out.constData());
+    QVERIFY2(out.contains("PASS   : NamespaceTests::silentDevice()"), out.constData());
+    for (const QByteArray &line : out.split('\n'))
+        if (line.startsWith("SKIP"))
+            qInfo("%s", line.constData());
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("RU_UPDATE_NETNS")) {
+        NamespaceTests t;
+        return QTest::qExec(&t, argc, argv);
+    }
+    TestUpdate t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_update.moc"
