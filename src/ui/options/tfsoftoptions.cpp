@@ -1,0 +1,320 @@
+#include "options/tfsoftoptions.h"
+
+#include "app/appstate.h"
+#include "app/maker.h"
+#include "kit/look.h"
+#include "kit/messagebox.h"
+#include "options/languages.h"
+#include "options/versioncheck.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QUrl>
+
+namespace ru {
+
+namespace {
+
+QCheckBox *makeCheckBox(QWidget *parent, const char *name, int x, int y)
+{
+    auto *cb = new QCheckBox(parent);
+    cb->setObjectName(QLatin1String(name));
+    cb->setGeometry(x, y, 470 - x, 20);
+    return cb;
+}
+
+PictureButton *makeButton(QWidget *parent, const char *name, Glyph glyph, int picture, const QRect &geometry)
+{
+    auto *b = new PictureButton(glyph, picture, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    return b;
+}
+
+} // namespace
+
+TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_state(state)
+    , m_versionCheck(new VersionCheck(this))
+{
+    setObjectName(QStringLiteral("FSoftOptions"));
+    setModal(true);
+    applyWindowLook(this, verdanaPt(8));
+
+    P_Title = new TitlePanel(this, 69);
+    P_Title->setGeometry(0, 0, 509, 69);
+    L_SW_Code = P_Title->L_SW_Code;
+    L_SW_Desc = P_Title->L_SW_Desc;
+
+    PC_Options = new QTabWidget(this);
+    PC_Options->setObjectName(QStringLiteral("PC_Options"));
+    PC_Options->setGeometry(8, 69, 493, 260);
+
+    // Language page: six slots, three down each column, paging below.
+    TS_Language = new QWidget;
+    TS_Language->setObjectName(QStringLiteral("TS_Language"));
+    L_Sel_Lang = new QLabel(TS_Language);
+    L_Sel_Lang->setObjectName(QStringLiteral("L_Sel_Lang"));
+    L_Sel_Lang->move(12, 10);
+    for (int k = 0; k < SlotsPerPage; ++k) {
+        const int x = k < 3 ? 12 : 248;
+        const int y = 34 + (k % 3) * 58;
+        auto *image = new QLabel(TS_Language);
+        image->setObjectName(QStringLiteral("I_L%1").arg(k + 1));
+        image->setGeometry(x, y, 48, 48);
+        image->setScaledContents(true);
+        auto *name = new QLabel(TS_Language);
+        name->setObjectName(QStringLiteral("L_L%1").arg(k + 1));
+        name->setGeometry(x + 56, y + 14, 170, 20);
+        for (QLabel *l : {image, name}) {
+            l->setCursor(Qt::PointingHandCursor);
+            l->installEventFilter(this);
+        }
+        I_L[k] = image;
+        L_L[k] = name;
+    }
+    Btn_Prev = makeButton(TS_Language, "Btn_Prev", Glyph::None, 0, QRect(12, 204, 100, 24));
+    Btn_Next = makeButton(TS_Language, "Btn_Next", Glyph::None, 0, QRect(375, 204, 100, 24));
+    L_Page_Lang = new QLabel(TS_Language);
+    L_Page_Lang->setObjectName(QStringLiteral("L_Page_Lang"));
+    L_Page_Lang->setGeometry(120, 206, 247, 20);
+    L_Page_Lang->setAlignment(Qt::AlignCenter);
+    connect(Btn_Prev, &QAbstractButton::clicked, this, [this] { Btn_NextClick(Btn_Prev); });
+    connect(Btn_Next, &QAbstractButton::clicked, this, [this] { Btn_NextClick(Btn_Next); });
+
+    TS_Con_Options = new QWidget;
+    TS_Con_Options->setObjectName(QStringLiteral("TS_Con_Options"));
+    CB_En_Con = makeCheckBox(TS_Con_Options, "CB_En_Con", 12, 14);
+    CB_Update = makeCheckBox(TS_Con_Options, "CB_Update", 36, 42);
+    Btn_Check_Update = makeButton(TS_Con_Options, "Btn_Check_Update", Glyph::Refresh, 20, QRect(36, 72, 230, 30));
+    LL_Check_Update = new QLabel(TS_Con_Options);
+    LL_Check_Update->setObjectName(QStringLiteral("LL_Check_Update"));
+    LL_Check_Update->setGeometry(36, 112, 430, 20);
+    LL_Check_Update->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    LL_Check_Update->setOpenExternalLinks(false);
+    LL_Check_Update->hide();
+    connect(Btn_Check_Update, &QAbstractButton::clicked, this, &TFSoftOptions::Btn_Check_UpdateClick);
+    connect(LL_Check_Update, &QLabel::linkActivated, this,
+            [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
+
+    TS_Soft_Settings = new QWidget;
+    TS_Soft_Settings->setObjectName(QStringLiteral("TS_Soft_Settings"));
+    CB_Soft_Set_Jump_Table = makeCheckBox(TS_Soft_Settings, "CB_Soft_Set_Jump_Table", 12, 14);
+    CB_DoubleClick_Auto_Size = makeCheckBox(TS_Soft_Settings, "CB_DoubleClick_Auto_Size", 12, 42);
+
+    PC_Options->addTab(TS_Language, QString());
+    PC_Options->addTab(TS_Con_Options, QString());
+    PC_Options->addTab(TS_Soft_Settings, QString());
+
+    for (QCheckBox *cb : {CB_En_Con, CB_Update, CB_Soft_Set_Jump_Table, CB_DoubleClick_Auto_Size})
+        connect(cb, &QCheckBox::toggled, this, &TFSoftOptions::Update_CheckBox);
+
+    P_Button = new QWidget(this);
+    P_Button->setObjectName(QStringLiteral("P_Button"));
+    P_Button->setGeometry(0, 333, 509, 40);
+    Btn_OK = makeButton(P_Button, "Btn_OK", Glyph::Ok, 20, QRect(8, 6, 110, 28));
+    Btn_Cancel = makeButton(P_Button, "Btn_Cancel", Glyph::Cancel, 20, QRect(126, 6, 110, 28));
+    connect(Btn_OK, &QAbstractButton::clicked, this, &TFSoftOptions::Btn_OKClick);
+    connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+
+    setFittedText(L_SW_Code, m_state.Code_SW);
+    setFixedClientSize(this, 509, 373);
+    Set_Lang();
+}
+
+void TFSoftOptions::Set_Lang()
+{
+    const AppState &s = m_state;
+    setWindowTitle(s.text(300));
+    setFittedText(L_SW_Desc, s.text(301));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Language), s.text(302));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), s.text(303));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), s.text(319));
+    setFittedText(L_Sel_Lang, s.text(304) + Language_In_Use);
+    // The page display writes the real numbers.
+    L_Page_Lang->setText(s.text(305) + QLatin1Char('1') + s.text(306) + QLatin1Char('1'));
+    Btn_Prev->setText(s.text(307));
+    Btn_Next->setText(s.text(308));
+    CB_En_Con->setText(s.text(309));
+    CB_Update->setText(s.text(310));
+    Btn_Check_Update->setText(s.text(311));
+    Btn_OK->setText(s.text(312));
+    Btn_Cancel->setText(s.text(313));
+    CB_Soft_Set_Jump_Table->setText(s.text(320));
+    CB_DoubleClick_Auto_Size->setText(s.text(321));
+}
+
+void TFSoftOptions::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TFSoftOptions::FormShow()
+{
+    centreOnScreen(this);
+    Language_In_Use = m_state.Language_Name;
+    Create_Lang_List();
+    LL_Check_Update->hide();
+    PC_Options->setCurrentWidget(TS_Language);
+    CB_En_Con->setChecked(m_state.Enable_Internet);
+    CB_Update->setChecked(m_state.Enable_Update);
+    CB_Soft_Set_Jump_Table->setChecked(m_state.Enable_Jump_Field_Tables);
+    CB_DoubleClick_Auto_Size->setChecked(m_state.Double_Click_Auto_Size);
+    Update_CheckBox();
+}
+
+void TFSoftOptions::Create_Lang_List()
+{
+    SL_Languages = listLanguageFiles(m_state.Path_Language);
+    Show_Page = 1;
+    Update_Lang_Page(Show_Page);
+}
+
+int TFSoftOptions::pageCount() const
+{
+    return int((SL_Languages.size() + SlotsPerPage - 1) / SlotsPerPage);
+}
+
+void TFSoftOptions::Update_Lang_Page(int Num_Page)
+{
+    const AppState &s = m_state;
+    const int pages = pageCount();
+    setFittedText(L_Sel_Lang, s.text(304) + Language_In_Use);
+    L_Page_Lang->setText(s.text(305) + QString::number(Num_Page) + s.text(306) + QString::number(pages));
+    Btn_Prev->setVisible(Num_Page != 1);
+    // Hidden also when there is no page at all: it would lead nowhere.
+    Btn_Next->setVisible(Num_Page < pages);
+    const int first = SlotsPerPage * (Num_Page - 1);
+    const int n = qMin<int>(SlotsPerPage, int(SL_Languages.size()) - first);
+    for (int k = 0; k < SlotsPerPage; ++k) {
+        const bool shown = k < n;
+        L_L[k]->setVisible(shown);
+        if (!shown) {
+            I_L[k]->hide();
+            continue;
+        }
+        const QString name = languageNameOf(SL_Languages.at(first + k));
+        L_L[k]->setText(name);
+        showSlotFlag(k, name);
+    }
+}
+
+void TFSoftOptions::showSlotFlag(int k, const QString &name)
+{
+    // The language's own flag, else the default one; a picture that cannot
+    // be read counts as missing.
+    for (const QString &file : {name + QStringLiteral(".bmp"), QStringLiteral("DefaultFlag.bmp")}) {
+        const QString path = joinPath(m_state.Path_Language, file);
+        if (!QFileInfo(path).isFile())
+            continue;
+        QPixmap picture;
+        if (picture.load(path)) {
+            I_L[k]->setPixmap(picture);
+            I_L[k]->show();
+            return;
+        }
+    }
+    I_L[k]->clear();
+    I_L[k]->hide();
+}
+
+void TFSoftOptions::Btn_NextClick(QObject *button)
+{
+    if (button == Btn_Next) {
+        if (pageCount() >= Show_Page + 1)
+            ++Show_Page;
+    } else if (button == Btn_Prev) {
+        if (Show_Page - 1 >= 1)
+            --Show_Page;
+    }
+    Update_Lang_Page(Show_Page);
+}
+
+bool TFSoftOptions::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        for (int k = 0; k < SlotsPerPage; ++k) {
+            if (o == I_L[k] || o == L_L[k]) {
+                LangClick(k + 1);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFSoftOptions::LangClick(int k)
+{
+    const int index = SlotsPerPage * (Show_Page - 1) + k - 1;
+    if (k < 1 || k > SlotsPerPage || index < 0 || index >= SL_Languages.size())
+        return;
+    const QString name = languageNameOf(SL_Languages.at(index));
+    const AppState &s = m_state;
+    if (!MessageBox::confirm(this, s.text(316) + Language_In_Use + s.text(317) + name + s.text(318)))
+        return;
+    Language_In_Use = name;
+    // The table follows the pick at once; the saved setting only on OK.
+    const QString previous = m_state.Language_Name;
+    m_state.Language_Name = name;
+    m_state.Load_Language();
+    m_state.Language_Name = previous;
+    if (m_changeLanguage)
+        m_changeLanguage();
+    else
+        Set_Lang();
+    Update_Lang_Page(Show_Page);
+}
+
+void TFSoftOptions::Update_CheckBox()
+{
+    // A disabled CB_Update keeps its tick: OK stores it all the same.
+    CB_Update->setEnabled(CB_En_Con->isChecked());
+    Btn_Check_Update->setEnabled(CB_En_Con->isChecked() && CB_Update->isChecked());
+}
+
+void TFSoftOptions::Btn_OKClick()
+{
+    m_state.Language_Name = Language_In_Use;
+    m_state.Enable_Internet = CB_En_Con->isChecked();
+    m_state.Enable_Update = CB_Update->isChecked();
+    m_state.Enable_Jump_Field_Tables = CB_Soft_Set_Jump_Table->isChecked();
+    m_state.Double_Click_Auto_Size = CB_DoubleClick_Auto_Size->isChecked();
+    // The main window switches Timer_Update and writes the settings file.
+    accept();
+}
+
+void TFSoftOptions::Check_Version(QObject *context, std::function<void(bool)> done)
+{
+    m_versionCheck->Check_Version(context, std::move(done));
+}
+
+void TFSoftOptions::Btn_Check_UpdateClick()
+{
+    // One manual check at a time; further clicks wait for its answer.
+    if (m_manualCheckRunning)
+        return;
+    m_manualCheckRunning = true;
+    Check_Version(this, [this](bool newer) {
+        m_manualCheckRunning = false;
+        if (newer) {
+            LL_Check_Update->setTextFormat(Qt::RichText);
+            LL_Check_Update->setText(linkAnchor(downloadPageUrl(), m_state.text(314)));
+        } else {
+            LL_Check_Update->setTextFormat(Qt::PlainText);
+            LL_Check_Update->setText(m_state.text(315));
+        }
+        LL_Check_Update->show();
+    });
+}
+
+} // namespace ru

@@ -1,0 +1,93 @@
+#pragma once
+// Software options: the language of the user interface, internet access and
+// the periodic version check, and the behaviour of the editable tables. Also
+// owns the version check that the main window's timer uses.
+#include <QDialog>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QTabWidget;
+
+namespace ru {
+
+class AppState;
+class PictureButton;
+class TitlePanel;
+class VersionCheck;
+
+class TFSoftOptions : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int SlotsPerPage = 6;
+
+    explicit TFSoftOptions(AppState &state, QWidget *parent = nullptr);
+
+    // What re-applies the texts of every window after a language change
+    // (the main window's Change_Language). Without one, only this dialog's.
+    void setChangeLanguage(std::function<void()> changeLanguage) { m_changeLanguage = std::move(changeLanguage); }
+
+    void Set_Lang();
+    void FormShow();
+    void Create_Lang_List();
+    void Update_Lang_Page(int Num_Page);
+    // Previous or Next.
+    void Btn_NextClick(QObject *button);
+    // Slot k (1 to 6) of the page on display.
+    void LangClick(int k);
+    void Update_CheckBox();
+    void Btn_OKClick();
+    // Starts a manual check; LL_Check_Update shows the result when it comes.
+    void Btn_Check_UpdateClick();
+
+    // The check used by the manual button and by the main window's timer.
+    VersionCheck &versionCheck() { return *m_versionCheck; }
+    // Runs one version check; `done` gets true when a newer version exists.
+    void Check_Version(QObject *context, std::function<void(bool)> done);
+
+    int pageCount() const;
+
+    // Private state, readable by tests.
+    QStringList SL_Languages;
+    int Show_Page = 1;
+    QString Language_In_Use;
+
+    TitlePanel *P_Title;
+    QLabel *L_SW_Code;
+    QLabel *L_SW_Desc;
+    QTabWidget *PC_Options;
+    QWidget *TS_Language;
+    QWidget *TS_Con_Options;
+    QWidget *TS_Soft_Settings;
+    QLabel *L_Sel_Lang;
+    std::array<QLabel *, SlotsPerPage> I_L{}; // I_L1 .. I_L6
+    std::array<QLabel *, SlotsPerPage> L_L{}; // L_L1 .. L_L6
+    PictureButton *Btn_Prev;
+    PictureButton *Btn_Next;
+    QLabel *L_Page_Lang;
+    QCheckBox *CB_En_Con;
+    QCheckBox *CB_Update;
+    PictureButton *Btn_Check_Update;
+    QLabel *LL_Check_Update;
+    QCheckBox *CB_Soft_Set_Jump_Table;
+    QCheckBox *CB_DoubleClick_Auto_Size;
+    QWidget *P_Button;
+    PictureButton *Btn_OK;
+    PictureButton *Btn_Cancel;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void showSlotFlag(int k, const QString &name);
+
+    AppState &m_state;
+    std::function<void()> m_changeLanguage;
+    VersionCheck *m_versionCheck;
+    bool m_manualCheckRunning = false;
+};
+
+} // namespace ru

@@ -1,0 +1,537 @@
+// The options dialog, the about box and their place in the main window.
+#include "app/appstate.h"
+#include "app/maker.h"
+#include "app/program.h"
+#include "app/settings.h"
+#include "app/tfvodedoruzfirmware.h"
+#include "configs/tfnew_project.h"
+#include "httpfixture.h"
+#include "kit/look.h"
+#include "kit/messagebox.h"
+#include "options/tfabout.h"
+#include "options/tfsoftoptions.h"
+#include "options/versioncheck.h"
+#include "testutil.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace ru;
+using ru::test::HttpFixture;
+
+namespace {
+
+// Stands in for the web browser: links are recorded, nothing is started.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
+QString languageDir(const QTemporaryDir &dir)
+{
+    return dir.filePath(QStringLiteral("LANGUAGE"));
+}
+
+void addLanguage(const QTemporaryDir &dir, const QString &fileName, const QByteArray &content = "STR0 = x\n")
+{
+    QVERIFY(test::writeFile(languageDir(dir) + QLatin1Char('/') + fileName, content));
+}
+
+void addPicture(const QTemporaryDir &dir, const QString &fileName, const QColor &colour)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    QVERIFY(img.save(languageDir(dir) + QLatin1Char('/') + fileName, "BMP"));
+}
+
+// Opens `dialog` modally through `trigger`; `inside` runs while it is shown.
+// The dialog is closed afterwards whatever `inside` did, so a failed check
+// cannot leave the test waiting.
+int runModal(QDialog *dialog, const std::function<void()> &trigger, const std::function<void()> &inside)
+{
+    bool ran = false;
+    QTimer::singleShot(0, dialog, [&] {
+        ran = dialog->isVisible();
+        inside();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QSignalSpy finished(dialog, &QDialog::finished);
+    trigger();
+    return ran && finished.size() == 1 ? finished.at(0).at(0).toInt() : -1;
+}
+
+QList<bool> slotsShown(TFSoftOptions *d)
+{
+    QList<bool> shown;
+    for (QLabel *l : d->L_L)
+        shown << l->isVisibleTo(d);
+    return shown;
+}
+
+// A click on the box itself, not on the empty space right of the caption.
+void clickBox(QCheckBox *cb)
+{
+    QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(8, cb->height() / 2));
+}
+
+QStringList slotNames(TFSoftOptions *d)
+{
+    QStringList names;
+    for (QLabel *l : d->L_L)
+        if (l->isVisibleTo(d))
+            names << l->text();
+    return names;
+}
+
+} // namespace
+
+class TestOptionsGui : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void languagePages_data();
+    void languagePages();
+    void languageListing();
+    void pickLanguage();
+    void optionsResultInMainWindow_data();
+    void optionsResultInMainWindow();
+    void checkBoxDependencies_data();
+    void checkBoxDependencies();
+    void manualCheck();
+    void periodicCheck();
+    void aboutBox();
+
+private:
+    UrlCatcher m_browser;
+};
+
+void TestOptionsGui::initTestCase()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+}
+
+void TestOptionsGui::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void TestOptionsGui::init()
+{
+    MessageBox::setTestMode(true);
+    MessageBox::clearShown();
+    m_browser.opened.clear();
+}
+
+void TestOptionsGui::cleanup()
+{
+    MessageBox::setTestMode(false);
+}
+
+void TestOptionsGui::languagePages_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("onLastPage");
+    QTest::newRow("none") << 0 << 0 << 0;
+    QTest::newRow("one") << 1 << 1 << 1;
+    QTest::newRow("six") << 6 << 1 << 6;
+    QTest::newRow("seven") << 7 << 2 << 1;
+    QTest::newRow("thirteen") << 13 << 3 << 1;
+}
+
+void TestOptionsGui::languagePages()
+{
+    QFETCH(int, count);
+    QFETCH(int, pages);
+    QFETCH(int, onLastPage);
+    QTemporaryDir dir;
+    Program p(dir.path());
+    for (int i = 0; i < count; ++i)
+        addLanguage(dir, QStringLiteral("L%1.lng").arg(i, 2, 10, QLatin1Char('0')));
+    TFSoftOptions *d = p.mainWindow->FSoftOptions;
+    d->show();
+    QCOMPARE(d->SL_Languages.size(), count);
+    QCOMPARE(d->PC_Options->currentWidget(), d->TS_Language);
+
+    // Walk forward to the last page, then back to the first.
+    for (int page = 1; page <= qMax(pages, 1); ++page) {
+        QCOMPARE(d->L_Page_Lang->text(), QStringLiteral("Page %1 / %2").arg(page).arg(pages));
+        QCOMPARE(d->Btn_Prev->isVisibleTo(d), page > 1);
+        QCOMPARE(d->Btn_Next->isVisibleTo(d), page < pages);
+        const int shown = page < pages ? 6 : onLastPage;
+        for (int k = 0; k < 6; ++k)
+            QCOMPARE(slotsShown(d).at(k), k < shown);
+        if (shown > 0)
+            QCOMPARE(d->L_L[0]->text(), QStringLiteral("L%1").arg((page - 1) * 6, 2, 10, QLatin1Char('0')));
+        if (page < pages)
+            QTest::mouseClick(d->Btn_Next, Qt::LeftButton);
+    }
+    // Next past the last page changes nothing.
+    d->Btn_NextClick(d->Btn_Next);
+    QCOMPARE(d->Show_Page, qMax(pages, 1));
+    for (int page = pages; page > 1; --page)
+        QTest::mouseClick(d->Btn_Prev, Qt::LeftButton);
+    d->Btn_NextClick(d->Btn_Prev);
+    QCOMPARE(d->Show_Page, 1);
+    QCOMPARE(d->L_Page_Lang->text(), QStringLiteral("Page 1 / %1").arg(pages));
+    d->reject();
+}
+
+void TestOptionsGui::languageListing()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    addLanguage(dir, QStringLiteral("b.lng"));
+    addLanguage(dir, QStringLiteral("A.LNG"));
+    addLanguage(dir, QStringLiteral("c.Lng"));
+    addLanguage(dir, QStringLiteral("notes.txt"));
+    addLanguage(dir, QStringLiteral("old.lng.bak"));
+    addLanguage(dir, QStringLiteral("Locked.lng"));
+    addLanguage(dir, QStringLiteral("Shared.lng"));
+    QVERIFY(QDir().mkpath(languageDir(dir) + QStringLiteral("/Folder.lng")));
+    const QString base = languageDir(dir) + QLatin1Char('/');
+    // Nobody may write: read-only. Only the group may write: still listed.
+    QVERIFY(QFile::setPermissions(base + QStringLiteral("Locked.lng"),
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(base + QStringLiteral("Shared.lng"),
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::WriteGroup));
+    addPicture(dir, QStringLiteral("A.bmp"), Qt::red);
+    addPicture(dir, QStringLiteral("DefaultFlag.bmp"), Qt::green);
+    QVERIFY(test::writeFile(base + QStringLiteral("c.bmp"), "not a picture"));
+
+    TFSoftOptions *d = p.mainWindow->FSoftOptions;
+    d->show();
+    QCOMPARE(d->SL_Languages, (QStringList{"A.LNG", "b.lng", "c.Lng", "Shared.lng"}));
+    QCOMPARE(slotNames(d), (QStringList{"A", "b", "c", "Shared"}));
+    auto flagColour = [d](int k) { return QColor(d->I_L[k]->pixmap().toImage().pixel(0, 0)); };
+    QCOMPARE(flagColour(0), QColor(Qt::red));   // its own flag
+    QCOMPARE(flagColour(1), QColor(Qt::green)); // default flag
+    QCOMPARE(flagColour(2), QColor(Qt::green)); // own flag unreadable
+    for (int k = 0; k < 4; ++k)
+        QVERIFY(d->I_L[k]->isVisibleTo(d));
+    d->reject();
+
+    // Without the default flag a language without its own shows no picture,
+    // its name stays; a file added meanwhile appears at the next showing.
+    QVERIFY(QFile::remove(base + QStringLiteral("DefaultFlag.bmp")));
+    addLanguage(dir, QStringLiteral("aa.lng"));
+    d->show();
+    QCOMPARE(slotNames(d), (QStringList{"A", "aa", "b", "c", "Shared"}));
+    QVERIFY(d->I_L[0]->isVisibleTo(d));
+    QVERIFY(!d->I_L[1]->isVisibleTo(d));
+    QVERIFY(d->L_L[1]->isVisibleTo(d));
+    d->reject();
+}
+
+void TestOptionsGui::pickLanguage()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    addLanguage(dir, QStringLiteral("Deutsch.lng"), "STR15 = Neue Konfiguration\n");
+    addLanguage(dir, QStringLiteral("Italiano.lng"),
+                "STR15 = Nuova Configurazione\nSTR100 = Nuova\nSTR300 = Opzioni\n"
+                "STR304 = Lingua : \xb6\nSTR305 = Pagina \xb6\n");
+    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    TFSoftOptions *d = w->FSoftOptions;
+
+    // No: every text stays.
+    const int noResult = runModal(d, [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); }, [&] {
+        MessageBox::setNextAnswers({false});
+        QTest::mouseClick(d->L_L[1], Qt::LeftButton);
+        d->reject();
+    });
+    QCOMPARE(noResult, int(QDialog::Rejected));
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList{QStringLiteral("Do you want to change the language from English to Italiano ?")});
+    QCOMPARE(w->Btn_New->text(), QStringLiteral("New Configuration"));
+    QCOMPARE(d->windowTitle(), QStringLiteral("Software Options"));
+
+    // Yes, then Cancel: the texts of every window follow at once, the
+    // setting does not.
+    MessageBox::clearShown();
+    QString selected, page;
+    const int cancelResult = runModal(d, [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); }, [&] {
+        MessageBox::setNextAnswers({true});
+        QTest::mouseClick(d->I_L[1], Qt::LeftButton);
+        selected = d->L_Sel_Lang->text();
+        page = d->L_Page_Lang->text();
+        QTest::mouseClick(d->Btn_Cancel, Qt::LeftButton);
+    });
+    QCOMPARE(cancelResult, int(QDialog::Rejected));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().at(0).kind, MessageBox::Question);
+    QCOMPARE(selected, QStringLiteral("Lingua : Italiano"));
+    QCOMPARE(page, QStringLiteral("Pagina 1 / 1"));
+    QCOMPARE(w->Btn_New->text(), QStringLiteral("Nuova Configurazione"));
+    QCOMPARE(w->FNew_Project->windowTitle(), QStringLiteral("Nuova"));
+    QCOMPARE(d->windowTitle(), QStringLiteral("Opzioni"));
+    QCOMPARE(p.state.Language_Name, QStringLiteral("English"));
+    QVERIFY(!QFileInfo::exists(p.state.settingsFile()));
+
+    // The next opening starts from the saved language; a pick of a file that
+    // vanished meanwhile falls back to English texts yet keeps the name, and
+    // OK makes it the saved setting.
+    const int okResult = runModal(d, [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); }, [&] {
+        QCOMPARE(d->Language_In_Use, QStringLiteral("English"));
+        QVERIFY(QFile::remove(languageDir(dir) + QStringLiteral("/Deutsch.lng")));
+        MessageBox::setNextAnswers({true});
+        d->LangClick(1);
+        QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+    });
+    QCOMPARE(okResult, int(QDialog::Accepted));
+    QCOMPARE(w->Btn_New->text(), QStringLiteral("New Configuration"));
+    QCOMPARE(p.state.Language_Name, QStringLiteral("Deutsch"));
+    AppState saved;
+    QVERIFY(readSettings(saved, p.state.settingsFile()));
+    QCOMPARE(saved.Language_Name, QStringLiteral("Deutsch"));
+}
+
+void TestOptionsGui::optionsResultInMainWindow_data()
+{
+    QTest::addColumn<bool>("startOn");
+    QTest::addColumn<bool>("tickInternet");
+    QTest::addColumn<bool>("tickUpdate");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("timerAfter");
+    QTest::newRow("OK switches the check on") << false << true << true << true << true;
+    QTest::newRow("OK without update check") << false << true << false << true << false;
+    QTest::newRow("OK, internet unticked") << true << false << true << true << false;
+    QTest::newRow("Cancel keeps everything") << false << true << true << false << false;
+    QTest::newRow("Cancel keeps running check") << true << false << false << false << true;
+}
+
+void TestOptionsGui::optionsResultInMainWindow()
+{
+    QFETCH(bool, startOn);
+    QFETCH(bool, tickInternet);
+    QFETCH(bool, tickUpdate);
+    QFETCH(bool, ok);
+    QFETCH(bool, timerAfter);
+    QTemporaryDir dir;
+    Program p(dir.path());
+    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    TFSoftOptions *d = w->FSoftOptions;
+    p.state.Enable_Internet = p.state.Enable_Update = startOn;
+    w->updateTimerState();
+    QCOMPARE(w->Timer_Update->isActive(), startOn);
+
+    const int result = runModal(d, [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); }, [&] {
+        QCOMPARE(d->CB_En_Con->isChecked(), startOn);
+        d->PC_Options->setCurrentWidget(d->TS_Con_Options);
+        if (d->CB_En_Con->isChecked() != tickInternet)
+            clickBox(d->CB_En_Con);
+        if (d->CB_Update->isChecked() != tickUpdate)
+            clickBox(d->CB_Update);
+        d->CB_Soft_Set_Jump_Table->setChecked(true);
+        QTest::mouseClick(ok ? d->Btn_OK : d->Btn_Cancel, Qt::LeftButton);
+    });
+    QCOMPARE(result, int(ok ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(w->Timer_Update->isActive(), timerAfter);
+    QCOMPARE(w->Timer_Update->interval(), 60000);
+    QCOMPARE(QFileInfo::exists(p.state.settingsFile()), ok);
+    QCOMPARE(p.state.Enable_Internet, ok ? tickInternet : startOn);
+    // A disabled CB_Update is stored with its tick.
+    QCOMPARE(p.state.Enable_Update, ok ? tickUpdate : startOn);
+    QCOMPARE(p.state.Enable_Jump_Field_Tables, ok);
+    if (ok) {
+        AppState saved;
+        QVERIFY(readSettings(saved, p.state.settingsFile()));
+        QCOMPARE(saved.Enable_Internet, tickInternet);
+        QCOMPARE(saved.Enable_Update, tickUpdate);
+        QCOMPARE(saved.Enable_Jump_Field_Tables, true);
+    }
+}
+
+void TestOptionsGui::checkBoxDependencies_data()
+{
+    QTest::addColumn<bool>("internet");
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<bool>("updateEnabled");
+    QTest::addColumn<bool>("buttonEnabled");
+    QTest::newRow("both") << true << true << true << true;
+    QTest::newRow("internet only") << true << false << true << false;
+    QTest::newRow("update only") << false << true << false << false;
+    QTest::newRow("neither") << false << false << false << false;
+}
+
+void TestOptionsGui::checkBoxDependencies()
+{
+    QFETCH(bool, internet);
+    QFETCH(bool, update);
+    QFETCH(bool, updateEnabled);
+    QFETCH(bool, buttonEnabled);
+    QTemporaryDir dir;
+    Program p(dir.path());
+    TFSoftOptions *d = p.mainWindow->FSoftOptions;
+    p.state.Enable_Internet = internet;
+    p.state.Enable_Update = update;
+    p.state.Double_Click_Auto_Size = true;
+    d->show();
+    QCOMPARE(d->CB_En_Con->isChecked(), internet);
+    QCOMPARE(d->CB_Update->isChecked(), update);
+    QCOMPARE(d->CB_DoubleClick_Auto_Size->isChecked(), true);
+    QCOMPARE(d->CB_Soft_Set_Jump_Table->isChecked(), false);
+    QCOMPARE(d->CB_Update->isEnabled(), updateEnabled);
+    QCOMPARE(d->Btn_Check_Update->isEnabled(), buttonEnabled);
+
+    // Clicking the internet box back and forth never touches the tick of
+    // CB_Update.
+    d->PC_Options->setCurrentWidget(d->TS_Con_Options);
+    for (int i = 0; i < 2; ++i) {
+        clickBox(d->CB_En_Con);
+        const bool on = d->CB_En_Con->isChecked();
+        QCOMPARE(on, i == 0 ? !internet : internet);
+        QCOMPARE(d->CB_Update->isChecked(), update);
+        QCOMPARE(d->CB_Update->isEnabled(), on);
+        QCOMPARE(d->Btn_Check_Update->isEnabled(), on && update);
+    }
+    d->reject();
+    QCOMPARE(p.state.Enable_Internet, internet);
+}
+
+void TestOptionsGui::manualCheck()
+{
+    HttpFixture server;
+    QVERIFY(server.listen());
+    QTemporaryDir dir;
+    Program p(dir.path());
+    TFSoftOptions *d = p.mainWindow->FSoftOptions;
+    d->versionCheck().setUrl(server.queryUrl());
+    p.state.Enable_Internet = p.state.Enable_Update = true;
+    d->show();
+    QVERIFY(!d->LL_Check_Update->isVisibleTo(d));
+    d->PC_Options->setCurrentWidget(d->TS_Con_Options);
+
+    server.fallback = HttpFixture::response(200, "VER. 2.004");
+    QTest::mouseClick(d->Btn_Check_Update, Qt::LeftButton);
+    QTRY_VERIFY(d->LL_Check_Update->isVisibleTo(d));
+    const QString target = downloadPageUrl();
+    QVERIFY(target.endsWith(QStringLiteral("/Home/download/download.asp#RI40517")));
+    QCOMPARE(d->LL_Check_Update->textFormat(), Qt::RichText);
+    QCOMPARE(d->LL_Check_Update->text(), QStringLiteral("<a href=\"") + target
+                                             + QStringLiteral("\">New Version Available. Click Here for more Details</a>"));
+    Q_EMIT d->LL_Check_Update->linkActivated(target);
+    QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(target)});
+
+    // No newer version: the plain message, no link.
+    d->LL_Check_Update->hide();
+    server.fallback = HttpFixture::response(200, "VER. 2.003");
+    QTest::mouseClick(d->Btn_Check_Update, Qt::LeftButton);
+    QTRY_VERIFY(d->LL_Check_Update->isVisibleTo(d));
+    QCOMPARE(d->LL_Check_Update->textFormat(), Qt::PlainText);
+    QCOMPARE(d->LL_Check_Update->text(), QStringLiteral("No Update Available"));
+    QCOMPARE(server.requests.size(), 2);
+
+    // The next showing hides the result again.
+    d->reject();
+    d->show();
+    QVERIFY(!d->LL_Check_Update->isVisibleTo(d));
+    d->reject();
+}
+
+void TestOptionsGui::periodicCheck()
+{
+    HttpFixture server;
+    QVERIFY(server.listen());
+    server.fallback = HttpFixture::response(200, "VER. 2.004");
+    QTemporaryDir dir;
+    {
+        AppState s;
+        s.Enable_Internet = s.Enable_Update = true;
+        QVERIFY(writeSettings(s, dir.filePath(QStringLiteral("Vardelon.xml"))).ok);
+    }
+    Program p(dir.path());
+    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    TFSoftOptions *d = w->FSoftOptions;
+    d->versionCheck().setUrl(server.queryUrl());
+    QSignalSpy checked(&d->versionCheck(), &VersionCheck::checked);
+
+    // Started at start-up by the two flags, first tick after one minute.
+    QVERIFY(w->Timer_Update->isActive());
+    QCOMPARE(w->Timer_Update->interval(), 60000);
+    QVERIFY(!w->LL_Update->isVisibleTo(w));
+
+    // Let the tick come at once: the check runs, then two hours follow.
+    w->Timer_Update->setInterval(0);
+    QVERIFY(checked.wait(15000));
+    QCOMPARE(server.requests.size(), 1);
+    QCOMPARE(w->Timer_Update->interval(), 7200000);
+    QVERIFY(w->Timer_Update->isActive());
+    QVERIFY(w->LL_Update->isVisibleTo(w));
+    QCOMPARE(w->LL_Update->text(), QStringLiteral("<a href=\"") + downloadPageUrl()
+                                       + QStringLiteral("\">New Version Available. Click Here for more Details</a>"));
+    Q_EMIT w->LL_Update->linkActivated(downloadPageUrl());
+    QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(downloadPageUrl())});
+
+    // A later check without a newer version hides the link; while it runs
+    // the timer waits.
+    server.fallback = HttpFixture::response(500, "VER. 2.004");
+    w->Timer_UpdateTimer();
+    QVERIFY(!w->Timer_Update->isActive());
+    QVERIFY(checked.wait(15000));
+    QVERIFY(!w->LL_Update->isVisibleTo(w));
+    QVERIFY(w->Timer_Update->isActive());
+    QCOMPARE(w->Timer_Update->interval(), 7200000);
+
+    // Switched off while a check runs: it stays off afterwards.
+    server.silent = true;
+    d->versionCheck().setTimeoutMs(200);
+    w->Timer_UpdateTimer();
+    p.state.Enable_Update = false;
+    w->updateTimerState();
+    QVERIFY(checked.wait(15000));
+    QVERIFY(!w->Timer_Update->isActive());
+}
+
+void TestOptionsGui::aboutBox()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    TFAbout *a = w->FAbout;
+    QStringList texts;
+    QSize size;
+    const int result = runModal(a, [&] { QTest::mouseClick(w->Btn_Info, Qt::LeftButton); }, [&] {
+        size = a->size();
+        for (QLabel *l : {a->Label1, a->Label2, a->Label6, a->Label9, a->Label3, a->Label10, a->Label8, a->Label12})
+            texts << l->text();
+        QTest::mouseClick(a->Image2, Qt::LeftButton);
+        QTest::mouseClick(a->Label4, Qt::LeftButton);
+        QTest::mouseClick(a->LbButton1, Qt::LeftButton);
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(a->windowTitle(), QStringLiteral("About..."));
+    QCOMPARE(size, QSize(425, 148));
+    QCOMPARE(texts, (QStringList{"Software Vardelon ", "DeviceNet Slave / Modbus Slave - Converter",
+                                 "Software Code : ", "RU40517", "Version :", "2.003", "Document Code :",
+                                 "MN40517"}));
+    QVERIFY(homePageUrl().endsWith(QStringLiteral("/HOME/default.asp?frompg=RU40517")));
+    QCOMPARE(m_browser.opened, (QList<QUrl>{QUrl(homePageUrl()), QUrl(homePageUrl())}));
+    QCOMPARE(a->Label4->text(), makerWebAddress());
+    QCOMPARE(a->Label4->geometry().right(), 425 - 9);
+}
+
+int runOptionsGuiTests(int argc, char **argv)
+{
+    TestOptionsGui t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_optionsgui.moc"
