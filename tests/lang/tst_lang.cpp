@@ -166,6 +166,13 @@ void TestLang::loadLanguage()
     QCOMPARE(s.text(16), QStringLiteral("Open Configuration"));
     QCOMPARE(s.Language_Name, QStringLiteral("Deutsch"));
 
+    // The extension in any letter case.
+    QVERIFY(ru::test::writeFile(s.Path_Language + "/Suomi.LNG", "STR15 = Uusi\n"));
+    s.Language_Name = "Suomi";
+    s.Load_Language();
+    QCOMPARE(s.Language_Name, QStringLiteral("Suomi"));
+    QCOMPARE(s.text(15), QStringLiteral("Uusi"));
+
     // Missing file: English.lng when there is one, else the built-in texts.
     s.Language_Name = "Klingon";
     s.Load_Language();

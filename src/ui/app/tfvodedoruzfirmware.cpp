@@ -1,10 +1,20 @@
 #include "app/tfvodedoruzfirmware.h"
 
+#include "access/tfdnets_modbuss_set_access.h"
 #include "app/appstate.h"
 #include "app/maker.h"
 #include "app/settings.h"
+#include "configs/tfnew_project.h"
+#include "configs/tfopenconf.h"
+#include "image/configimage.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
+#include "options/tfabout.h"
+#include "options/tfsoftoptions.h"
+#include "options/versioncheck.h"
+#include "pargen/tfpargen.h"
+#include "update/programrunner.h"
+#include "update/tfboot.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -162,6 +172,8 @@ void TFVodedoruzFirmWare::Set_Lang()
     Btn_CreateBin->setToolTip(s.text(37));
     Btn_CreateBinSer->setText(s.text(22));
     Btn_CreateBinSer->setToolTip(s.text(38));
+    if (!LL_Update->isHidden())
+        LL_Update->setText(linkAnchor(downloadPageUrl(), s.text(19)));
     showActiveConfiguration();
 }
 
@@ -179,15 +191,21 @@ void TFVodedoruzFirmWare::Btn_Click(QObject *b)
     } else if (b == Btn_Close) {
         close();
     } else if (b == Btn_Info) {
-        // about dialog: wired by the options subsystem
+        if (FAbout)
+            FAbout->exec();
     } else if (b == Btn_Opz) {
-        // options dialog: wired by the options subsystem
+        if (FSoftOptions && FSoftOptions->exec() == QDialog::Accepted) {
+            Save_Setting();
+            updateTimerState();
+        }
     } else if (!m_state.hasActiveProject()) {
         MessageBox::error(this, m_state.text(18));
     } else if (b == Btn_Prm_Gen) {
-        // communication parameters window: wired by the parameters subsystem
+        if (FParGen)
+            FParGen->exec();
     } else if (b == Btn_Set_Access) {
-        // access map editor: wired by the access subsystem
+        if (FDNetS_ModBusS_Set_Access)
+            FDNetS_ModBusS_Set_Access->exec();
     } else if (b == Btn_CreateBin) {
         Update_Device(1);
     } else if (b == Btn_CreateBinSer) {
@@ -197,18 +215,40 @@ void TFVodedoruzFirmWare::Btn_Click(QObject *b)
 
 void TFVodedoruzFirmWare::Create_New_Project()
 {
-    // wired by the configurations subsystem
+    // The dialog activates the configuration itself.
+    if (FNew_Project && FNew_Project->exec() == QDialog::Accepted)
+        showActiveConfiguration();
 }
 
 void TFVodedoruzFirmWare::Open_Project()
 {
-    // wired by the configurations subsystem
+    if (!FOpenConf || FOpenConf->exec() != QDialog::Accepted)
+        return;
+    // An empty name (OK on an empty list) leaves no configuration active.
+    m_state.activateProject(FOpenConf->Name_Conf);
+    showActiveConfiguration();
+    Set_Files();
 }
 
 void TFVodedoruzFirmWare::Update_Device(int Type_Update)
 {
-    Q_UNUSED(Type_Update);
-    // wired by the image and update subsystems
+    if (!m_image)
+        m_image = std::make_unique<ConfigImage>();
+    const CompileResult compiled = m_image->Compile_Images(m_state.File_ParGen, m_state.File_Access);
+    if (!compiled) {
+        MessageBox::error(this, compiled.error);
+        return;
+    }
+    // A bank file left stale must not reach the device.
+    const SaveResult saved = m_image->Save_Bank_Files(m_state.Path_Project);
+    if (!saved) {
+        MessageBox::error(this, saved.error);
+        return;
+    }
+    if (FBoot) {
+        FBoot->Form_Type = Type_Update;
+        FBoot->exec();
+    }
 }
 
 bool TFVodedoruzFirmWare::Save_Setting()
@@ -221,21 +261,45 @@ bool TFVodedoruzFirmWare::Save_Setting()
 
 void TFVodedoruzFirmWare::Start_Program(const QString &NomeSW, const QString &Parameter, bool tipo)
 {
-    Q_UNUSED(NomeSW);
-    Q_UNUSED(Parameter);
+    // No show command to hand over here: the program opens its own windows.
     Q_UNUSED(tipo);
-    // wired by the update subsystem
+    runProgramAndWait(NomeSW, Parameter);
 }
 
 void TFVodedoruzFirmWare::Change_Language()
 {
     Set_Lang();
     // the other windows' Set_Lang are added as they land
+    if (FNew_Project)
+        FNew_Project->Set_Lang();
+    if (FOpenConf)
+        FOpenConf->Set_Lang();
+    if (FSoftOptions)
+        FSoftOptions->Set_Lang();
+    if (FParGen)
+        FParGen->Set_Lang();
+    if (FDNetS_ModBusS_Set_Access)
+        FDNetS_ModBusS_Set_Access->Set_Lang();
 }
 
 void TFVodedoruzFirmWare::Timer_UpdateTimer()
 {
-    // wired by the options subsystem (version check)
+    Timer_Update->stop();
+    if (!FSoftOptions)
+        return;
+    // The answer comes later; the windows keep working meanwhile.
+    FSoftOptions->Check_Version(this, [this](bool newer) {
+        if (newer) {
+            LL_Update->setText(linkAnchor(downloadPageUrl(), m_state.text(19)));
+            LL_Update->show();
+        } else {
+            LL_Update->hide();
+        }
+        Timer_Update->setInterval(7200000);
+        // The options may have switched the check off while it ran.
+        if (m_state.Enable_Internet && m_state.Enable_Update)
+            Timer_Update->start();
+    });
 }
 
 void TFVodedoruzFirmWare::updateTimerState()

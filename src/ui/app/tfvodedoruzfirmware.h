@@ -16,6 +16,7 @@ class TFAbout;
 class TFSoftOptions;
 class TFParGen;
 class TFBoot;
+class ConfigImage;
 class TFDNetS_ModBusS_Set_Access;
 
 class TFVodedoruzFirmWare : public QWidget {
@@ -86,6 +87,8 @@ private:
     void FormCreate(const QString &baseDir);
 
     AppState &m_state;
+    // The compiled configuration image; made at the first update command.
+    std::unique_ptr<ConfigImage> m_image;
 };
 
 } // namespace ru
