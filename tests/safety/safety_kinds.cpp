@@ -1,9 +1,15 @@
 #include "safety_kinds.h"
 
+#include "access/sdo.h"
 #include "app/appstate.h"
 #include "app/settings.h"
+#include "image/configimage.h"
+#include "io/savefile.h"
+#include "pargen/pargen.h"
+#include "update/updatejob.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 namespace ru::safety {
 
@@ -19,12 +25,64 @@ AppState settingsVersion(int which)
     return s;
 }
 
+ParGen parGenVersion(int which)
+{
+    ParGen p;
+    if (which) {
+        p.Ser_Baud = 3;
+        p.Ser_ID = QStringLiteral("17");
+        p.DN_NB_IN = QStringLiteral("4");
+        p.DN_NB_OUT = QStringLiteral("2");
+        p.Eth_EN_GAT = true;
+    }
+    return p;
+}
+
+AccessMap accessVersion(int which)
+{
+    AccessMap m;
+    const int rows = which ? 455 : 40;
+    for (int i = 0; i < rows; ++i) {
+        m.in.append({QString::number(i), QString::number(i % 5), QString::number(i % 7),
+                     QStringLiteral("Register \"%1\" <in> & more").arg(i)});
+        m.out.append({QString::number(1000 + i), QStringLiteral("0"), QString::number(1 + i % 3),
+                      which ? QStringLiteral("out") : QString()});
+    }
+    return m;
+}
+
+EthernetJob jobVersion(int which)
+{
+    EthernetJob j;
+    j.ipAddress = which ? QStringLiteral("10.0.0.99") : QStringLiteral("192.168.2.205");
+    j.option = which ? 2 : 0;
+    j.readBack = !which;
+    j.pathMaster = QStringLiteral("/opt/ru/MASTER");
+    j.pathProject = QStringLiteral("/opt/ru/PROJECTS/P%1").arg(which);
+    return j;
+}
+
+// The two bank files of a configuration built from version `which`.
+ConfigImage compiledBanks(int which)
+{
+    QTemporaryDir src;
+    saveFileWhole(src.filePath("ParGen.xml"), parGenXml(parGenVersion(which)));
+    saveFileWhole(src.filePath("sdo.xml"), sdoXml(accessVersion(which)));
+    ConfigImage image;
+    image.Compile_Images(src.filePath("ParGen.xml"), src.filePath("sdo.xml"));
+    return image;
+}
+
 } // namespace
 
 QList<Kind> kinds()
 {
     return {
         {"settings", {QStringLiteral("Vardelon.xml")}},
+        {"pargen", {QStringLiteral("ParGen.xml")}},
+        {"sdo", {QStringLiteral("sdo.xml")}},
+        {"banks", {QStringLiteral("bin/bank.bin"), QStringLiteral("bin/bank2.bin")}},
+        {"job", {QStringLiteral("Devizizi_Dizeze.xml")}},
     };
 }
 
@@ -38,16 +96,37 @@ Kind findKind(const QString &name)
 
 SaveResult write(const QString &kind, const QString &dir, int which)
 {
+    const QDir d(dir);
     if (kind == QLatin1String("settings"))
-        return writeSettings(settingsVersion(which), QDir(dir).filePath(QStringLiteral("Vardelon.xml")));
+        return writeSettings(settingsVersion(which), d.filePath(QStringLiteral("Vardelon.xml")));
+    if (kind == QLatin1String("pargen"))
+        return writeParGen(d.filePath(QStringLiteral("ParGen.xml")), parGenVersion(which));
+    if (kind == QLatin1String("sdo"))
+        return writeSdo(d.filePath(QStringLiteral("sdo.xml")), accessVersion(which));
+    if (kind == QLatin1String("job"))
+        return writeJobFile(d.filePath(QStringLiteral("Devizizi_Dizeze.xml")), jobVersion(which));
+    if (kind == QLatin1String("banks")) {
+        static const ConfigImage images[2] = {compiledBanks(0), compiledBanks(1)};
+        return images[which].Save_Bank_Files(dir);
+    }
     return {false, QStringLiteral("unknown kind ") + kind};
 }
 
 QByteArray expected(const QString &kind, const QString &file, int which)
 {
-    Q_UNUSED(file);
     if (kind == QLatin1String("settings"))
         return settingsXml(settingsVersion(which));
+    if (kind == QLatin1String("pargen"))
+        return parGenXml(parGenVersion(which));
+    if (kind == QLatin1String("sdo"))
+        return sdoXml(accessVersion(which));
+    if (kind == QLatin1String("job"))
+        return Compile_XML_Parameter(jobVersion(which)).xml;
+    if (kind == QLatin1String("banks")) {
+        const ConfigImage image = compiledBanks(which);
+        return file.endsWith(QLatin1String("bank.bin")) ? image.Bank1_Image.left(image.Bank1_Length)
+                                                        : image.Bank2_Image.left(image.Bank2_Length);
+    }
     return {};
 }
 

@@ -25,7 +25,10 @@ SaveResult saveFileWhole(const QString &path, const QByteArray &data)
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return failure(path, file.errorString());
-    if (file.write(data) != data.size()) {
+    // The explicit flush matters: commit() flushes the buffered tail itself
+    // but does not notice when that last write fails (a full disk), and
+    // would then replace the file with a truncated one.
+    if (file.write(data) != data.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return failure(path, reason);
