@@ -1,0 +1,23 @@
+#!/bin/sh
+# Builds the .deb into a scratch folder and checks what it carries.
+set -eu
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+command -v dpkg-deb >/dev/null || { echo "dpkg-deb missing"; exit 1; }
+(cd "$build" && cpack -G DEB -B "$out" >/dev/null)
+deb=$(ls "$out"/ru40517_*.deb)
+contents=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/ru40517 ./usr/bin/ru40517-cli ./usr/share/applications/ru40517.desktop \
+         ./usr/share/icons/hicolor/scalable/apps/ru40517.svg; do
+  echo "$contents" | grep -q " $f\$" || { echo "missing $f"; exit 1; }
+done
+info=$(dpkg-deb -I "$deb")
+echo "$info" | grep -q '^ Package: ru40517$' || { echo "bad package name"; exit 1; }
+echo "$info" | grep -q 'libqt6widgets6' || { echo "no Qt dependency recorded"; exit 1; }
+dpkg-deb -e "$deb" "$out/control"
+grep -q 'setcap cap_net_raw+ep /usr/bin/ru40517' "$out/control/postinst" || { echo "postinst lacks setcap"; exit 1; }
+# The installed binaries run.
+dpkg-deb -x "$deb" "$out/root"
+[ "$("$out/root/usr/bin/ru40517-cli" --version)" = "2.003" ] || { echo "cli does not run"; exit 1; }
+echo "package ok: $(basename "$deb")"
