@@ -24,8 +24,7 @@
 namespace ru {
 
 TFVodedoruzFirmWare::TFVodedoruzFirmWare(AppState &state, const QString &baseDir, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, kFixedWindowFlags)
     , m_state(state)
 {
     setObjectName(QStringLiteral("FVodedoruzFirmWare"));

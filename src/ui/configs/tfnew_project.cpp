@@ -11,8 +11,7 @@
 namespace ru {
 
 TFNew_Project::TFNew_Project(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
 {
     setObjectName(QStringLiteral("FNew_Project"));

@@ -18,6 +18,12 @@ QFont verdana(int pixelSize, bool bold = false);
 // Point size variant for the windows laid out in points.
 QFont verdanaPt(int pointSize, bool bold = false);
 
+// Fixed-size windows with a caption and only the close box.
+inline constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint
+                                                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                                    | Qt::WindowCloseButtonHint;
+inline constexpr Qt::WindowFlags kFixedWindowFlags = (kFixedDialogFlags & ~Qt::WindowType_Mask) | Qt::Window;
+
 // Background colour, font, fixed pixel geometry.
 void applyWindowLook(QWidget *w, const QFont &font);
 // Client area of a fixed-size dialog with only the close box.

@@ -42,8 +42,7 @@ QPixmap aboutPicture()
 } // namespace
 
 TFAbout::TFAbout(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
 {
     setObjectName(QStringLiteral("FAbout"));

@@ -39,8 +39,7 @@ PictureButton *makeButton(QWidget *parent, const char *name, Glyph glyph, int pi
 } // namespace
 
 TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
     , m_versionCheck(new VersionCheck(this))
 {

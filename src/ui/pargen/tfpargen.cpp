@@ -75,8 +75,7 @@ void setIndex(QComboBox *c, int index)
 } // namespace
 
 TFParGen::TFParGen(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
 {
     setObjectName(QStringLiteral("FParGen"));

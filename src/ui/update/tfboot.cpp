@@ -47,8 +47,7 @@ QLabel *label(QWidget *parent, const char *name, int x, int y)
 } // namespace
 
 TFBoot::TFBoot(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
     , m_echo(new EchoCheck(this))
 {
