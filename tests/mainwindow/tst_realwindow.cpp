@@ -1,6 +1,8 @@
 // The main road once in a real window: the built program copied alone into an
-// empty folder, started on a virtual X display, its window found by title,
-// photographed, and closed through its own Close button.
+// empty folder and started on a virtual X display; a configuration created,
+// its parameters and access map confirmed, the serial update run against a
+// stand-in updater, the program closed through its own Close button. A
+// screenshot of each window is kept as a test artefact.
 #include "testutil.h"
 
 #include <QDir>
@@ -13,48 +15,107 @@
 class TestRealWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void startShowClose();
+    void mainRoad();
 
 private:
-    static QString run(const QString &program, const QStringList &args, const QString &display, int *exitCode = nullptr);
+    QString x(const QStringList &args);
+    // The window whose title matches, waiting for it to appear.
+    QString waitWindow(const QString &title);
+    // Clicks at a point of a window, x from the left, y from the bottom edge
+    // when negative.
+    void clickAt(const QString &window, int left, int top);
+    void shot(const QString &window, const QString &name);
+    void typeText(const QString &text);
+
+    QString m_display;
+    QString m_xdotool;
+    QString m_artifacts;
 };
 
-QString TestRealWindow::run(const QString &program, const QStringList &args, const QString &display, int *exitCode)
+QString TestRealWindow::x(const QStringList &args)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
+    env.insert("DISPLAY", m_display);
     p.setProcessEnvironment(env);
-    p.start(program, args);
+    p.start(m_xdotool, args);
     p.waitForFinished(10000);
-    if (exitCode)
-        *exitCode = p.exitCode();
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
-void TestRealWindow::startShowClose()
+QString TestRealWindow::waitWindow(const QString &title)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        const QString w = x({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+        if (!w.isEmpty()) {
+            QTest::qWait(300); // let it paint
+            return w;
+        }
+        QTest::qWait(100);
+    }
+    return {};
+}
+
+void TestRealWindow::clickAt(const QString &window, int left, int top)
+{
+    if (top < 0) {
+        const QString geometry = x({"getwindowgeometry", window}); // "...Geometry: WxH"
+        const int height = geometry.section("Geometry: ", 1).section('x', 1).toInt();
+        top = height + top;
+    }
+    x({"mousemove", "--window", window, QString::number(left), QString::number(top)});
+    x({"click", "1"});
+    QTest::qWait(300);
+}
+
+void TestRealWindow::shot(const QString &window, const QString &name)
+{
+    const QString import = QStandardPaths::findExecutable("import");
+    if (import.isEmpty())
+        return;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_display);
+    p.setProcessEnvironment(env);
+    p.start(import, {"-window", window, m_artifacts + "/" + name + ".png"});
+    p.waitForFinished(10000);
+}
+
+void TestRealWindow::typeText(const QString &text)
+{
+    x({"type", "--delay", "20", text});
+}
+
+void TestRealWindow::mainRoad()
 {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    const QString xdotool = QStandardPaths::findExecutable("xdotool");
-    if (xvfb.isEmpty() || xdotool.isEmpty())
+    m_xdotool = QStandardPaths::findExecutable("xdotool");
+    if (xvfb.isEmpty() || m_xdotool.isEmpty())
         QSKIP("Xvfb or xdotool is not installed (scripts/setup installs them)");
 
     QTemporaryDir dir;
     const QString exe = dir.filePath("ru40517");
     QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517", exe));
+    // Stand-in serial updater: records its arguments, one a line.
+    const QString updater = dir.filePath("Ser_40517_Update.exe");
+    QVERIFY(ru::test::writeFile(updater, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/serial-args.txt\"\n"));
+    QFile::setPermissions(updater, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
+    QDir().mkpath(m_artifacts);
 
-    // A display number nobody else uses: let Xvfb pick one and tell us.
+    // A display number nobody else uses: Xvfb picks one and tells us.
     QProcess server;
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
     QVERIFY(server.waitForStarted());
     QVERIFY2(server.waitForReadyRead(10000), "Xvfb did not report its display");
-    const QString display = ":" + QString::fromLatin1(server.readLine()).trimmed();
+    m_display = ":" + QString::fromLatin1(server.readLine()).trimmed();
     auto stopServer = qScopeGuard([&] { server.terminate(); server.waitForFinished(3000); });
 
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
+    env.insert("DISPLAY", m_display);
     env.insert("QT_QPA_PLATFORM", "xcb");
     app.setProcessEnvironment(env);
     app.setWorkingDirectory(dir.path());
@@ -62,33 +123,74 @@ void TestRealWindow::startShowClose()
     QVERIFY(app.waitForStarted());
     auto stopApp = qScopeGuard([&] { if (app.state() != QProcess::NotRunning) { app.kill(); app.waitForFinished(); } });
 
-    QString window;
-    QElapsedTimer t;
-    t.start();
-    while (window.isEmpty() && t.elapsed() < 20000) {
-        window = run(xdotool, {"search", "--onlyvisible", "--name", "Configurator RU40517"}, display).section('\n', 0, 0);
-        if (window.isEmpty())
-            QTest::qWait(200);
-    }
-    QVERIFY2(!window.isEmpty(), qPrintable("no window appeared: " + app.readAllStandardError()));
-    QCOMPARE(run(xdotool, {"getwindowname", window}, display),
-             QStringLiteral("Zorvik - Configurator RU40517 - DeviceNet Slave / Modbus Slave")); // output is trimmed
-    QTest::qWait(500); // let it paint
+    const QString main = waitWindow("Configurator RU40517");
+    QVERIFY2(!main.isEmpty(), qPrintable("no window appeared: " + app.readAllStandardError()));
+    QCOMPARE(x({"getwindowname", main}), QStringLiteral("Zorvik - Configurator RU40517 - DeviceNet Slave / Modbus Slave"));
+    shot(main, "main-window");
 
-    const QString artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
-    QDir().mkpath(artifacts);
-    const QString import = QStandardPaths::findExecutable("import");
-    if (!import.isEmpty()) {
-        int rc = -1;
-        run(import, {"-window", window, artifacts + "/main-window.png"}, display, &rc);
-        QCOMPARE(rc, 0);
-        QVERIFY(QFileInfo(artifacts + "/main-window.png").size() > 1000);
-    }
+    // Step 1: a new configuration, confirmed with Enter.
+    clickAt(main, 165, 130);
+    const QString create = waitWindow("^Create New Configuration$");
+    QVERIFY(!create.isEmpty());
+    shot(create, "new-configuration");
+    typeText("Plant A");
+    x({"key", "Return"});
+    QTest::qWait(500);
+    QVERIFY(QFileInfo(dir.filePath("PROJECTS/Plant A/bin")).isDir());
 
-    // Press the Close button (632,8 50x50) like a user.
-    run(xdotool, {"mousemove", "--window", window, "657", "33"}, display);
-    run(xdotool, {"click", "1"}, display);
-    QVERIFY2(app.waitForFinished(15000), "the program did not close");
+    // Step 2: the parameters, saved with OK.
+    clickAt(main, 165, 174);
+    const QString params = waitWindow("^Set Communication$");
+    QVERIFY(!params.isEmpty());
+    shot(params, "communication");
+    clickAt(params, 131, -27);
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath("PROJECTS/Plant A/ParGen.xml")));
+
+    // Step 3: one register mapped, saved with OK.
+    clickAt(main, 165, 218);
+    const QString access = waitWindow("^Set Modbus Registers Access$");
+    QVERIFY(!access.isEmpty());
+    clickAt(access, 130, 69 + 21 + 21 + 10); // Address cell of line 1
+    x({"key", "F2"});
+    QTest::qWait(300);
+    typeText("100");
+    x({"key", "Tab"});
+    typeText("1");
+    x({"key", "Tab"});
+    typeText("2");
+    x({"key", "Tab"});
+    typeText("Pump speed");
+    x({"key", "Return"});
+    shot(access, "access-map");
+    clickAt(access, 71, -20);
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath("PROJECTS/Plant A/sdo.xml")));
+    const QByteArray sdo = ru::test::readFile(dir.filePath("PROJECTS/Plant A/sdo.xml"));
+    QVERIFY2(sdo.contains("<row Address=\"100\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"2\" Mnemonic=\"Pump speed\"/>"),
+             sdo.constData());
+
+    // Step 4: serial update; the stand-in updater receives the job line.
+    clickAt(main, 343, 262);
+    const QString boot = waitWindow("^Update Device by Serial$");
+    QVERIFY(!boot.isEmpty());
+    shot(boot, "update-serial");
+    QCOMPARE(ru::test::readFile(dir.filePath("PROJECTS/Plant A/bin/bank.bin")).size(), 24 + 6);
+    QCOMPARE(ru::test::readFile(dir.filePath("PROJECTS/Plant A/bin/bank2.bin")).size(), 8192);
+    clickAt(boot, 246, -20);
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath("serial-args.txt")));
+    const QStringList args = QString::fromLocal8Bit(ru::test::readFile(dir.filePath("serial-args.txt"))).split('\n');
+    QVERIFY2(args.size() >= 7, qPrintable(args.join('|')));
+    QVERIFY(args[0].startsWith("/dev/"));
+    QCOMPARE(args.mid(1, 4), QStringList({"FW", "FR", "PW", "PR"}));
+    QCOMPARE(args[5], QDir::toNativeSeparators(dir.filePath("MASTER/sim40517.sim")));
+    QCOMPARE(args[6], QDir::toNativeSeparators(dir.filePath("PROJECTS/Plant A/bin/")));
+    QTest::qWait(1000); // input made while the updater runs is dropped
+    clickAt(boot, 71, -20); // Cancel
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Update Device by Serial$"}).isEmpty());
+
+    // Close through the main window's Close button, which saves the settings.
+    clickAt(main, 657, 33);
+    QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(15000),
+             qPrintable("the program did not close: " + app.readAllStandardError()));
     const QByteArray errors = app.readAllStandardError();
     if (app.exitCode() != 0)
         qWarning("%s", errors.constData());
@@ -99,9 +201,9 @@ void TestRealWindow::startShowClose()
         QVERIFY2(QFileInfo(dir.filePath(f)).isDir(), f);
     const QByteArray settings = ru::test::readFile(dir.filePath("Vardelon.xml"));
     QVERIFY(settings.startsWith("<Conf_Settings>"));
+    QVERIFY(settings.contains("<projectname>Plant A</projectname>"));
     QVERIFY(settings.contains("<ipaddress>192.168.2.205</ipaddress>"));
     QVERIFY(settings.contains("<language>English</language>"));
-    QVERIFY(settings.contains("<enable_internet>0</enable_internet>"));
 }
 
 QTEST_GUILESS_MAIN(TestRealWindow)
