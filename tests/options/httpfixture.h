@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <memory>
 
 #include "app/maker.h"
 
@@ -74,8 +75,8 @@ private:
     {
         while (QTcpSocket *s = m_server.nextPendingConnection()) {
             s->setParent(this);
-            auto *buffer = new QByteArray;
-            QObject::connect(s, &QObject::destroyed, this, [buffer] { delete buffer; });
+            // Owned by the connection below, so it goes with the socket.
+            auto buffer = std::make_shared<QByteArray>();
             QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
                 buffer->append(s->readAll());
                 const int end = buffer->indexOf("\r\n\r\n");
