@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ru;
@@ -15,6 +16,7 @@ class TestApp : public QObject {
 private Q_SLOTS:
     void settingsRead_data();
     void settingsRead();
+    void settingsFromPipe();
     void settingsRoundTrip();
     void settingsLayout();
     void startUpEmptyFolder();
@@ -93,6 +95,18 @@ void TestApp::settingsRead()
     QTEST(flags, "flags");
 }
 
+void TestApp::settingsFromPipe()
+{
+    // A pipe in place of the settings file must not hang start-up.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vardelon.xml");
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    AppState s;
+    s.Last_IP_Address = "stale";
+    QVERIFY(!readSettings(s, path));
+    QCOMPARE(s.Last_IP_Address, QStringLiteral("192.168.2.205"));
+}
+
 void TestApp::settingsRoundTrip()
 {
     QTemporaryDir dir;
@@ -169,6 +183,9 @@ void TestApp::startUpReopensLastConfiguration_data()
     QTest::newRow("deleted folder") << "Gone" << false << false;
     QTest::newRow("outside PROJECTS") << ".." << false << false;
     QTest::newRow("path in name") << "../MASTER" << false << false;
+    QTest::newRow("path to an existing folder") << "../MASTER" << true << false;
+    // Not a name for a new configuration, but a folder the open dialog lists.
+    QTest::newRow("listed folder, refused as new name") << "con" << true << true;
 }
 
 void TestApp::startUpReopensLastConfiguration()

@@ -3,13 +3,139 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace ru {
+
+namespace {
+
+// Where markup at `from` ends: just after `close`, or the end of the text.
+qsizetype after(QStringView s, qsizetype from, QStringView close)
+{
+    const qsizetype at = s.indexOf(close, from);
+    return at < 0 ? s.size() : at + close.size();
+}
+
+// Skips "<!DOCTYPE ...>" from `i`, with its internal subset, whose
+// declarations, quoted values, comments and instructions may hold any
+// character of markup.
+qsizetype afterDoctype(QStringView s, qsizetype i)
+{
+    bool subset = false;
+    for (i += 2; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (s.sliced(i).startsWith(u"<!--"))
+            i = after(s, i + 4, u"-->") - 1;
+        else if (s.sliced(i).startsWith(u"<?"))
+            i = after(s, i + 2, u"?>") - 1;
+        else if (c == u'"' || c == u'\'')
+            i = after(s, i + 1, QStringView(&c, 1)) - 1;
+        else if (c == u'[')
+            subset = true;
+        else if (c == u']')
+            subset = false;
+        else if (c == u'>' && !subset)
+            return i + 1;
+    }
+    return s.size();
+}
+
+struct LimitFault {
+    qsizetype at = -1; // -1: within the limits
+    bool depth = false;
+};
+
+// A lexical pass, linear in the text, that finds the first element nested
+// deeper than kMaxXmlDepth or carrying more than kMaxXmlAttributes
+// attributes. Exact for well-formed documents.
+LimitFault findLimitFault(QStringView s)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < s.size();) {
+        if (s[i] != u'<') {
+            ++i;
+            continue;
+        }
+        const QStringView rest = s.sliced(i);
+        if (rest.startsWith(u"<!--")) {
+            i = after(s, i + 4, u"-->");
+        } else if (rest.startsWith(u"<![CDATA[")) {
+            i = after(s, i + 9, u"]]>");
+        } else if (rest.startsWith(u"<?")) {
+            i = after(s, i + 2, u"?>");
+        } else if (rest.startsWith(u"<!")) {
+            i = afterDoctype(s, i);
+        } else if (rest.startsWith(u"</")) {
+            --depth;
+            i = after(s, i + 2, u">");
+        } else {
+            // A start tag: outside quoted values, each attribute has one '='.
+            const qsizetype tag = i;
+            int attributes = 0;
+            char16_t quote = 0;
+            bool empty = false;
+            for (++i; i < s.size(); ++i) {
+                const char16_t c = s[i].unicode();
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == u'"' || c == u'\'') {
+                    quote = c;
+                } else if (c == u'=') {
+                    ++attributes;
+                } else if (c == u'>') {
+                    empty = s[i - 1] == u'/';
+                    ++i;
+                    break;
+                }
+            }
+            if (attributes > kMaxXmlAttributes)
+                return {tag, false};
+            if (depth + 1 > kMaxXmlDepth)
+                return {tag, true};
+            if (!empty)
+                ++depth;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString xmlLimitFault(const QByteArray &data, const QString &path)
+{
+    // Markup is ASCII: every encoding but UTF-16 and UTF-32 can be scanned
+    // byte by byte.
+    QString wide;
+    const std::optional<QStringConverter::Encoding> e = QStringConverter::encodingForData(data, u'<');
+    if (e && *e != QStringConverter::Utf8)
+        wide = QStringDecoder(*e)(data);
+    else
+        wide = QString::fromLatin1(data);
+    const LimitFault f = findLimitFault(wide);
+    if (f.at < 0)
+        return {};
+    const QStringView before = QStringView(wide).first(f.at);
+    const qsizetype line = before.count(u'\n') + 1;
+    const qsizetype column = f.at - (before.lastIndexOf(u'\n') + 1) + 1;
+    return (f.depth ? QStringLiteral("%1 nests its elements more than %2 deep (line %3, column %4)")
+                    : QStringLiteral("%1 has an element with more than %2 attributes (line %3, column %4)"))
+        .arg(QDir::toNativeSeparators(path))
+        .arg(f.depth ? kMaxXmlDepth : kMaxXmlAttributes)
+        .arg(line)
+        .arg(column);
+}
 
 XmlLoad parseXml(const QByteArray &data, const QString &path)
 {
     XmlLoad r;
     r.exists = true;
+    // The document builder slows down with the square of the nesting depth,
+    // the parser with the square of an element's attributes: a damaged 64 KiB
+    // file would hold the program for seconds.
+    r.error = xmlLimitFault(data, path);
+    if (!r.error.isEmpty())
+        return r;
     QString msg;
     int line = 0, column = 0;
     if (!r.doc.setContent(data, &msg, &line, &column)) {
@@ -30,6 +156,12 @@ XmlLoad loadXmlFile(const QString &path)
     QFileInfo info(path);
     if (!info.exists() || info.isDir())
         return r;
+    if (!info.isFile()) {
+        // A pipe or device would block the reader or never end.
+        r.exists = true;
+        r.error = QStringLiteral("Cannot read %1: it is not a regular file").arg(QDir::toNativeSeparators(path));
+        return r;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         r.exists = true;
