@@ -10,8 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ru::AppState a;
     ru::readSettingsXml(a, QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
-    if (!ru::isXmlText(a.Active_Project) || !ru::isXmlText(a.Last_IP_Address) || !ru::isXmlText(a.Language_Name))
-        __builtin_trap(); // a parsed document never holds such characters
+    if (!ru::isStorableElementText(a.Active_Project) || !ru::isStorableElementText(a.Last_IP_Address)
+        || !ru::isStorableElementText(a.Language_Name))
+        return 0; // refused by the writer, never written
     ru::AppState b;
     if (!ru::readSettingsXml(b, ru::settingsXml(a)) || b.Active_Project != a.Active_Project
         || b.Last_IP_Address != a.Last_IP_Address || b.Language_Name != a.Language_Name

@@ -134,15 +134,17 @@ int inspect(const QString &path)
         return Fault;
     }
     // The longest bank.bin that its 16-bit row counts can describe is under
-    // 800 kB; a larger file is not read into memory at all.
+    // 800 kB. Reading stops just past that, so that a device or a pipe that
+    // never ends (its size says nothing) cannot exhaust the memory.
     constexpr qint64 kLargestBank = 24 + 6 * 2 * 65535;
-    if (f.size() > kLargestBank) {
-        err(QStringLiteral("%1 is neither bank2.bin nor bank.bin: %2 bytes is more than either can hold")
+    const QByteArray data = f.read(kLargestBank + 1);
+    if (f.size() > kLargestBank || data.size() > kLargestBank) {
+        err(QStringLiteral("%1 is neither bank2.bin nor bank.bin: it is longer than either can be (%2 bytes)")
                 .arg(QDir::toNativeSeparators(path))
-                .arg(f.size()));
+                .arg(kLargestBank));
         return Fault;
     }
-    const BankDescription d = describeBank(f.readAll());
+    const BankDescription d = describeBank(data);
     if (d.kind == BankDescription::Kind::Neither) {
         err(QStringLiteral("%1 is %2").arg(QDir::toNativeSeparators(path), d.text));
         return Fault;

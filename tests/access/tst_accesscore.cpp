@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace ru;
 using Rows = QList<AccessRow>;
 
@@ -36,6 +38,21 @@ QByteArray manyRows(int n)
     for (int i = 0; i < n; ++i)
         rows += "<row Address=\"" + QByteArray::number(i) + "\" Add_DeviceNet_Hi=\"0\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>";
     return rows;
+}
+
+// `levels` elements, each inside the one before.
+QByteArray nested(int levels)
+{
+    return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+}
+
+// A row with `n` attributes in all, the four it needs among them.
+QByteArray wideRow(int n)
+{
+    QByteArray row = "<row Address=\"1\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"=/>\"";
+    for (int i = 4; i < n; ++i)
+        row += " x" + QByteArray::number(i) + "=''";
+    return row + "/>";
 }
 
 } // namespace
@@ -141,6 +158,12 @@ void TestAccessCore::sdoReadAccepts_data()
                         "</Serial_to_DeviceNet>")
         << 1 << 1;
     QTest::newRow("455 rows fit") << sdoWithLists(manyRows(455), manyRows(455)) << 455 << 455;
+    // Markup inside comments, values and instructions counts toward no limit.
+    QTest::newRow("64 levels, 64 attributes")
+        << sdoWithLists(wideRow(64) + "<row Address=\"2\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"m\">"
+                            + nested(61) + "</row><!--" + wideRow(70) + "--><?pi " + nested(70) + "?>",
+                        "")
+        << 2 << 0;
 }
 
 void TestAccessCore::sdoReadAccepts()
@@ -181,6 +204,12 @@ void TestAccessCore::sdoReadRefuses_data()
         << sdoWithLists("<row Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>", "")
         << "row 1 of DeviceNet_IN has no attribute Address";
     QTest::newRow("456 rows") << sdoWithLists(manyRows(456), "") << "DeviceNet_IN holds more than 455 rows";
+    QTest::newRow("65 levels") << sdoWithLists(nested(63), "") << "more than 64 deep (line 1, column 222)";
+    QTest::newRow("65 attributes") << sdoWithLists(wideRow(65), "") << "more than 64 attributes";
+    const QString deep = QString::fromLatin1(sdoWithLists("", nested(63)));
+    QTest::newRow("65 levels, UTF-16")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(deep.utf16()), deep.size() * 2)
+        << "more than 64 deep";
 }
 
 void TestAccessCore::sdoReadRefuses()
@@ -199,6 +228,13 @@ void TestAccessCore::sdoReadRefuses()
 
     const SdoLoad none = readSdo(dir.filePath("missing.xml"));
     QVERIFY(!none.exists && !none.ok && none.error.isEmpty());
+
+    const QString pipe = dir.filePath("pipe.xml");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const SdoLoad blocked = readSdo(pipe); // must not wait for a writer
+    QVERIFY(blocked.exists && !blocked.ok);
+    QVERIFY2(blocked.error.contains(QDir::toNativeSeparators(pipe)) && blocked.error.contains("not a regular file"),
+             qPrintable(blocked.error));
 }
 
 void TestAccessCore::sdoWriteRefuses_data()

@@ -131,9 +131,11 @@ void TestApp::settingsRoundTrip()
     // Carriage returns and tabs survive; characters no XML file can hold are
     // refused and the previous file stays.
     a.Last_IP_Address = "a\r\nb\tc";
+    a.Active_Project = QString::fromUtf8("\u00a0 ");
     QVERIFY(writeSettings(a, path).ok);
     QVERIFY(readSettings(b, path));
     QCOMPARE(b.Last_IP_Address, a.Last_IP_Address);
+    QCOMPARE(b.Active_Project, a.Active_Project);
     const QByteArray before = test::readFile(path);
     a.Last_IP_Address = QString("x") + QChar(1);
     const SaveResult r = writeSettings(a, path);

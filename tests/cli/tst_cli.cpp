@@ -60,6 +60,7 @@ private Q_SLOTS:
     void inspectFindsDamage();
     void inspectRefuses_data();
     void inspectRefuses();
+    void inspectEndlessFile();
 };
 
 void TestCli::versionAndHelp()
@@ -284,6 +285,18 @@ void TestCli::inspectRefuses()
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.contains(why.toUtf8()), r.err);
     QVERIFY(r.err.contains("some.bin"));
+}
+
+// A device that never ends reports no size: reading must stop on its own.
+void TestCli::inspectEndlessFile()
+{
+    const QString endless = QStringLiteral("/dev/zero");
+    if (!QFileInfo(endless).exists())
+        QSKIP("no /dev/zero here");
+    const Run r = runCli({QStringLiteral("inspect"), endless});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains("/dev/zero is neither"), r.err);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -236,8 +236,9 @@ void TestConfigs::folderCannotBeCreated()
     });
     QCOMPARE(MessageBox::shown().size(), 1);
     const QString msg = MessageBox::shown().first().text;
+    // Message 105, with the folder and the file system's reason under it.
+    QVERIFY2(msg.startsWith(p.state.text(105) + '\n'), qPrintable(msg));
     QVERIFY2(msg.contains(QDir::toNativeSeparators(joinPath(p.state.Path_Projects, "Plant"))), qPrintable(msg));
-    QVERIFY(msg != p.state.text(105));
     QVERIFY(!p.state.hasActiveProject());
 }
 

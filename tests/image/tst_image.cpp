@@ -13,12 +13,14 @@
 #include <QDir>
 #include <QTimer>
 #include <QDomDocument>
+#include <QStringDecoder>
 #include <functional>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace ru;
 using namespace ru::test;
@@ -108,6 +110,12 @@ void setFieldText(ParameterBlock &b, const QString &name, const QString &text)
 }
 
 
+// UTF-8 as text, a leading U+FEFF kept: it is content, not a byte order mark.
+QString utf8(QByteArrayView bytes)
+{
+    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(bytes);
+}
+
 // The document as the fast reader passes it on: one line per element with
 // its depth, name, attributes sorted by name and the text directly in it.
 class Recorder : public QuickXmlHandler {
@@ -117,7 +125,7 @@ public:
     {
         QStringList attrs;
         for (const Attribute &a : attributes)
-            attrs << QString::fromUtf8(a.name) + u'=' + QString::fromUtf8(a.value);
+            attrs << QString::fromUtf8(a.name) + u'=' + utf8(a.value);
         attrs.sort();
         lines << QStringLiteral("%1:%2[%3]").arg(depth).arg(QString::fromUtf8(name), attrs.join(u'|'));
         m_text.append({int(lines.size()) - 1, depth});
@@ -127,7 +135,7 @@ public:
         // Text belongs to the innermost open element at that depth.
         for (auto it = m_text.rbegin(); it != m_text.rend(); ++it) {
             if (it->second == depth) {
-                texts[it->first] += QString::fromUtf8(text);
+                texts[it->first] += utf8(text);
                 return;
             }
         }
@@ -229,6 +237,7 @@ private Q_SLOTS:
     void blockConversions();
     void strictErrors_data();
     void strictErrors();
+    void specialFileRefused();
     void rowsAreChildElements();
     void tableLimits();
     void lenientRowValues();
@@ -468,6 +477,10 @@ void TestImage::strictErrors_data()
     QTest::addColumn<QStringList>("named"); // what the error must name
 
     const MaybeFile pg = parGenXml(), sdo = sdoXml();
+    QString manyAttributes; // 61 more than a row's four
+    for (int i = 0; i < 61; ++i)
+        manyAttributes += QStringLiteral(" x%1=''").arg(i);
+    manyAttributes += u"/>";
     QTest::newRow("DN_Baud missing") << MaybeFile(parGenXml({{"DN_Baud", QString()}})) << sdo << "ParGen.xml"
                                      << QStringList{"DN_Baud", "missing"};
     QTest::newRow("Ser_ID letters") << MaybeFile(parGenXml({{"Ser_ID", "abc"}})) << sdo << "ParGen.xml"
@@ -483,10 +496,18 @@ void TestImage::strictErrors_data()
     QTest::newRow("ParGen first node a comment")
         << MaybeFile("<!--x--><Par_Gen><Ser_Baud>3</Ser_Baud></Par_Gen>") << sdo << "ParGen.xml"
         << QStringList{"Ser_Baud", "missing"};
+    QTest::newRow("Ser_ID begins with U+FEFF") << MaybeFile(parGenXml({{"Ser_ID", QStringLiteral("\uFEFF1")}})) << sdo
+                                               << "ParGen.xml" << QStringList{"Ser_ID", "not an integer"};
+    QTest::newRow("ParGen 65 levels")
+        << MaybeFile("<Par_Gen>" + QByteArray("<a>").repeated(64) + QByteArray("</a>").repeated(64) + "</Par_Gen>")
+        << sdo << "ParGen.xml" << QStringList{"more than 64 deep", "line 1, column 199"};
     QTest::newRow("ParGen not well-formed") << MaybeFile("<Par_Gen><Ser_Baud>3</Par_Gen>") << sdo << "ParGen.xml"
                                             << QStringList{"line 1"};
     QTest::newRow("ParGen error comes first") << MaybeFile("<Par_Gen>") << MaybeFile("<broken") << "ParGen.xml"
                                               << QStringList{};
+    QTest::newRow("ParGen value error before sdo parse")
+        << MaybeFile(parGenXml({{"Ser_Par", "odd"}})) << MaybeFile("<broken") << "ParGen.xml"
+        << QStringList{"Ser_Par", "\"odd\""};
     QTest::newRow("row High a letter")
         << pg << MaybeFile(sdoXml({{"1", "0", "1"}, {"2", "B", "3"}})) << "sdo.xml"
         << QStringList{"row 2", "DeviceNet_IN", "Add_DeviceNet_Hi", "\"B\""};
@@ -500,6 +521,9 @@ void TestImage::strictErrors_data()
         << QStringList{"DeviceNet_OUT", "missing"};
     QTest::newRow("sdo first node a comment") << pg << MaybeFile("<!--c-->" + sdoXml()) << "sdo.xml"
                                               << QStringList{"DeviceNet_IN", "missing"};
+    QTest::newRow("sdo 65 attributes, declared")
+        << pg << MaybeFile("<?xml version=\"1.0\"?>" + sdoXmlRaw("", rowsXml({{"1", "0", "1"}}).replace("/>", manyAttributes)))
+        << "sdo.xml" << QStringList{"more than 64 attributes"};
     QTest::newRow("513 rows") << pg << MaybeFile(sdoXml({}, numberedRows(513))) << "sdo.xml"
                               << QStringList{"DeviceNet_OUT", "513", "512"};
     QTest::newRow("sdo not well-formed") << pg << MaybeFile("<Serial_to_DeviceNet><DeviceNet_IN>") << "sdo.xml"
@@ -530,6 +554,19 @@ void TestImage::strictErrors()
     QCOMPARE(image.bank1(), bank1);
     QCOMPARE(image.bank2(), bank2);
     QCOMPARE(image.Image_Parameters, block);
+}
+
+// A pipe in place of a configuration file is named, not waited on.
+void TestImage::specialFileRefused()
+{
+    QTemporaryDir dir;
+    putFiles(dir.path(), parGenXml(), std::nullopt);
+    const QString sdo = dir.filePath(QStringLiteral("sdo.xml"));
+    QCOMPARE(::mkfifo(QFile::encodeName(sdo).constData(), 0600), 0);
+    ConfigImage image;
+    const CompileResult r = image.Compile_Images(dir.filePath(QStringLiteral("ParGen.xml")), sdo);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(sdo) && r.error.contains(QStringLiteral("not a regular file")), qPrintable(r.error));
 }
 
 // Rows are the list's child elements in document order, whatever their
@@ -614,6 +651,8 @@ void TestImage::quickReader_data()
     row("attribute references", "<r><e a='&#10;&#9;&#13;&#x41;&amp;&lt;&gt;&quot;&apos;&#x1F600;'/></r>", true);
     row("text entities", "<r><e>&amp;&lt;&gt;&quot;&apos; x</e></r>", true);
     row("whitespace-only elements", "<r><e> </e><f>\t\n</f></r>", true);
+    row("Unicode white space only", "<r><e>\xC2\xA0</e><f>\xE3\x80\x80\r\n<!--c-->\xE2\x80\xA8</f><g>\xC2\xA0x</g></r>", true);
+    row("no-break space after the root", "<r/>\xC2\xA0", false);
     row("comment first", "<!-- c --><r><e>1</e></r>", true);
     row("comment after root", "<r/><!--SW_VERSION = 2.003-->\n", true);
     row("comment splits text", "<r><e>1<!--c-->2</e></r>", true);
@@ -623,6 +662,15 @@ void TestImage::quickReader_data()
     row("spaced end tag", "<r><e a = '1' b=\"2\"></e\n></r >", true);
     row("quotes in values", "<r><e a=\"'\" b='\"'/></r>", true);
     row("greater-than in content", "<r><e a='>'>-></e></r>", true);
+    row("U+FEFF starting texts", "<r><e a='\xEF\xBB\xBFx'>\xEF\xBB\xBF" "1<!--c-->\xEF\xBB\xBF</e></r>", true);
+    const QByteArray deep = QByteArray("<a>").repeated(63) + "<e/>" + QByteArray("</a>").repeated(63);
+    row("64 levels", deep, true);
+    row("65 levels", "<r>" + deep + "</r>", false);
+    QByteArray wide = "<r><e";
+    for (int i = 0; i < 64; ++i)
+        wide += " a" + QByteArray::number(i) + "='" + QByteArray::number(i) + "'";
+    row("64 attributes", wide + "/></r>", true);
+    row("65 attributes", wide + " b=''/></r>", false);
     row("character reference in text", "<r><e>&#32;</e></r>", false);
     row("declaration", "<?xml version=\"1.0\"?><r/>", false);
     row("doctype", "<!DOCTYPE r><r/>", false);

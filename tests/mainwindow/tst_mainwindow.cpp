@@ -62,14 +62,16 @@ void TestMainWindow::labelsFollowActiveConfiguration()
         TFVodedoruzFirmWare *w = p.mainWindow.get();
         QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
         QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Use Step1 to open or create new configuration"));
-        p.state.Active_Project = "Plant 1";
-        QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Plant 1")));
+        p.state.Active_Project = "Pump &lt;1&gt;";
+        QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Pump &lt;1&gt;")));
         w->close();
     }
     Program p(dir.path());
     TFVodedoruzFirmWare *w = p.mainWindow.get();
     QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("Opened Configuration of the Converter : "));
-    QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Plant 1"));
+    QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Pump &lt;1&gt;"));
+    // Shown as typed: the label is as wide as the name, not as "Pump <1>".
+    QVERIFY(w->L_Name_Conf_L2->width() >= w->L_Name_Conf_L2->fontMetrics().horizontalAdvance("Pump &lt;1&gt;"));
     QVERIFY(p.state.hasActiveProject());
 }
 

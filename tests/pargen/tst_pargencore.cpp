@@ -19,6 +19,19 @@ QByteArray doc(const QByteArray &children)
     return "<Par_Gen>" + children + "</Par_Gen>";
 }
 
+QByteArray nested(int levels)
+{
+    return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+}
+
+QByteArray withAttributes(int n)
+{
+    QByteArray e = "<X";
+    for (int i = 0; i < n; ++i)
+        e += " a" + QByteArray::number(i) + "=\"\"";
+    return e + "/>";
+}
+
 } // namespace
 
 class TestParGenCore : public QObject {
@@ -69,6 +82,13 @@ void TestParGenCore::readingRules_data()
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + doc("<Ser_Par>2</Ser_Par>") << "Ser_Par" << "2";
     QTest::newRow("comment first: all defaults")
         << QByteArray("<!--x-->") + doc("<Ser_Par>2</Ser_Par>") << "Ser_Par" << "0";
+    QTest::newRow("64 levels") << doc("<X>" + nested(62) + "</X><Ser_Par>2</Ser_Par>") << "Ser_Par" << "2";
+    QTest::newRow("64 attributes") << doc(withAttributes(64) + "<Ser_Par>2</Ser_Par>") << "Ser_Par" << "2";
+    QTest::newRow("markup in comments, values, sections, instructions and DTD counts for no limit")
+        << "<!DOCTYPE Par_Gen [<!ENTITY e \"]>\"><!ENTITY f '" + nested(70) + "'>]>"
+               + doc("<!--" + nested(70) + withAttributes(70) + "--><X a=\"" + QByteArray("= />").repeated(70)
+                     + "\"><![CDATA[" + nested(70) + "]]><?pi " + withAttributes(70) + "?></X><Ser_Par>2</Ser_Par>")
+        << "Ser_Par" << "2";
     QTest::newRow("instruction first: all defaults")
         << QByteArray("<?app x?>") + doc("<DN_ID>9</DN_ID>") << "DN_ID" << "1";
 }
@@ -127,6 +147,18 @@ void TestParGenCore::missingAndDamagedFiles()
     QVERIFY2(bad.error.contains("column"), qPrintable(bad.error));
     QCOMPARE(bad.values, ParGen::defaults());
     QCOMPARE(readFile(path), damaged);
+
+    // Files the document builder would take seconds over.
+    const QByteArray beyond[] = {doc("<X>" + nested(63) + "</X>"), doc(withAttributes(65))};
+    for (const QByteArray &xml : beyond) {
+        QVERIFY(writeFile(path, xml));
+        const ParGenLoad refused = readParGen(path);
+        QVERIFY(refused.exists && !refused.ok);
+        QVERIFY2(refused.error.contains(QDir::toNativeSeparators(path)), qPrintable(refused.error));
+        QVERIFY2(refused.error.contains("more than 64"), qPrintable(refused.error));
+        QCOMPARE(refused.values, ParGen::defaults());
+        QCOMPARE(readFile(path), xml);
+    }
 }
 
 void TestParGenCore::writerLayout()
@@ -156,6 +188,7 @@ void TestParGenCore::roundTrip_data()
     QTest::newRow("blanks only") << "   ";
     QTest::newRow("tab only") << "\t";
     QTest::newRow("line feed only") << "\n";
+    QTest::newRow("Unicode spaces only") << QStringLiteral("\u00A0\u3000\n\u2028");
     QTest::newRow("carriage return inside") << "1\r2";
     QTest::newRow("surrounding blanks") << " 7 ";
     QTest::newRow("accents and beyond") << QString::fromUtf8("ç€\xF0\x9F\x98\x80");
@@ -192,6 +225,7 @@ void TestParGenCore::refusesTextsXmlCannotCarry_data()
     QTest::newRow("vertical tab") << QStringLiteral("\x0b");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800));
     QTest::newRow("blanks with carriage return") << QStringLiteral(" \r ");
+    QTest::newRow("no-break space with carriage return") << QStringLiteral("\u00A0\r");
 }
 
 void TestParGenCore::refusesTextsXmlCannotCarry()
@@ -242,6 +276,7 @@ void TestParGenCore::checks_data()
     QTest::newRow("ip 4 255") << "Eth_IP4" << "255" << false << 0;
     QTest::newRow("ip 4 x100") << "Eth_IP4" << "x100" << false << 438;
     QTest::newRow("mask 1 0") << "Eth_SUB1" << "0" << false << 0;
+    QTest::newRow("mask 1 256") << "Eth_SUB1" << "256" << false << 439;
     QTest::newRow("mask 2 1.5") << "Eth_SUB2" << "1.5" << false << 440;
     QTest::newRow("mask 3 300") << "Eth_SUB3" << "300" << false << 441;
     QTest::newRow("mask 4 7a") << "Eth_SUB4" << "7a" << false << 442;

@@ -2,7 +2,7 @@
 
 #include "app/appstate.h"
 #include "text/inttext.h"
-#include "xml/xmldoc.h" // the character rule of XML 1.0
+#include "xml/xmldoc.h" // the character rule of XML 1.0, the size limits
 
 #include <QDir>
 #include <QFile>
@@ -113,23 +113,12 @@ QString listWriteFault(const QString &name, const QList<AccessRow> &rows)
     return {};
 }
 
-} // namespace
-
-SdoLoad readSdo(const QString &path)
+// A stream reader rather than a document: a full map reads several times
+// faster, and the editor opens on every showing.
+SdoLoad readMap(QXmlStreamReader &xml, const QString &path)
 {
-    // A stream reader rather than a document: a full map reads several
-    // times faster, and the editor opens on every showing.
     SdoLoad r;
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return r;
     r.exists = true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        r.error = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return r;
-    }
-    QXmlStreamReader xml(&file);
     AccessMap map;
     bool seen[2] = {false, false};
     QString fault;
@@ -190,6 +179,47 @@ SdoLoad readSdo(const QString &path)
     r.map = std::move(map);
     r.ok = true;
     return r;
+}
+
+} // namespace
+
+SdoLoad readSdo(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return {};
+    if (!info.isFile()) {
+        // A pipe or device would block the reader or never end.
+        SdoLoad r;
+        r.exists = true;
+        r.error = QStringLiteral("Cannot read %1: it is not a regular file").arg(QDir::toNativeSeparators(path));
+        return r;
+    }
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (file.error() != QFile::NoError) {
+        SdoLoad r;
+        r.exists = true;
+        r.error = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return r;
+    }
+    return parseSdo(bytes, path);
+}
+
+SdoLoad parseSdo(const QByteArray &xml, const QString &pathForMessages)
+{
+    // The same limits as every other file, so the editor and the image
+    // compiler take the same maps.
+    if (QString fault = xmlLimitFault(xml, pathForMessages); !fault.isEmpty()) {
+        SdoLoad r;
+        r.exists = true;
+        r.error = std::move(fault);
+        return r;
+    }
+    QXmlStreamReader reader(xml);
+    return readMap(reader, pathForMessages);
 }
 
 QList<AccessRow> listUpToBlankAddress(const QList<AccessRow> &lines)

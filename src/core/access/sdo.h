@@ -42,6 +42,8 @@ struct SdoLoad {
 // lists, has a row without one of its four attributes or more rows than a
 // list can hold is refused as a whole, so no caller can store part of it.
 SdoLoad readSdo(const QString &path);
+// The same from the file's bytes; `pathForMessages` names it in errors.
+SdoLoad parseSdo(const QByteArray &xml, const QString &pathForMessages);
 
 // The list as the editor stores it: the lines before the first one whose
 // Address is blank.

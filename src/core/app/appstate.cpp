@@ -117,6 +117,15 @@ QString chooseBaseFolder(const QString &exeDir)
 
 namespace ru {
 
+// A name that stands for a folder directly below PROJECTS. Looser than
+// isValidProjectName: a folder made outside the program, which the open
+// dialog lists and opens, must reopen at the next start as well.
+static bool isChildFolderName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QDir::separator());
+}
+
 void AppState::startUp(const QString &baseDir)
 {
     setUpFolders(baseDir);
@@ -125,8 +134,7 @@ void AppState::startUp(const QString &baseDir)
     readSettings(*this, settingsFile());
     Load_Language();
     const QString name = Active_Project;
-    if (!name.isEmpty() && isValidProjectName(name)
-        && QFileInfo(joinPath(Path_Projects, name)).isDir())
+    if (isChildFolderName(name) && QFileInfo(joinPath(Path_Projects, name)).isDir())
         activateProject(name);
     else
         activateProject(QString());

@@ -80,13 +80,13 @@ QByteArray settingsXml(const AppState &s)
     auto bit = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     w.writeStartElement(QStringLiteral("Conf_Settings"));
     w.writeStartElement(QStringLiteral("lastproj"));
-    w.writeTextElement(QStringLiteral("projectname"), s.Active_Project);
+    writeTextElementExact(w, QStringLiteral("projectname"), s.Active_Project);
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("lastipadd"));
-    w.writeTextElement(QStringLiteral("ipaddress"), s.Last_IP_Address);
+    writeTextElementExact(w, QStringLiteral("ipaddress"), s.Last_IP_Address);
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("lastlang"));
-    w.writeTextElement(QStringLiteral("language"), s.Language_Name);
+    writeTextElementExact(w, QStringLiteral("language"), s.Language_Name);
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("lastinternet"));
     w.writeTextElement(QStringLiteral("enable_internet"), bit(s.Enable_Internet));
@@ -105,7 +105,7 @@ SaveResult writeSettings(const AppState &s, const QString &path)
         const QString &value;
     } texts[] = {{"projectname", s.Active_Project}, {"ipaddress", s.Last_IP_Address}, {"language", s.Language_Name}};
     for (const auto &t : texts) {
-        if (!isXmlText(t.value))
+        if (!isStorableElementText(t.value))
             return {false, QStringLiteral("Cannot write %1: %2 holds a character that an XML file cannot store")
                                .arg(QDir::toNativeSeparators(path), QLatin1String(t.name))};
     }

@@ -90,8 +90,9 @@ NewConfiguration createConfiguration(const QString &projectsDir, const QString &
             r.message = 106;
             return r;
         }
-        r.error = QStringLiteral("Cannot create the folder %1: %2")
-                      .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(ec.message()));
+        r.message = 105;
+        r.detail = QStringLiteral("Cannot create the folder %1: %2")
+                       .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(ec.message()));
         return r;
     }
     QDir().mkpath(joinPath(folder, QStringLiteral("bin")));

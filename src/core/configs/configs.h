@@ -20,9 +20,9 @@ QString configurationNameOf(const QString &projectDir, const QString &projectsDi
 
 struct NewConfiguration {
     int message = 0; // 107 empty, 106 exists, 105 name refused; 0 otherwise
-    QString error;   // a valid name the file system refused: folder and reason
+    QString detail;  // with 105 when the file system refused: folder and reason
     QString folder;  // the created folder when ok()
-    bool ok() const { return message == 0 && error.isEmpty(); }
+    bool ok() const { return message == 0; }
 };
 
 // Creates `projectsDir`/name and its "bin" folder (a failure of the latter

@@ -278,8 +278,14 @@ CompileResult ConfigImage::Compile_Images(const QString &fileParGen, const QStri
     if (QString error = readParGenFile(fileParGen, parGen); !error.isEmpty())
         return {false, error};
     AccessFile access;
-    if (QString error = readAccessFile(fileAccess, access); !error.isEmpty())
+    if (QString error = readAccessFile(fileAccess, access); !error.isEmpty()) {
+        // bank.bin takes the parameters before it reads sdo.xml: a fault
+        // among them is the one to report.
+        ConfigImage parametersOnly;
+        if (CompileResult r = parametersOnly.Build_Bank1(parGen, AccessFile()); !r)
+            return r;
         return {false, error};
+    }
     if (CompileResult r = Build_Bank1(parGen, access); !r)
         return r;
     Build_Bank2(parGen, access);

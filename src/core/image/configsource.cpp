@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
 namespace ru {
@@ -35,6 +36,11 @@ bool readBytes(const QString &path, QByteArray &bytes, QString &error)
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
         return false;
+    // A pipe would block the compile and a device might never end.
+    if (!info.isFile()) {
+        error = QStringLiteral("Cannot read %1: it is not a regular file").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
@@ -58,8 +64,10 @@ public:
     }
     void characters(int depth, QByteArrayView text) override
     {
+        // A text may begin with U+FEFF, which fromUtf8() would drop as a
+        // byte order mark.
         if (depth >= 1)
-            m_f.elements.last().second += QString::fromUtf8(text);
+            m_f.elements.last().second += QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(text);
     }
 
 private:
@@ -131,6 +139,13 @@ QString readParGenFile(const QString &path, ParGenFile &out)
     QString error;
     if (!readBytes(path, bytes, error))
         return error;
+    return parseParGenFile(bytes, path, out);
+}
+
+QString parseParGenFile(const QByteArray &bytes, const QString &path, ParGenFile &out)
+{
+    out = ParGenFile();
+    out.path = path;
     out.exists = true;
 
     std::vector<QByteArray> decoded;
@@ -159,6 +174,13 @@ QString readAccessFile(const QString &path, AccessFile &out)
     QString error;
     if (!readBytes(path, bytes, error))
         return error;
+    return parseAccessFile(bytes, path, out);
+}
+
+QString parseAccessFile(const QByteArray &bytes, const QString &path, AccessFile &out)
+{
+    out = AccessFile();
+    out.path = path;
     out.exists = true;
 
     out.document = bytes;

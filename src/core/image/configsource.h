@@ -63,5 +63,8 @@ struct AccessFile {
 // fault.
 QString readParGenFile(const QString &path, ParGenFile &out);
 QString readAccessFile(const QString &path, AccessFile &out);
+// The same from a file's bytes; `path` names it in errors.
+QString parseParGenFile(const QByteArray &bytes, const QString &path, ParGenFile &out);
+QString parseAccessFile(const QByteArray &bytes, const QString &path, AccessFile &out);
 
 } // namespace ru

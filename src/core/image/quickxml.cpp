@@ -1,5 +1,9 @@
 #include "image/quickxml.h"
 
+#include "xml/xmldoc.h"
+
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 
@@ -293,12 +297,16 @@ bool Parser::startTag()
             value = m_decoded.back();
         }
         p = after;
+        if (attrs.size() >= kMaxXmlAttributes)
+            return false; // the full parser refuses it, and says why
         for (const auto &a : attrs)
             if (same(a.name, attrName))
                 return false; // redefined
         attrs.append({attrName, value});
     }
     const int depth = int(m_open.size());
+    if (depth >= kMaxXmlDepth)
+        return false; // the full parser refuses it, and says why
     m_h.startElement(depth, tag, attrs);
     m_rootSeen = true;
     if (selfClosing) {
@@ -330,10 +338,12 @@ bool Parser::endTag()
 bool Parser::text()
 {
     const char *from = p;
-    bool onlySpace = true, plain = true;
+    bool onlySpace = true, plain = true, ascii = true; // onlySpace: no ASCII but blanks
     while (p < end && *p != '<') {
         const char c = *p;
-        if (!isSpace(c))
+        if (uchar(c) >= 0x80)
+            ascii = false;
+        else if (!isSpace(c))
             onlySpace = false;
         if (c == '&' || c == '\r')
             plain = false;
@@ -341,10 +351,18 @@ bool Parser::text()
             return false; // "]]>" in content
         ++p;
     }
-    if (onlySpace)
+    if (onlySpace && ascii)
         return true; // not a node for the full parser either
     if (m_open.isEmpty())
         return false; // text outside the root element
+    // Inside the root the full parser drops white space in Unicode's sense
+    // too (no-break spaces, ...), though to XML that is text.
+    if (onlySpace) {
+        const QString run = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(
+            QByteArrayView(from, p - from));
+        if (run.trimmed().isEmpty())
+            return true;
+    }
     const int depth = int(m_open.size()) - 1;
     const char *stop = p;
     if (plain) {

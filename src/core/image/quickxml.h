@@ -6,9 +6,11 @@
 //
 // Taken: UTF-8 without byte order mark; no XML declaration, DTD, processing
 // instruction or CDATA section; ASCII names without colons; the five
-// predefined entities; character references in attribute values only. What
+// predefined entities; character references in attribute values only;
+// no more nesting or attributes than the full reader allows. What
 // it accepts reads exactly as the full parser reads it: whitespace-only text
-// is dropped, line ends and attribute whitespace are normalised.
+// is dropped (inside the root, Unicode's white space too), line ends and
+// attribute whitespace are normalised.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QVarLengthArray>

@@ -87,15 +87,6 @@ ParGen valuesFrom(const QDomDocument &doc)
     return v;
 }
 
-bool isBlankOnly(const QString &s)
-{
-    for (QChar c : s) {
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QStringList parGenElementNames()
@@ -136,9 +127,7 @@ QString parGenWriteFault(const ParGen &v)
         if (!f.text)
             continue;
         const QString &t = v.*f.text;
-        // A reader drops a text of blanks only; kept in a CDATA section it
-        // survives, but a carriage return there would come back as a line feed.
-        if (!isXmlText(t) || (!t.isEmpty() && isBlankOnly(t) && t.contains(QLatin1Char('\r'))))
+        if (!isStorableElementText(t))
             return QLatin1String(f.element);
     }
     return {};
@@ -156,13 +145,7 @@ QByteArray parGenXml(const ParGen &v)
         } else if (f.flag) {
             w.writeTextElement(name, v.*f.flag ? QStringLiteral("1") : QStringLiteral("0"));
         } else {
-            const QString &t = v.*f.text;
-            w.writeStartElement(name);
-            if (!t.isEmpty() && isBlankOnly(t))
-                w.writeCDATA(t);
-            else
-                w.writeCharacters(t);
-            w.writeEndElement();
+            writeTextElementExact(w, name, v.*f.text);
         }
     }
     w.writeEndElement();

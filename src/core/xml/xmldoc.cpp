@@ -216,6 +216,27 @@ bool isXmlText(QStringView s)
     return firstNonXmlChar(s) < 0;
 }
 
+// Readers drop text that is Unicode white space alone, not only XML blanks.
+static bool isWhiteSpaceOnly(QStringView s)
+{
+    return s.trimmed().isEmpty();
+}
+
+bool isStorableElementText(QStringView s)
+{
+    return isXmlText(s) && (s.isEmpty() || !isWhiteSpaceOnly(s) || !s.contains(QLatin1Char('\r')));
+}
+
+void writeTextElementExact(QXmlStreamWriter &w, const QString &name, const QString &text)
+{
+    w.writeStartElement(name);
+    if (!text.isEmpty() && isWhiteSpaceOnly(text))
+        w.writeCDATA(text);
+    else
+        w.writeCharacters(text);
+    w.writeEndElement();
+}
+
 QByteArray protectCarriageReturns(QByteArray xml)
 {
     return xml.replace('\r', "&#13;");

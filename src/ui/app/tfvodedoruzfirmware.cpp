@@ -303,10 +303,14 @@ void TFVodedoruzFirmWare::Timer_UpdateTimer()
 
 void TFVodedoruzFirmWare::updateTimerState()
 {
-    if (m_state.Enable_Internet && m_state.Enable_Update)
-        Timer_Update->start();
-    else
+    // Switching on a running timer keeps its countdown: confirming the
+    // options does not put the next check off.
+    if (m_state.Enable_Internet && m_state.Enable_Update) {
+        if (!Timer_Update->isActive())
+            Timer_Update->start();
+    } else {
         Timer_Update->stop();
+    }
 }
 
 void TFVodedoruzFirmWare::L_ZorvikClick()

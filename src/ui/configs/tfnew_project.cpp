@@ -82,12 +82,12 @@ void TFNew_Project::Btn_OKClick()
     // Taken exactly as typed: blanks are part of the name.
     const QString name = E_New_Proj->text();
     const NewConfiguration r = createConfiguration(m_state.Path_Projects, name);
-    if (r.message != 0) {
-        MessageBox::error(this, m_state.text(r.message));
-        return;
-    }
-    if (!r.error.isEmpty()) {
-        MessageBox::error(this, r.error);
+    if (!r.ok()) {
+        // The table's text, and for a refusal of the file system its reason.
+        QString text = m_state.text(r.message);
+        if (!r.detail.isEmpty())
+            text += QLatin1Char('\n') + r.detail;
+        MessageBox::error(this, text);
         return;
     }
     m_state.activateProject(name);

@@ -53,6 +53,8 @@ void centreOnScreen(QWidget *w)
 
 void setFittedText(QLabel *label, const QString &text)
 {
+    // Names and translations are shown as typed, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->adjustSize();
 }

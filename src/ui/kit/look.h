@@ -30,7 +30,7 @@ void applyWindowLook(QWidget *w, const QFont &font);
 void setFixedClientSize(QWidget *w, int width, int height);
 void centreOnScreen(QWidget *w);
 
-// A label that fits its text.
+// A label that fits its text, shown as plain text.
 void setFittedText(QLabel *label, const QString &text);
 
 // Pictures of our own, drawn in code.

@@ -190,8 +190,7 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page)
     setFittedText(L_Sel_Lang, s.text(304) + Language_In_Use);
     L_Page_Lang->setText(s.text(305) + QString::number(Num_Page) + s.text(306) + QString::number(pages));
     Btn_Prev->setVisible(Num_Page != 1);
-    // Hidden also when there is no page at all: it would lead nowhere.
-    Btn_Next->setVisible(Num_Page < pages);
+    Btn_Next->setVisible(Num_Page != pages);
     const int first = SlotsPerPage * (Num_Page - 1);
     const int n = qMin<int>(SlotsPerPage, int(SL_Languages.size()) - first);
     for (int k = 0; k < SlotsPerPage; ++k) {

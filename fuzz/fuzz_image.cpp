@@ -1,0 +1,110 @@
+#include "image/bankdecode.h"
+#include "image/configimage.h"
+#include "image/quickxml.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+namespace {
+
+const QString kParGen = QStringLiteral("ParGen.xml");
+const QString kSdo = QStringLiteral("sdo.xml");
+
+class Ignore : public ru::QuickXmlHandler {
+public:
+    void startElement(int, QByteArrayView, const Attributes &) override {}
+    void characters(int, QByteArrayView) override {}
+};
+
+bool sameRows(const ru::AccessFile &a, const ru::AccessFile &b)
+{
+    for (int l = 0; l < 2; ++l) {
+        const auto &x = a.lists[l], &y = b.lists[l];
+        if (x.present != y.present || x.rows.size() != y.rows.size())
+            return false;
+        for (size_t i = 0; i < x.rows.size(); ++i)
+            for (size_t k = 0; k < ru::AccessFile::AttrCount; ++k)
+                if (x.rows[i].present[k] != y.rows[i].present[k] || x.rows[i].value[k] != y.rows[i].value[k]
+                    || x.rows[i].number[k] != y.rows[i].number[k])
+                    return false;
+    }
+    return true;
+}
+
+quint32 u32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 u16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+
+// Both images of one compile: bank.bin only when the strict reading passed,
+// and then laid out as its sections say; bank2.bin always, and both must
+// decode without a fault.
+void compile(const ru::ParGenFile &parGen, const ru::AccessFile &access)
+{
+    ru::ConfigImage image;
+    image.Bank1_Image = QByteArrayLiteral("before");
+    image.Bank1_Length = 6;
+    const ru::CompileResult r = image.Build_Bank1(parGen, access);
+    if (r.ok) {
+        const QByteArray b = image.bank1();
+        if (b.size() != image.Bank1_Length || b.size() < 8 || u32(b, 0) != 8
+            || u32(b, 4) != (parGen.exists ? 20u : 8u))
+            __builtin_trap();
+        if (access.exists) {
+            const qsizetype a = u32(b, 4);
+            const int in = u16(b, a), out = u16(b, a + 2);
+            if (in > ru::kAccessTableEntries || out > ru::kAccessTableEntries || size_t(in) != access.lists[0].rows.size()
+                || size_t(out) != access.lists[1].rows.size() || b.size() != a + 4 + 6 * (in + out))
+                __builtin_trap();
+        } else if (b.size() != u32(b, 4)) {
+            __builtin_trap();
+        }
+        const ru::BankDescription d = ru::describeBank(b);
+        if (d.kind != ru::BankDescription::Kind::Bank1 || !d.faults.isEmpty())
+            __builtin_trap();
+    } else if (r.error.isEmpty() || image.Bank1_Image != "before" || image.Bank1_Length != 6) {
+        __builtin_trap();
+    }
+
+    image.Build_Bank2(parGen, access);
+    const ru::ParameterBlock &p = image.Image_Parameters;
+    if (image.Bank2_Length != ru::kBank2Size || p.Rows_In > quint32(ru::kAccessTableEntries)
+        || p.Rows_Out > quint32(ru::kAccessTableEntries))
+        __builtin_trap();
+    const ru::BankDescription d = ru::describeBank(image.bank2());
+    if (d.kind != ru::BankDescription::Kind::Bank2 || !d.faults.isEmpty())
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    ru::ParGenFile parGen, noParGen;
+    ru::AccessFile access, noAccess;
+    const QString parGenError = ru::parseParGenFile(bytes, kParGen, parGen);
+    const QString accessError = ru::parseAccessFile(bytes, kSdo, access);
+    // Both readers take a document or refuse it alike.
+    if (parGenError.isEmpty() != accessError.isEmpty())
+        __builtin_trap();
+
+    // What the fast reader takes, the full parser reads the same; a
+    // declaration in front is outside the fast reader's subset.
+    Ignore ignore;
+    std::vector<QByteArray> decoded;
+    if (ru::quickXmlParse(bytes, decoded, ignore).taken) {
+        const QByteArray declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + bytes;
+        ru::ParGenFile fullParGen;
+        ru::AccessFile fullAccess;
+        if (!parGenError.isEmpty() || !ru::parseParGenFile(declared, kParGen, fullParGen).isEmpty()
+            || !ru::parseAccessFile(declared, kSdo, fullAccess).isEmpty() || fullParGen.elements != parGen.elements
+            || !sameRows(access, fullAccess))
+            __builtin_trap();
+    }
+
+    if (parGenError.isEmpty()) {
+        compile(parGen, access);
+        compile(parGen, noAccess);
+        compile(noParGen, access);
+    }
+    return 0;
+}

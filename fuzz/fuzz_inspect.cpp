@@ -1,0 +1,17 @@
+#include "image/bankdecode.h"
+#include "image/configimage.h"
+
+#include <QByteArray>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const ru::BankDescription d = ru::describeBank(bytes);
+    using Kind = ru::BankDescription::Kind;
+    // Every outcome says something; only a taken file can have faults, and
+    // only a file of bank2.bin's size is taken as one.
+    if (d.text.isEmpty() || (d.kind == Kind::Neither && !d.faults.isEmpty())
+        || (d.kind == Kind::Bank2) != (bytes.size() == ru::kBank2Size))
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,57 @@
+#include "access/sdo.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+namespace {
+
+const QString kPath = QStringLiteral("sdo.xml");
+
+// A map the writer takes reads back identical.
+void checkWrite(const ru::AccessMap &map)
+{
+    if (!ru::sdoWriteFault(map).isEmpty())
+        return;
+    const ru::SdoLoad back = ru::parseSdo(ru::sdoXml(map), kPath);
+    if (!back.ok || !(back.map == map))
+        __builtin_trap();
+}
+
+QString anyText(FuzzedDataProvider &in)
+{
+    const std::string s = in.ConsumeRandomLengthString(32);
+    // UTF-16 reaches lone surrogates and every control character.
+    if (in.ConsumeBool())
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(s.data()), qsizetype(s.size() / 2));
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The bytes as a file: refused whole, or read whole and writable again.
+    const ru::SdoLoad load = ru::parseSdo(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), kPath);
+    if (!load.exists || load.ok == !load.error.isEmpty())
+        __builtin_trap();
+    if (!load.ok && !(load.map == ru::AccessMap()))
+        __builtin_trap();
+    if (load.ok) {
+        if (load.map.in.size() > ru::kAccessListLines || load.map.out.size() > ru::kAccessListLines
+            || !ru::sdoWriteFault(load.map).isEmpty())
+            __builtin_trap();
+        checkWrite(load.map);
+    }
+
+    // The bytes as rows typed into the editor.
+    FuzzedDataProvider in(data, size);
+    ru::AccessMap typed;
+    while (in.remaining_bytes() > 0) {
+        ru::AccessRow row{anyText(in), anyText(in), anyText(in), anyText(in)};
+        (in.ConsumeBool() ? typed.in : typed.out).append(row);
+    }
+    checkWrite(typed);
+    return 0;
+}
