@@ -268,7 +268,7 @@ void TFVodedoruzFirmWare::Start_Program(const QString &NomeSW, const QString &Pa
 void TFVodedoruzFirmWare::Change_Language()
 {
     Set_Lang();
-    // the other windows' Set_Lang are added as they land
+    // The update dialog reloads its texts at every showing; the about box has none.
     if (FNew_Project)
         FNew_Project->Set_Lang();
     if (FOpenConf)
