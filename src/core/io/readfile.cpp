@@ -1,0 +1,90 @@
+#include "io/readfile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ru {
+
+namespace {
+
+ReadResult refused(const QString &path, const QString &reason)
+{
+    ReadResult r;
+    r.exists = true;
+    r.error = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), reason);
+    return r;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+ReadResult readRegularFile(const QString &path, qint64 maxBytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        return {};
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+    // writer. The type is then checked on the open descriptor, so nothing can
+    // be swapped in between the check and the read.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR)
+            return {};
+        return refused(path, systemReason(e));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return refused(path, systemReason(errno));
+    if (S_ISDIR(st.st_mode))
+        return {};
+    if (!S_ISREG(st.st_mode))
+        return refused(path, QStringLiteral("it is not a regular file"));
+    if (st.st_size > maxBytes)
+        return refused(path, QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+
+    // The size may change while we read: read at most one byte past the
+    // limit, so a file that grows is still refused rather than read forever.
+    ReadResult r;
+    r.exists = true;
+    r.data.resize(qsizetype(st.st_size));
+    qsizetype have = 0;
+    for (;;) {
+        if (have == r.data.size()) {
+            if (have > maxBytes)
+                return refused(path, QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+            r.data.resize(qsizetype(std::min<qint64>(maxBytes + 1, have + 4096)));
+        }
+        const ssize_t n = ::read(fd, r.data.data() + have, size_t(r.data.size() - have));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return refused(path, systemReason(errno));
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    if (have > maxBytes)
+        return refused(path, QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+    r.data.truncate(have);
+    r.ok = true;
+    return r;
+}
+
+} // namespace ru
