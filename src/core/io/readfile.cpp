@@ -33,6 +33,15 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes)
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
         return {};
+    // A special file is refused without opening it: opening a device can
+    // have effects of its own.
+    struct stat before {};
+    if (::stat(name.constData(), &before) == 0) {
+        if (S_ISDIR(before.st_mode))
+            return {};
+        if (!S_ISREG(before.st_mode))
+            return refused(path, QStringLiteral("it is not a regular file"));
+    }
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
     // writer. The type is then checked on the open descriptor, so nothing can
     // be swapped in between the check and the read.

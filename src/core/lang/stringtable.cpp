@@ -1,8 +1,9 @@
 #include "lang/stringtable.h"
 
+#include "io/readfile.h"
 #include "text/inttext.h"
 
-#include <QFile>
+#include <QDir>
 #include <QStringDecoder>
 
 namespace ru {
@@ -130,15 +131,15 @@ void StringTable::applyLanguageData(const QByteArray &data)
     }
 }
 
-bool StringTable::Read_Language_File(const QString &path)
+bool StringTable::Read_Language_File(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const ReadResult r = readRegularFile(path);
+    if (!r.ok) {
+        if (error)
+            *error = r.exists ? r.error : QStringLiteral("Cannot read %1: no such file").arg(QDir::toNativeSeparators(path));
         return false;
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return false;
-    applyLanguageData(data);
+    }
+    applyLanguageData(r.data);
     return true;
 }
 
