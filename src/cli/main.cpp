@@ -143,6 +143,12 @@ int inspect(const QString &path)
     // device that never ends), is refused before it is read.
     constexpr qint64 kLargestBank = 24 + 6 * 2 * 65535;
     const ReadResult r = readRegularFile(path, kLargestBank);
+    if (r.tooLarge) {
+        err(QStringLiteral("%1 is neither bank2.bin nor bank.bin: it is longer than either can be (%2 bytes)")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(kLargestBank));
+        return Fault;
+    }
     if (!r.ok) {
         err(r.exists ? r.error
                      : QStringLiteral("Cannot read %1: %2")

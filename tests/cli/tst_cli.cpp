@@ -292,6 +292,7 @@ void TestCli::inspectRefuses_data()
     QTest::newRow("bank2 one byte short") << referenceBank2().chopped(1) << "neither";
     QTest::newRow("wrong row count") << QByteArray(kReferenceBank1).replace(20, 1, "\x03") << "need 48 bytes";
     QTest::newRow("access offset 12") << QByteArray(kReferenceBank1).replace(4, 1, "\x0C") << "neither";
+    QTest::newRow("longer than any bank") << QByteArray(24 + 6 * 2 * 65535 + 1, '\0') << "longer than either can be";
 }
 
 void TestCli::inspectRefuses()

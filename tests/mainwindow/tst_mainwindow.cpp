@@ -169,16 +169,19 @@ void TestMainWindow::hostileReadFiles_data()
     QTest::addColumn<bool>("flagOfA");      // the slot of language A shows a picture
     const std::pair<const char *, test::Hostile> kinds[] = {{"pipe", test::Hostile::Fifo},
                                                             {"dev zero", test::Hostile::DevZero}};
-    for (const auto &[name, kind] : kinds) {
-        const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(QByteArray(what) + ", " + name); };
+    for (const auto &k : kinds) {
+        const int kind = int(k.second);
+        const auto row = [&](const char *what) -> QTestData & {
+            return QTest::newRow(QByteArray(what) + ", " + k.first);
+        };
         // The chosen language unreadable: English.lng applies.
-        row("active language") << "Italiano.lng" << int(kind) << "Italiano" << "New (English.lng)" << true;
+        row("active language") << "Italiano.lng" << kind << "Italiano" << "New (English.lng)" << true;
         // English.lng itself unreadable: the built-in texts.
-        row("English.lng") << "English.lng" << int(kind) << "English" << "New Configuration" << true;
+        row("English.lng") << "English.lng" << kind << "English" << "New Configuration" << true;
         // Own flag unreadable: the default flag; default flag unreadable too:
         // no picture.
-        row("own flag") << "A.bmp" << int(kind) << "English" << "New (English.lng)" << true;
-        row("default flag") << "DefaultFlag.bmp" << int(kind) << "English" << "New (English.lng)" << false;
+        row("own flag") << "A.bmp" << kind << "English" << "New (English.lng)" << true;
+        row("default flag") << "DefaultFlag.bmp" << kind << "English" << "New (English.lng)" << false;
     }
 }
 

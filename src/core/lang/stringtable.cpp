@@ -3,7 +3,6 @@
 #include "io/readfile.h"
 #include "text/inttext.h"
 
-#include <QDir>
 #include <QStringDecoder>
 
 namespace ru {
@@ -131,14 +130,13 @@ void StringTable::applyLanguageData(const QByteArray &data)
     }
 }
 
-bool StringTable::Read_Language_File(const QString &path, QString *error)
+bool StringTable::Read_Language_File(const QString &path)
 {
+    // Bounded and regular only: a pipe named like a language file would
+    // otherwise hold the start-up forever, a link to a device fill the memory.
     const ReadResult r = readRegularFile(path);
-    if (!r.ok) {
-        if (error)
-            *error = r.exists ? r.error : QStringLiteral("Cannot read %1: no such file").arg(QDir::toNativeSeparators(path));
+    if (!r.ok)
         return false;
-    }
     applyLanguageData(r.data);
     return true;
 }

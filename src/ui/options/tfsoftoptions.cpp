@@ -2,9 +2,9 @@
 
 #include "app/appstate.h"
 #include "app/maker.h"
+#include "io/readfile.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
-#include "io/readfile.h"
 #include "options/languages.h"
 #include "options/versioncheck.h"
 
