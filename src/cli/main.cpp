@@ -5,11 +5,11 @@
 #include "app/appstate.h"
 #include "image/bankdecode.h"
 #include "image/configimage.h"
+#include "io/readfile.h"
 #include "lang/stringtable.h"
 #include "pargen/pargen.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -60,6 +60,18 @@ QString configFolder(const QString &arg)
 {
     if (!QFileInfo(arg).isDir()) {
         err(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(arg)));
+        return {};
+    }
+    // Guards against a mistyped folder ("/", PROJECTS): compiling there would
+    // plant a bin folder in it. A link or a special file counts as present;
+    // its reader reports it.
+    const auto holds = [&](const char *name) {
+        const QFileInfo f(QDir(arg).filePath(QLatin1String(name)));
+        return f.exists() || f.isSymLink();
+    };
+    if (!holds("ParGen.xml") && !holds("sdo.xml")) {
+        err(QStringLiteral("%1 is not a configuration folder: it holds neither ParGen.xml nor sdo.xml")
+                .arg(QDir::toNativeSeparators(arg)));
         return {};
     }
     return QDir::cleanPath(arg);
@@ -126,24 +138,26 @@ int check(const QString &arg)
 
 int inspect(const QString &path)
 {
-    QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly)) {
-        err(QStringLiteral("Cannot read %1: %2")
-                .arg(QDir::toNativeSeparators(path),
-                     QFileInfo(path).isDir() ? QStringLiteral("it is a folder") : f.errorString()));
-        return Fault;
-    }
     // The longest bank.bin that its 16-bit row counts can describe is under
-    // 800 kB. Reading stops just past that, so that a device or a pipe that
-    // never ends (its size says nothing) cannot exhaust the memory.
+    // 800 kB; anything longer, and anything but a regular file (a pipe, a
+    // device that never ends), is refused before it is read.
     constexpr qint64 kLargestBank = 24 + 6 * 2 * 65535;
-    const QByteArray data = f.read(kLargestBank + 1);
-    if (f.size() > kLargestBank || data.size() > kLargestBank) {
+    const ReadResult r = readRegularFile(path, kLargestBank);
+    if (r.tooLarge) {
         err(QStringLiteral("%1 is neither bank2.bin nor bank.bin: it is longer than either can be (%2 bytes)")
                 .arg(QDir::toNativeSeparators(path))
                 .arg(kLargestBank));
         return Fault;
     }
+    if (!r.ok) {
+        err(r.exists ? r.error
+                     : QStringLiteral("Cannot read %1: %2")
+                           .arg(QDir::toNativeSeparators(path),
+                                QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
+                                                        : QStringLiteral("no such file")));
+        return Fault;
+    }
+    const QByteArray &data = r.data;
     const BankDescription d = describeBank(data);
     if (d.kind == BankDescription::Kind::Neither) {
         err(QStringLiteral("%1 is %2").arg(QDir::toNativeSeparators(path), d.text));

@@ -1,8 +1,11 @@
 // The command-line tool, run as a process the way scripts run it.
 #include "configfixture.h"
+#include "hostilefiles.h"
 #include "testutil.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,7 +63,10 @@ private Q_SLOTS:
     void inspectFindsDamage();
     void inspectRefuses_data();
     void inspectRefuses();
-    void inspectEndlessFile();
+    void inspectSpecialFile_data();
+    void inspectSpecialFile();
+    void notAConfigurationFolder_data();
+    void notAConfigurationFolder();
 };
 
 void TestCli::versionAndHelp()
@@ -107,12 +113,12 @@ void TestCli::compile()
     QCOMPARE(readFile(conf + QStringLiteral("/bin/bank.bin")).toHex(' '), kReferenceBank1.toHex(' '));
     QCOMPARE(readFile(conf + QStringLiteral("/bin/bank2.bin")).toHex(), referenceBank2().toHex());
 
-    // Without files: the defaults.
+    // Only one of the two files: the other's defaults.
     QVERIFY(QFile::remove(conf + QStringLiteral("/ParGen.xml")));
-    QVERIFY(QFile::remove(conf + QStringLiteral("/sdo.xml")));
+    QVERIFY(writeFile(conf + QStringLiteral("/sdo.xml"), sdoXml({}, {})));
     r = runCli({QStringLiteral("compile"), conf});
     QCOMPARE(r.code, 0);
-    QCOMPARE(readFile(conf + QStringLiteral("/bin/bank.bin")), hexBytes("08 00 00 00 08 00 00 00"));
+    QCOMPARE(readFile(conf + QStringLiteral("/bin/bank.bin")), hexBytes("08 00 00 00 08 00 00 00 00 00 00 00"));
     QCOMPARE(readFile(conf + QStringLiteral("/bin/bank2.bin")).toHex(), emptyConfigurationBank2().toHex());
 }
 
@@ -146,6 +152,22 @@ void TestCli::compileCannotWrite()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QDir::toNativeSeparators(conf + QStringLiteral("/bin/bank.bin")).toLocal8Bit()), r.err);
 
+    QVERIFY2(r.err.contains("bin is a file, not a folder"), r.err);
+
+    // A link in place of a bank file: refused, its target untouched.
+    Decoy decoy(dir.filePath(QStringLiteral("outside")));
+    const QByteArray before = decoy.fingerprint();
+    QVERIFY(QFile::remove(conf + QStringLiteral("/bin")));
+    QVERIFY(plantHostile(conf + QStringLiteral("/bin/bank.bin"), Hostile::LinkOutside, &decoy));
+    r = runCli({QStringLiteral("compile"), conf});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(conf + QStringLiteral("/bin/bank.bin: it is a symbolic link"))
+                                .toLocal8Bit()),
+             r.err);
+    QCOMPARE(decoy.fingerprint(), before);
+    QVERIFY(!QFileInfo::exists(conf + QStringLiteral("/bin/bank2.bin")));
+
     r = runCli({QStringLiteral("compile"), dir.filePath(QStringLiteral("absent"))});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("absent"));
@@ -160,7 +182,7 @@ void TestCli::check_data()
     const QByteArray none;
 
     QTest::newRow("reference passes") << parGenXml() << sdoXml() << QStringList{};
-    QTest::newRow("no files pass") << none << none << QStringList{};
+    QTest::newRow("only sdo.xml") << none << sdoXml() << QStringList{};
     QTest::newRow("every fault of both checks")
         << parGenXml({{"Ser_ID", "0"}, {"Eth_IP1", "300"}, {"Eth_SUB4", "x"}})
         << sdoXml({{"65536", "0", "1"}, {"1", "5", ""}}, {{"1", "0", "3"}})
@@ -270,6 +292,7 @@ void TestCli::inspectRefuses_data()
     QTest::newRow("bank2 one byte short") << referenceBank2().chopped(1) << "neither";
     QTest::newRow("wrong row count") << QByteArray(kReferenceBank1).replace(20, 1, "\x03") << "need 48 bytes";
     QTest::newRow("access offset 12") << QByteArray(kReferenceBank1).replace(4, 1, "\x0C") << "neither";
+    QTest::newRow("longer than any bank") << QByteArray(24 + 6 * 2 * 65535 + 1, '\0') << "longer than either can be";
 }
 
 void TestCli::inspectRefuses()
@@ -287,16 +310,76 @@ void TestCli::inspectRefuses()
     QVERIFY(r.err.contains("some.bin"));
 }
 
-// A device that never ends reports no size: reading must stop on its own.
-void TestCli::inspectEndlessFile()
+void TestCli::inspectSpecialFile_data()
 {
-    const QString endless = QStringLiteral("/dev/zero");
-    if (!QFileInfo(endless).exists())
-        QSKIP("no /dev/zero here");
-    const Run r = runCli({QStringLiteral("inspect"), endless});
+    QTest::addColumn<QString>("path"); // empty: a pipe in a temporary folder
+    QTest::addColumn<int>("hostile");
+    QTest::newRow("pipe") << QString() << int(Hostile::Fifo);
+    QTest::newRow("link to /dev/zero") << QString() << int(Hostile::DevZero);
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << -1;
+}
+
+// A pipe would block the reader and a device never ends: refused at once,
+// before reading.
+void TestCli::inspectSpecialFile()
+{
+    QFETCH(QString, path);
+    QFETCH(int, hostile);
+    QTemporaryDir dir;
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("bank.bin"));
+        QVERIFY(plantHostile(path, Hostile(hostile)));
+    }
+    FifoGuard guard({path});
+    QElapsedTimer clock;
+    clock.start();
+    const Run r = runCli({QStringLiteral("inspect"), path});
+    const qint64 took = clock.elapsed();
+    QVERIFY2(!guard.readerWaited(), "the reader waited on the pipe");
+    QVERIFY2(took < 1000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
     QCOMPARE(r.code, 1);
     QVERIFY(r.out.isEmpty());
-    QVERIFY2(r.err.contains("/dev/zero is neither"), r.err);
+    QCOMPARE(r.err, QStringLiteral("Cannot read %1: it is not a regular file\n").arg(path).toLocal8Bit());
+}
+
+void TestCli::notAConfigurationFolder_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("content"); // names below the folder; a trailing "/" makes a folder
+    QTest::newRow("compile empty") << "compile" << QStringList{};
+    QTest::newRow("check empty") << "check" << QStringList{};
+    QTest::newRow("compile a folder of configurations") << "compile" << QStringList{"A/ParGen.xml", "B/sdo.xml"};
+    QTest::newRow("compile a program folder") << "compile" << QStringList{"bin/", "ru40517", "pargen.xml"};
+    QTest::newRow("check a program folder") << "check" << QStringList{"bin/", "ru40517"};
+}
+
+// A folder without either file is no configuration: compiling there would
+// plant a bin folder in it. Refused, and nothing is written.
+void TestCli::notAConfigurationFolder()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, content);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Folder"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &c : content)
+        QVERIFY(c.endsWith(u'/') ? QDir(folder).mkpath(c) : writeFile(QDir(folder).filePath(c), "x"));
+    const auto listing = [&] {
+        QStringList l;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            l << it.next();
+        l.sort();
+        return l;
+    };
+    const QStringList before = listing();
+    const Run r = runCli({command, folder});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(QString::fromLocal8Bit(r.err),
+             QStringLiteral("%1 is not a configuration folder: it holds neither ParGen.xml nor sdo.xml\n")
+                 .arg(QDir::toNativeSeparators(folder)));
+    QCOMPARE(listing(), before);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,6 +1,7 @@
 #include "app/program.h"
 #include "app/tfvodedoruzfirmware.h"
 #include "configfixture.h"
+#include "hostilefiles.h"
 #include "image/configimage.h"
 #include "image/parameterblock.h"
 #include "image/quickxml.h"
@@ -843,13 +844,14 @@ void TestImage::saveBankFiles()
     QVERIFY2(r.error.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank.bin"))), qPrintable(r.error));
     QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), referenceBank2());
 
-    // bank2.bin cannot be written.
+    // bank2.bin cannot be written: no new bank.bin either.
     QVERIFY(QDir(bin).rmdir(QStringLiteral("bank.bin")));
     QVERIFY(QFile::remove(bin + QStringLiteral("/bank2.bin")));
     QVERIFY(QDir().mkdir(bin + QStringLiteral("/bank2.bin")));
     r = image.Save_Bank_Files(project);
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank2.bin"))), qPrintable(r.error));
+    QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/bank.bin")));
 
     // A configuration folder that has gone is reported, not brought back.
     const QString gone = dir.filePath(QStringLiteral("Gone"));
@@ -918,6 +920,22 @@ void TestImage::updateDevice()
     QCOMPARE(MessageBox::shown().at(0).kind, MessageBox::Error);
     QVERIFY2(MessageBox::shown().at(0).text.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank.bin"))),
              qPrintable(MessageBox::shown().at(0).text));
+    QVERIFY2(MessageBox::shown().at(0).text.endsWith(QStringLiteral("bin is a file, not a folder")),
+             qPrintable(MessageBox::shown().at(0).text));
+
+    // bin a link to a folder elsewhere: refused in the same box, the folder
+    // receives nothing.
+    MessageBox::clearShown();
+    QVERIFY(QFile::remove(bin));
+    test::Decoy decoy(dir.filePath(QStringLiteral("outside")));
+    const QByteArray before = decoy.fingerprint();
+    QVERIFY(test::plantHostile(bin, test::Hostile::LinkOutside, &decoy, true));
+    QVERIFY(!updateOpensDialog(program.mainWindow.get(), 1));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY2(MessageBox::shown().at(0).text.endsWith(QDir::toNativeSeparators(bin)
+                                                     + QStringLiteral(" is a symbolic link, not a folder")),
+             qPrintable(MessageBox::shown().at(0).text));
+    QCOMPARE(decoy.fingerprint(), before);
 }
 
 QTEST_MAIN(TestImage)

@@ -1,5 +1,6 @@
 #include "app/appstate.h"
 #include "lang/stringtable.h"
+#include "options/languages.h"
 #include "testutil.h"
 
 #include <QRandomGenerator>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void rangeAndOrder();
     void loadLanguage();
     void unreadableAndGarbage();
+    void languageNames_data();
+    void languageNames();
 };
 
 void TestLang::builtins()
@@ -209,6 +212,48 @@ void TestLang::unreadableAndGarbage()
         t.applyLanguageData(junk);
         QCOMPARE(t.Lang_List.size(), 1900);
     }
+}
+
+void TestLang::languageNames_data()
+{
+    QTest::addColumn<QString>("name"); // "@" stands for the base folder
+    QTest::addColumn<bool>("used");
+    QTest::newRow("plain") << "Italiano" << true;
+    QTest::newRow("link inside LANGUAGE") << "Alias" << true;
+    QTest::newRow("parent folder") << "../Outside" << false;
+    QTest::newRow("absolute") << "@/Outside" << false;
+    QTest::newRow("sub-folder") << "sub/Inner" << false;
+    QTest::newRow("backslash") << "sub\\Inner" << false;
+    QTest::newRow("two dots") << ".." << false;
+    QTest::newRow("link leading outside") << "Linked" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+// The language named by the settings is taken only from a file in LANGUAGE;
+// any other name falls back to English, and the options list agrees.
+void TestLang::languageNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, used);
+    QTemporaryDir dir;
+    ru::AppState s;
+    s.setUpFolders(dir.path());
+    const QString lang = s.Path_Language + "/";
+    const QByteArray foreign = "STR15 = Foreign\n";
+    QVERIFY(ru::test::writeFile(lang + "English.lng", "STR15 = English file\n"));
+    QVERIFY(ru::test::writeFile(lang + "Italiano.lng", foreign));
+    QVERIFY(ru::test::writeFile(dir.filePath("Outside.lng"), foreign));
+    QVERIFY(ru::test::writeFile(lang + "sub/Inner.lng", foreign));
+    QVERIFY(ru::test::writeFile(lang + "sub\\Inner.lng", foreign));
+    QVERIFY(ru::test::writeFile(lang + "...lng", foreign));
+    QVERIFY(QFile::link(lang + "Italiano.lng", lang + "Alias.lng"));
+    QVERIFY(QFile::link(dir.filePath("Outside.lng"), lang + "Linked.lng"));
+
+    s.Language_Name = QString(name).replace("@", dir.path());
+    s.Load_Language();
+    QCOMPARE(s.text(15), used ? QStringLiteral("Foreign") : QStringLiteral("English file"));
+    QCOMPARE(s.Language_Name, used ? name : QStringLiteral("English"));
+    QCOMPARE(ru::listLanguageFiles(s.Path_Language).contains(name + ".lng"), used);
 }
 
 QTEST_APPLESS_MAIN(TestLang)

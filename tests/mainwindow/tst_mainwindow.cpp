@@ -3,10 +3,16 @@
 #include "app/settings.h"
 #include "app/tfvodedoruzfirmware.h"
 #include "kit/look.h"
+#include "hostilefiles.h"
 #include "kit/messagebox.h"
+#include "options/languages.h"
+#include "options/tfsoftoptions.h"
 #include "testutil.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +30,8 @@ private Q_SLOTS:
     void languageChange();
     void closeWritesSettings();
     void closeWithUnwritableSettings();
+    void hostileReadFiles_data();
+    void hostileReadFiles();
 };
 
 void TestMainWindow::layout()
@@ -150,6 +158,81 @@ void TestMainWindow::closeWithUnwritableSettings()
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
     QVERIFY(MessageBox::shown().first().text.contains("Vardelon.xml"));
+}
+
+void TestMainWindow::hostileReadFiles_data()
+{
+    QTest::addColumn<QString>("file"); // below LANGUAGE
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("language");  // named by the settings
+    QTest::addColumn<QString>("newButton"); // caption of Btn_New once started
+    QTest::addColumn<bool>("flagOfA");      // the slot of language A shows a picture
+    const std::pair<const char *, test::Hostile> kinds[] = {{"pipe", test::Hostile::Fifo},
+                                                            {"dev zero", test::Hostile::DevZero}};
+    for (const auto &k : kinds) {
+        const int kind = int(k.second);
+        const auto row = [&](const char *what) -> QTestData & {
+            return QTest::newRow(QByteArray(what) + ", " + k.first);
+        };
+        // The chosen language unreadable: English.lng applies.
+        row("active language") << "Italiano.lng" << kind << "Italiano" << "New (English.lng)" << true;
+        // English.lng itself unreadable: the built-in texts.
+        row("English.lng") << "English.lng" << kind << "English" << "New Configuration" << true;
+        // Own flag unreadable: the default flag; default flag unreadable too:
+        // no picture.
+        row("own flag") << "A.bmp" << kind << "English" << "New (English.lng)" << true;
+        row("default flag") << "DefaultFlag.bmp" << kind << "English" << "New (English.lng)" << false;
+    }
+}
+
+// A pipe or a device in place of a file the program reads at start or in the
+// options dialog is refused at once; the program starts all the same.
+void TestMainWindow::hostileReadFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(int, kind);
+    QFETCH(QString, language);
+    QFETCH(QString, newButton);
+    QFETCH(bool, flagOfA);
+    QTemporaryDir dir;
+    const QString lang = dir.filePath("LANGUAGE/");
+    const auto regular = [&](const QString &name, const QByteArray &content) {
+        if (name != file)
+            QVERIFY(test::writeFile(lang + name, content));
+    };
+    regular("English.lng", "STR15 = New (English.lng)\n");
+    regular("Italiano.lng", "STR15 = Nuova\n");
+    regular("A.lng", "STR15 = A\n");
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    if (file != "DefaultFlag.bmp")
+        QVERIFY(green.save(lang + "DefaultFlag.bmp", "BMP"));
+    QVERIFY(test::plantHostile(lang + file, test::Hostile(kind)));
+    AppState settings;
+    settings.Language_Name = language;
+    QVERIFY(writeSettings(settings, dir.filePath("Vardelon.xml")));
+
+    test::FifoGuard guard({lang + file});
+    QElapsedTimer clock;
+    clock.start();
+    Program p(dir.path());
+    TFSoftOptions *d = p.mainWindow->FSoftOptions;
+    d->show();
+    const qint64 took = clock.elapsed();
+    QVERIFY2(!guard.readerWaited(), "a reader waited on the pipe");
+    QVERIFY2(took < 1000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+
+    QCOMPARE(p.mainWindow->Btn_New->text(), newButton);
+    QCOMPARE(p.state.Language_Name, file == "Italiano.lng" ? QStringLiteral("English") : language);
+    // Only regular language files are offered.
+    QVERIFY(!d->SL_Languages.contains(file));
+    QVERIFY(d->SL_Languages.contains("A.lng"));
+    const int a = int(d->SL_Languages.indexOf("A.lng"));
+    QCOMPARE(d->L_L[a]->text(), QStringLiteral("A"));
+    QCOMPARE(d->I_L[a]->isVisibleTo(d), flagOfA);
+    if (flagOfA)
+        QCOMPARE(QColor(d->I_L[a]->pixmap().toImage().pixel(0, 0)), QColor(Qt::green));
+    d->reject();
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -63,7 +63,7 @@ EthernetJob jobVersion(int which)
 }
 
 // The two bank files of a configuration built from version `which`.
-ConfigImage compiledBanks(int which)
+ConfigImage compileBanks(int which)
 {
     QTemporaryDir src;
     saveFileWhole(src.filePath("ParGen.xml"), parGenXml(parGenVersion(which)));
@@ -71,6 +71,13 @@ ConfigImage compiledBanks(int which)
     ConfigImage image;
     image.Compile_Images(src.filePath("ParGen.xml"), src.filePath("sdo.xml"));
     return image;
+}
+
+// Compiled once: the kill test times the saving, not the compiling.
+const ConfigImage &compiledBanks(int which)
+{
+    static const ConfigImage images[2] = {compileBanks(0), compileBanks(1)};
+    return images[which];
 }
 
 } // namespace
@@ -105,10 +112,8 @@ SaveResult write(const QString &kind, const QString &dir, int which)
         return writeSdo(d.filePath(QStringLiteral("sdo.xml")), accessVersion(which));
     if (kind == QLatin1String("job"))
         return writeJobFile(d.filePath(QStringLiteral("Devizizi_Dizeze.xml")), jobVersion(which));
-    if (kind == QLatin1String("banks")) {
-        static const ConfigImage images[2] = {compiledBanks(0), compiledBanks(1)};
-        return images[which].Save_Bank_Files(dir);
-    }
+    if (kind == QLatin1String("banks"))
+        return compiledBanks(which).Save_Bank_Files(dir);
     return {false, QStringLiteral("unknown kind ") + kind};
 }
 
@@ -123,7 +128,7 @@ QByteArray expected(const QString &kind, const QString &file, int which)
     if (kind == QLatin1String("job"))
         return Compile_XML_Parameter(jobVersion(which)).xml;
     if (kind == QLatin1String("banks")) {
-        const ConfigImage image = compiledBanks(which);
+        const ConfigImage &image = compiledBanks(which);
         return file.endsWith(QLatin1String("bank.bin")) ? image.Bank1_Image.left(image.Bank1_Length)
                                                         : image.Bank2_Image.left(image.Bank2_Length);
     }

@@ -1,3 +1,4 @@
+#include "hostilefiles.h"
 #include "safety_kinds.h"
 #include "testutil.h"
 
@@ -20,6 +21,10 @@ private Q_SLOTS:
     void killWhileSaving();
     void fullOrReadOnlyFolder_data();
     void fullOrReadOnlyFolder();
+    void notARegularFileInPlace_data();
+    void notARegularFileInPlace();
+    void linkedConfigurationFolder_data();
+    void linkedConfigurationFolder();
 
 private:
     static QString writer() { return test::binDir() + QStringLiteral("/tests/safety/safety_writer"); }
@@ -68,10 +73,16 @@ void TestSafety::fullOrReadOnlyFolder_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("named");  // the file the message names
+    QTest::addColumn<QString>("reason"); // the system's own words
     for (const safety::Kind &k : safety::kinds()) {
-        QTest::newRow(QByteArray(k.name) + " full") << QString::fromLatin1(k.name) << "full";
-        QTest::newRow(QByteArray(k.name) + " read-only") << QString::fromLatin1(k.name) << "ro";
+        const QString kind = QString::fromLatin1(k.name);
+        QTest::newRow(QByteArray(k.name) + " full") << kind << "full" << k.files.first() << "No space left on device";
+        QTest::newRow(QByteArray(k.name) + " read-only") << kind << "ro" << k.files.first() << "Read-only file system";
     }
+    // Room for the new bank.bin (two pages) but not for bank2.bin as well:
+    // the old pair stays, not a new bank.bin beside an old bank2.bin.
+    QTest::newRow("banks room for one") << "banks" << "one" << "bin/bank2.bin" << "No space left on device";
 }
 
 // Runs in a private mount namespace on a small tmpfs, so that a full disk
@@ -81,6 +92,8 @@ void TestSafety::fullOrReadOnlyFolder()
 {
     QFETCH(QString, kind);
     QFETCH(QString, fault);
+    QFETCH(QString, named);
+    QFETCH(QString, reason);
     const QString unshare = QStandardPaths::findExecutable("unshare");
     if (unshare.isEmpty())
         QSKIP("unshare is not installed");
@@ -93,7 +106,8 @@ void TestSafety::fullOrReadOnlyFolder()
             "set -e\n"
             "mount -t tmpfs -o size=%5k tmpfs '%1' || exit 77\n"
             "'%2' once %3 '%1' 0 >/dev/null\n"
-            "if [ %4 = full ]; then dd if=/dev/zero of='%1/filler' bs=1k 2>/dev/null || true; fi\n"
+            "if [ %4 != ro ]; then dd if=/dev/zero of='%1/filler' bs=4k 2>/dev/null || true; fi\n"
+            "if [ %4 = one ]; then truncate -s -8k '%1/filler'; fi\n"
             "if [ %4 = ro ]; then mount -o remount,ro '%1'; fi\n"
             "set +e\n"
             "'%2' once %3 '%1' 1; echo \"rc=$?\"\n"
@@ -109,12 +123,101 @@ void TestSafety::fullOrReadOnlyFolder()
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     QVERIFY2(out.contains("rc=1"), qPrintable(out));
     const safety::Kind k = safety::findKind(kind);
-    // The error names the file it could not write.
-    QVERIFY2(std::any_of(k.files.begin(), k.files.end(), [&](const QString &f) { return out.contains(f); }),
-             qPrintable(out));
+    // The error names the file it could not write, and why.
+    QVERIFY2(out.contains(QStringLiteral("mnt/") + named + QStringLiteral(": ") + reason), qPrintable(out));
     // The previous files are intact.
     for (const QString &f : k.files)
         QCOMPARE(test::readFile(dir.filePath("out/" + f)), safety::expected(kind, f, 0));
+}
+
+void TestSafety::notARegularFileInPlace_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("file"); // what is replaced, relative to the folder
+    QTest::addColumn<int>("hostile");
+    QTest::addColumn<QString>("reason");
+    using test::Hostile;
+    const std::pair<const char *, Hostile> inPlaceOfFile[] = {
+        {"link to a file outside", Hostile::LinkOutside},
+        {"dangling link", Hostile::LinkDangling},
+        {"link to /dev/null", Hostile::LinkDevNull},
+        {"pipe", Hostile::Fifo},
+    };
+    for (const safety::Kind &k : safety::kinds()) {
+        for (const QString &f : k.files) {
+            for (const auto &[what, hostile] : inPlaceOfFile) {
+                QTest::newRow(qPrintable(f + QStringLiteral(": ") + QLatin1String(what)))
+                    << QString::fromLatin1(k.name) << f << int(hostile)
+                    << (hostile == Hostile::Fifo ? "it is not a regular file" : "it is a symbolic link");
+            }
+        }
+    }
+    QTest::newRow("bin: link to a folder outside")
+        << "banks" << "bin" << int(Hostile::LinkOutside) << "bin is a symbolic link, not a folder";
+    QTest::newRow("bin: dangling link") << "banks" << "bin" << int(Hostile::LinkDangling)
+                                        << "bin is a symbolic link, not a folder";
+    QTest::newRow("bin: link to /dev/null") << "banks" << "bin" << int(Hostile::LinkDevNull)
+                                            << "bin is a symbolic link, not a folder";
+    QTest::newRow("bin: a file") << "banks" << "bin" << int(Hostile::PlainFile) << "bin is a file, not a folder";
+}
+
+// A link or a special file where the program writes is refused and named;
+// nothing outside the folder changes, and the other files of the set keep
+// their previous content.
+void TestSafety::notARegularFileInPlace()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    QFETCH(int, hostile);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString conf = dir.filePath("conf");
+    QVERIFY(QDir().mkpath(conf));
+    test::Decoy decoy(dir.filePath("outside"));
+    const QByteArray before = decoy.fingerprint();
+    SaveResult r = safety::write(kind, conf, 0);
+    QVERIFY2(r.ok, qPrintable(r.error));
+
+    const QString target = QDir(conf).filePath(file);
+    QVERIFY(file == "bin" ? QDir(target).removeRecursively() : QFile::remove(target));
+    QVERIFY(test::plantHostile(target, test::Hostile(hostile), &decoy, file == "bin"));
+    const QFileInfo planted(target);
+
+    r = safety::write(kind, conf, 1);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QDir::toNativeSeparators(target)), qPrintable(r.error));
+    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QCOMPARE(decoy.fingerprint(), before);
+    QVERIFY(!QFileInfo::exists(decoy.absent()));
+    // What was planted is still there, as it was.
+    const QFileInfo now(target);
+    QCOMPARE(now.isSymLink(), planted.isSymLink());
+    QCOMPARE(now.symLinkTarget(), planted.symLinkTarget());
+    for (const QString &f : safety::findKind(kind).files) {
+        if (f != file && !f.startsWith(file + u'/'))
+            QCOMPARE(test::readFile(QDir(conf).filePath(f)), safety::expected(kind, f, 0));
+    }
+    // No temporary left behind.
+    const QStringList hidden = QDir(QFileInfo(target).absolutePath()).entryList({QStringLiteral(".*")},
+                                                                                QDir::Files | QDir::Hidden);
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u' ')));
+}
+
+void TestSafety::linkedConfigurationFolder_data() { kindRows(); }
+
+// Only the file itself and bin are held to be real: a configuration folder
+// reached through a link is written as usual.
+void TestSafety::linkedConfigurationFolder()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real");
+    QVERIFY(QDir().mkpath(real));
+    QVERIFY(QFile::link(real, dir.filePath("conf")));
+    const SaveResult r = safety::write(kind, dir.filePath("conf"), 1);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    for (const QString &f : safety::findKind(kind).files)
+        QCOMPARE(test::readFile(QDir(real).filePath(f)), safety::expected(kind, f, 1));
 }
 
 QTEST_GUILESS_MAIN(TestSafety)

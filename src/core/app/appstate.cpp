@@ -1,6 +1,7 @@
 #include "app/appstate.h"
 
 #include "app/settings.h"
+#include "options/languages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,32 +62,17 @@ void AppState::Set_Files()
     File_Access = joinPath(Path_Project, QStringLiteral("sdo.xml"));
 }
 
-// The language's file: its stem as named, the extension in any letter case
-// (the options list offers "A.LNG" as language "A").
-static QString languageFile(const QString &folder, const QString &name)
-{
-    const QString exact = joinPath(folder, name + QStringLiteral(".lng"));
-    if (QFileInfo(exact).isFile())
-        return exact;
-    const QDir dir(folder);
-    for (const QString &entry : dir.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (entry.size() == name.size() + 4 && entry.startsWith(name)
-            && entry.endsWith(QLatin1String(".lng"), Qt::CaseInsensitive))
-            return joinPath(folder, entry);
-    }
-    return {};
-}
-
 void AppState::Load_Language()
 {
     Lang.Init_Lang_List();
-    const QString file = Language_Name.isEmpty() ? QString() : languageFile(Path_Language, Language_Name);
-    if (!file.isEmpty()) {
-        Lang.Read_Language_File(file);
+    // A name that is not a plain file name in LANGUAGE (from a hand-edited
+    // settings file), or a file that cannot be read (a pipe, a device), counts
+    // as missing: English applies.
+    const QString file = findLanguageFile(Path_Language, Language_Name);
+    if (!file.isEmpty() && Lang.Read_Language_File(file))
         return;
-    }
     Language_Name = QStringLiteral("English");
-    const QString english = languageFile(Path_Language, Language_Name);
+    const QString english = findLanguageFile(Path_Language, Language_Name);
     if (!english.isEmpty())
         Lang.Read_Language_File(english);
 }

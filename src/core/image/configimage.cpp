@@ -4,7 +4,6 @@
 #include "text/inttext.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
 
@@ -334,21 +333,12 @@ SaveResult ConfigImage::Save_Bank_Files(const QString &projectFolder) const
 {
     if (projectFolder.isEmpty())
         return {false, QStringLiteral("Cannot write the bank files: no configuration is active")};
-    const QString bin = joinPath(projectFolder, QStringLiteral("bin"));
-    // Only bin is recreated: a configuration folder that has gone is reported,
-    // not silently brought back.
-    if (!QFileInfo::exists(bin) && QFileInfo(projectFolder).isDir())
-        QDir(projectFolder).mkdir(QStringLiteral("bin"));
-    const std::pair<QString, QByteArray> files[] = {
-        {joinPath(bin, QStringLiteral("bank.bin")), bank1()},
-        {joinPath(bin, QStringLiteral("bank2.bin")), bank2()},
-    };
-    for (const auto &[path, bytes] : files) {
-        const SaveResult r = saveFileWhole(path, bytes);
-        if (!r)
-            return r;
-    }
-    return {};
+    // bin is the configuration's own folder: made again when missing, never
+    // a link. The configuration folder is taken as it is and never brought
+    // back when it has gone. The two files are replaced as a pair.
+    return saveFilesWhole(joinPath(projectFolder, QStringLiteral("bin")),
+                          {{QStringLiteral("bank.bin"), bank1()}, {QStringLiteral("bank2.bin"), bank2()}},
+                          SaveFolder::Own);
 }
 
 } // namespace ru

@@ -73,9 +73,10 @@ public:
     int Write_Access_Tables(int position, QByteArray &buffer) const;
     int Write_Parameter_Block(int position, QByteArray &buffer) const;
 
-    // bank.bin then bank2.bin into projectFolder/bin, each replaced whole and
-    // atomically. A missing bin folder is created again; the first file that
-    // cannot be written stops the saving and is named in the error.
+    // bank.bin and bank2.bin into projectFolder/bin, replaced as a pair:
+    // both are written in full before either replaces its file, so a failure
+    // leaves the old pair. A missing bin folder is created again; a link or a
+    // file in its place is refused. The error names the file and the fault.
     SaveResult Save_Bank_Files(const QString &projectFolder) const;
 
     QByteArray bank1() const { return Bank1_Image.left(Bank1_Length); }

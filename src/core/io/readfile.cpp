@@ -26,6 +26,13 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+ReadResult tooLarge(const QString &path, qint64 maxBytes)
+{
+    ReadResult r = refused(path, QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+    r.tooLarge = true;
+    return r;
+}
+
 } // namespace
 
 ReadResult readRegularFile(const QString &path, qint64 maxBytes)
@@ -33,6 +40,15 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes)
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
         return {};
+    // A special file is refused without opening it: opening a device can
+    // have effects of its own.
+    struct stat before {};
+    if (::stat(name.constData(), &before) == 0) {
+        if (S_ISDIR(before.st_mode))
+            return {};
+        if (!S_ISREG(before.st_mode))
+            return refused(path, QStringLiteral("it is not a regular file"));
+    }
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
     // writer. The type is then checked on the open descriptor, so nothing can
     // be swapped in between the check and the read.
@@ -56,7 +72,7 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes)
     if (!S_ISREG(st.st_mode))
         return refused(path, QStringLiteral("it is not a regular file"));
     if (st.st_size > maxBytes)
-        return refused(path, QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+        return tooLarge(path, maxBytes);
 
     // The size may change while we read: read at most one byte past the
     // limit, so a file that grows is still refused rather than read forever.
@@ -67,7 +83,7 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes)
     for (;;) {
         if (have == r.data.size()) {
             if (have > maxBytes)
-                return refused(path, QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+                return tooLarge(path, maxBytes);
             r.data.resize(qsizetype(std::min<qint64>(maxBytes + 1, have + 4096)));
         }
         const ssize_t n = ::read(fd, r.data.data() + have, size_t(r.data.size() - have));
@@ -81,7 +97,7 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes)
         have += n;
     }
     if (have > maxBytes)
-        return refused(path, QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+        return tooLarge(path, maxBytes);
     r.data.truncate(have);
     r.ok = true;
     return r;

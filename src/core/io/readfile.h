@@ -15,6 +15,7 @@ struct ReadResult {
     bool ok = false;     // the whole file is in `data`
     QByteArray data;
     QString error;       // "Cannot read <path>: <reason>" when exists && !ok
+    bool tooLarge = false; // refused for its size alone
 };
 
 // Follows links, but what it finally opens must be a regular file of at most

@@ -1,8 +1,8 @@
 #include "lang/stringtable.h"
 
+#include "io/readfile.h"
 #include "text/inttext.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 namespace ru {
@@ -132,13 +132,12 @@ void StringTable::applyLanguageData(const QByteArray &data)
 
 bool StringTable::Read_Language_File(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Bounded and regular only: a pipe named like a language file would
+    // otherwise hold the start-up forever, a link to a device fill the memory.
+    const ReadResult r = readRegularFile(path);
+    if (!r.ok)
         return false;
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return false;
-    applyLanguageData(data);
+    applyLanguageData(r.data);
     return true;
 }
 

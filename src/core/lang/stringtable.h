@@ -21,8 +21,8 @@ public:
 
     // Empties the table, fills the 1900 built-in texts, sets Lang_Max_Index.
     void Init_Lang_List();
-    // Applies one language file; returns false when it cannot be read
-    // (the table is then left as it was).
+    // Applies one language file; returns false when it is missing or cannot
+    // be read, a special file included (the table is then left as it was).
     bool Read_Language_File(const QString &path);
     // Applies the lines of an already read file (the decoding step included).
     void applyLanguageData(const QByteArray &data);

@@ -6,19 +6,35 @@
 
 namespace ru {
 
+namespace {
+
+// A regular file (after links) that resolves to a file directly in
+// `canonicalDir`: a name or link cannot lead the reader elsewhere.
+bool usableIn(const QFileInfo &fi, const QString &canonicalDir)
+{
+    if (canonicalDir.isEmpty() || !fi.isFile())
+        return false;
+    const QString real = fi.canonicalFilePath();
+    return !real.isEmpty() && QFileInfo(real).path() == canonicalDir;
+}
+
+} // namespace
+
 QStringList listLanguageFiles(const QString &dir)
 {
     QStringList names;
     if (dir.isEmpty())
         return names;
     QDir d(dir);
+    const QString canonicalDir = d.canonicalPath();
     // Hidden files count; special files (fifos, sockets, devices) do not.
     const QFileInfoList entries = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     constexpr QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     for (const QFileInfo &fi : entries) {
         if (!fi.fileName().endsWith(QLatin1String(".lng"), Qt::CaseInsensitive))
             continue;
-        if (!fi.isFile() || !(fi.permissions() & anyWrite))
+        if (!isPlainLanguageName(languageNameOf(fi.fileName())) || !usableIn(fi, canonicalDir)
+            || !(fi.permissions() & anyWrite))
             continue;
         names << fi.fileName();
     }
@@ -33,6 +49,31 @@ QStringList listLanguageFiles(const QString &dir)
 QString languageNameOf(const QString &fileName)
 {
     return fileName.left(qMax<qsizetype>(0, fileName.size() - 4));
+}
+
+bool isPlainLanguageName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QLatin1String("..")) && !name.contains(QChar(0)) && !QDir::isAbsolutePath(name);
+}
+
+QString findLanguageFile(const QString &dir, const QString &name)
+{
+    if (dir.isEmpty() || !isPlainLanguageName(name))
+        return {};
+    const QDir d(dir);
+    const QString canonicalDir = d.canonicalPath();
+    const QFileInfo exact(d.filePath(name + QStringLiteral(".lng")));
+    if (usableIn(exact, canonicalDir))
+        return exact.filePath();
+    // The options list offers "A.LNG" as language "A".
+    for (const QFileInfo &fi : d.entryInfoList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+        const QString entry = fi.fileName();
+        if (entry.size() == name.size() + 4 && entry.startsWith(name)
+            && entry.endsWith(QLatin1String(".lng"), Qt::CaseInsensitive) && usableIn(fi, canonicalDir))
+            return fi.filePath();
+    }
+    return {};
 }
 
 } // namespace ru

@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/maker.h"
+#include "io/readfile.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "options/languages.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QShowEvent>
@@ -211,11 +211,13 @@ void TFSoftOptions::showSlotFlag(int k, const QString &name)
     // The language's own flag, else the default one; a picture that cannot
     // be read counts as missing.
     for (const QString &file : {name + QStringLiteral(".bmp"), QStringLiteral("DefaultFlag.bmp")}) {
-        const QString path = joinPath(m_state.Path_Language, file);
-        if (!QFileInfo(path).isFile())
+        // Read through the bounded reader: a pipe or a device in its place
+        // is skipped like a missing picture instead of blocking the dialog.
+        const ReadResult bytes = readRegularFile(joinPath(m_state.Path_Language, file));
+        if (!bytes.ok)
             continue;
         QPixmap picture;
-        if (picture.load(path)) {
+        if (picture.loadFromData(bytes.data)) {
             I_L[k]->setPixmap(picture);
             I_L[k]->show();
             return;
