@@ -4,6 +4,7 @@
 #include "app/maker.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
+#include "kit/plaintext.h"
 #include "options/languages.h"
 #include "options/versioncheck.h"
 
@@ -59,18 +60,15 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
     // Language page: six slots, three down each column, paging below.
     TS_Language = new QWidget;
     TS_Language->setObjectName(QStringLiteral("TS_Language"));
-    L_Sel_Lang = new QLabel(TS_Language);
-    L_Sel_Lang->setObjectName(QStringLiteral("L_Sel_Lang"));
+    L_Sel_Lang = newPlainLabel(TS_Language, QStringLiteral("L_Sel_Lang"));
     L_Sel_Lang->move(12, 10);
     for (int k = 0; k < SlotsPerPage; ++k) {
         const int x = k < 3 ? 12 : 248;
         const int y = 34 + (k % 3) * 58;
-        auto *image = new QLabel(TS_Language);
-        image->setObjectName(QStringLiteral("I_L%1").arg(k + 1));
+        QLabel *image = newPlainLabel(TS_Language, QStringLiteral("I_L%1").arg(k + 1));
         image->setGeometry(x, y, 48, 48);
         image->setScaledContents(true);
-        auto *name = new QLabel(TS_Language);
-        name->setObjectName(QStringLiteral("L_L%1").arg(k + 1));
+        QLabel *name = newPlainLabel(TS_Language, QStringLiteral("L_L%1").arg(k + 1));
         name->setGeometry(x + 56, y + 14, 170, 20);
         for (QLabel *l : {image, name}) {
             l->setCursor(Qt::PointingHandCursor);
@@ -81,8 +79,7 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
     }
     Btn_Prev = makeButton(TS_Language, "Btn_Prev", Glyph::None, 0, QRect(12, 204, 100, 24));
     Btn_Next = makeButton(TS_Language, "Btn_Next", Glyph::None, 0, QRect(375, 204, 100, 24));
-    L_Page_Lang = new QLabel(TS_Language);
-    L_Page_Lang->setObjectName(QStringLiteral("L_Page_Lang"));
+    L_Page_Lang = newPlainLabel(TS_Language, QStringLiteral("L_Page_Lang"));
     L_Page_Lang->setGeometry(120, 206, 247, 20);
     L_Page_Lang->setAlignment(Qt::AlignCenter);
     connect(Btn_Prev, &QAbstractButton::clicked, this, [this] { Btn_NextClick(Btn_Prev); });
@@ -93,8 +90,9 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
     CB_En_Con = makeCheckBox(TS_Con_Options, "CB_En_Con", 12, 14);
     CB_Update = makeCheckBox(TS_Con_Options, "CB_Update", 36, 42);
     Btn_Check_Update = makeButton(TS_Con_Options, "Btn_Check_Update", Glyph::Refresh, 20, QRect(36, 72, 230, 30));
-    LL_Check_Update = new QLabel(TS_Con_Options);
-    LL_Check_Update->setObjectName(QStringLiteral("LL_Check_Update"));
+    // A link when a newer version exists (target ours, text escaped by
+    // linkAnchor()), plain text otherwise.
+    LL_Check_Update = newPlainLabel(TS_Con_Options, QStringLiteral("LL_Check_Update"));
     LL_Check_Update->setGeometry(36, 112, 430, 20);
     LL_Check_Update->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     LL_Check_Update->setOpenExternalLinks(false);

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
+#include "kit/plaintext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,8 +36,7 @@ int rowTop(int row) { return kFirstRow + row * kRowStep; }
 
 QLabel *label(QWidget *parent, const char *name, int x, int y)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
+    QLabel *l = newPlainLabel(parent, QLatin1String(name));
     l->move(x, y);
     return l;
 }
@@ -129,7 +129,8 @@ TFParGen::TFParGen(AppState &state, QWidget *parent)
             const QByteArray name = QByteArray(base) + QByteArray::number(i + 1);
             r << field(GB_Ethernet, name.constData(), QRect(kLabelX + i * kByteStep, top, kByteWidth, kRowHeight));
             if (i > 0) {
-                auto *dot = new QLabel(QStringLiteral("."), GB_Ethernet);
+                QLabel *dot = newPlainLabel(GB_Ethernet);
+                dot->setText(QStringLiteral("."));
                 dot->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
                 dot->setGeometry(kLabelX + i * kByteStep - (kByteStep - kByteWidth), top, kByteStep - kByteWidth,
                                  kRowHeight - 3);

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
+#include "kit/plaintext.h"
 #include "update/comports.h"
 #include "update/programrunner.h"
 #include "update/updatejob.h"
@@ -38,8 +39,7 @@ QWidget *band(QWidget *parent, const char *name, int height)
 
 QLabel *label(QWidget *parent, const char *name, int x, int y)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
+    QLabel *l = newPlainLabel(parent, QLatin1String(name));
     l->move(x, y);
     return l;
 }
