@@ -11,19 +11,23 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <atomic>
 #include <cerrno>
@@ -96,7 +100,20 @@ private:
 // The kinds of markup a language file could carry, in one text.
 QString markup(const QString &id, const QString &image)
 {
-    return QStringLiteral("<b>%1</b><img src=\"%2\"><a href=\"file:///\">x</a><h1>h</h1> &amp;").arg(id, image);
+    return QStringLiteral("<b>%1</b><img src=\"%2\"><a href=\"file:///\">x</a><h1>h</h1> &amp; [*]").arg(id, image);
+}
+
+// What a check box, group box or tab shows of its text: "&&" is one '&', a
+// single '&' marks the shortcut and is not shown.
+QString mnemonicShown(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
 }
 
 bool hasImage(const QTextDocument *doc)
@@ -323,9 +340,24 @@ void TestPlainText::windowsShowTextsAsWritten()
     }
     QVERIFY(headerHints >= 1);
 
-    // Captions and list items carry no markup of their own; they stay as written.
+    // Check boxes, group boxes, tabs and captions know no markup, but would
+    // take '&' as a shortcut mark and "[*]" as the place of a mark.
+    int boxes = 0;
+    const auto shownAsWritten = [&](const QString &shown, const QString &what) {
+        ++boxes;
+        return shown.contains("<b>") && shown.endsWith(" &amp; [*]") ? QString() : what + ": " + shown;
+    };
+    for (QCheckBox *c : w->findChildren<QCheckBox *>())
+        QCOMPARE(shownAsWritten(mnemonicShown(c->text()), c->objectName()), QString());
+    for (QGroupBox *g : w->findChildren<QGroupBox *>())
+        QCOMPARE(shownAsWritten(mnemonicShown(g->title()), g->objectName()), QString());
+    for (QTabBar *t : w->findChildren<QTabBar *>())
+        for (int i = 0; i < t->count(); ++i)
+            QCOMPARE(shownAsWritten(mnemonicShown(t->tabText(i)), t->parentWidget()->objectName()), QString());
     for (QDialog *d : dialogs)
-        QVERIFY2(d->windowTitle() == "About..." || d->windowTitle().contains("<b>"), qPrintable(d->windowTitle()));
+        if (d->windowTitle() != "About...")
+            QCOMPARE(shownAsWritten(d->windowHandle()->title(), d->objectName()), QString());
+    QVERIFY(boxes >= 20);
     for (QComboBox *c : w->findChildren<QComboBox *>())
         for (int i = 0; i < c->count(); ++i)
             QVERIFY(!c->itemText(i).contains("&lt;"));

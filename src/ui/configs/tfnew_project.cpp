@@ -52,7 +52,7 @@ TFNew_Project::TFNew_Project(AppState &state, QWidget *parent)
 
 void TFNew_Project::Set_Lang()
 {
-    setWindowTitle(m_state.text(100));
+    setLiteralWindowTitle(this, m_state.text(100));
     setFittedText(L_SW_Desc, m_state.text(101));
     setFittedText(Label1, m_state.text(102));
     Btn_OK->setText(m_state.text(103));

@@ -68,7 +68,7 @@ void TFOpenConf::resizeEvent(QResizeEvent *e)
 
 void TFOpenConf::Set_Lang()
 {
-    setWindowTitle(m_state.text(200));
+    setLiteralWindowTitle(this, m_state.text(200));
     setFittedText(L_SW_Desc, m_state.text(201));
     setFittedText(Label1, m_state.text(202));
     Btn_OK->setText(m_state.text(203));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QToolTip>
+#include <QWidget>
 
 namespace ru {
 
@@ -17,6 +18,17 @@ QLabel *newPlainLabel(QWidget *parent, const QString &objectName)
     if (!objectName.isEmpty())
         l->setObjectName(objectName);
     return l;
+}
+
+QString literalMnemonicText(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+void setLiteralWindowTitle(QWidget *window, const QString &title)
+{
+    // Qt shows a doubled placeholder once.
+    window->setWindowTitle(QString(title).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
 }
 
 QString literalRichText(const QString &text)

@@ -14,6 +14,14 @@ namespace ru {
 // here, except the link labels, whose anchors are built by linkAnchor().
 QLabel *newPlainLabel(QWidget *parent, const QString &objectName = QString());
 
+// For a check box, group box or tab: every '&' shown as written instead of
+// being taken as a shortcut mark.
+QString literalMnemonicText(const QString &text);
+
+// Sets a window's caption as written: "[*]" stays, instead of being taken as
+// the place of the unsaved-changes mark.
+void setLiteralWindowTitle(QWidget *window, const QString &title);
+
 // The rich-text form of a plain text: escaped, and wrapped in a paragraph so
 // that the auto-detection of QToolTip and friends takes it as rich text and
 // shows exactly the characters given (an escaped text taken as plain would

@@ -129,23 +129,23 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
 void TFSoftOptions::Set_Lang()
 {
     const AppState &s = m_state;
-    setWindowTitle(s.text(300));
+    setLiteralWindowTitle(this, s.text(300));
     setFittedText(L_SW_Desc, s.text(301));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Language), s.text(302));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), s.text(303));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), s.text(319));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Language), literalMnemonicText(s.text(302)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), literalMnemonicText(s.text(303)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), literalMnemonicText(s.text(319)));
     setFittedText(L_Sel_Lang, s.text(304) + Language_In_Use);
     // The page display writes the real numbers.
     L_Page_Lang->setText(s.text(305) + QLatin1Char('1') + s.text(306) + QLatin1Char('1'));
     Btn_Prev->setText(s.text(307));
     Btn_Next->setText(s.text(308));
-    CB_En_Con->setText(s.text(309));
-    CB_Update->setText(s.text(310));
+    CB_En_Con->setText(literalMnemonicText(s.text(309)));
+    CB_Update->setText(literalMnemonicText(s.text(310)));
     Btn_Check_Update->setText(s.text(311));
     Btn_OK->setText(s.text(312));
     Btn_Cancel->setText(s.text(313));
-    CB_Soft_Set_Jump_Table->setText(s.text(320));
-    CB_DoubleClick_Auto_Size->setText(s.text(321));
+    CB_Soft_Set_Jump_Table->setText(literalMnemonicText(s.text(320)));
+    CB_DoubleClick_Auto_Size->setText(literalMnemonicText(s.text(321)));
 }
 
 void TFSoftOptions::showEvent(QShowEvent *e)
