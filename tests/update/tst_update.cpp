@@ -185,6 +185,8 @@ private Q_SLOTS:
     void echoImpossibleEndsAtOnce();
     void echoNameLookupBounded_data();
     void echoNameLookupBounded();
+    void echoReplyParse_data();
+    void echoReplyParse();
 
     void dialogLayout_data();
     void dialogLayout();
@@ -582,6 +584,62 @@ void TestUpdate::echoNameLookupBounded()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(check.outcome(), EchoCheck::Outcome::Impossible);
     QCOMPARE(check.requestsSent(), 0);
+}
+
+// An ICMP message: type, identifier, sequence number, then `data`.
+static QByteArray icmpMessage(quint8 type, quint16 ident, quint16 sequence, const QByteArray &data)
+{
+    QByteArray m(8, '\0');
+    m[0] = char(type);
+    m[4] = char(ident >> 8);
+    m[5] = char(ident & 0xFF);
+    m[6] = char(sequence >> 8);
+    m[7] = char(sequence & 0xFF);
+    return m + data;
+}
+
+// An IPv4 header of `words` 32-bit words in front of `body`.
+static QByteArray ipPacket(const QByteArray &body, int words = 5)
+{
+    QByteArray h(words * 4, '\0');
+    h[0] = char(0x40 | words);
+    h[9] = 1; // ICMP
+    return h + body;
+}
+
+void TestUpdate::echoReplyParse_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<bool>("reply");
+    QTest::addColumn<int>("dataBytes");
+    const QByteArray data = EchoCheck::payload();
+    const quint16 id = 0x1234;
+    QTest::newRow("raw reply") << ipPacket(icmpMessage(0, id, 0, data)) << true << true << 24;
+    QTest::newRow("raw reply, header with options") << ipPacket(icmpMessage(0, id, 0, data), 15) << true << true
+                                                    << 24;
+    QTest::newRow("raw reply without data") << ipPacket(icmpMessage(0, id, 0, {})) << true << true << 0;
+    QTest::newRow("our own request on loopback") << ipPacket(icmpMessage(8, id, 0, data)) << true << false << 0;
+    QTest::newRow("another program's reply") << ipPacket(icmpMessage(0, id + 1, 0, data)) << true << false << 0;
+    QTest::newRow("another sequence") << ipPacket(icmpMessage(0, id, 1, data)) << true << false << 0;
+    QTest::newRow("header length past the end") << ipPacket(icmpMessage(0, id, 0, {}), 15).left(60 + 7) << true
+                                                << false << 0;
+    QTest::newRow("header length below 20") << ipPacket(icmpMessage(0, id, 0, data), 4) << true << false << 0;
+    QTest::newRow("short raw") << QByteArray(19, '\0') << true << false << 0;
+    // The datagram socket hands over the ICMP message alone, its identifier its own.
+    QTest::newRow("datagram reply") << icmpMessage(0, 7, 0, data) << false << true << 24;
+    QTest::newRow("datagram, short") << icmpMessage(0, 7, 0, {}).left(7) << false << false << 0;
+}
+
+void TestUpdate::echoReplyParse()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(bool, raw);
+    QFETCH(bool, reply);
+    QFETCH(int, dataBytes);
+    const EchoReply r = parseEchoReply(packet.constData(), packet.size(), raw, 0x1234);
+    QCOMPARE(r.kind == EchoReplyKind::Reply, reply);
+    QCOMPARE(r.dataBytes, qsizetype(dataBytes));
 }
 
 void TestUpdate::dialogLayout_data()

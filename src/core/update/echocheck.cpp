@@ -270,7 +270,7 @@ void EchoCheck::startLookup(const QString &name)
     m_lookup = std::move(lookup);
     m_lookupNotifier = new QSocketNotifier(m_lookup->fd, QSocketNotifier::Read, this);
     connect(m_lookupNotifier, &QSocketNotifier::activated, this, &EchoCheck::lookupDone);
-    m_lookupDeadline->start(std::max<qint64>(0, settings.giveUpMs - m_clock.elapsed()));
+    m_lookupDeadline->start(int(std::max<qint64>(0, settings.giveUpMs - m_clock.elapsed())));
 }
 
 void EchoCheck::lookupDone()
