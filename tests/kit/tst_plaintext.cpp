@@ -177,13 +177,19 @@ struct BoxWatch {
     Qt::TextFormat labelFormat = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool seen = false;
+    QObject alive; // ends the search with the watch
 
-    void arm(QMessageBox::StandardButton button)
+    // Looks for the box until it is up, so no other event loop run before it
+    // can leave it waiting for a press.
+    void arm(QMessageBox::StandardButton button, int triesLeft = 500)
     {
-        QTimer::singleShot(0, [this, button] {
+        QTimer::singleShot(10, &alive, [this, button, triesLeft] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
+            if (!box) {
+                if (triesLeft > 0)
+                    arm(button, triesLeft - 1);
                 return;
+            }
             seen = true;
             text = box->text();
             format = box->textFormat();
