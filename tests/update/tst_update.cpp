@@ -21,8 +21,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 
+#include <QScopeGuard>
+
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include <cerrno>
 #include <csignal>
@@ -177,6 +183,10 @@ private Q_SLOTS:
     void echoLoopbackAnswers();
     void echoImpossibleEndsAtOnce_data();
     void echoImpossibleEndsAtOnce();
+    void echoNameLookupBounded_data();
+    void echoNameLookupBounded();
+    void echoReplyParse_data();
+    void echoReplyParse();
 
     void dialogLayout_data();
     void dialogLayout();
@@ -508,6 +518,130 @@ void TestUpdate::echoImpossibleEndsAtOnce()
     QVERIFY(!check.error().isEmpty());
 }
 
+void TestUpdate::echoNameLookupBounded_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<int>("giveUpMs");
+    QTest::addColumn<int>("atLeastMs");
+    QTest::addColumn<int>("atMostMs");
+    QTest::addColumn<QString>("error");
+    // The bound holds whatever the name servers do; an unknown name ends the
+    // check as soon as the resolver says so.
+    QTest::newRow("name server never answers") << false << 400 << 400 << 1400 << "No answer from the name servers";
+    QTest::newRow("name does not resolve") << true << 5000 << 0 << 1000 << "Cannot resolve";
+}
+
+void TestUpdate::echoNameLookupBounded()
+{
+    QFETCH(bool, answers);
+    QFETCH(int, giveUpMs);
+    QFETCH(int, atLeastMs);
+    QFETCH(int, atMostMs);
+    QFETCH(QString, error);
+    // A resolver that answers at once, or only when let go: after the check
+    // has ended, when its late address must change nothing.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> calls{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    EchoCheck check;
+    check.settings.giveUpMs = giveUpMs;
+    check.settings.resolver = [gate, answers](const QString &) {
+        ++gate->calls;
+        if (answers)
+            return Resolved{std::nullopt, QStringLiteral("Name or service not known")};
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return Resolved{0x7F000001u, QString()};
+    };
+    const auto letGo = [gate] {
+        const std::lock_guard lock(gate->mutex);
+        gate->open = true;
+        gate->opened.notify_all();
+    };
+    const auto atEnd = qScopeGuard(letGo);
+    QSignalSpy spy(&check, &EchoCheck::finished);
+    QElapsedTimer clock;
+    clock.start();
+    check.start("plc-7.plant.example");
+    QVERIFY(check.isRunning());
+    QVERIFY(spy.wait(atMostMs + 2000));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= atLeastMs && took <= atMostMs, qPrintable(QString::number(took)));
+    QCOMPARE(gate->calls.load(), 1);
+    QCOMPARE(spy.at(0).at(0).toBool(), false);
+    QCOMPARE(check.outcome(), EchoCheck::Outcome::Impossible);
+    QCOMPARE(check.pingRes(), 0);
+    QVERIFY2(check.error().contains(error) && check.error().contains("plc-7.plant.example"), qPrintable(check.error()));
+
+
+    // The abandoned lookup answers late: nothing happens.
+    letGo();
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(check.outcome(), EchoCheck::Outcome::Impossible);
+    QCOMPARE(check.requestsSent(), 0);
+}
+
+// An ICMP message: type, identifier, sequence number, then `data`.
+static QByteArray icmpMessage(quint8 type, quint16 ident, quint16 sequence, const QByteArray &data)
+{
+    QByteArray m(8, '\0');
+    m[0] = char(type);
+    m[4] = char(ident >> 8);
+    m[5] = char(ident & 0xFF);
+    m[6] = char(sequence >> 8);
+    m[7] = char(sequence & 0xFF);
+    return m + data;
+}
+
+// An IPv4 header of `words` 32-bit words in front of `body`.
+static QByteArray ipPacket(const QByteArray &body, int words = 5)
+{
+    QByteArray h(words * 4, '\0');
+    h[0] = char(0x40 | words);
+    h[9] = 1; // ICMP
+    return h + body;
+}
+
+void TestUpdate::echoReplyParse_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<bool>("reply");
+    QTest::addColumn<int>("dataBytes");
+    const QByteArray data = EchoCheck::payload();
+    const quint16 id = 0x1234;
+    QTest::newRow("raw reply") << ipPacket(icmpMessage(0, id, 0, data)) << true << true << 24;
+    QTest::newRow("raw reply, header with options") << ipPacket(icmpMessage(0, id, 0, data), 15) << true << true
+                                                    << 24;
+    QTest::newRow("raw reply without data") << ipPacket(icmpMessage(0, id, 0, {})) << true << true << 0;
+    QTest::newRow("our own request on loopback") << ipPacket(icmpMessage(8, id, 0, data)) << true << false << 0;
+    QTest::newRow("another program's reply") << ipPacket(icmpMessage(0, id + 1, 0, data)) << true << false << 0;
+    QTest::newRow("another sequence") << ipPacket(icmpMessage(0, id, 1, data)) << true << false << 0;
+    QTest::newRow("header length past the end") << ipPacket(icmpMessage(0, id, 0, {}), 15).left(60 + 7) << true
+                                                << false << 0;
+    QTest::newRow("header length below 20") << ipPacket(icmpMessage(0, id, 0, data), 4) << true << false << 0;
+    QTest::newRow("short raw") << QByteArray(19, '\0') << true << false << 0;
+    // The datagram socket hands over the ICMP message alone, its identifier its own.
+    QTest::newRow("datagram reply") << icmpMessage(0, 7, 0, data) << false << true << 24;
+    QTest::newRow("datagram, short") << icmpMessage(0, 7, 0, {}).left(7) << false << false << 0;
+}
+
+void TestUpdate::echoReplyParse()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(bool, raw);
+    QFETCH(bool, reply);
+    QFETCH(int, dataBytes);
+    const EchoReply r = parseEchoReply(packet.constData(), packet.size(), raw, 0x1234);
+    QCOMPARE(r.kind == EchoReplyKind::Reply, reply);
+    QCOMPARE(r.dataBytes, qsizetype(dataBytes));
+}
+
 void TestUpdate::dialogLayout_data()
 {
     QTest::addColumn<int>("kind");
@@ -752,6 +886,7 @@ private Q_SLOTS:
     void silentDevice();
     void cancelDuringCheck();
     void unresolvableName();
+    void nameServerSilent();
     void datagramSocket();
 
 private:
@@ -829,12 +964,45 @@ void NamespaceTests::unresolvableName()
     d->E_IP2->setText("plant");
     d->E_IP3->setText("example");
     d->E_IP4->setText("invalid");
+    QElapsedTimer clock;
+    clock.start();
     d->Btn_Update->click();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()))); // at once
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
     QCOMPARE(d->ping_res, 0);
+    QCOMPARE(inst.state().Last_IP_Address, "192.168.2.205");
+}
+
+void NamespaceTests::nameServerSilent()
+{
+    if (!qEnvironmentVariableIsSet("RU_UPDATE_PRIVATE_RESOLV"))
+        QSKIP("no mount namespace for a private resolver configuration");
+    // The configured name server takes every query and never answers; the
+    // resolver itself would wait 30 s.
+    QUdpSocket server;
+    QVERIFY2(server.bind(QHostAddress::LocalHost, 53), qPrintable(server.errorString()));
+    Installation inst;
+    TFBoot *d = inst.open(1);
+    d->E_IP1->setText("plc");
+    d->E_IP2->setText("plant");
+    d->E_IP3->setText("example");
+    d->E_IP4->setText("test");
+    QElapsedTimer clock;
+    clock.start();
+    d->Btn_Update->click();
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= 5000 && took < 6500, qPrintable(QString::number(took)));
+    QVERIFY(server.hasPendingDatagrams()); // the question did go out
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Error);
+    QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
+    QCOMPARE(d->ping_res, 0);
+    QCOMPARE(d->echoCheck()->requestsSent(), 0);
+    QVERIFY(d->Btn_Update->isEnabled());
     QCOMPARE(inst.state().Last_IP_Address, "192.168.2.205");
 }
 
@@ -864,23 +1032,43 @@ void NamespaceTests::datagramSocket()
 void TestUpdate::insideNetworkNamespace()
 {
     const QStringList ns = ::geteuid() == 0 ? QStringList{"-n"} : QStringList{"-r", "-n"};
+    const auto enter = [&](const QStringList &extra, const QString &script, const QStringList &args,
+                           QProcess &p) { p.start("unshare", ns + extra + QStringList{"--", "sh", "-c", script} + args); };
+    // A mount namespace as well, where one is allowed, for a private resolver
+    // configuration.
+    QStringList mountNs{"-m"};
     QProcess probe;
-    probe.start("unshare", ns + QStringList{"--", "sh", "-c", "ip link set lo up"});
-    if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        QSKIP(qPrintable("no network namespace available: " + probe.errorString() + " "
-                         + QString::fromLocal8Bit(probe.readAllStandardError()).trimmed()));
+    enter(mountNs, "ip link set lo up", {}, probe);
+    if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        mountNs.clear();
+        enter({}, "ip link set lo up", {}, probe);
+        if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP(qPrintable("no network namespace available: " + probe.errorString() + " "
+                             + QString::fromLocal8Bit(probe.readAllStandardError()).trimmed()));
+    }
+
+    // The only name server is on loopback, asked once, waited for 30 s.
+    QTemporaryDir dir;
+    const QString resolv = dir.filePath("resolv.conf");
+    QVERIFY(test::writeFile(resolv, "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n"));
 
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("RU_UPDATE_NETNS", "1");
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start("unshare", ns + QStringList{"--", "sh", "-c", "ip link set lo up && exec \"$0\"",
-                                          QCoreApplication::applicationFilePath()});
+    enter(mountNs,
+          "ip link set lo up || exit 1\n"
+          "if [ -n \"$2\" ] && mount --bind \"$1\" /etc/resolv.conf; then export RU_UPDATE_PRIVATE_RESOLV=1; fi\n"
+          "exec \"$0\"",
+          {QCoreApplication::applicationFilePath(), resolv, mountNs.isEmpty() ? QString() : QStringLiteral("1")},
+          run);
     QVERIFY(run.waitForFinished(90000));
     const QByteArray out = run.readAll();
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, out.constData());
     QVERIFY2(out.contains("PASS   : NamespaceTests::silentDevice()"), out.constData());
+    if (!mountNs.isEmpty())
+        QVERIFY2(out.contains("PASS   : NamespaceTests::nameServerSilent()"), out.constData());
     for (const QByteArray &line : out.split('\n'))
         if (line.startsWith("SKIP"))
             qInfo("%s", line.constData());

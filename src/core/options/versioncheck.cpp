@@ -39,6 +39,12 @@ bool isNewerVersion(const QString &answer)
     return own != -1 && server != -1 && own < server;
 }
 
+bool answerNamesNewerVersion(const QByteArray &body)
+{
+    // The version text is ASCII; Latin-1 maps every byte.
+    return body.size() <= VersionCheck::MaxAnswerBytes && isNewerVersion(QString::fromLatin1(body));
+}
+
 QString linkAnchor(const QString &target, const QString &text)
 {
     return QStringLiteral("<a href=\"") + target.toHtmlEscaped() + QStringLiteral("\">")
@@ -106,10 +112,7 @@ void VersionCheck::Check_Version(QObject *context, std::function<void(bool)> don
         bool newer = false;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-            const QByteArray body = reply->read(MaxAnswerBytes + 1);
-            // The version text is ASCII; Latin-1 maps every byte.
-            if (body.size() <= MaxAnswerBytes)
-                newer = isNewerVersion(QString::fromLatin1(body));
+            newer = answerNamesNewerVersion(reply->read(MaxAnswerBytes + 1));
         }
         reply->deleteLater();
         --m_pending;

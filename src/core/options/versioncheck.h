@@ -21,6 +21,10 @@ int Conv_Version(const QString &Ver_str);
 // answer and "VER. 0.000" never do.
 bool isNewerVersion(const QString &answer);
 
+// The body of the server's answer, as received: whether it names a newer
+// version. A body longer than VersionCheck::MaxAnswerBytes is no version text.
+bool answerNamesNewerVersion(const QByteArray &body);
+
 // "<a href="target">text</a>", the text escaped so that any language's
 // wording shows as written.
 QString linkAnchor(const QString &target, const QString &text);

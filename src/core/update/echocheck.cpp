@@ -1,9 +1,7 @@
 #include "update/echocheck.h"
 
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -11,8 +9,13 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace ru {
@@ -100,18 +103,91 @@ HostKind classifyHost(const QString &text, quint32 *address)
     return HostKind::Address;
 }
 
+Resolved resolveIPv4(const QString &name)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *list = nullptr;
+    const int rc = ::getaddrinfo(name.toLatin1().constData(), nullptr, &hints, &list);
+    Resolved r;
+    if (rc != 0) {
+        r.error = rc == EAI_SYSTEM ? errnoText(errno) : QString::fromLocal8Bit(::gai_strerror(rc));
+        return r;
+    }
+    for (const addrinfo *a = list; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
+            r.address = ntohl(reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr.s_addr);
+            break;
+        }
+    }
+    ::freeaddrinfo(list);
+    if (!r.address)
+        r.error = QStringLiteral("no IPv4 address");
+    return r;
+}
+
+EchoReply parseEchoReply(const char *data, qsizetype size, bool raw, quint16 ident)
+{
+    EchoReply r;
+    const char *icmp = data;
+    qsizetype len = size;
+    if (raw) {
+        if (size < 20)
+            return r;
+        const qsizetype ihl = (quint8(data[0]) & 0x0F) * 4;
+        if (ihl < 20 || size < ihl + kHeader)
+            return r;
+        icmp = data + ihl;
+        len = size - ihl;
+    } else if (size < kHeader) {
+        return r;
+    }
+    const quint16 id = quint16((quint8(icmp[4]) << 8) | quint8(icmp[5]));
+    const quint16 sequence = quint16((quint8(icmp[6]) << 8) | quint8(icmp[7]));
+    if (quint8(icmp[0]) != kEchoReply || sequence != 0 || (raw && id != ident))
+        return r;
+    r.kind = EchoReplyKind::Reply;
+    r.dataBytes = len - kHeader;
+    return r;
+}
+
+// One lookup on its own thread. The thread keeps it alive for as long as it
+// runs; the check lets go of it when it stops waiting.
+struct EchoCheck::Lookup {
+    int fd = -1; // eventfd, signalled once the result is in
+    std::mutex mutex;
+    Resolved result;
+
+    ~Lookup()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 EchoCheck::EchoCheck(QObject *parent)
     : QObject(parent)
+    , m_lookupDeadline(new QTimer(this))
     , m_replyTimer(new QTimer(this))
 {
     m_replyTimer->setSingleShot(true);
     connect(m_replyTimer, &QTimer::timeout, this, &EchoCheck::replyTimedOut);
+    m_lookupDeadline->setSingleShot(true);
+    // A coarse timer may fire early; the bound is the bound.
+    m_lookupDeadline->setTimerType(Qt::PreciseTimer);
+    connect(m_lookupDeadline, &QTimer::timeout, this, [this] {
+        abandonLookup();
+        m_error = QStringLiteral("No answer from the name servers for %1 within %2 ms")
+                      .arg(m_host)
+                      .arg(settings.giveUpMs);
+        finish(Outcome::Impossible);
+    });
 }
 
 EchoCheck::~EchoCheck()
 {
-    if (m_lookupId >= 0)
-        QHostInfo::abortHostLookup(m_lookupId);
+    abandonLookup();
     closeSocket();
 }
 
@@ -122,6 +198,7 @@ void EchoCheck::start(const QString &host)
     m_sent = 0;
     m_successes = 0;
     m_error.clear();
+    m_host = host;
     m_outcome = Outcome::Running;
     m_clock.start();
 
@@ -142,7 +219,7 @@ void EchoCheck::start(const QString &host)
         });
         return;
     case HostKind::Name:
-        m_lookupId = QHostInfo::lookupHost(host, this, &EchoCheck::resolved);
+        startLookup(host);
         return;
     }
 }
@@ -154,21 +231,78 @@ void EchoCheck::cancel()
     finish(Outcome::Cancelled);
 }
 
-void EchoCheck::resolved(const QHostInfo &info)
+void EchoCheck::startLookup(const QString &name)
 {
-    m_lookupId = -1;
-    if (m_outcome != Outcome::Running)
-        return;
-    for (const QHostAddress &a : info.addresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-            begin(a.toIPv4Address());
-            return;
+    auto lookup = std::make_shared<Lookup>();
+    lookup->fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    QString failure;
+    if (lookup->fd < 0) {
+        failure = errnoText(errno);
+    } else {
+        Resolver resolver = settings.resolver ? settings.resolver : Resolver(resolveIPv4);
+        try {
+            std::thread([lookup, resolver = std::move(resolver), name] {
+                Resolved r;
+                try {
+                    r = resolver(name);
+                } catch (...) {
+                    r = Resolved{std::nullopt, QStringLiteral("the lookup failed")};
+                }
+                {
+                    const std::lock_guard lock(lookup->mutex);
+                    lookup->result = std::move(r);
+                }
+                const quint64 one = 1;
+                [[maybe_unused]] const ssize_t n = ::write(lookup->fd, &one, sizeof one);
+            }).detach();
+        } catch (const std::system_error &e) {
+            failure = QString::fromLocal8Bit(e.what());
         }
     }
-    m_error = info.error() != QHostInfo::NoError
-                  ? QStringLiteral("Cannot resolve %1: %2").arg(info.hostName(), info.errorString())
-                  : QStringLiteral("%1 has no IPv4 address").arg(info.hostName());
+    if (!failure.isEmpty()) {
+        m_error = QStringLiteral("Cannot look up %1: %2").arg(name, failure);
+        QTimer::singleShot(0, this, [this] {
+            if (m_outcome == Outcome::Running)
+                finish(Outcome::Impossible);
+        });
+        return;
+    }
+    m_lookup = std::move(lookup);
+    m_lookupNotifier = new QSocketNotifier(m_lookup->fd, QSocketNotifier::Read, this);
+    connect(m_lookupNotifier, &QSocketNotifier::activated, this, &EchoCheck::lookupDone);
+    m_lookupDeadline->start(int(std::max<qint64>(0, settings.giveUpMs - m_clock.elapsed())));
+}
+
+void EchoCheck::lookupDone()
+{
+    if (!m_lookup)
+        return;
+    Resolved r;
+    {
+        const std::lock_guard lock(m_lookup->mutex);
+        r = m_lookup->result;
+    }
+    abandonLookup();
+    if (m_outcome != Outcome::Running)
+        return;
+    if (r.address) {
+        begin(*r.address);
+        return;
+    }
+    m_error = QStringLiteral("Cannot resolve %1: %2").arg(m_host, r.error);
     finish(Outcome::Impossible);
+}
+
+void EchoCheck::abandonLookup()
+{
+    m_lookupDeadline->stop();
+    // Possibly called from the notifier's own signal: let it go later.
+    if (m_lookupNotifier) {
+        m_lookupNotifier->setEnabled(false);
+        m_lookupNotifier->deleteLater();
+        m_lookupNotifier = nullptr;
+    }
+    m_lookup.reset();
 }
 
 void EchoCheck::begin(quint32 address)
@@ -265,28 +399,11 @@ void EchoCheck::readReplies()
         }
         if (!m_replyTimer->isActive() || ntohl(from.sin_addr.s_addr) != m_target)
             continue;
-        const char *icmp = buf;
-        ssize_t len = n;
-        if (m_raw) {
-            // A raw socket hands over the IP header too, and sees every
-            // ICMP message of the host, our own requests on loopback included.
-            if (n < 20)
-                continue;
-            const int ihl = (quint8(buf[0]) & 0x0F) * 4;
-            if (ihl < 20 || n < ihl + kHeader)
-                continue;
-            icmp = buf + ihl;
-            len = n - ihl;
-        } else if (n < kHeader) {
-            continue;
-        }
-        const quint16 ident = quint16((quint8(icmp[4]) << 8) | quint8(icmp[5]));
-        const quint16 sequence = quint16((quint8(icmp[6]) << 8) | quint8(icmp[7]));
-        // The datagram socket puts its own identifier in and filters by it.
-        if (quint8(icmp[0]) != kEchoReply || sequence != 0 || (m_raw && ident != m_ident))
+        const EchoReply reply = parseEchoReply(buf, n, m_raw, m_ident);
+        if (reply.kind != EchoReplyKind::Reply)
             continue;
         m_replyTimer->stop();
-        m_pingRes = len - kHeader > 0 ? 1 : 2;
+        m_pingRes = reply.dataBytes > 0 ? 1 : 2;
         requestDone();
         if (m_outcome != Outcome::Running || m_fd < 0)
             return;
@@ -315,10 +432,7 @@ void EchoCheck::requestDone()
 void EchoCheck::finish(Outcome outcome)
 {
     m_replyTimer->stop();
-    if (m_lookupId >= 0) {
-        QHostInfo::abortHostLookup(m_lookupId);
-        m_lookupId = -1;
-    }
+    abandonLookup();
     closeSocket();
     m_outcome = outcome;
     Q_EMIT finished(outcome == Outcome::Answered);

@@ -1,12 +1,17 @@
 #pragma once
 // The echo check before an Ethernet update: ICMP echo requests over IPv4
 // until the device has answered twice or the time is up. Runs on the event
-// loop of the calling thread and can be cancelled at any moment.
+// loop of the calling thread and can be cancelled at any moment. The time
+// bound covers the name lookup too: a name server that never answers ends
+// the check when the time is up, not when the resolver gives up.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
-class QHostInfo;
+#include <functional>
+#include <memory>
+#include <optional>
+
 class QSocketNotifier;
 class QTimer;
 
@@ -20,6 +25,35 @@ enum class HostKind { Address, Name, Invalid };
 // text that is no address is never sent to a name server.
 HostKind classifyHost(const QString &text, quint32 *address = nullptr);
 
+// The outcome of a name lookup: the first IPv4 address, or why there is none.
+struct Resolved {
+    std::optional<quint32> address;
+    QString error;
+};
+
+// Looks a host name up. Runs on a thread of its own, which the echo check
+// abandons when its time is up first: it must not touch the check, and it
+// may outlive it.
+using Resolver = std::function<Resolved(const QString &name)>;
+
+// The system's resolver (hosts file, DNS, ...), IPv4 only. Blocks for as long
+// as the name servers take.
+Resolved resolveIPv4(const QString &name);
+
+// What one ICMP message read from the socket tells the check.
+enum class EchoReplyKind { NotOurs, Reply };
+struct EchoReply {
+    EchoReplyKind kind = EchoReplyKind::NotOurs;
+    qsizetype dataBytes = 0; // bytes after the ICMP header
+};
+
+// Reads one datagram of the echo socket. A raw socket hands over the IP
+// header too and sees every ICMP message of the host (our own requests on
+// loopback included), so only echo replies with our identifier count there;
+// the datagram socket puts its own identifier in and filters by it. Only
+// replies to sequence number 0 count.
+EchoReply parseEchoReply(const char *data, qsizetype size, bool raw, quint16 ident);
+
 class EchoCheck : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +66,8 @@ public:
         int successesNeeded = 2;
         // Auto: a raw socket, else the unprivileged datagram socket.
         Socket socket = Socket::Auto;
+        // Empty: resolveIPv4. The lookup counts against giveUpMs.
+        Resolver resolver;
     };
 
     explicit EchoCheck(QObject *parent = nullptr);
@@ -56,7 +92,11 @@ Q_SIGNALS:
     void finished(bool answered);
 
 private:
-    void resolved(const QHostInfo &info);
+    struct Lookup;
+
+    void startLookup(const QString &name);
+    void lookupDone();
+    void abandonLookup();
     void begin(quint32 address);
     bool openSocket();
     void sendRequest();
@@ -70,7 +110,10 @@ private:
     bool m_raw = false;
     quint16 m_ident = 0;
     quint32 m_target = 0;
-    int m_lookupId = -1;
+    QString m_host;
+    std::shared_ptr<Lookup> m_lookup;
+    QSocketNotifier *m_lookupNotifier = nullptr;
+    QTimer *m_lookupDeadline;
     int m_pingRes = 0;
     int m_sent = 0;
     int m_successes = 0;

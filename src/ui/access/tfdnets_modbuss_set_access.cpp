@@ -6,6 +6,7 @@
 #include "app/appstate.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
+#include "kit/plaintext.h"
 
 #include <QHeaderView>
 #include <QTabWidget>
@@ -106,7 +107,7 @@ ColumnGrid *TFDNetS_ModBusS_Set_Access::makeGrid(QWidget *page, const char *name
 void TFDNetS_ModBusS_Set_Access::Set_Lang()
 {
     const AppState &s = m_state;
-    setWindowTitle(s.text(1300));
+    setLiteralWindowTitle(this, s.text(1300));
     setFittedText(L_SW_Desc, s.text(1301));
     const std::pair<PictureButton *, int> buttons[] = {{Btn_OK, 1302},      {Btn_Cancel, 1303},  {Btn_DelRow, 1304},
                                                        {Btn_InsRow, 1305},  {Btn_CopyRow, 1306}, {Btn_PasteRow, 1307}};
@@ -114,8 +115,8 @@ void TFDNetS_ModBusS_Set_Access::Set_Lang()
         b->setText(s.text(n));
         b->setToolTip(s.text(n + 18));
     }
-    PageControl1->setTabText(0, s.text(1308));
-    PageControl1->setTabText(1, s.text(1309));
+    PageControl1->setTabText(0, literalMnemonicText(s.text(1308)));
+    PageControl1->setTabText(1, literalMnemonicText(s.text(1309)));
     for (int c = 0; c < kColumns; ++c) {
         sga->setCell(0, c, s.text(1310 + c));
         sgb->setCell(0, c, s.text(1315 + c));

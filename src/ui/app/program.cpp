@@ -4,6 +4,7 @@
 #include "app/tfvodedoruzfirmware.h"
 #include "configs/tfnew_project.h"
 #include "configs/tfopenconf.h"
+#include "kit/plaintext.h"
 #include "options/tfabout.h"
 #include "options/tfsoftoptions.h"
 #include "pargen/tfpargen.h"
@@ -12,6 +13,7 @@
 namespace ru {
 
 Program::Program(const QString &baseDir)
+    : plainToolTips(std::make_unique<PlainToolTips>())
 {
     // The main window first: its start-up provides the texts and the code
     // that the other windows read while they are created.

@@ -8,6 +8,7 @@
 
 namespace ru {
 
+class PlainToolTips;
 class TFVodedoruzFirmWare;
 
 class Program {
@@ -16,6 +17,8 @@ public:
     ~Program();
 
     AppState state;
+    // Every hint of every window shown as written, while the program lives.
+    std::unique_ptr<PlainToolTips> plainToolTips;
     std::unique_ptr<TFVodedoruzFirmWare> mainWindow;
 };
 

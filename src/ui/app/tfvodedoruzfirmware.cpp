@@ -9,6 +9,7 @@
 #include "image/configimage.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
+#include "kit/plaintext.h"
 #include "options/tfabout.h"
 #include "options/tfsoftoptions.h"
 #include "options/versioncheck.h"
@@ -36,8 +37,7 @@ TFVodedoruzFirmWare::~TFVodedoruzFirmWare() = default;
 static QLabel *makeLabel(QWidget *parent, const char *name, int x, int y, const QFont &font,
                          const QColor &colour = kTitleGrey)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
+    QLabel *l = newPlainLabel(parent, QLatin1String(name));
     l->setFont(font);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, colour);
@@ -64,6 +64,7 @@ void TFVodedoruzFirmWare::FormCreate(const QString &baseDir)
     L_SW_Desc = makeLabel(this, "L_SW_Desc", 16, 42, bold);
     LL_Update = makeLabel(this, "LL_Update", 208, 19, verdana(11), QColor(0, 0, 255));
     LL_Update->resize(294, 17);
+    // The one link: its target is ours, its text escaped by linkAnchor().
     LL_Update->setTextFormat(Qt::RichText);
     LL_Update->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     LL_Update->setOpenExternalLinks(false);

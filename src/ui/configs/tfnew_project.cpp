@@ -4,6 +4,7 @@
 #include "configs/configs.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
+#include "kit/plaintext.h"
 
 #include <QLineEdit>
 #include <QShowEvent>
@@ -23,8 +24,7 @@ TFNew_Project::TFNew_Project(AppState &state, QWidget *parent)
     L_SW_Code = P_Title->L_SW_Code;
     L_SW_Desc = P_Title->L_SW_Desc;
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = newPlainLabel(this, QStringLiteral("Label1"));
     Label1->move(16, 70);
 
     E_New_Proj = new QLineEdit(this);
@@ -52,7 +52,7 @@ TFNew_Project::TFNew_Project(AppState &state, QWidget *parent)
 
 void TFNew_Project::Set_Lang()
 {
-    setWindowTitle(m_state.text(100));
+    setLiteralWindowTitle(this, m_state.text(100));
     setFittedText(L_SW_Desc, m_state.text(101));
     setFittedText(Label1, m_state.text(102));
     Btn_OK->setText(m_state.text(103));

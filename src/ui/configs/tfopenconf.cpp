@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "configs/configs.h"
 #include "kit/look.h"
+#include "kit/plaintext.h"
 
 #include <QListWidget>
 #include <QShowEvent>
@@ -22,8 +23,7 @@ TFOpenConf::TFOpenConf(AppState &state, QWidget *parent)
     L_SW_Code = P_Title->L_SW_Code;
     L_SW_Desc = P_Title->L_SW_Desc;
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = newPlainLabel(this, QStringLiteral("Label1"));
     Label1->move(16, 70);
 
     ListBox1 = new QListWidget(this);
@@ -68,7 +68,7 @@ void TFOpenConf::resizeEvent(QResizeEvent *e)
 
 void TFOpenConf::Set_Lang()
 {
-    setWindowTitle(m_state.text(200));
+    setLiteralWindowTitle(this, m_state.text(200));
     setFittedText(L_SW_Desc, m_state.text(201));
     setFittedText(Label1, m_state.text(202));
     Btn_OK->setText(m_state.text(203));

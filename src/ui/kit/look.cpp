@@ -1,4 +1,5 @@
 #include "kit/look.h"
+#include "kit/plaintext.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -290,11 +291,9 @@ TitlePanel::TitlePanel(QWidget *parent, int height)
 {
     setObjectName(QStringLiteral("P_Title"));
     setFixedHeight(height);
-    L_SW_Code = new QLabel(this);
-    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+    L_SW_Code = newPlainLabel(this, QStringLiteral("L_SW_Code"));
     L_SW_Code->setFont(verdana(32));
-    L_SW_Desc = new QLabel(this);
-    L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+    L_SW_Desc = newPlainLabel(this, QStringLiteral("L_SW_Desc"));
     L_SW_Desc->setFont(verdana(11, true));
     for (QLabel *l : {L_SW_Code, L_SW_Desc}) {
         QPalette pal = l->palette();

@@ -35,27 +35,40 @@ bool record(MessageBox::Kind kind, const QString &text, bool *answer)
         h.onShown(h.shown.last());
     return true;
 }
+
+// Texts, paths and names are shown as written: QMessageBox would otherwise
+// guess and render anything that looks like markup.
+int show(QWidget *parent, QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
+         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+{
+    QMessageBox box(icon, caption(), text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
 } // namespace
 
 void MessageBox::error(QWidget *parent, const QString &text)
 {
     if (record(Error, text, nullptr))
         return;
-    QMessageBox::critical(parent, caption(), text, QMessageBox::Ok);
+    show(parent, QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
 void MessageBox::warning(QWidget *parent, const QString &text)
 {
     if (record(Warning, text, nullptr))
         return;
-    QMessageBox::warning(parent, caption(), text, QMessageBox::Ok);
+    show(parent, QMessageBox::Warning, text, QMessageBox::Ok);
 }
 
 void MessageBox::information(QWidget *parent, const QString &text)
 {
     if (record(Information, text, nullptr))
         return;
-    QMessageBox::information(parent, caption(), text, QMessageBox::Ok);
+    show(parent, QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 bool MessageBox::confirm(QWidget *parent, const QString &text)
@@ -63,7 +76,7 @@ bool MessageBox::confirm(QWidget *parent, const QString &text)
     bool answer = false;
     if (record(Question, text, &answer))
         return answer;
-    return QMessageBox::question(parent, caption(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return show(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
 }
 

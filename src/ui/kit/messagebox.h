@@ -1,5 +1,6 @@
 #pragma once
-// Every error, warning and question the program shows passes through here.
+// Every error, warning and question the program shows passes through here,
+// its text shown as written (never as markup).
 // Tests script the answers and read what was shown.
 #include <QMessageBox>
 #include <QString>

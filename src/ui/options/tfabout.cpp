@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/maker.h"
 #include "kit/look.h"
+#include "kit/plaintext.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>
@@ -18,8 +19,7 @@ namespace {
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x, int y,
                   const QFont &font)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
+    QLabel *l = newPlainLabel(parent, QLatin1String(name));
     l->setFont(font);
     l->move(x, y);
     setFittedText(l, text);
@@ -51,8 +51,7 @@ TFAbout::TFAbout(AppState &state, QWidget *parent)
     applyWindowLook(this, font);
     setWindowTitle(QStringLiteral("About..."));
 
-    Image2 = new QLabel(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2 = newPlainLabel(this, QStringLiteral("Image2"));
     Image2->setGeometry(8, 8, 81, 81);
     Image2->setScaledContents(true);
     Image2->setPixmap(aboutPicture());

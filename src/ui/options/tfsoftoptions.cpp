@@ -5,6 +5,7 @@
 #include "io/readfile.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
+#include "kit/plaintext.h"
 #include "options/languages.h"
 #include "options/versioncheck.h"
 
@@ -59,18 +60,15 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
     // Language page: six slots, three down each column, paging below.
     TS_Language = new QWidget;
     TS_Language->setObjectName(QStringLiteral("TS_Language"));
-    L_Sel_Lang = new QLabel(TS_Language);
-    L_Sel_Lang->setObjectName(QStringLiteral("L_Sel_Lang"));
+    L_Sel_Lang = newPlainLabel(TS_Language, QStringLiteral("L_Sel_Lang"));
     L_Sel_Lang->move(12, 10);
     for (int k = 0; k < SlotsPerPage; ++k) {
         const int x = k < 3 ? 12 : 248;
         const int y = 34 + (k % 3) * 58;
-        auto *image = new QLabel(TS_Language);
-        image->setObjectName(QStringLiteral("I_L%1").arg(k + 1));
+        QLabel *image = newPlainLabel(TS_Language, QStringLiteral("I_L%1").arg(k + 1));
         image->setGeometry(x, y, 48, 48);
         image->setScaledContents(true);
-        auto *name = new QLabel(TS_Language);
-        name->setObjectName(QStringLiteral("L_L%1").arg(k + 1));
+        QLabel *name = newPlainLabel(TS_Language, QStringLiteral("L_L%1").arg(k + 1));
         name->setGeometry(x + 56, y + 14, 170, 20);
         for (QLabel *l : {image, name}) {
             l->setCursor(Qt::PointingHandCursor);
@@ -81,8 +79,7 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
     }
     Btn_Prev = makeButton(TS_Language, "Btn_Prev", Glyph::None, 0, QRect(12, 204, 100, 24));
     Btn_Next = makeButton(TS_Language, "Btn_Next", Glyph::None, 0, QRect(375, 204, 100, 24));
-    L_Page_Lang = new QLabel(TS_Language);
-    L_Page_Lang->setObjectName(QStringLiteral("L_Page_Lang"));
+    L_Page_Lang = newPlainLabel(TS_Language, QStringLiteral("L_Page_Lang"));
     L_Page_Lang->setGeometry(120, 206, 247, 20);
     L_Page_Lang->setAlignment(Qt::AlignCenter);
     connect(Btn_Prev, &QAbstractButton::clicked, this, [this] { Btn_NextClick(Btn_Prev); });
@@ -93,8 +90,9 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
     CB_En_Con = makeCheckBox(TS_Con_Options, "CB_En_Con", 12, 14);
     CB_Update = makeCheckBox(TS_Con_Options, "CB_Update", 36, 42);
     Btn_Check_Update = makeButton(TS_Con_Options, "Btn_Check_Update", Glyph::Refresh, 20, QRect(36, 72, 230, 30));
-    LL_Check_Update = new QLabel(TS_Con_Options);
-    LL_Check_Update->setObjectName(QStringLiteral("LL_Check_Update"));
+    // A link when a newer version exists (target ours, text escaped by
+    // linkAnchor()), plain text otherwise.
+    LL_Check_Update = newPlainLabel(TS_Con_Options, QStringLiteral("LL_Check_Update"));
     LL_Check_Update->setGeometry(36, 112, 430, 20);
     LL_Check_Update->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     LL_Check_Update->setOpenExternalLinks(false);
@@ -131,23 +129,23 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
 void TFSoftOptions::Set_Lang()
 {
     const AppState &s = m_state;
-    setWindowTitle(s.text(300));
+    setLiteralWindowTitle(this, s.text(300));
     setFittedText(L_SW_Desc, s.text(301));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Language), s.text(302));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), s.text(303));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), s.text(319));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Language), literalMnemonicText(s.text(302)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), literalMnemonicText(s.text(303)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), literalMnemonicText(s.text(319)));
     setFittedText(L_Sel_Lang, s.text(304) + Language_In_Use);
     // The page display writes the real numbers.
     L_Page_Lang->setText(s.text(305) + QLatin1Char('1') + s.text(306) + QLatin1Char('1'));
     Btn_Prev->setText(s.text(307));
     Btn_Next->setText(s.text(308));
-    CB_En_Con->setText(s.text(309));
-    CB_Update->setText(s.text(310));
+    CB_En_Con->setText(literalMnemonicText(s.text(309)));
+    CB_Update->setText(literalMnemonicText(s.text(310)));
     Btn_Check_Update->setText(s.text(311));
     Btn_OK->setText(s.text(312));
     Btn_Cancel->setText(s.text(313));
-    CB_Soft_Set_Jump_Table->setText(s.text(320));
-    CB_DoubleClick_Auto_Size->setText(s.text(321));
+    CB_Soft_Set_Jump_Table->setText(literalMnemonicText(s.text(320)));
+    CB_DoubleClick_Auto_Size->setText(literalMnemonicText(s.text(321)));
 }
 
 void TFSoftOptions::showEvent(QShowEvent *e)

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
+#include "kit/plaintext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,8 +36,7 @@ int rowTop(int row) { return kFirstRow + row * kRowStep; }
 
 QLabel *label(QWidget *parent, const char *name, int x, int y)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
+    QLabel *l = newPlainLabel(parent, QLatin1String(name));
     l->move(x, y);
     return l;
 }
@@ -129,7 +129,8 @@ TFParGen::TFParGen(AppState &state, QWidget *parent)
             const QByteArray name = QByteArray(base) + QByteArray::number(i + 1);
             r << field(GB_Ethernet, name.constData(), QRect(kLabelX + i * kByteStep, top, kByteWidth, kRowHeight));
             if (i > 0) {
-                auto *dot = new QLabel(QStringLiteral("."), GB_Ethernet);
+                QLabel *dot = newPlainLabel(GB_Ethernet);
+                dot->setText(QStringLiteral("."));
                 dot->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
                 dot->setGeometry(kLabelX + i * kByteStep - (kByteStep - kByteWidth), top, kByteStep - kByteWidth,
                                  kRowHeight - 3);
@@ -212,29 +213,29 @@ void TFParGen::FormCreate()
 void TFParGen::Set_Lang()
 {
     const AppState &s = m_state;
-    setWindowTitle(s.text(400));
+    setLiteralWindowTitle(this, s.text(400));
     setFittedText(L_SW_Desc, s.text(401));
     Btn_OK->setText(s.text(402));
     Btn_OK->setToolTip(s.text(486));
     Btn_Cancel->setText(s.text(403));
     Btn_Cancel->setToolTip(s.text(487));
-    GB_Hardware_Type->setTitle(s.text(494));
+    GB_Hardware_Type->setTitle(literalMnemonicText(s.text(494)));
     setFittedText(L_Hard_Type, s.text(495));
-    GB_Modbus_Slave->setTitle(s.text(488));
+    GB_Modbus_Slave->setTitle(literalMnemonicText(s.text(488)));
     setFittedText(L_Modbus_Slave_Serial, s.text(489));
     setFittedText(L_Modbus_Slave_Baud, s.text(490));
     setFittedText(L_Modbus_Slave_Parity, s.text(491));
     setFittedText(L_Modbus_Slave_ID_Dev, s.text(492));
     setFittedText(L_Modbus_Slave_Protocol, s.text(493));
-    GB_DNET_Slave->setTitle(s.text(1200));
+    GB_DNET_Slave->setTitle(literalMnemonicText(s.text(1200)));
     setFittedText(L_DNET_Slave_ID_Dev, s.text(1201));
     setFittedText(L_DNET_Slave_Baud, s.text(1202));
     setFittedText(L_DNET_Slave_NByteIn, s.text(1203));
     setFittedText(L_DNET_Slave_NByteOut, s.text(1204));
-    GB_Ethernet->setTitle(s.text(413));
+    GB_Ethernet->setTitle(literalMnemonicText(s.text(413)));
     setFittedText(L_Eth_IP, s.text(414));
     setFittedText(L_Eth_SM, s.text(415));
-    CB_Eth_EN_GAT->setText(s.text(416));
+    CB_Eth_EN_GAT->setText(literalMnemonicText(s.text(416)));
     CB_Eth_EN_GAT->adjustSize();
     CB_Eth_EN_GAT->setToolTip(s.text(459));
     const QList<QLineEdit *> chain = ethernetChain();

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
+#include "kit/plaintext.h"
 #include "update/comports.h"
 #include "update/programrunner.h"
 #include "update/updatejob.h"
@@ -38,8 +39,7 @@ QWidget *band(QWidget *parent, const char *name, int height)
 
 QLabel *label(QWidget *parent, const char *name, int x, int y)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
+    QLabel *l = newPlainLabel(parent, QLatin1String(name));
     l->move(x, y);
     return l;
 }
@@ -121,7 +121,7 @@ void TFBoot::Set_Lang()
 {
     const AppState &s = m_state;
     const bool serial = Form_Type == Type_Serial;
-    setWindowTitle(s.text(serial ? 1000 : 1002));
+    setLiteralWindowTitle(this, s.text(serial ? 1000 : 1002));
     setFittedText(L_SW_Desc, s.text(serial ? 1001 : 1003));
     setFittedText(L_IP_Address, s.text(1006));
     for (int i = 0; i < 4; ++i)
@@ -131,7 +131,7 @@ void TFBoot::Set_Lang()
     CB_Update_Options->addItems({s.text(1015), s.text(1016), s.text(1017)});
     CB_Update_Options->setCurrentIndex(0);
     CB_Update_Options->setToolTip(s.text(1032));
-    CB_Update_Option_Read_Back->setText(s.text(1018));
+    CB_Update_Option_Read_Back->setText(literalMnemonicText(s.text(1018)));
     CB_Update_Option_Read_Back->setToolTip(s.text(1033));
     Btn_Cancel->setText(s.text(1019));
     Btn_Cancel->setToolTip(s.text(1034));
