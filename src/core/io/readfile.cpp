@@ -87,4 +87,56 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes)
     return r;
 }
 
+ReadResult readRegularFileHead(const QString &path, qint64 bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        return {};
+    // Opening a device can have effects of its own: refused unopened.
+    struct stat before {};
+    if (::stat(name.constData(), &before) == 0) {
+        if (S_ISDIR(before.st_mode))
+            return {};
+        if (!S_ISREG(before.st_mode))
+            return refused(path, QStringLiteral("it is not a regular file"));
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR)
+            return {};
+        return refused(path, systemReason(e));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return refused(path, systemReason(errno));
+    if (S_ISDIR(st.st_mode))
+        return {};
+    if (!S_ISREG(st.st_mode))
+        return refused(path, QStringLiteral("it is not a regular file"));
+
+    ReadResult r;
+    r.exists = true;
+    r.data.resize(qsizetype(std::max<qint64>(0, bytes)));
+    qsizetype have = 0;
+    while (have < r.data.size()) {
+        const ssize_t n = ::read(fd, r.data.data() + have, size_t(r.data.size() - have));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return refused(path, systemReason(errno));
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    r.data.truncate(have);
+    r.ok = true;
+    return r;
+}
+
 } // namespace ru
