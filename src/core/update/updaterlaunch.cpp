@@ -202,7 +202,7 @@ QByteArray updateLogText(const UpdaterLaunch &l)
     if (r.kind == UpdaterRequest::Ethernet && !r.jobFile.isEmpty())
         line(QStringLiteral("Job file"), r.jobFile);
     if (l.fault == LaunchFault::None)
-        line(QStringLiteral("Started as"), quoted(l.program) + QLatin1Char(' ') + l.parameter);
+        line(QStringLiteral("Started as"), (quoted(l.program) + QLatin1Char(' ') + l.parameter).trimmed());
     for (const QString &n : l.notes)
         t += n + '\n';
 
