@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     ok &= bench::report("delete row 1 of a full grid (incl. paint)", del, 5000);
 
     const double ins = bench::medianMicros(runs, [&] { w.FormShow(); app.processEvents(); }, [&] {
-        Grid_Insert_Row(1, g);
+        Grid_Insert_Row(state, 1, g); // asks, answered Yes: the grid is full
         app.processEvents();
     });
     ok &= bench::report("insert row 1 in a full grid (incl. paint)", ins, 5000);

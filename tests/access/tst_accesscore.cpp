@@ -72,6 +72,8 @@ private Q_SLOTS:
     void sdoWriteRefuses_data();
     void sdoWriteRefuses();
     void listEndsAtBlankAddress();
+    void linesLeftOut_data();
+    void linesLeftOut();
 
     void check_data();
     void check();
@@ -267,6 +269,32 @@ void TestAccessCore::listEndsAtBlankAddress()
     const Rows lines{row("1"), row("2"), row(" \t"), row("4")};
     QCOMPARE(listUpToBlankAddress(lines), (Rows{row("1"), row("2")}));
     QCOMPARE(listUpToBlankAddress({row("")}), Rows{});
+}
+
+void TestAccessCore::linesLeftOut_data()
+{
+    QTest::addColumn<Rows>("lines");
+    QTest::addColumn<int>("blankLine");
+    QTest::addColumn<int>("inUse");
+    const AccessRow empty = row("", "", "", "");
+    Rows full;
+    for (int i = 0; i < kAccessListLines; ++i)
+        full << row(QString::number(i));
+    QTest::newRow("no blank Address") << full << 0 << 0;
+    QTest::newRow("only blank lines below") << Rows{row("1"), empty, row(" ", "\t", "", " ")} << 2 << 0;
+    QTest::newRow("the blank line itself holds a text") << Rows{row("1"), row("", "", "", "note")} << 2 << 1;
+    QTest::newRow("lines in use below, empty ones skipped")
+        << Rows{empty, row("2"), empty, row("", "", "9", "")} << 1 << 2;
+}
+
+void TestAccessCore::linesLeftOut()
+{
+    QFETCH(Rows, lines);
+    QFETCH(int, blankLine);
+    QFETCH(int, inUse);
+    const LinesLeftOut left = ru::linesLeftOut(lines);
+    QCOMPARE(left.blankLine, blankLine);
+    QCOMPARE(left.inUse, inUse);
 }
 
 // ---- the check ------------------------------------------------------------

@@ -214,6 +214,15 @@ private Q_SLOTS:
     void refusedSaveKeepsEdits_data();
     void refusedSaveKeepsEdits();
     void blankAddressEndsTheList();
+    void typingReachesTheCell_data();
+    void typingReachesTheCell();
+    void escapeInCellEditorRevertsTheCell();
+    void leavingAsksBeforeDiscarding_data();
+    void leavingAsksBeforeDiscarding();
+    void okAsksBeforeDroppingLines_data();
+    void okAsksBeforeDroppingLines();
+    void insertAsksBeforeLosingTheLastLine_data();
+    void insertAsksBeforeLosingTheLastLine();
     void road();
 };
 
@@ -232,7 +241,48 @@ struct Fixture {
         w = program->mainWindow->FDNetS_ModBusS_Set_Access;
     }
     AppState &state() { return program->state; }
+    // Opens the editor on the stored files as the active window, so that
+    // keys reach the focus widget as they do for the user.
+    bool openActive()
+    {
+        if (!w->FormShow())
+            return false;
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            return false;
+        w->sga->setFocus();
+        return true;
+    }
 };
+
+QPoint cellCentre(const ColumnGrid *g, int line, int col)
+{
+    return g->visualRect(g->model()->index(line - 1, col)).center();
+}
+
+// Keys as the user types them: each to the widget that has the focus then.
+void typeKeys(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, c.toLatin1());
+    }
+}
+
+void pressKey(Qt::Key key)
+{
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, key);
+}
+
+// Longer than the wait that tells a click from a double click.
+int pastDoubleClick()
+{
+    return QApplication::doubleClickInterval() + 150;
+}
 
 } // namespace
 
@@ -395,6 +445,9 @@ void TestAccessEditor::refusedSaveKeepsEdits()
     auto *w = f.w;
     QVERIFY(w->FormShow());
     w->show();
+    type(w->sga, 1, 1, "7");
+    type(w->sga, 1, 2, "0");
+    type(w->sga, 1, 3, "0");
     type(w->sga, 1, 4, "kept");
     type(w->sga, 2, 1, "8");
     type(w->sga, 2, 2, "1");
@@ -427,8 +480,11 @@ void TestAccessEditor::blankAddressEndsTheList()
     }
     type(w->sga, 3, 2, "not checked");
     type(w->sga, 3, 1, " ");
+    MessageBox::setNextAnswer(true); // save without lines 3 and 4
     w->Btn_OK->click();
-    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList{"Row 3 of [DeviceNet IN --> Modbus Read] has no Address Register: the list ends there and 2 "
+                         "row(s) in use from there on will not be saved. Do you want to save anyway?"});
     QCOMPARE(w->result(), int(QDialog::Accepted));
     const SdoLoad back = readSdo(f.state().File_Access);
     QVERIFY(back.ok);
@@ -436,6 +492,276 @@ void TestAccessEditor::blankAddressEndsTheList()
     QVERIFY(back.map.out.isEmpty());
     QVERIFY(w->FormShow());
     QVERIFY(w->sga->cell(4, 1).isEmpty());
+}
+
+// A click on the cell that is already current, then typing at once: every key
+// reaches the cell, whether the keys come before, across or after the moment
+// the click would open the editor by itself.
+void TestAccessEditor::typingReachesTheCell_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("pauseAfter"); // keys typed before a pause; -1: none
+    QTest::addColumn<bool>("waitFirst");  // the click's own editor opens first
+    QTest::newRow("typed at once") << "100" << -1 << false;
+    QTest::newRow("pause after the first key") << "345" << 1 << false;
+    QTest::newRow("typed into the editor the click opened") << "100" << -1 << true;
+}
+
+void TestAccessEditor::typingReachesTheCell()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, pauseAfter);
+    QFETCH(bool, waitFirst);
+    Fixture f;
+    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {}}).ok);
+    QVERIFY(f.openActive());
+    ColumnGrid *a = f.w->sga;
+    QCOMPARE(a->Row(), 1);
+    QCOMPARE(a->Col(), 1);
+    QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, cellCentre(a, 1, 1));
+    if (waitFirst)
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    for (int i = 0; i < keys.size(); ++i) {
+        if (i == pauseAfter)
+            QTest::qWait(pastDoubleClick());
+        typeKeys(keys.mid(i, 1));
+    }
+    pressKey(Qt::Key_Return);
+    QCOMPARE(a->cell(1, 1), keys);
+    QTest::qWait(pastDoubleClick()); // nothing pending may change it later
+    QCOMPARE(a->cell(1, 1), keys);
+    QCOMPARE(a->cell(1, 4), QStringLiteral("old"));
+    f.w->Btn_OK->click();
+    QVERIFY(!f.w->isVisible());
+    const SdoLoad saved = readSdo(f.state().File_Access);
+    QVERIFY(saved.ok);
+    QCOMPARE(saved.map.in, (QList<AccessRow>{{keys, "0", "0", "old"}}));
+}
+
+void TestAccessEditor::escapeInCellEditorRevertsTheCell()
+{
+    Fixture f;
+    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {}}).ok);
+    const QByteArray stored = test::readFile(f.state().File_Access);
+    QVERIFY(f.openActive());
+    ColumnGrid *a = f.w->sga;
+    a->setCurrentCell(1, 4);
+    pressKey(Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    typeKeys("new");
+    QCOMPARE(editor->text(), QStringLiteral("new"));
+    pressKey(Qt::Key_Escape);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(a->cell(1, 4), QStringLiteral("old"));
+    QVERIFY(f.w->isVisible());
+    QVERIFY(MessageBox::shown().isEmpty());
+    // Nothing changed, so a second Esc leaves at once.
+    pressKey(Qt::Key_Escape);
+    QVERIFY(!f.w->isVisible());
+    QCOMPARE(f.w->result(), int(QDialog::Rejected));
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(test::readFile(f.state().File_Access), stored);
+}
+
+// Esc, Cancel and the close box leave at once when nothing differs from what
+// was loaded, and ask first otherwise.
+void TestAccessEditor::leavingAsksBeforeDiscarding_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    for (const char *way : {"Esc", "Cancel", "close box"}) {
+        const QString w = QLatin1String(way);
+        QTest::addRow("%s, nothing changed", way) << w << "none" << false << false << true;
+        QTest::addRow("%s, typed and typed back", way) << w << "back" << false << false << true;
+        QTest::addRow("%s, changed, No", way) << w << "read" << false << true << false;
+        QTest::addRow("%s, changed, Yes", way) << w << "read" << true << true << true;
+        QTest::addRow("%s, write list changed, No", way) << w << "write" << false << true << false;
+    }
+    QTest::newRow("Cancel, row inserted, No") << "Cancel" << "insert" << false << true << false;
+    QTest::newRow("Cancel, typed in an open cell editor, No") << "Cancel" << "open editor" << false << true << false;
+}
+
+void TestAccessEditor::leavingAsksBeforeDiscarding()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, change);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    Fixture f;
+    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {{"9", "0", "0", ""}}}).ok);
+    const QByteArray stored = test::readFile(f.state().File_Access);
+    QVERIFY(f.openActive());
+    auto *w = f.w;
+    if (change == "back") {
+        type(w->sga, 1, 1, "8");
+        type(w->sga, 1, 1, "7");
+    } else if (change == "read") {
+        type(w->sga, 2, 4, "new");
+    } else if (change == "write") {
+        type(w->sgb, 1, 4, "new");
+    } else if (change == "insert") {
+        w->sga->setCurrentCell(1, 1);
+        w->Btn_InsRow->click();
+    } else if (change == "open editor") {
+        w->sga->setCurrentCell(1, 4);
+        pressKey(Qt::Key_F2);
+        QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        typeKeys("x");
+    }
+    const QString before = dump(w->sga) + dump(w->sgb);
+    MessageBox::clearShown();
+    MessageBox::setNextAnswer(answer);
+    if (way == "Esc") {
+        w->sga->setFocus();
+        pressKey(Qt::Key_Escape);
+    } else if (way == "Cancel") {
+        QTest::mouseClick(w->Btn_Cancel, Qt::LeftButton);
+    } else {
+        w->close();
+    }
+    const QStringList question{"Do you want to exit without saving changes to the Registers Access?"};
+    QCOMPARE(MessageBox::shownTexts(), asked ? question : QStringList());
+    QCOMPARE(w->isVisible(), !closed);
+    QCOMPARE(test::readFile(f.state().File_Access), stored);
+    if (!closed) {
+        if (change != "open editor")
+            QCOMPARE(dump(w->sga) + dump(w->sgb), before);
+        else
+            QCOMPARE(w->sga->cell(1, 4), QStringLiteral("x")); // the editor opens with its text selected
+        MessageBox::setNextAnswer(true);
+        w->reject();
+        QVERIFY(!w->isVisible());
+    }
+    QCOMPARE(w->result(), int(QDialog::Rejected));
+}
+
+// OK with lines in use below a blank Address asks first; No goes back to the
+// blank line, Yes saves the list as it stands.
+void TestAccessEditor::okAsksBeforeDroppingLines_data()
+{
+    QTest::addColumn<int>("list");       // 0 read, 1 write
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("faultAbove"); // a line above the gap fails the check
+    QTest::newRow("read list, No") << 0 << QList<bool>{false} << false;
+    QTest::newRow("read list, Yes") << 0 << QList<bool>{true} << false;
+    QTest::newRow("write list, No") << 1 << QList<bool>{false} << false;
+    QTest::newRow("write list, Yes") << 1 << QList<bool>{true} << false;
+    QTest::newRow("Yes, then the check refuses") << 0 << QList<bool>{true} << true;
+    QTest::newRow("No: asked before the check") << 0 << QList<bool>{false} << true;
+}
+
+void TestAccessEditor::okAsksBeforeDroppingLines()
+{
+    QFETCH(int, list);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, faultAbove);
+    Fixture f;
+    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {}}).ok);
+    const QByteArray stored = test::readFile(f.state().File_Access);
+    QVERIFY(f.openActive());
+    auto *w = f.w;
+    ColumnGrid *g = list == 0 ? w->sga : w->sgb;
+    const QList<AccessRow> lines{{"1", faultAbove ? "999" : "0", "0", "kept"},
+                                 {"2", "0", "0", ""},
+                                 {" ", "0", "", "gap"}, // blank Address, in use
+                                 {},
+                                 {"5", "0", "0", "lost"},
+                                 {"", "", "", "note"}};
+    for (int i = 0; i < lines.size(); ++i) {
+        type(g, i + 1, 1, lines[i].Address);
+        type(g, i + 1, 2, lines[i].Add_DeviceNet_Hi);
+        type(g, i + 1, 3, lines[i].Add_DeviceNet_Lo);
+        type(g, i + 1, 4, lines[i].Mnemonic);
+    }
+    // The other page is shown and another cell is current.
+    w->PageControl1->setCurrentIndex(1 - list);
+    g->setCurrentCell(1, 4);
+    MessageBox::setNextAnswers(answers);
+    w->Btn_OK->click();
+
+    const QString listName = list == 0 ? "DeviceNet IN --> Modbus Read" : "Modbus Write --> DeviceNet OUT";
+    QStringList expected{"Row 3 of [" + listName + "] has no Address Register: the list ends there and 3 row(s) in use "
+                         "from there on will not be saved. Do you want to save anyway?"};
+    if (answers.first() && faultAbove)
+        expected << "Error row 1!! [DeviceNet IN --> Serial Read] Address DeviceNet High must be between 0 and 455";
+    QCOMPARE(MessageBox::shownTexts(), expected);
+
+    if (answers.first() && !faultAbove) {
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        const SdoLoad saved = readSdo(f.state().File_Access);
+        QVERIFY(saved.ok);
+        QCOMPARE(list == 0 ? saved.map.in : saved.map.out, lines.first(2));
+        return;
+    }
+    QVERIFY(w->isVisible());
+    QCOMPARE(test::readFile(f.state().File_Access), stored);
+    QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(g).first(lines.size()), lines);
+    if (!answers.first()) {
+        QCOMPARE(w->PageControl1->currentIndex(), list);
+        QCOMPARE(w->shownGrid(), g);
+        QCOMPARE(g->Row(), 3);
+        QCOMPARE(g->Col(), 1);
+    }
+    MessageBox::setNextAnswer(true);
+    w->reject();
+}
+
+// Insert Row never pushes a line in use out of the grid unasked.
+void TestAccessEditor::insertAsksBeforeLosingTheLastLine_data()
+{
+    QTest::addColumn<QString>("last"); // Mnemonic of line 455
+    QTest::addColumn<int>("at");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("inserted");
+    QTest::newRow("last line empty: no question") << "" << 10 << false << false << true;
+    QTest::newRow("last line only blanks: no question") << "  " << 10 << false << false << true;
+    QTest::newRow("last line in use, No") << "end" << 10 << false << true << false;
+    QTest::newRow("last line in use, Yes") << "end" << 10 << true << true << true;
+    QTest::newRow("at the last line in use, No") << "end" << 455 << false << true << false;
+    QTest::newRow("at the last line in use, Yes") << "end" << 455 << true << true << true;
+}
+
+void TestAccessEditor::insertAsksBeforeLosingTheLastLine()
+{
+    QFETCH(QString, last);
+    QFETCH(int, at);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, inserted);
+    Fixture f;
+    QVERIFY(f.openActive());
+    auto *w = f.w;
+    ColumnGrid *a = w->sga;
+    for (int n = 1; n < 455; ++n)
+        type(a, n, 1, QString::number(n));
+    type(a, 455, 4, last);
+    const QString before = dump(a);
+    a->setCurrentCell(at, 2);
+    MessageBox::setNextAnswer(answer);
+    w->Btn_InsRow->click();
+    const QStringList question{"Last Row Already used. Do you want to insert a Row and lose its values?"};
+    QCOMPARE(MessageBox::shownTexts(), asked ? question : QStringList());
+    if (!inserted) {
+        QCOMPARE(dump(a), before);
+    } else {
+        QVERIFY(a->lines().dataTexts(at).join(QString()).isEmpty());
+        if (at < 455) {
+            QCOMPARE(a->cell(at + 1, 1), QString::number(at));
+            QCOMPARE(a->cell(455, 1), QStringLiteral("454"));
+            QVERIFY(a->cell(455, 4).isEmpty());
+        }
+    }
+    QCOMPARE(a->cell(455, 0), QStringLiteral("455"));
+    MessageBox::setNextAnswer(true);
+    w->reject();
 }
 
 // The user's whole road through the main window: open, fill both lists, use

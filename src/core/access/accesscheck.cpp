@@ -107,6 +107,22 @@ QList<AccessFault> allAccessFaults(const QList<AccessRow> &readLines, const QLis
     return all;
 }
 
+LinesLeftOut linesLeftOut(const QList<AccessRow> &lines)
+{
+    LinesLeftOut out;
+    const qsizetype n = qMin<qsizetype>(lines.size(), kAccessListLines);
+    for (qsizetype i = 0; i < n; ++i) {
+        const AccessRow &r = lines[i];
+        if (out.blankLine == 0 && isBlankText(r.Address))
+            out.blankLine = int(i) + 1;
+        if (out.blankLine != 0
+            && !(isBlankText(r.Address) && isBlankText(r.Add_DeviceNet_Hi) && isBlankText(r.Add_DeviceNet_Lo)
+                 && isBlankText(r.Mnemonic)))
+            ++out.inUse;
+    }
+    return out;
+}
+
 int byteCountFromParGen(const QString &parGenPath, const char *element)
 {
     const XmlLoad x = loadXmlFile(parGenPath);

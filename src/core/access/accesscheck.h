@@ -38,6 +38,15 @@ std::optional<AccessFault> firstAccessFault(const QList<AccessRow> &readLines, c
 QList<AccessFault> allAccessFaults(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines,
                                    int byteIn, int byteOut, const StringTable &lang);
 
+// What a save would leave out of a list (the grid's lines, blank ones
+// included): the list ends before the first blank Address, so that line and
+// every line below it that holds any text are not stored.
+struct LinesLeftOut {
+    int blankLine = 0; // grid line of the first blank Address; 0: none
+    int inUse = 0;     // lines from blankLine down that hold a text
+};
+LinesLeftOut linesLeftOut(const QList<AccessRow> &lines);
+
 // The integer text of `element` below the first node of ParGen.xml, or 455
 // when the file, the element or a number is missing.
 int byteCountFromParGen(const QString &parGenPath, const char *element);

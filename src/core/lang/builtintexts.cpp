@@ -184,6 +184,7 @@ const std::vector<BuiltinText> &builtinTexts()
     {1100, u"Row Already used. Do you want to overwrite the values?"},
     {1101, u"Error in the Copy values!!! Copy a valid row before Paste it"},
     {1102, u"Error!!! Copy a valid row before Paste it"},
+    {1103, u"Last Row Already used. Do you want to insert a Row and lose its values?"},
     {1200, u" DeviceNet Slave "},
     {1201, u"ID Device"},
     {1202, u"Baudrate"},
@@ -234,6 +235,12 @@ const std::vector<BuiltinText> &builtinTexts()
     {1339, u"!! [Serial Write --> DeviceNet OUT] Address DeviceNet High must be between 0 and "},
     {1340, u"!! [Serial Write --> DeviceNet OUT] Address DeviceNet Low must be between 0 and "},
     {1341, u"Are you sure to delete the Row number "},
+    {1350, u"Do you want to exit without saving changes to the Registers Access?"},
+    // 1351, line, 1352, list caption, 1353, count, 1354
+    {1351, u"Row "},
+    {1352, u" of ["},
+    {1353, u"] has no Address Register: the list ends there and "},
+    {1354, u" row(s) in use from there on will not be saved. Do you want to save anyway?"},
     };
     return texts;
 }

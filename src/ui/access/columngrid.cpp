@@ -1,6 +1,7 @@
 #include "access/columngrid.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -86,8 +87,6 @@ private:
     ColumnGrid *m_grid;
 };
 
-namespace {
-
 // Cells take any text; Enter inside an open editor goes to the grid's key
 // event like any other Enter.
 class ColumnGridDelegate : public QStyledItemDelegate {
@@ -102,6 +101,7 @@ public:
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *edit = qobject_cast<QLineEdit *>(w))
             edit->setMaxLength(std::numeric_limits<int>::max());
+        m_grid->m_editor = w;
         return w;
     }
 
@@ -127,8 +127,6 @@ private:
     ColumnGrid *m_grid;
 };
 
-} // namespace
-
 ColumnGrid::ColumnGrid(int rowCount, int colCount, QWidget *parent)
     : QTableView(parent)
     , m_lines(rowCount, colCount)
@@ -138,6 +136,7 @@ ColumnGrid::ColumnGrid(int rowCount, int colCount, QWidget *parent)
     setItemDelegate(new ColumnGridDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A click on the selected cell is served by edit() below.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setWordWrap(false);
@@ -244,8 +243,103 @@ bool ColumnGrid::fireKeyPress(QChar key)
     return key.isNull();
 }
 
+bool ColumnGrid::isEditing() const
+{
+    return state() == EditingState && m_editor;
+}
+
+void ColumnGrid::commitOpenEditor()
+{
+    closeOpenEditor(true);
+}
+
+void ColumnGrid::discardOpenEditor()
+{
+    closeOpenEditor(false);
+}
+
+void ColumnGrid::closeOpenEditor(bool keep)
+{
+    cancelClickEdit();
+    if (!isEditing())
+        return;
+    QWidget *editor = m_editor;
+    if (keep)
+        commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_editor = nullptr;
+}
+
+void ColumnGrid::cancelClickEdit()
+{
+    m_clickEdit.stop();
+    m_clickEditIndex = QPersistentModelIndex();
+}
+
+// After a click on a selected cell the view waits out a possible double click
+// before it opens the editor, and while it waits it refuses every other way
+// into the editor: keys typed in that time would be dropped. The grid waits
+// itself instead, and any other trigger (a key, a double click) ends the wait
+// and opens the editor at once, with the key.
+bool ColumnGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger == SelectedClicked) {
+        if (m_doubleClicked || !(editTriggers() & SelectedClicked) || state() == EditingState || !index.isValid()
+            || !(model()->flags(index) & Qt::ItemIsEditable))
+            return false;
+        m_clickEditIndex = index;
+        m_clickEdit.start(QApplication::doubleClickInterval(), this);
+        return true;
+    }
+    if (trigger != NoEditTriggers) // NoEditTriggers: every mouse move asks
+        cancelClickEdit();
+    return QTableView::edit(index, trigger, event);
+}
+
+void ColumnGrid::timerEvent(QTimerEvent *e)
+{
+    if (e->timerId() != m_clickEdit.timerId()) {
+        QTableView::timerEvent(e);
+        return;
+    }
+    const QPersistentModelIndex index = m_clickEditIndex;
+    cancelClickEdit();
+    if (index.isValid() && index == currentIndex() && state() != EditingState)
+        edit(index, AllEditTriggers, nullptr);
+}
+
+void ColumnGrid::mousePressEvent(QMouseEvent *e)
+{
+    cancelClickEdit();
+    m_doubleClicked = false;
+    QTableView::mousePressEvent(e);
+}
+
+void ColumnGrid::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    cancelClickEdit();
+    m_doubleClicked = true; // its release is no click on a selected cell
+    QTableView::mouseDoubleClickEvent(e);
+}
+
+void ColumnGrid::focusOutEvent(QFocusEvent *e)
+{
+    // Focus gone elsewhere (a button, another window): no editor opens late.
+    cancelClickEdit();
+    QTableView::focusOutEvent(e);
+}
+
+void ColumnGrid::hideEvent(QHideEvent *e)
+{
+    cancelClickEdit();
+    QTableView::hideEvent(e);
+}
+
 void ColumnGrid::keyPressEvent(QKeyEvent *e)
 {
+    // A key ends the wait for a double click; typed text opens the editor
+    // with it below.
+    cancelClickEdit();
     if (!e->text().isEmpty() && fireKeyPress(e->text().at(0))) {
         e->accept();
         return;

@@ -5,7 +5,10 @@
 // texts live in a GridLines; the view only shows them.
 #include "access/gridlines.h"
 
+#include <QBasicTimer>
 #include <QColor>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
@@ -13,6 +16,7 @@
 namespace ru {
 
 class ColumnGridModel;
+class ColumnGridDelegate;
 
 class ColumnGrid : public QTableView {
     Q_OBJECT
@@ -53,17 +57,41 @@ public:
     // Runs OnKeyPress; true when the key was swallowed.
     bool fireKeyPress(QChar key);
 
+    // The cell editor that is open, if any, closed with its text stored in
+    // the cell (commit) or dropped (discard).
+    bool isEditing() const;
+    void commitOpenEditor();
+    void discardOpenEditor();
+
+    using QTableView::edit;
+
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    void timerEvent(QTimerEvent *e) override;
 
 private:
     void refreshAll();
+    void closeOpenEditor(bool keep);
+    void cancelClickEdit();
 
     GridLines m_lines;
     ColumnGridModel *m_model;
     QStringList m_hints;
     QList<QColor> m_colours;
+    // A click on the selected cell opens its editor once no double click
+    // can follow; the grid waits itself so that a key typed meanwhile is
+    // never held up (the view's own wait swallows such keys).
+    QBasicTimer m_clickEdit;
+    QPersistentModelIndex m_clickEditIndex;
+    bool m_doubleClicked = false;
+    QPointer<QWidget> m_editor; // the last editor created
     friend class ColumnGridModel;
+    friend class ColumnGridDelegate;
 };
 
 } // namespace ru

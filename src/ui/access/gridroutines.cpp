@@ -29,8 +29,12 @@ void Grid_Delete_Row(int line, ColumnGrid *grid)
     grid->changeLines([line](GridLines &g) { deleteGridRow(g, line); });
 }
 
-void Grid_Insert_Row(int line, ColumnGrid *grid)
+void Grid_Insert_Row(const AppState &state, int line, ColumnGrid *grid)
 {
+    if (!grid->lines().isDataLine(line))
+        return;
+    if (gridLineInUse(grid->lines(), grid->RowCount() - 1) && !MessageBox::confirm(grid, state.text(1103)))
+        return;
     grid->changeLines([line](GridLines &g) { insertGridRow(g, line); });
 }
 

@@ -19,7 +19,9 @@ void Grid_Enter_Key(const AppState &state, ColumnGrid *grid, QChar &key);
 // the option allows it.
 void Grid_Auto_Size_Column(const AppState &state, ColumnGrid *grid, int ARow, int ACol);
 void Grid_Delete_Row(int line, ColumnGrid *grid);
-void Grid_Insert_Row(int line, ColumnGrid *grid);
+// Asks first (1103) when the last line is in use, since inserting pushes it
+// out of the grid; on No nothing changes.
+void Grid_Insert_Row(const AppState &state, int line, ColumnGrid *grid);
 // Replaces the shared copy buffer with the line's data texts.
 void Grid_Copy_Row(AppState &state, ColumnGrid *grid, int line);
 // `copied`: the buffer holds a line of this grid.

@@ -149,9 +149,15 @@ void TFDNetS_ModBusS_Set_Access::fillGrid(ColumnGrid *grid, const QList<AccessRo
 
 bool TFDNetS_ModBusS_Set_Access::FormShow()
 {
+    // An editor left open by an earlier showing would store its old text
+    // into the new contents.
+    sga->discardOpenEditor();
+    sgb->discardOpenEditor();
     const SdoLoad sdo = readSdo(m_state.File_Access);
     fillGrid(sga, sdo.map.in);
     fillGrid(sgb, sdo.map.out);
+    m_loadedRead = gridRows(sga);
+    m_loadedWrite = gridRows(sgb);
     PageControl1->setCurrentIndex(0);
     Byte_IN = byteCountFromParGen(m_state.File_ParGen, "DN_NB_IN");
     Byte_OUT = byteCountFromParGen(m_state.File_ParGen, "DN_NB_OUT");
@@ -191,8 +197,54 @@ bool TFDNetS_ModBusS_Set_Access::Controllo_dati()
     return false;
 }
 
+void TFDNetS_ModBusS_Set_Access::commitOpenEditors()
+{
+    sga->commitOpenEditor();
+    sgb->commitOpenEditor();
+}
+
+bool TFDNetS_ModBusS_Set_Access::changesPending() const
+{
+    return gridRows(sga) != m_loadedRead || gridRows(sgb) != m_loadedWrite;
+}
+
+void TFDNetS_ModBusS_Set_Access::reject()
+{
+    if (isVisible()) {
+        commitOpenEditors();
+        if (changesPending() && !MessageBox::confirm(this, m_state.text(1350)))
+            return;
+    }
+    QDialog::reject();
+}
+
+bool TFDNetS_ModBusS_Set_Access::confirmLinesLeftOut()
+{
+    const std::pair<ColumnGrid *, int> lists[] = {{sga, 1308}, {sgb, 1309}};
+    for (int page = 0; page < 2; ++page) {
+        const auto [grid, caption] = lists[page];
+        const LinesLeftOut left = linesLeftOut(gridRows(grid));
+        if (left.inUse == 0)
+            continue;
+        const AppState &s = m_state;
+        const QString question = s.text(1351) + QString::number(left.blankLine) + s.text(1352) + s.text(caption)
+                                 + s.text(1353) + QString::number(left.inUse) + s.text(1354);
+        if (!MessageBox::confirm(this, question)) {
+            PageControl1->setCurrentIndex(page);
+            grid->setCurrentCell(left.blankLine, 1);
+            grid->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
 void TFDNetS_ModBusS_Set_Access::Btn_OKClick()
 {
+    commitOpenEditors();
+    // Asked before the check, which sees only the lines that would be stored.
+    if (!confirmLinesLeftOut())
+        return;
     if (!Controllo_dati())
         return;
     const AccessMap map{listUpToBlankAddress(gridRows(sga)), listUpToBlankAddress(gridRows(sgb))};
@@ -211,6 +263,9 @@ ColumnGrid *TFDNetS_ModBusS_Set_Access::shownGrid() const
 
 void TFDNetS_ModBusS_Set_Access::Btn_Click(QObject *b)
 {
+    // A button pressed without taking the focus leaves a cell editor open;
+    // its text belongs to the grid before any row moves.
+    commitOpenEditors();
     if (b == Btn_OK) {
         Btn_OKClick();
         return;
@@ -227,7 +282,7 @@ void TFDNetS_ModBusS_Set_Access::Btn_Click(QObject *b)
         if (MessageBox::confirm(this, m_state.text(1341) + QString::number(line)))
             Grid_Delete_Row(line, g);
     } else if (b == Btn_InsRow) {
-        Grid_Insert_Row(line, g);
+        Grid_Insert_Row(m_state, line, g);
     } else if (b == Btn_CopyRow) {
         Grid_Copy_Row(m_state, g, line);
         Do_Copy_Read = g == sga;

@@ -32,6 +32,12 @@ public:
     // True when both lists pass; otherwise shows the first fault.
     bool Controllo_dati();
     void Btn_OKClick();
+    // Esc, Cancel and the close box: asks first (1350) when the grids differ
+    // from what was loaded.
+    void reject() override;
+    // The grids differ from what the last opening loaded, an open cell
+    // editor's text included once stored.
+    bool changesPending() const;
 
     // The grid of the tab that is shown.
     ColumnGrid *shownGrid() const;
@@ -65,8 +71,14 @@ private:
     void Btn_Click(QObject *button);
     ColumnGrid *makeGrid(QWidget *page, const char *name);
     static void fillGrid(ColumnGrid *grid, const QList<AccessRow> &rows);
+    void commitOpenEditors();
+    // False when the user keeps the lines a save would leave out of a list;
+    // the blank line is then shown.
+    bool confirmLinesLeftOut();
 
     AppState &m_state;
+    QList<AccessRow> m_loadedRead; // every line as the opening filled it
+    QList<AccessRow> m_loadedWrite;
 };
 
 } // namespace ru
