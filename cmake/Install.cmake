@@ -8,6 +8,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/ru40517.svg DESTINATION ${CMAKE_INST
 
 # An installed program's own folder is not its data folder.
 target_compile_definitions(ru40517 PRIVATE RU_INSTALL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
+# Nor is the build tree (see RU_BUILD_TREE_USER_DATA).
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ru40517)
@@ -17,6 +18,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configurator for the RU40517 DeviceNet sl
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
+# The updater programs may be Windows programs, which run under Wine.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, wine64")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -1,10 +1,13 @@
 #include "app/appstate.h"
+#include "app/datafolder.h"
+#include "app/earlierconfigurations.h"
 #include "app/program.h"
 #include "app/tfvodedoruzfirmware.h"
 #include "kit/look.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -13,15 +16,25 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("2.003"));
 
     const QString exeDir = QCoreApplication::applicationDirPath();
+    // Run from these, the program keeps the user's data in the per-user
+    // folder: the installed folder is shared, a build tree is wiped by a
+    // clean rebuild.
+    QStringList shared;
 #ifdef RU_INSTALL_BINDIR
-    // Installed: the program folder is shared, the data belong to the user.
-    const bool installed = QDir(exeDir) == QDir(QStringLiteral(RU_INSTALL_BINDIR));
-#else
-    const bool installed = false;
+    shared << QStringLiteral(RU_INSTALL_BINDIR);
 #endif
-    const QString base = installed ? ru::userDataFolder() : ru::chooseBaseFolder(exeDir);
+#ifdef RU_BUILD_BINDIR
+    shared << QStringLiteral(RU_BUILD_BINDIR);
+#endif
+    const QString base = ru::programBaseFolder(exeDir, shared);
     ru::Program program(base);
     program.mainWindow->show();
     ru::centreOnScreen(program.mainWindow.get());
+    // Configurations of an earlier run from the executable's own folder.
+    if (QDir(base) != QDir(exeDir)) {
+        QTimer::singleShot(0, program.mainWindow.get(), [&program, exeDir] {
+            ru::offerEarlierConfigurations(program.mainWindow.get(), program.state, {exeDir});
+        });
+    }
     return app.exec();
 }

@@ -183,6 +183,13 @@ void TestRealWindow::mainRoad()
     QCOMPARE(args.mid(1, 4), QStringList({"FW", "FR", "PW", "PR"}));
     QCOMPARE(args[5], QDir::toNativeSeparators(dir.filePath("MASTER/sim40517.sim")));
     QCOMPARE(args[6], QDir::toNativeSeparators(dir.filePath("PROJECTS/Plant A/bin/")));
+    // The dialog says how the updater ended and where its log is.
+    const QString result = waitWindow("^ru40517$");
+    QVERIFY(!result.isEmpty());
+    shot(result, "update-result");
+    x({"key", "--window", result, "Return"});
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^ru40517$"}).isEmpty());
+    QVERIFY(QFileInfo::exists(dir.filePath("PROJECTS/Plant A/bin/update.log")));
     QTest::qWait(1000); // input made while the updater runs is dropped
     clickAt(boot, 71, -20); // Cancel
     QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Update Device by Serial$"}).isEmpty());

@@ -15,6 +15,9 @@ done
 info=$(dpkg-deb -I "$deb")
 echo "$info" | grep -q '^ Package: ru40517$' || { echo "bad package name"; exit 1; }
 echo "$info" | grep -q 'libqt6widgets6' || { echo "no Qt dependency recorded"; exit 1; }
+# Windows updater programs run under Wine: recommended, not required.
+echo "$info" | grep -q '^ Recommends: .*wine' || { echo "Wine not recommended"; exit 1; }
+echo "$info" | grep '^ Depends:' | grep -q 'wine' && { echo "Wine must not be a hard dependency"; exit 1; }
 dpkg-deb -e "$deb" "$out/control"
 grep -q 'setcap cap_net_raw+ep /usr/bin/ru40517' "$out/control/postinst" || { echo "postinst lacks setcap"; exit 1; }
 # The installed binaries run.

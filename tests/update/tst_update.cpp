@@ -17,6 +17,7 @@
 #include <QDomDocument>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <linux/capability.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace ru;
@@ -105,7 +110,7 @@ QString echoUnavailableReason()
     QSignalSpy spy(&probe, &EchoCheck::finished);
     probe.start(QStringLiteral("127.0.0.1"));
     spy.wait(5000);
-    if (probe.outcome() == EchoCheck::Outcome::Impossible)
+    if (probe.outcome() == EchoCheck::Outcome::Impossible || probe.outcome() == EchoCheck::Outcome::NotPermitted)
         return probe.error();
     return {};
 }
@@ -193,7 +198,7 @@ private Q_SLOTS:
     void lastAddressIntoEdits_data();
     void lastAddressIntoEdits();
     void periodMovesOn();
-    void choicesCarriedAndMissingUpdaterSilent();
+    void choicesCarriedAndMissingUpdaterNamed();
     void serialRoad();
     void waitKeepsPaintingButTakesNoInput();
     void ethernetRoad();
@@ -739,7 +744,7 @@ void TestUpdate::periodMovesOn()
     QCOMPARE(QApplication::focusWidget(), d->E_IP4); // "." in the last edit does nothing
 }
 
-void TestUpdate::choicesCarriedAndMissingUpdaterSilent()
+void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
 {
     Installation inst;
     AppState &s = inst.state();
@@ -747,7 +752,12 @@ void TestUpdate::choicesCarriedAndMissingUpdaterSilent()
     d->CB_Update_Options->setCurrentIndex(2);
     d->CB_Update_Option_Read_Back->setChecked(false);
     d->Btn_Update->click(); // no updater installed
-    QVERIFY(MessageBox::shown().isEmpty());
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Error);
+    QVERIFY2(shown[0].text.startsWith("The updater program Ser_40517_Update.exe was not found in the folder "
+                                      + s.Path_Exe + "."),
+             qPrintable(shown[0].text));
     QVERIFY(d->isVisible() && d->isEnabled());
     QCOMPARE(s.Update_Option_Index, 2);
     QCOMPARE(s.Update_Read_Back, false);
@@ -783,7 +793,9 @@ void TestUpdate::serialRoad()
         d->Btn_Update->click();
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
-    QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shownTexts().join('|')));
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Ser_40517_Update.exe reported success."),
+             qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(recordedArgs(updater),
              (QStringList{"/dev/ttyUSB0", "NO", "NO", "PW", "PR", s.Path_Master + "/sim40517.sim",
                           s.Path_Project + "/bin/"}));
@@ -828,7 +840,9 @@ void TestUpdate::ethernetRoad()
         pingRes = d->ping_res;
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
-    QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shownTexts().join('|')));
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Devizizi_Dizeze.exe reported success."),
+             qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(pingRes, 1);
     QVERIFY(stayedOpen);
     QCOMPARE(s.Last_IP_Address, "127.000.0.01"); // as typed
@@ -888,6 +902,7 @@ private Q_SLOTS:
     void unresolvableName();
     void nameServerSilent();
     void datagramSocket();
+    void echoNotPermitted();
 
 private:
     static bool sysctl(const char *name, const QByteArray &value)
@@ -1024,9 +1039,54 @@ void NamespaceTests::datagramSocket()
         QSKIP("the group range cannot be emptied in this user namespace");
     check.start("127.0.0.1");
     QVERIFY(spy.wait(2000));
-    QCOMPARE(check.outcome(), EchoCheck::Outcome::Impossible);
+    QCOMPARE(check.outcome(), EchoCheck::Outcome::NotPermitted);
     QCOMPARE(check.pingRes(), 0);
     QVERIFY2(check.error().contains("datagram"), qPrintable(check.error()));
+}
+
+// Takes CAP_NET_RAW out of (or back into) this process's effective set.
+static bool netRawEffective(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    if (on)
+        data[0].effective |= 1u << CAP_NET_RAW;
+    else
+        data[0].effective &= ~(1u << CAP_NET_RAW);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+void NamespaceTests::echoNotPermitted()
+{
+    // Neither socket may be opened: no raw sockets, no group range.
+    QVERIFY(netRawEffective(false));
+    auto restore = qScopeGuard([] { netRawEffective(true); });
+    const int fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    if (fd >= 0) {
+        ::close(fd);
+        QSKIP("a raw socket still opens without CAP_NET_RAW");
+    }
+    if (!sysctl("ping_group_range", "1 0"))
+        QSKIP("the group range cannot be emptied in this user namespace");
+    Installation inst;
+    TFBoot *d = inst.open(1);
+    d->E_IP1->setText("127");
+    d->E_IP2->setText("0");
+    d->E_IP3->setText("0");
+    d->E_IP4->setText("1");
+    d->Btn_Update->click();
+    QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::NotPermitted);
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Error);
+    // Says what is missing and how to grant it, not to check the address.
+    QVERIFY2(shown[0].text.startsWith("This program may not send ICMP echo requests (ping)"), qPrintable(shown[0].text));
+    QVERIFY(shown[0].text.contains("sudo setcap cap_net_raw+ep " + QCoreApplication::applicationFilePath()));
+    QVERIFY(shown[0].text.contains("net.ipv4.ping_group_range"));
+    QVERIFY(!shown[0].text.contains("Check the Ip Address"));
+    QCOMPARE(inst.state().Last_IP_Address, "192.168.2.205");
 }
 
 void TestUpdate::insideNetworkNamespace()

@@ -33,9 +33,10 @@ ReadResult tooLarge(const QString &path, qint64 maxBytes)
     return r;
 }
 
-} // namespace
+enum class Past { Refuse, Cut };
 
-ReadResult readRegularFile(const QString &path, qint64 maxBytes)
+// Reads at most `maxBytes`; what lies past them is refused or left unread.
+ReadResult readRegular(const QString &path, qint64 maxBytes, Past past)
 {
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
@@ -71,20 +72,22 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes)
         return {};
     if (!S_ISREG(st.st_mode))
         return refused(path, QStringLiteral("it is not a regular file"));
-    if (st.st_size > maxBytes)
+    maxBytes = std::max<qint64>(0, maxBytes);
+    if (past == Past::Refuse && st.st_size > maxBytes)
         return tooLarge(path, maxBytes);
 
     // The size may change while we read: read at most one byte past the
     // limit, so a file that grows is still refused rather than read forever.
+    const qint64 readLimit = past == Past::Refuse ? maxBytes + 1 : maxBytes;
     ReadResult r;
     r.exists = true;
-    r.data.resize(qsizetype(st.st_size));
+    r.data.resize(qsizetype(std::min<qint64>(st.st_size, readLimit)));
     qsizetype have = 0;
     for (;;) {
         if (have == r.data.size()) {
-            if (have > maxBytes)
-                return tooLarge(path, maxBytes);
-            r.data.resize(qsizetype(std::min<qint64>(maxBytes + 1, have + 4096)));
+            if (have >= readLimit)
+                break;
+            r.data.resize(qsizetype(std::min<qint64>(readLimit, have + 4096)));
         }
         const ssize_t n = ::read(fd, r.data.data() + have, size_t(r.data.size() - have));
         if (n < 0) {
@@ -101,6 +104,18 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes)
     r.data.truncate(have);
     r.ok = true;
     return r;
+}
+
+} // namespace
+
+ReadResult readRegularFile(const QString &path, qint64 maxBytes)
+{
+    return readRegular(path, maxBytes, Past::Refuse);
+}
+
+ReadResult readRegularFileHead(const QString &path, qint64 bytes)
+{
+    return readRegular(path, bytes, Past::Cut);
 }
 
 } // namespace ru

@@ -22,4 +22,8 @@ struct ReadResult {
 // `maxBytes`. A folder of that name counts as no file.
 ReadResult readRegularFile(const QString &path, qint64 maxBytes = kMaxReadBytes);
 
+// The first `bytes` bytes (fewer when the file is shorter) of a regular file
+// of any size, with the same checks: for telling a file's kind by its start.
+ReadResult readRegularFileHead(const QString &path, qint64 bytes);
+
 } // namespace ru

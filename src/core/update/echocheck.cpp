@@ -309,7 +309,7 @@ void EchoCheck::begin(quint32 address)
 {
     m_target = address;
     if (!openSocket()) {
-        finish(Outcome::Impossible);
+        finish(m_notPermitted ? Outcome::NotPermitted : Outcome::Impossible);
         return;
     }
     sendRequest();
@@ -318,19 +318,26 @@ void EchoCheck::begin(quint32 address)
 bool EchoCheck::openSocket()
 {
     QStringList failures;
+    // Every kind tried was refused for want of rights.
+    m_notPermitted = true;
+    auto refused = [this](int e) { m_notPermitted = m_notPermitted && (e == EPERM || e == EACCES); };
     if (settings.socket != Socket::Datagram) {
         m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (m_fd >= 0)
             m_raw = true;
-        else
+        else {
+            refused(errno);
             failures << QStringLiteral("raw socket: ") + errnoText(errno);
+        }
     }
     if (m_fd < 0 && settings.socket != Socket::Raw) {
         m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (m_fd >= 0)
             m_raw = false;
-        else
+        else {
+            refused(errno);
             failures << QStringLiteral("datagram socket: ") + errnoText(errno);
+        }
     }
     if (m_fd < 0) {
         m_error = QStringLiteral("Cannot send ICMP echo requests (%1)").arg(failures.join(QStringLiteral("; ")));

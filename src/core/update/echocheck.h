@@ -58,7 +58,9 @@ class EchoCheck : public QObject {
     Q_OBJECT
 public:
     enum class Socket { Auto, Raw, Datagram };
-    enum class Outcome { Idle, Running, Answered, Silent, Impossible, Cancelled };
+    // NotPermitted: neither a raw nor an unprivileged ICMP socket may be
+    // opened by this process (a matter of rights, not of the address).
+    enum class Outcome { Idle, Running, Answered, Silent, Impossible, Cancelled, NotPermitted };
 
     struct Settings {
         int replyWaitMs = 400;
@@ -108,6 +110,7 @@ private:
 
     int m_fd = -1;
     bool m_raw = false;
+    bool m_notPermitted = false; // why the last socket could not be opened
     quint16 m_ident = 0;
     quint32 m_target = 0;
     QString m_host;

@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "text/inttext.h"
+#include "update/wine.h"
 #include "xml/xmldoc.h"
 
 #include <QDir>
@@ -80,9 +81,18 @@ JobXml Compile_XML_Parameter(const EthernetJob &job)
 {
     JobXml out;
     const int option = validOption(job.option);
-    const QString firmwareFile = joinPath(job.pathMaster, QStringLiteral("Zoz40517U.sim"));
-    const QString configurationFile =
+    QString firmwareFile = joinPath(job.pathMaster, QStringLiteral("Zoz40517U.sim"));
+    QString configurationFile =
         joinPath(joinPath(job.pathProject, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
+    if (job.windowsPaths) {
+        for (QString *f : {&firmwareFile, &configurationFile}) {
+            if (const QString fault = windowsPathFault(*f); !fault.isEmpty()) {
+                out.error = fault;
+                return out;
+            }
+            *f = windowsPath(*f);
+        }
+    }
     for (const QString &v : {job.ipAddress, firmwareFile, configurationFile}) {
         if (firstNonXmlChar(v) >= 0) {
             out.error = QStringLiteral("\"%1\" holds a character that XML cannot hold").arg(v);

@@ -41,6 +41,8 @@ struct EthernetJob {
     bool readBack = true;
     QString pathMaster;
     QString pathProject;
+    // For a Windows updater under Wine: the file names in their Z: form.
+    bool windowsPaths = false;
 };
 
 struct JobXml {

@@ -29,8 +29,9 @@ Program::Program(const QString &baseDir)
     w->FSoftOptions->setChangeLanguage([w] { w->Change_Language(); });
     w->FParGen = new TFParGen(state, w);
     w->FBoot = new TFBoot(state, w);
-    w->FBoot->Start_Program = [w](const QString &program, const QString &parameter, bool hidden) {
-        w->Start_Program(program, parameter, hidden);
+    w->FBoot->Start_Program = [w](const QString &program, const QString &parameter, bool hidden,
+                                  const RunOptions &options) {
+        return w->Start_Program(program, parameter, hidden, options);
     };
     w->FDNetS_ModBusS_Set_Access = new TFDNetS_ModBusS_Set_Access(state, w);
 }

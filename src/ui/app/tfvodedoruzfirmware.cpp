@@ -259,11 +259,12 @@ bool TFVodedoruzFirmWare::Save_Setting()
     return r.ok;
 }
 
-void TFVodedoruzFirmWare::Start_Program(const QString &NomeSW, const QString &Parameter, bool tipo)
+RunResult TFVodedoruzFirmWare::Start_Program(const QString &NomeSW, const QString &Parameter, bool tipo,
+                                             const RunOptions &options)
 {
     // No show command to hand over here: the program opens its own windows.
     Q_UNUSED(tipo);
-    runProgramAndWait(NomeSW, Parameter);
+    return runProgramAndWait(NomeSW, Parameter, options);
 }
 
 void TFVodedoruzFirmWare::Change_Language()

@@ -1,6 +1,8 @@
 #pragma once
 // The main window: the four steps, the active configuration, the options,
 // the about box and the periodic version check.
+#include "update/programrunner.h"
+
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -35,7 +37,9 @@ public:
     void Update_Device(int Type_Update);
     // Writes the settings file; shows an error box when that fails.
     bool Save_Setting();
-    void Start_Program(const QString &NomeSW, const QString &Parameter, bool tipo);
+    // Starts a program and waits for it (see runProgramAndWait).
+    RunResult Start_Program(const QString &NomeSW, const QString &Parameter, bool tipo,
+                            const RunOptions &options = {});
     void Change_Language();
     void Timer_UpdateTimer();
     // Switches the version-check timer by the two internet flags.

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -231,20 +233,24 @@ void TFBoot::Btn_UpdateClick()
     if (Form_Type == Type_Serial) {
         m_state.Update_Option_Index = option;
         m_state.Update_Read_Back = readBack;
-        const SerialJob job =
-            serialJobLine(CB_COM_Port->currentText(), option, readBack, m_state.Path_Master, m_state.Path_Project);
-        if (!job.error.isEmpty()) {
-            MessageBox::error(this, job.error);
-            return;
-        }
-        runUpdater(m_state.exeFile(serialUpdaterName()), job.line);
+        UpdaterRequest request;
+        request.kind = UpdaterRequest::Serial;
+        request.program = m_state.exeFile(serialUpdaterName());
+        request.port = CB_COM_Port->currentText();
+        request.option = option;
+        request.readBack = readBack;
+        request.pathMaster = m_state.Path_Master;
+        request.pathProject = m_state.Path_Project;
+        runUpdater(request);
         return;
     }
 
     if (!Send_Ping()) {
         if (m_echo->outcome() == EchoCheck::Outcome::Cancelled)
             return;
-        if (ping_res == 2)
+        if (m_echo->outcome() == EchoCheck::Outcome::NotPermitted)
+            reportEchoNotPermitted();
+        else if (ping_res == 2)
             MessageBox::warning(this, m_state.text(1036));
         else
             MessageBox::error(this, m_state.text(1037));
@@ -255,7 +261,11 @@ void TFBoot::Btn_UpdateClick()
     m_state.Update_Read_Back = readBack;
     if (!Compile_XML_Parameter())
         return;
-    runUpdater(m_state.exeFile(ethernetUpdaterName()), QString());
+    UpdaterRequest request;
+    request.kind = UpdaterRequest::Ethernet;
+    request.program = m_state.exeFile(ethernetUpdaterName());
+    request.jobFile = m_state.exeFile(jobFileName());
+    runUpdater(request);
 }
 
 bool TFBoot::Send_Ping()
@@ -289,21 +299,30 @@ bool TFBoot::Compile_XML_Parameter()
     job.readBack = CB_Update_Option_Read_Back->isChecked();
     job.pathMaster = m_state.Path_Master;
     job.pathProject = m_state.Path_Project;
+    job.windowsPaths = updaterIsWindowsProgram(m_state.exeFile(ethernetUpdaterName()));
     const SaveResult r = writeJobFile(m_state.exeFile(jobFileName()), job);
     if (!r.ok)
         MessageBox::error(this, r.error);
     return r.ok;
 }
 
-void TFBoot::runUpdater(const QString &program, const QString &parameter)
+QString TFBoot::updateLogPath() const
 {
+    if (!m_state.hasActiveProject())
+        return {};
+    return joinPath(joinPath(m_state.Path_Project, QStringLiteral("bin")), updateLogName());
+}
+
+void TFBoot::runUpdater(UpdaterRequest request)
+{
+    request.giveUpMs = updaterGiveUpMs;
     m_runningUpdater = true;
     QWidget *focus = focusWidget();
     setEnabled(false);
-    if (Start_Program)
-        Start_Program(program, parameter, false);
-    else
-        runProgramAndWait(program, parameter);
+    const ProgramStarter start = [this](const QString &program, const QString &parameter, const RunOptions &o) {
+        return Start_Program ? Start_Program(program, parameter, false, o) : runProgramAndWait(program, parameter, o);
+    };
+    m_lastLaunch = launchUpdater(request, start, updateLogPath());
     // Input held back during the wait reaches the disabled dialog now and is
     // dropped, so a click made meanwhile does not start another update.
     QCoreApplication::processEvents();
@@ -311,6 +330,68 @@ void TFBoot::runUpdater(const QString &program, const QString &parameter)
     if (focus)
         focus->setFocus();
     m_runningUpdater = false;
+    reportUpdate(m_lastLaunch);
+}
+
+void TFBoot::reportUpdate(const UpdaterLaunch &l)
+{
+    const QFileInfo updater(l.request.program);
+    const QString name = updater.fileName();
+    const QString folder = QDir::toNativeSeparators(updater.absolutePath());
+    QStringList parts;
+    enum { Info, Warn, Err } kind = Err;
+    switch (l.fault) {
+    case LaunchFault::Missing:
+        parts << m_state.text(1040).arg(name, folder);
+        break;
+    case LaunchFault::NoWine:
+        parts << m_state.text(1041).arg(name, folder, l.package);
+        break;
+    case LaunchFault::Unreadable:
+    case LaunchFault::NotStarted:
+        parts << m_state.text(1042).arg(name, folder, l.detail);
+        break;
+    case LaunchFault::PrefixUnusable:
+        parts << m_state.text(1050).arg(QDir::toNativeSeparators(l.prefix), l.detail);
+        break;
+    case LaunchFault::PortUnmapped:
+        parts << m_state.text(1049).arg(QStringLiteral("/dev/") + l.request.port, l.detail);
+        break;
+    case LaunchFault::None:
+        if (l.run.end == RunEnd::GaveUp) {
+            kind = Warn;
+            parts << m_state.text(1046).arg(name, QString::number(qRound(l.run.elapsedMs / 100.0) / 10.0));
+        } else if (l.run.signal != 0) {
+            parts << m_state.text(1045).arg(name, QString::number(l.run.signal));
+        } else if (l.run.exitStatus != 0) {
+            parts << m_state.text(1044).arg(name, QString::number(l.run.exitStatus));
+        } else {
+            kind = Info;
+            parts << m_state.text(1043).arg(name);
+        }
+        break;
+    }
+    if (!l.logPath.isEmpty())
+        parts << (l.logSaved.ok ? m_state.text(1047).arg(QDir::toNativeSeparators(l.logPath)) : l.logSaved.error);
+    if (l.ran()) {
+        const QStringList lines = lastOutputLines(l.run.output, 10);
+        if (!lines.isEmpty())
+            parts << m_state.text(1048) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    }
+    const QString text = parts.join(QStringLiteral("\n\n"));
+    if (kind == Info)
+        MessageBox::information(this, text);
+    else if (kind == Warn)
+        MessageBox::warning(this, text);
+    else
+        MessageBox::error(this, text);
+}
+
+void TFBoot::reportEchoNotPermitted()
+{
+    MessageBox::error(this, m_state.text(1051) + QLatin1Char('\n')
+                                + m_state.text(1052).arg(QCoreApplication::applicationFilePath())
+                                + QLatin1Char('\n') + m_state.text(1053));
 }
 
 void TFBoot::reject()

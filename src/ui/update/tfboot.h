@@ -2,6 +2,7 @@
 // The update dialog: which device (COM port or IP address), which parts to
 // write, then the external updater that does the transfer.
 #include "update/echocheck.h"
+#include "update/updaterlaunch.h"
 
 #include <QDialog>
 #include <functional>
@@ -26,10 +27,13 @@ public:
 
     int Form_Type = Type_Ethernet;
     int ping_res = 0;
+    // How long an updater may run before the dialog stops waiting for it.
+    int updaterGiveUpMs = 150000;
 
     // Starts an updater and waits for it; the main window hands in its own.
     // Unset, the dialog runs the program itself with the standard waits.
-    std::function<void(const QString &NomeSW, const QString &Parameter, bool tipo)> Start_Program;
+    std::function<RunResult(const QString &NomeSW, const QString &Parameter, bool tipo, const RunOptions &options)>
+        Start_Program;
 
     void Set_Lang();
     void FormShow();
@@ -43,6 +47,10 @@ public:
     QString typedAddress() const;
     bool echoCheckRunning() const { return m_echo->isRunning(); }
     EchoCheck *echoCheck() const { return m_echo; }
+    // The latest updater run, as reported to the user.
+    const UpdaterLaunch &lastLaunch() const { return m_lastLaunch; }
+    // Where each run's log goes: bin/update.log of the active configuration.
+    QString updateLogPath() const;
 
     TitlePanel *P_Title;
     QLabel *L_SW_Code;
@@ -78,12 +86,15 @@ protected:
 
 private:
     void stackBands();
-    void runUpdater(const QString &program, const QString &parameter);
+    void runUpdater(UpdaterRequest request);
+    void reportUpdate(const UpdaterLaunch &launch);
+    void reportEchoNotPermitted();
     QLineEdit *ipEdit(int i) const;
 
     AppState &m_state;
     EchoCheck *m_echo;
     bool m_runningUpdater = false;
+    UpdaterLaunch m_lastLaunch;
 };
 
 } // namespace ru

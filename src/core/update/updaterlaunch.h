@@ -1,0 +1,81 @@
+#pragma once
+// One run of an external updater: a native program as it is, a Windows
+// program under Wine with Windows forms of its paths and port; its output
+// kept in a log beside the bank files.
+#include "io/savefile.h"
+#include "update/programrunner.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace ru {
+
+struct UpdaterRequest {
+    enum Kind { Serial, Ethernet };
+    Kind kind = Serial;
+    QString program; // full path of the updater
+    // Serial: what goes on the argument line.
+    QString port; // entry of the port list, e.g. "ttyUSB0"; may be empty
+    int option = 0;
+    bool readBack = true;
+    QString pathMaster;
+    QString pathProject;
+    // Ethernet: the job file written just before (named in the log only).
+    QString jobFile;
+    // Whole time allowed, a first set-up of the Wine prefix included.
+    int giveUpMs = 150000;
+};
+
+enum class LaunchFault {
+    None,
+    Missing,        // no updater program
+    Unreadable,     // it cannot be read to tell its kind
+    NoWine,         // a Windows program and no Wine that can run it
+    PrefixUnusable, // the Wine prefix could not be set up or has no Z: drive
+    PortUnmapped,   // no COM number could be given to the serial device
+    NotStarted,     // the start itself failed (detail says why)
+};
+
+struct UpdaterLaunch {
+    UpdaterRequest request;
+    LaunchFault fault = LaunchFault::None;
+    QString detail;  // why, for the faults that have a reason
+    QString package; // to install, for NoWine
+    bool windows = false;
+    quint16 machine = 0;
+    QString wine;
+    QString prefix;
+    QString program;      // what was started: the updater, or Wine
+    QString parameter;    // its parameter text
+    QString argumentLine; // the argument line the updater itself receives
+    QStringList notes;    // port mapping, prefix set-up: for the log
+    RunResult run;        // end == NotStarted unless it ran
+    QString logPath;
+    SaveResult logSaved{false, QString()};
+
+    bool ran() const { return run.end != RunEnd::NotStarted; }
+};
+
+// Runs a program and waits: the main window's Start_Program, which keeps the
+// windows painted.
+using ProgramStarter =
+    std::function<RunResult(const QString &program, const QString &parameter, const RunOptions &options)>;
+
+// Whether a job file for `updater` should carry Windows paths.
+bool updaterIsWindowsProgram(const QString &updater);
+
+// Prepares and runs one update, then replaces `logPath` (when not empty)
+// with the log of this run, whatever its outcome.
+UpdaterLaunch launchUpdater(const UpdaterRequest &request, const ProgramStarter &start, const QString &logPath);
+
+// The log's text: the time, the program, its argument line, how it ended and
+// what it wrote.
+QByteArray updateLogText(const UpdaterLaunch &launch);
+
+// The last `count` non-blank lines of an updater's output.
+QStringList lastOutputLines(const QByteArray &output, int count);
+
+inline QString updateLogName() { return QStringLiteral("update.log"); }
+
+} // namespace ru

@@ -1,0 +1,226 @@
+// Where the user's configurations live, and the offer to bring those of an
+// earlier place (a build tree, the executable's folder) along.
+#include "app/appstate.h"
+#include "app/datafolder.h"
+#include "app/earlierconfigurations.h"
+#include "app/program.h"
+#include "app/tfvodedoruzfirmware.h"
+#include "kit/messagebox.h"
+#include "testutil.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace ru;
+
+namespace {
+
+// A configuration folder as the program leaves it.
+void makeConfiguration(const QString &projects, const QString &name, const QByteArray &tag)
+{
+    const QString dir = joinPath(projects, name);
+    test::writeFile(joinPath(dir, "ParGen.xml"), "<ParGen>" + tag + "</ParGen>");
+    test::writeFile(joinPath(dir, "sdo.xml"), "<sdo/>");
+    test::writeFile(joinPath(joinPath(dir, "bin"), "bank.bin"), QByteArray(30, '\1'));
+    test::writeFile(joinPath(joinPath(dir, "bin"), "bank2.bin"), QByteArray(8192, '\2'));
+}
+
+} // namespace
+
+class TestDataFolder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName("ru40517");
+        QVERIFY(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    }
+    void init()
+    {
+        MessageBox::setTestMode(true);
+        MessageBox::clearShown();
+    }
+    void cleanup() { MessageBox::setTestMode(false); }
+
+    void baseFolder_data();
+    void baseFolder();
+    void buildTreeProgramKeepsDataInUserFolder();
+    void earlierConfigurationsFound();
+    void copyKeepsExistingAndSkipsLinks();
+    void copyFailureLeavesNothingHalfDone();
+    void offerAcceptedCopies();
+    void offerDeclinedIsRemembered();
+
+private:
+    QTemporaryDir m_data;
+};
+
+void TestDataFolder::baseFolder_data()
+{
+    QTest::addColumn<QString>("shared"); // relative to the executable's folder
+    QTest::addColumn<bool>("userFolder");
+    QTest::newRow("build tree") << "." << true;
+    QTest::newRow("build tree, other spelling") << "./sub/.." << true;
+    QTest::newRow("a copy elsewhere") << "../elsewhere" << false;
+    QTest::newRow("nothing shared") << "" << false;
+}
+
+void TestDataFolder::baseFolder()
+{
+    QFETCH(QString, shared);
+    QFETCH(bool, userFolder);
+    QTemporaryDir exe;
+    QVERIFY(QDir().mkpath(exe.filePath("sub")));
+    const QStringList sharedFolders =
+        shared.isEmpty() ? QStringList{} : QStringList{"/usr/bin", exe.path() + "/" + shared};
+    const QString base = programBaseFolder(exe.path(), sharedFolders);
+    QCOMPARE(base, userFolder ? m_data.filePath("ru40517") : exe.path());
+    if (userFolder)
+        QVERIFY(QFileInfo(base).isDir());
+}
+
+// The program as scripts/run starts it: from the build tree, its folders go
+// to the per-user data folder and nothing is made beside it.
+void TestDataFolder::buildTreeProgramKeepsDataInUserFolder()
+{
+    if (qEnvironmentVariable("RU_BUILD_TREE_USER_DATA") != "ON")
+        QSKIP("built with RU_BUILD_TREE_USER_DATA=OFF");
+    const QString exe = test::binDir() + "/ru40517";
+    if (!QFileInfo(exe).isExecutable())
+        QSKIP("the configurator is not built");
+    QTemporaryDir data;
+    const bool hadMaster = QFileInfo::exists(test::binDir() + "/MASTER");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", data.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(exe, {});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(data.filePath("ru40517/PROJECTS")).isDir(), 20000);
+    p.kill();
+    p.waitForFinished();
+    for (const char *f : {"MASTER", "PROJECTS", "LANGUAGE"})
+        QVERIFY(QFileInfo(data.filePath("ru40517/") + f).isDir());
+    QCOMPARE(QFileInfo::exists(test::binDir() + "/MASTER"), hadMaster);
+}
+
+void TestDataFolder::earlierConfigurationsFound()
+{
+    QTemporaryDir old, now;
+    for (const char *n : {"Plant A", "b", "Line C"})
+        makeConfiguration(old.filePath("PROJECTS"), n, n);
+    test::writeFile(old.filePath("PROJECTS/notes.txt"), "a file is no configuration");
+    makeConfiguration(now.filePath("PROJECTS"), "B", "mine");
+    const EarlierConfigurations found = findEarlierConfigurations(old.path(), now.filePath("PROJECTS"));
+    QCOMPARE(found.projects, old.filePath("PROJECTS"));
+    QCOMPARE(found.fresh, (QStringList{"Line C", "Plant A"}));
+    QCOMPARE(found.present, QStringList{"b"}); // names match regardless of letter case
+
+    // The current place itself, by any spelling, is no earlier place.
+    const EarlierConfigurations same = findEarlierConfigurations(now.path() + "/.", now.filePath("PROJECTS"));
+    QVERIFY(same.fresh.isEmpty() && same.present.isEmpty());
+}
+
+void TestDataFolder::copyKeepsExistingAndSkipsLinks()
+{
+    QTemporaryDir old, now;
+    const QString from = old.filePath("PROJECTS"), to = now.filePath("PROJECTS");
+    makeConfiguration(from, "Plant A", "old A");
+    makeConfiguration(from, "Plant B", "old B");
+    QVERIFY(QFile::link("/etc/passwd", from + "/Plant A/outside"));
+    makeConfiguration(to, "plant b", "mine");
+    const CopyReport report = copyConfigurations(from, {"Plant A", "Plant B"}, to);
+    QCOMPARE(report.copied, QStringList{"Plant A"});
+    QCOMPARE(report.present, QStringList{"Plant B"});
+    QVERIFY(report.failed.isEmpty());
+    for (const char *f : {"ParGen.xml", "sdo.xml", "bin/bank.bin", "bin/bank2.bin"})
+        QCOMPARE(test::readFile(to + "/Plant A/" + f), test::readFile(from + "/Plant A/" + f));
+    QVERIFY(!QFileInfo::exists(to + "/Plant A/outside"));
+    QCOMPARE(test::readFile(to + "/plant b/ParGen.xml"), QByteArray("<ParGen>mine</ParGen>"));
+    QVERIFY(!QFileInfo::exists(to + "/Plant B"));
+    QCOMPARE(test::readFile(from + "/Plant A/ParGen.xml"), QByteArray("<ParGen>old A</ParGen>")); // left in place
+}
+
+void TestDataFolder::copyFailureLeavesNothingHalfDone()
+{
+    QTemporaryDir old, now;
+    const QString from = old.filePath("PROJECTS"), to = now.filePath("PROJECTS");
+    makeConfiguration(from, "Plant A", "A");
+    // A file no configuration has: refused by the bounded reader.
+    QVERIFY(test::writeFile(from + "/Plant A/bin/zzz.bin", "x"));
+    QVERIFY(QFile::resize(from + "/Plant A/bin/zzz.bin", 64 * 1024 * 1024));
+    const CopyReport report = copyConfigurations(from, {"Plant A"}, to);
+    QVERIFY(report.copied.isEmpty());
+    QCOMPARE(report.failed.size(), 1);
+    QVERIFY2(report.failed[0].startsWith("Plant A: Cannot read " + from + "/Plant A/bin/zzz.bin"),
+             qPrintable(report.failed[0]));
+    QCOMPARE(QDir(to).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+}
+
+void TestDataFolder::offerAcceptedCopies()
+{
+    QTemporaryDir base, old;
+    Program program(base.path());
+    AppState &s = program.state;
+    makeConfiguration(old.filePath("PROJECTS"), "Plant A", "A");
+    makeConfiguration(old.filePath("PROJECTS"), "Plant B", "B");
+    makeConfiguration(s.Path_Projects, "plant b", "mine");
+    MessageBox::setNextAnswers({true});
+    QVERIFY(offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].kind, MessageBox::Question);
+    QCOMPARE(shown[0].text, "Configurations kept at an earlier location were found in " + old.filePath("PROJECTS")
+                                + ":\n  Plant A\n\nCopy them to " + s.Path_Projects
+                                + ", where the configurator keeps them now? A configuration that already exists "
+                                  "there is left as it is.");
+    QCOMPARE(shown[1].kind, MessageBox::Information);
+    QCOMPARE(shown[1].text, "Copied to " + s.Path_Projects + ": Plant A\n\n"
+                                "Not copied, a configuration of the same name is already there: Plant B");
+    QCOMPARE(test::readFile(s.Path_Projects + "/Plant A/ParGen.xml"), QByteArray("<ParGen>A</ParGen>"));
+    QCOMPARE(test::readFile(s.Path_Projects + "/plant b/ParGen.xml"), QByteArray("<ParGen>mine</ParGen>"));
+
+    // Nothing new left there: no question at the next start.
+    MessageBox::clearShown();
+    QVERIFY(!offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestDataFolder::offerDeclinedIsRemembered()
+{
+    QTemporaryDir base, old;
+    Program program(base.path());
+    AppState &s = program.state;
+    makeConfiguration(old.filePath("PROJECTS"), "Plant A", "A");
+    MessageBox::setNextAnswers({false});
+    QVERIFY(!offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(!QFileInfo::exists(s.Path_Projects + "/Plant A"));
+
+    MessageBox::clearShown();
+    Program again(base.path()); // the next start
+    QVERIFY(!offerEarlierConfigurations(again.mainWindow.get(), again.state, {old.path()}));
+    QVERIFY(MessageBox::shown().isEmpty());
+    // Another earlier place is still offered.
+    QTemporaryDir other;
+    makeConfiguration(other.filePath("PROJECTS"), "Plant Z", "Z");
+    MessageBox::setNextAnswers({true});
+    QVERIFY(offerEarlierConfigurations(again.mainWindow.get(), again.state, {old.path(), other.path()}));
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QVERIFY(QFileInfo::exists(s.Path_Projects + "/Plant Z/sdo.xml"));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestDataFolder t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_datafolder.moc"

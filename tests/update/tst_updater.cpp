@@ -1,0 +1,830 @@
+// Running the external updaters: native programs and Windows programs under
+// Wine, what each is handed, and what the user is told afterwards.
+#include "app/appstate.h"
+#include "app/program.h"
+#include "app/tfvodedoruzfirmware.h"
+#include "kit/look.h"
+#include "kit/messagebox.h"
+#include "testutil.h"
+#include "update/echocheck.h"
+#include "update/programrunner.h"
+#include "update/tfboot.h"
+#include "update/updaterlaunch.h"
+#include "update/wine.h"
+#include "xml/xmldoc.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ru;
+
+namespace {
+
+bool writeScript(const QString &path, const QByteArray &body)
+{
+    return test::writeFile(path, "#!/bin/sh\n" + body)
+        && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+}
+
+// The start of a PE file: DOS header with e_lfanew, the signature, the machine.
+QByteArray fakePe(quint16 machine, quint32 peOffset = 0x80, qsizetype size = 0x200)
+{
+    QByteArray b(std::max<qsizetype>(size, peOffset + 8), '\0');
+    b[0] = 'M';
+    b[1] = 'Z';
+    qToLittleEndian<quint32>(peOffset, b.data() + 0x3C);
+    memcpy(b.data() + peOffset, "PE\0\0", 4);
+    qToLittleEndian<quint16>(machine, b.data() + peOffset + 4);
+    return b;
+}
+
+bool processGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) < 0 && errno == ESRCH;
+}
+
+// "key=value" lines of the Windows stand-in's record, values per key in order.
+QMultiMap<QString, QString> readRecord(const QString &path)
+{
+    QMultiMap<QString, QString> out;
+    const QStringList lines = QString::fromUtf8(test::readFile(path)).split('\n', Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) // insert() puts the latest first
+        out.insert(it->section('=', 0, 0), it->section('=', 1));
+    return out;
+}
+
+QStringList values(const QMultiMap<QString, QString> &record, const QString &key)
+{
+    return record.values(key);
+}
+
+QString winePathOf(const QString &unixPath)
+{
+    return QStringLiteral("Z:") + QString(unixPath).replace('/', '\\');
+}
+
+// A program folder in a path with blanks, holding one configuration with
+// its bank files' folder and the firmware files.
+struct Installation {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/ru updater XXXXXX")};
+    std::unique_ptr<Program> program;
+
+    Installation()
+    {
+        program = std::make_unique<Program>(dir.path());
+        AppState &s = program->state;
+        QDir().mkpath(joinPath(joinPath(s.Path_Projects, "Plant 1"), "bin"));
+        s.activateProject(QStringLiteral("Plant 1"));
+        test::writeFile(joinPath(s.Path_Master, "sim40517.sim"), "firmware");
+        test::writeFile(joinPath(s.Path_Master, "Zoz40517U.sim"), "firmware");
+        test::writeFile(joinPath(joinPath(s.Path_Project, "bin"), "bank2.bin"), "bank");
+    }
+    AppState &state() { return program->state; }
+    QString logPath() { return joinPath(joinPath(state().Path_Project, "bin"), "update.log"); }
+    QString log() { return QString::fromUtf8(test::readFile(logPath())); }
+    TFBoot *open(int kind)
+    {
+        TFBoot *d = program->mainWindow->FBoot;
+        d->Form_Type = kind;
+        d->show();
+        return d;
+    }
+    // The serial dialog with `port` selected, updated once.
+    TFBoot *serialUpdate(const QString &port)
+    {
+        TFBoot *d = open(0);
+        d->CB_COM_Port->insertItem(0, port);
+        d->CB_COM_Port->setCurrentIndex(0);
+        d->Btn_Update->click();
+        return d;
+    }
+};
+
+// A pseudo terminal standing in for a serial adapter.
+struct Pty {
+    int master = -1;
+    QString device; // /dev/pts/N
+    Pty()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            device = QString::fromLocal8Bit(::ptsname(master));
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+    QByteArray read() const
+    {
+        QByteArray all;
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(master, buf, sizeof buf)) > 0)
+            all.append(buf, n);
+        return all;
+    }
+};
+
+// Whether this process may send ICMP echo requests at all.
+QString echoUnavailableReason()
+{
+    EchoCheck probe;
+    QSignalSpy spy(&probe, &EchoCheck::finished);
+    probe.start(QStringLiteral("127.0.0.1"));
+    spy.wait(5000);
+    if (probe.outcome() != EchoCheck::Outcome::Answered)
+        return probe.error().isEmpty() ? QStringLiteral("no answer from 127.0.0.1") : probe.error();
+    return {};
+}
+
+} // namespace
+
+class TestUpdater : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        MessageBox::setTestMode(true);
+        MessageBox::clearShown();
+    }
+    void cleanup() { MessageBox::setTestMode(false); }
+    void cleanupTestCase();
+
+    void executableKinds_data();
+    void executableKinds();
+    void windowsPaths_data();
+    void windowsPaths();
+    void windowsPathFaults_data();
+    void windowsPathFaults();
+    void wineAssignedPortsFollowWine();
+    void serialPortMapping_data();
+    void serialPortMapping();
+    void serialPortMappingFails();
+
+    void outputKeptInOrderAndBounded();
+    void abandonedChattyProgramDrained();
+
+    void nativeUpdaterReports_data();
+    void nativeUpdaterReports();
+    void logReplacedAtEachRun();
+    void windowsUpdaterWithoutWine_data();
+    void windowsUpdaterWithoutWine();
+
+    void windowsPathsAgreeWithWinepath();
+    void windowsSerialUpdaterUnderWine();
+    void windowsEthernetUpdaterUnderWine();
+    void windowsUpdaterFailsUnderWine();
+    void newPrefixSetUpByFirstRun();
+
+private:
+    // Builds the stand-in and sets up one Wine prefix for this run, once;
+    // false (with m_wineSkip) when Wine cannot run here.
+    bool wineReady();
+    void stopWineServer(const QString &prefix);
+    QString windowsStandIn(const QString &path);
+
+    QTemporaryDir m_work;
+    bool m_wineTried = false;
+    QString m_wineSkip;
+    QString m_standIn;
+    QString m_prefix;
+    QStringList m_prefixesUsed;
+};
+
+bool TestUpdater::wineReady()
+{
+    if (m_wineTried)
+        return m_wineSkip.isEmpty();
+    m_wineTried = true;
+    const QString wine = findWine();
+    const QString gcc = QStandardPaths::findExecutable("x86_64-w64-mingw32-gcc");
+    if (wine.isEmpty()) {
+        m_wineSkip = "Wine is not installed (scripts/setup installs it)";
+        return false;
+    }
+    if (gcc.isEmpty()) {
+        m_wineSkip = "the MinGW cross compiler is not installed (scripts/setup installs it)";
+        return false;
+    }
+    m_standIn = m_work.filePath("standin.exe");
+    QProcess cc;
+    cc.setProcessChannelMode(QProcess::MergedChannels);
+    cc.start(gcc, {"-municode", "-O1", "-o", m_standIn,
+                   qEnvironmentVariable("RU_SOURCE_DIR") + "/tests/update/winupdater.c"});
+    if (!cc.waitForFinished(120000) || cc.exitCode() != 0) {
+        m_wineSkip = "the stand-in does not build: " + QString::fromLocal8Bit(cc.readAll());
+        return false;
+    }
+
+    // A prefix of this run only; no Mono or Gecko prompts, no debug noise.
+    m_prefix = m_work.filePath("wine prefix");
+    qputenv("WINEPREFIX", QFile::encodeName(m_prefix));
+    qputenv("WINEDEBUG", "-all");
+    qputenv("WINEDLLOVERRIDES", "mscoree,mshtml=");
+    m_prefixesUsed << m_prefix;
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(wine, {"--version"});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
+        m_wineSkip = "wine --version fails: " + QString::fromLocal8Bit(probe.readAll());
+        return false;
+    }
+    // The first run in a new prefix sets it up: this is the slow part.
+    QElapsedTimer clock;
+    clock.start();
+    QProcess boot;
+    boot.setProcessChannelMode(QProcess::MergedChannels);
+    boot.start(wine, {"wineboot", "--init"});
+    const bool ended = boot.waitForFinished(240000);
+    if (!ended || boot.exitCode() != 0 || !winePrefixReady(m_prefix)) {
+        if (!ended)
+            boot.kill();
+        m_wineSkip = "Wine cannot set up a prefix here: " + QString::fromLocal8Bit(boot.readAll());
+        return false;
+    }
+    qInfo("Wine set up a new prefix in %.1f s", clock.elapsed() / 1000.0);
+    return true;
+}
+
+void TestUpdater::stopWineServer(const QString &prefix)
+{
+    const QString server = QStandardPaths::findExecutable("wineserver");
+    if (server.isEmpty() || !QFileInfo::exists(prefix))
+        return;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WINEPREFIX", prefix);
+    p.setProcessEnvironment(env);
+    p.start(server, {"-k"});
+    p.waitForFinished(20000);
+    p.start(server, {"-w"});
+    p.waitForFinished(20000);
+}
+
+void TestUpdater::cleanupTestCase()
+{
+    for (const QString &prefix : m_prefixesUsed)
+        stopWineServer(prefix);
+}
+
+QString TestUpdater::windowsStandIn(const QString &path)
+{
+    return QFile::copy(m_standIn, path) ? path : QString();
+}
+
+// ---------------------------------------------------------------------------
+
+void TestUpdater::executableKinds_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("machine");
+    const int W = int(ExecutableKind::Windows), N = int(ExecutableKind::Native), M = int(ExecutableKind::Missing),
+              U = int(ExecutableKind::Unreadable);
+    QTest::newRow("PE x86-64") << "pe64" << W << int(kPeMachineAmd64);
+    QTest::newRow("PE 32-bit") << "pe32" << W << int(kPeMachineI386);
+    QTest::newRow("PE header far from the start") << "far" << W << int(kPeMachineI386);
+    QTest::newRow("PE larger than any file read whole") << "large" << W << int(kPeMachineAmd64);
+    QTest::newRow("DOS program without PE header") << "mz" << N << 0;
+    QTest::newRow("e_lfanew past the end") << "beyond" << N << 0;
+    QTest::newRow("ELF") << "elf" << N << 0;
+    QTest::newRow("script") << "script" << N << 0;
+    QTest::newRow("empty") << "empty" << N << 0;
+    QTest::newRow("missing") << "missing" << M << 0;
+    QTest::newRow("folder") << "folder" << M << 0;
+    QTest::newRow("pipe") << "fifo" << U << 0;
+}
+
+void TestUpdater::executableKinds()
+{
+    QFETCH(QString, what);
+    QFETCH(int, kind);
+    QFETCH(int, machine);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Ser_40517_Update.exe");
+    if (what == "pe64")
+        QVERIFY(test::writeFile(path, fakePe(kPeMachineAmd64)));
+    if (what == "pe32")
+        QVERIFY(test::writeFile(path, fakePe(kPeMachineI386)));
+    if (what == "far")
+        QVERIFY(test::writeFile(path, fakePe(kPeMachineI386, 0x9000)));
+    if (what == "large") {
+        QVERIFY(test::writeFile(path, fakePe(kPeMachineAmd64)));
+        QVERIFY(QFile::resize(path, 40 * 1024 * 1024));
+    }
+    if (what == "mz") {
+        QByteArray b = fakePe(kPeMachineI386);
+        b[0x80] = 'N'; // "NE": a 16-bit program
+        QVERIFY(test::writeFile(path, b));
+    }
+    if (what == "beyond")
+        QVERIFY(test::writeFile(path, fakePe(kPeMachineI386, 0x80).left(0x40) + QByteArray(0x40, '\0')));
+    if (what == "elf")
+        QVERIFY(test::writeFile(path, QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(120, '\0')));
+    if (what == "script")
+        QVERIFY(writeScript(path, "exit 0\n"));
+    if (what == "empty")
+        QVERIFY(test::writeFile(path, {}));
+    if (what == "folder")
+        QVERIFY(QDir().mkdir(path));
+    if (what == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const ExecutableInfo info = inspectExecutable(path);
+    QCOMPARE(int(info.kind), kind);
+    QCOMPARE(int(info.machine), machine);
+    if (kind == int(ExecutableKind::Unreadable))
+        QVERIFY2(info.error.contains(path), qPrintable(info.error));
+}
+
+void TestUpdater::windowsPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("windows");
+    QTest::newRow("file") << "/home/op/MASTER/sim40517.sim" << "Z:\\home\\op\\MASTER\\sim40517.sim";
+    QTest::newRow("blanks") << "/tmp/ru updater/PROJECTS/Plant 1/bin/bank2.bin"
+                            << "Z:\\tmp\\ru updater\\PROJECTS\\Plant 1\\bin\\bank2.bin";
+    QTest::newRow("trailing separator kept") << "/a b/bin/" << "Z:\\a b\\bin\\";
+    QTest::newRow("root") << "/" << "Z:\\";
+    QTest::newRow("dots and doubled slashes") << "/a//b/./c/../d" << "Z:\\a\\b\\d";
+    QTest::newRow("relative") << "PROJECTS/x" << winePathOf(QDir::currentPath() + "/PROJECTS/x");
+    QTest::newRow("non-ASCII") << "/tmp/Überprüfung/ß" << "Z:\\tmp\\Überprüfung\\ß";
+    QTest::newRow("characters Windows names lack") << "/tmp/a:b*c" << "Z:\\tmp\\a:b*c";
+}
+
+void TestUpdater::windowsPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, windows);
+    QCOMPARE(windowsPath(path), windows);
+    QVERIFY(windowsPathFault(path).isEmpty());
+}
+
+void TestUpdater::windowsPathFaults_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("backslash in a name") << "/tmp/a\\b";
+    QTest::newRow("double quote") << "/tmp/a\"b";
+    QTest::newRow("line break") << "/tmp/a\nb";
+}
+
+void TestUpdater::windowsPathFaults()
+{
+    QFETCH(QString, path);
+    const QString fault = windowsPathFault(path);
+    QVERIFY(fault.contains(path));
+}
+
+// Wine numbers the ports of its Ports key first, then the devices it finds,
+// counting each kind up from 0 until one is missing.
+void TestUpdater::wineAssignedPortsFollowWine()
+{
+    QTemporaryDir dir;
+    const QString dev = dir.filePath("dev"), prefix = dir.filePath("prefix");
+    for (const char *d : {"ttyS0", "ttyS1", "ttyUSB0", "ttyUSB2", "ttyACM0"})
+        QVERIFY(test::writeFile(dev + "/" + d, {}));
+    QVERIFY(test::writeFile(prefix + "/system.reg",
+                            "WINE REGISTRY Version 2\n"
+                            "[Software\\\\Wine\\\\Drives] 1700000000\n"
+                            "\"COM7\"=\"/dev/elsewhere\"\n"
+                            "[Software\\\\Wine\\\\Ports] 1700000000\n"
+                            "#time=1d\n"
+                            "\"COM2\"=\"/dev/ttyS9\"\n"
+                            "\"LPT1\"=\"/dev/lp0\"\n"
+                            "\"COM3\"=str(2):\"/dev/expand\"\n"
+                            "\n"
+                            "[Software\\\\Wine\\\\Other] 1700000000\n"
+                            "\"COM8\"=\"/dev/not-a-port\"\n"));
+    const QMap<int, QString> expected{{1, dev + "/ttyS0"},   {2, "/dev/ttyS9"},      {3, dev + "/ttyS1"},
+                                      {4, dev + "/ttyUSB0"}, {5, dev + "/ttyACM0"}};
+    QCOMPARE(wineAssignedPorts(prefix, dev), expected);
+}
+
+void TestUpdater::serialPortMapping_data()
+{
+    // links: "n=target" made before; DEVICE stands for the device mapped,
+    // ALIAS for another name of it, WINEDEV for the device Wine numbers 3.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("created");
+    QTest::newRow("Wine's own number, link still missing") << "WINEDEV" << QStringList{} << 3 << true;
+    QTest::newRow("Wine's own number, its link there") << "WINEDEV" << QStringList{"3=DEVICE"} << 3 << false;
+    QTest::newRow("Wine's number holds another device") << "WINEDEV" << QStringList{"3=/elsewhere"} << 4 << true;
+    QTest::newRow("another device: first number Wine leaves") << "OTHER" << QStringList{} << 4 << true;
+    QTest::newRow("earlier link reused") << "OTHER" << QStringList{"7=DEVICE"} << 7 << false;
+    QTest::newRow("earlier link by another name reused") << "OTHER" << QStringList{"9=ALIAS"} << 9 << false;
+    QTest::newRow("earlier link to an unplugged device reused") << "GONE" << QStringList{"8=DEVICE"} << 8 << false;
+    QTest::newRow("links elsewhere never replaced") << "OTHER" << QStringList{"4=/elsewhere", "5=/dev/null"} << 6
+                                                    << true;
+    QTest::newRow("a link on Wine's number is no reuse") << "OTHER" << QStringList{"2=DEVICE"} << 4 << true;
+}
+
+void TestUpdater::serialPortMapping()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, links);
+    QFETCH(int, number);
+    QFETCH(bool, created);
+    QTemporaryDir dir;
+    const QString dev = dir.filePath("dev"), prefix = dir.filePath("prefix");
+    const QString dosdevices = prefix + "/dosdevices";
+    QVERIFY(QDir().mkpath(dosdevices));
+    for (const char *d : {"ttyS0", "ttyS1", "ttyUSB0"}) // Wine takes COM1 to COM3
+        QVERIFY(test::writeFile(dev + "/" + d, {}));
+    QVERIFY(test::writeFile(dir.filePath("adapter"), {}));
+    QVERIFY(QFile::link(dir.filePath("adapter"), dir.filePath("alias")));
+    const QString path = device == "WINEDEV" ? dev + "/ttyUSB0"
+                         : device == "GONE"  ? dir.filePath("unplugged")
+                                             : dir.filePath("adapter");
+    for (const QString &l : links) {
+        QString target = l.section('=', 1);
+        target = target == "DEVICE" ? path : target == "ALIAS" ? dir.filePath("alias") : target;
+        QVERIFY(QFile::link(target, dosdevices + "/com" + l.section('=', 0, 0)));
+    }
+    const PortMapping m = mapSerialPort(prefix, path, dev);
+    QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+    QCOMPARE(m.number, number);
+    QCOMPARE(m.comName(), QStringLiteral("COM%1").arg(number));
+    QCOMPARE(m.created, created);
+    const QString link = dosdevices + QStringLiteral("/com%1").arg(number);
+    if (created)
+        QCOMPARE(QFile::symLinkTarget(link), path);
+    for (const QString &l : links) { // every earlier link as it was
+        const QString target = l.section('=', 1);
+        if (target.startsWith('/'))
+            QCOMPARE(QFile::symLinkTarget(dosdevices + "/com" + l.section('=', 0, 0)), target);
+    }
+}
+
+void TestUpdater::serialPortMappingFails()
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath("prefix"), dev = dir.filePath("dev");
+    QVERIFY(QDir().mkpath(dev));
+    PortMapping m = mapSerialPort(prefix, "/dev/ttyUSB0", dev);
+    QCOMPARE(m.number, 0); // no dosdevices: nothing made
+    QVERIFY2(m.error.contains(prefix), qPrintable(m.error));
+    QVERIFY(!QFileInfo::exists(prefix));
+
+    QVERIFY(QDir().mkpath(prefix + "/dosdevices"));
+    for (int n = 1; n <= 256; ++n)
+        QVERIFY(QFile::link("/elsewhere", prefix + QStringLiteral("/dosdevices/com%1").arg(n)));
+    m = mapSerialPort(prefix, "/dev/ttyUSB0", dev);
+    QCOMPARE(m.number, 0);
+    QVERIFY2(m.error.contains("taken"), qPrintable(m.error));
+    QCOMPARE(QFile::symLinkTarget(prefix + "/dosdevices/com1"), QStringLiteral("/elsewhere"));
+}
+
+// ---------------------------------------------------------------------------
+
+void TestUpdater::outputKeptInOrderAndBounded()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("chatty");
+    QVERIFY(writeScript(program, "echo first\n"
+                                 "echo second >&2\n"
+                                 "head -c 3000000 /dev/zero | tr '\\0' x\n"
+                                 "echo\n"
+                                 "echo last >&2\n"));
+    RunOptions o;
+    o.outputHeadBytes = 1000;
+    o.outputTailBytes = 2000;
+    const RunResult r = runProgramAndWait(program, QStringList{}, o);
+    QCOMPARE(r.end, RunEnd::Ended);
+    QCOMPARE(r.exitStatus, 0);
+    QVERIFY(r.output.startsWith("first\nsecond\nxxx")); // both streams, in the order written
+    QVERIFY(r.output.endsWith("xxx\nlast\n"));
+    const qint64 total = 6 + 7 + 3000000 + 1 + 5;
+    QCOMPARE(r.outputDropped, total - 3000);
+    QVERIFY(r.output.contains("[... " + QByteArray::number(total - 3000) + " bytes left out ...]"));
+    QVERIFY(r.output.size() < 3100);
+}
+
+void TestUpdater::abandonedChattyProgramDrained()
+{
+    // After the give-up time it writes far more than a pipe holds; unless
+    // someone keeps reading, it would block for ever instead of ending.
+    QTemporaryDir dir;
+    const QString program = dir.filePath("late");
+    QVERIFY(writeScript(program, "sleep 1\nhead -c 4000000 /dev/zero\nexit 0\n"));
+    RunOptions o;
+    o.giveUpMs = 200;
+    const RunResult r = runProgramAndWait(program, QStringList{}, o);
+    QCOMPARE(r.end, RunEnd::GaveUp);
+    QVERIFY(!processGone(r.pid));
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(r.pid), 30000);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestUpdater::nativeUpdaterReports_data()
+{
+    QTest::addColumn<QByteArray>("script"); // empty: no program; "-": not executable
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("result");
+    const QByteArray talk = "echo \"working in $(pwd)\"\necho 'line two' >&2\n";
+    const QString name = "Ser_40517_Update.exe";
+    QTest::newRow("success") << talk + "exit 0\n" << int(MessageBox::Information)
+                             << "The updater " + name + " reported success." << "exit status 0 (success)";
+    QTest::newRow("failure") << talk + "exit 3\n" << int(MessageBox::Error)
+                             << "The updater " + name + " reported a failure (exit status 3)."
+                             << "exit status 3 (failure)";
+    QTest::newRow("killed") << talk + "kill -9 $$\n" << int(MessageBox::Error)
+                            << "The updater " + name + " was ended by signal 9." << "ended by signal 9";
+    QTest::newRow("gave up") << talk + "sleep 3\n" << int(MessageBox::Warning)
+                             << "The updater " + name + " did not end within 0.5 seconds; it was left running."
+                             << "still running after 0.5 s; left running";
+    QTest::newRow("missing") << QByteArray() << int(MessageBox::Error)
+                             << "The updater program " + name + " was not found in the folder %1."
+                             << "not started: no such file";
+    QTest::newRow("not executable") << QByteArray("-") << int(MessageBox::Error)
+                                    << "The updater program " + name
+                                           + " in the folder %1 could not be started: Cannot start %2: not an "
+                                             "executable file"
+                                    << "not started: Cannot start %2: not an executable file";
+}
+
+void TestUpdater::nativeUpdaterReports()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, kind);
+    QFETCH(QString, first);
+    QFETCH(QString, result);
+    Installation inst;
+    AppState &s = inst.state();
+    const QString updater = joinPath(s.Path_Exe, "Ser_40517_Update.exe");
+    if (script == "-")
+        QVERIFY(test::writeFile(updater, "#!/bin/sh\nexit 0\n"));
+    else if (!script.isEmpty())
+        QVERIFY(writeScript(updater, script));
+    first = first.replace("%1", s.Path_Exe).replace("%2", updater);
+    result = result.replace("%2", updater);
+    TFBoot *d = inst.program->mainWindow->FBoot;
+    d->updaterGiveUpMs = 500;
+    auto restore = qScopeGuard([d] { d->updaterGiveUpMs = 150000; });
+    inst.serialUpdate("ttyUSB0");
+    QVERIFY(d->isVisible() && d->isEnabled());
+
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(int(shown[0].kind), kind);
+    const QStringList parts = shown[0].text.split("\n\n");
+    QCOMPARE(parts.value(0), first);
+    QCOMPARE(parts.value(1), "Its output is kept in the log " + inst.logPath() + ".");
+    const bool ran = script.size() > 1;
+    if (ran)
+        QCOMPARE(parts.value(2), "Last lines of the log:\nworking in " + s.Path_Exe + "\nline two");
+    QCOMPARE(parts.size(), ran ? 3 : 2);
+
+    const QString log = inst.log();
+    QVERIFY2(log.contains(QRegularExpression("^Time: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d")), qPrintable(log));
+    QVERIFY(log.contains("\nProgram: " + updater + "\n"));
+    QVERIFY(log.contains("\nResult: " + result + "\n"));
+    if (ran) {
+        QVERIFY2(log.contains("\nArgument line: /dev/ttyUSB0 FW FR PW PR \"" + s.Path_Master + "/sim40517.sim\" \""
+                              + s.Path_Project + "/bin/\"\n"),
+                 qPrintable(log));
+        QVERIFY(log.endsWith("--- standard output and standard error ---\nworking in " + s.Path_Exe
+                             + "\nline two\n"));
+    }
+}
+
+void TestUpdater::logReplacedAtEachRun()
+{
+    Installation inst;
+    const QString updater = joinPath(inst.state().Path_Exe, "Ser_40517_Update.exe");
+    QVERIFY(writeScript(updater, "echo first run\nexit 1\n"));
+    inst.serialUpdate("ttyUSB0");
+    QVERIFY(inst.log().contains("first run"));
+    QVERIFY(writeScript(updater, "echo second run\n"));
+    inst.program->mainWindow->FBoot->Btn_Update->click();
+    const QString log = inst.log();
+    QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
+    QVERIFY(log.contains("second run"));
+    QVERIFY(!log.contains("first run"));
+    QCOMPARE(log.count("Time: "), 1);
+}
+
+void TestUpdater::windowsUpdaterWithoutWine_data()
+{
+    QTest::addColumn<int>("machine");
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("x86-64") << int(kPeMachineAmd64) << "wine" << "x86-64";
+    QTest::newRow("32-bit") << int(kPeMachineI386) << "wine32:i386" << "32-bit x86";
+}
+
+void TestUpdater::windowsUpdaterWithoutWine()
+{
+    QFETCH(int, machine);
+    QFETCH(QString, package);
+    QFETCH(QString, kind);
+    Installation inst;
+    AppState &s = inst.state();
+    QVERIFY(test::writeFile(joinPath(s.Path_Exe, "Ser_40517_Update.exe"), fakePe(quint16(machine))));
+    // No Wine on the search path.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(inst.dir.filePath("MASTER")));
+    auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    inst.serialUpdate("ttyUSB0");
+    restore.dismiss();
+    qputenv("PATH", path);
+
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Error);
+    QCOMPARE(shown[0].text, "The updater program Ser_40517_Update.exe in the folder " + s.Path_Exe
+                                + " is a Windows program and needs Wine to run. Install the package " + package
+                                + " and start the update again.\n\nIts output is kept in the log " + inst.logPath()
+                                + ".");
+    const QString log = inst.log();
+    QVERIFY2(log.contains("\nKind: Windows program (" + kind + ")\nWine: not found\n"), qPrintable(log));
+    QVERIFY(log.contains("\nResult: not started: a Windows program needs Wine; install the package " + package));
+}
+
+// ---------------------------------------------------------------------------
+
+void TestUpdater::windowsPathsAgreeWithWinepath()
+{
+    if (!wineReady())
+        QSKIP(qPrintable(m_wineSkip));
+    const QString winepath = QStandardPaths::findExecutable("winepath");
+    if (winepath.isEmpty())
+        QSKIP("winepath is not installed");
+    const QStringList paths{m_work.filePath("a b/bin/"), "/tmp/Überprüfung/x.sim", "/", m_work.path() + "/./c/../d"};
+    QProcess p;
+    p.start(winepath, QStringList{"-w"} + paths);
+    QVERIFY(p.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(windowsPath(paths[i]), lines[i]);
+}
+
+void TestUpdater::windowsSerialUpdaterUnderWine()
+{
+    if (!wineReady())
+        QSKIP(qPrintable(m_wineSkip));
+    Pty pty;
+    QVERIFY(!pty.device.isEmpty());
+    Installation inst;
+    AppState &s = inst.state();
+    const QString updater = windowsStandIn(joinPath(s.Path_Exe, "Ser_40517_Update.exe"));
+    QVERIFY(!updater.isEmpty());
+    s.Update_Option_Index = 0;
+    s.Update_Read_Back = false;
+    TFBoot *d = inst.serialUpdate(pty.device.mid(5)); // the list shows "pts/N" for /dev/pts/N
+
+    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success."),
+             qPrintable(MessageBox::shownTexts().join('|')));
+    const auto record = readRecord(updater + ".args");
+    const QStringList args = values(record, "arg");
+    QCOMPARE(args.size(), 7);
+    // The port as the Windows device, reaching the selected Linux device.
+    const QRegularExpressionMatch com = QRegularExpression("^\\\\\\\\\\.\\\\COM(\\d+)$").match(args[0]);
+    QVERIFY2(com.hasMatch(), qPrintable(args[0]));
+    const QString link = m_prefix + "/dosdevices/com" + com.captured(1);
+    QCOMPARE(QFile::symLinkTarget(link), pty.device);
+    QVERIFY(!wineAssignedPorts(m_prefix).contains(com.captured(1).toInt())); // Wine will not take it over
+    QCOMPARE(values(record, "port-written"), QStringList{args[0]});
+    QCOMPARE(pty.read(), QByteArray("RU40517"));
+    QCOMPARE(args.mid(1, 4), (QStringList{"FW", "NO", "PW", "NO"}));
+    // Both paths in Wine's Windows form, and the program finds them there.
+    QCOMPARE(args[5], winePathOf(s.Path_Master + "/sim40517.sim"));
+    QCOMPARE(args[6], winePathOf(s.Path_Project + "/bin/"));
+    QCOMPARE(values(record, "found"), args.mid(5, 2));
+    QCOMPARE(values(record, "cwd"), QStringList{winePathOf(s.Path_Exe)});
+    // The line as the program received it: paths quoted as on Windows.
+    const QString line = values(record, "line").value(0);
+    QVERIFY2(line.contains(" " + args[0] + " FW NO PW NO \"" + args[5] + "\" \"" + args[6]), qPrintable(line));
+
+    const QString log = inst.log();
+    QVERIFY2(log.contains("\nKind: Windows program (x86-64)\n"), qPrintable(log));
+    QVERIFY(log.contains("\nWine prefix: " + m_prefix + "\n"));
+    QVERIFY(log.contains("\nArgument line: " + args[0] + " FW NO PW NO \"" + args[5] + "\" \"" + args[6] + "\"\n"));
+    QVERIFY(log.contains("\nSerial port: COM" + com.captured(1) + " is " + pty.device));
+    QVERIFY(log.contains("stand-in ran with 7 arguments"));
+    QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
+
+    // The next update finds the same link and makes no other.
+    const QStringList before = QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries);
+    MessageBox::clearShown();
+    d->Btn_Update->click();
+    QCOMPARE(values(readRecord(updater + ".args"), "arg").value(0), args[0]);
+    QCOMPARE(QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries), before);
+}
+
+void TestUpdater::windowsEthernetUpdaterUnderWine()
+{
+    if (!wineReady())
+        QSKIP(qPrintable(m_wineSkip));
+    if (const QString why = echoUnavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable("ICMP echo not permitted here: " + why));
+    Installation inst;
+    AppState &s = inst.state();
+    const QString updater = windowsStandIn(joinPath(s.Path_Exe, "Devizizi_Dizeze.exe"));
+    QVERIFY(!updater.isEmpty());
+    TFBoot *d = inst.open(1);
+    for (QLineEdit *e : {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4})
+        e->setText(e == d->E_IP1 ? "127" : e == d->E_IP4 ? "1" : "0");
+    d->Btn_Update->click();
+    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Devizizi_Dizeze.exe reported success."),
+             qPrintable(MessageBox::shownTexts().join('|')));
+    const auto record = readRecord(updater + ".args");
+    QCOMPARE(values(record, "arg"), QStringList{}); // everything is in the job file
+    // The job file the program found beside itself names Windows paths.
+    const XmlLoad load = parseXml(test::readFile(updater + ".job"), "job");
+    QVERIFY2(load.ok, qPrintable(load.error));
+    QStringList files;
+    const QDomNodeList names = load.doc.elementsByTagName("Ope_FileName");
+    for (int i = 0; i < names.size(); ++i)
+        files << names.at(i).toElement().text();
+    QCOMPARE(files, (QStringList{winePathOf(s.Path_Master + "/Zoz40517U.sim"),
+                                 winePathOf(s.Path_Project + "/bin/bank2.bin")}));
+    const QString log = inst.log();
+    QVERIFY2(log.contains("\nJob file: " + joinPath(s.Path_Exe, "Devizizi_Dizeze.xml") + "\n"), qPrintable(log));
+    QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
+}
+
+void TestUpdater::windowsUpdaterFailsUnderWine()
+{
+    if (!wineReady())
+        QSKIP(qPrintable(m_wineSkip));
+    Installation inst;
+    AppState &s = inst.state();
+    const QString updater = windowsStandIn(joinPath(s.Path_Exe, "Ser_40517_Update.exe"));
+    QVERIFY(!updater.isEmpty());
+    qputenv("RU_STANDIN_EXIT", "5");
+    auto restore = qScopeGuard([] { qunsetenv("RU_STANDIN_EXIT"); });
+    inst.serialUpdate(QString()); // no port found: the updater still starts
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Error);
+    QCOMPARE(shown[0].text, "The updater Ser_40517_Update.exe reported a failure (exit status 5).\n\n"
+                            "Its output is kept in the log " + inst.logPath() + ".\n\n"
+                            "Last lines of the log:\nstand-in ran with 7 arguments\nstand-in says goodbye");
+    QCOMPARE(values(readRecord(updater + ".args"), "arg").value(0), "\\\\.\\");
+    QVERIFY(inst.log().contains("\nResult: exit status 5 (failure)\n"));
+}
+
+void TestUpdater::newPrefixSetUpByFirstRun()
+{
+    if (!wineReady())
+        QSKIP(qPrintable(m_wineSkip));
+    // A user whose Wine has never run: the update sets the prefix up first,
+    // within the updater's time, the windows kept painted meanwhile.
+    const QString fresh = m_work.filePath("fresh prefix");
+    m_prefixesUsed << fresh;
+    qputenv("WINEPREFIX", QFile::encodeName(fresh));
+    auto restore = qScopeGuard([this] { qputenv("WINEPREFIX", QFile::encodeName(m_prefix)); });
+    Pty pty;
+    QVERIFY(!pty.device.isEmpty());
+    Installation inst;
+    const QString updater = windowsStandIn(joinPath(inst.state().Path_Exe, "Ser_40517_Update.exe"));
+    QVERIFY(!updater.isEmpty());
+    int ticks = 0;
+    QTimer painter;
+    connect(&painter, &QTimer::timeout, [&ticks] { ++ticks; });
+    painter.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    inst.serialUpdate(pty.device.mid(5));
+    qInfo("Update with a new Wine prefix took %.1f s", clock.elapsed() / 1000.0);
+    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success."),
+             qPrintable(MessageBox::shownTexts().join('|')));
+    QVERIFY(ticks >= clock.elapsed() / 100 / 4); // the event loop kept running
+    QVERIFY(winePrefixReady(fresh));
+    const QString log = inst.log();
+    QVERIFY2(log.contains("\nWine prefix " + fresh + " set up by"), qPrintable(log));
+    QVERIFY(log.contains("\nSerial port: COM"));
+    QCOMPARE(pty.read(), QByteArray("RU40517"));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestUpdater t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_updater.moc"
