@@ -17,6 +17,7 @@ set(CPACK_PACKAGE_CONTACT "RU40517 configurator maintainers <maintainers@localho
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configurator for the RU40517 DeviceNet slave / Modbus slave converter")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# pugixml is linked from its static archive (libpugixml-dev, build time only).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
 # The updater programs may be Windows programs, which run under Wine.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, wine64")

@@ -1,6 +1,5 @@
 #include "image/bankdecode.h"
 #include "image/configimage.h"
-#include "image/quickxml.h"
 
 #include <QByteArray>
 #include <QtEndian>
@@ -10,12 +9,6 @@ namespace {
 const QString kParGen = QStringLiteral("ParGen.xml");
 const QString kSdo = QStringLiteral("sdo.xml");
 
-class Ignore : public ru::QuickXmlHandler {
-public:
-    void startElement(int, QByteArrayView, const Attributes &) override {}
-    void characters(int, QByteArrayView) override {}
-};
-
 bool sameRows(const ru::AccessFile &a, const ru::AccessFile &b)
 {
     for (int l = 0; l < 2; ++l) {
@@ -23,10 +16,9 @@ bool sameRows(const ru::AccessFile &a, const ru::AccessFile &b)
         if (x.present != y.present || x.rows.size() != y.rows.size())
             return false;
         for (size_t i = 0; i < x.rows.size(); ++i)
-            for (size_t k = 0; k < ru::AccessFile::AttrCount; ++k)
-                if (x.rows[i].present[k] != y.rows[i].present[k] || x.rows[i].value[k] != y.rows[i].value[k]
-                    || x.rows[i].number[k] != y.rows[i].number[k])
-                    return false;
+            if (x.rows[i].present != y.rows[i].present || x.rows[i].value != y.rows[i].value
+                || x.rows[i].number != y.rows[i].number)
+                return false;
     }
     return true;
 }
@@ -87,18 +79,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (parGenError.isEmpty() != accessError.isEmpty())
         __builtin_trap();
 
-    // What the fast reader takes, the full parser reads the same; a
-    // declaration in front is outside the fast reader's subset.
-    Ignore ignore;
-    std::vector<QByteArray> decoded;
-    if (ru::quickXmlParse(bytes, decoded, ignore).taken) {
-        const QByteArray declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + bytes;
-        ru::ParGenFile fullParGen;
-        ru::AccessFile fullAccess;
-        if (!parGenError.isEmpty() || !ru::parseParGenFile(declared, kParGen, fullParGen).isEmpty()
-            || !ru::parseAccessFile(declared, kSdo, fullAccess).isEmpty() || fullParGen.elements != parGen.elements
-            || !sameRows(access, fullAccess))
-            __builtin_trap();
+    // The same text declared as UTF-8, or as UTF-16 with a byte order mark,
+    // reads the same.
+    if (parGenError.isEmpty() && !bytes.startsWith("<?xml") && !bytes.startsWith("\xEF\xBB\xBF")) {
+        const QString text = QString::fromUtf8(bytes);
+        const QByteArray forms[] = {
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + bytes,
+            "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
+        };
+        for (const QByteArray &form : forms) {
+            ru::ParGenFile otherParGen;
+            ru::AccessFile otherAccess;
+            if (!ru::parseParGenFile(form, kParGen, otherParGen).isEmpty()
+                || !ru::parseAccessFile(form, kSdo, otherAccess).isEmpty() || otherParGen.elements != parGen.elements
+                || !sameRows(access, otherAccess))
+                __builtin_trap();
+        }
     }
 
     if (parGenError.isEmpty()) {

@@ -1,4 +1,3 @@
-#include "image/configsource.h"
 #include "pargen/pargen.h"
 
 #include <QByteArray>

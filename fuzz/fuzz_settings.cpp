@@ -1,6 +1,6 @@
 #include "app/appstate.h"
 #include "app/settings.h"
-#include "xml/xmldoc.h"
+#include "xml/xmltext.h"
 
 #include <QByteArray>
 
@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ru::AppState a;
     ru::readSettingsXml(a, QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
-    if (!ru::isStorableElementText(a.Active_Project) || !ru::isStorableElementText(a.Last_IP_Address)
-        || !ru::isStorableElementText(a.Language_Name))
+    if (!ru::isXmlText(a.Active_Project) || !ru::isXmlText(a.Last_IP_Address)
+        || !ru::isXmlText(a.Language_Name))
         return 0; // refused by the writer, never written
     ru::AppState b;
     if (!ru::readSettingsXml(b, ru::settingsXml(a)) || b.Active_Project != a.Active_Project

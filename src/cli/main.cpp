@@ -112,8 +112,11 @@ int check(const QString &arg)
     lang.Init_Lang_List();
     QStringList faults;
 
-    const QString parGenPath = joinPath(dir, QStringLiteral("ParGen.xml"));
-    const ParGenLoad p = readParGen(parGenPath);
+    // Each file is read once; the access check takes its byte counts from
+    // the same reading of ParGen.xml.
+    ParGenFile parGen;
+    const QString parGenError = readParGenFile(joinPath(dir, QStringLiteral("ParGen.xml")), parGen);
+    const ParGenLoad p = parGenLoad(parGen, parGenError);
     if (p.exists && !p.ok) {
         faults << p.error;
     } else {
@@ -125,8 +128,8 @@ int check(const QString &arg)
     if (s.exists && !s.ok) {
         faults << s.error;
     } else if (s.ok) {
-        const int byteIn = byteCountFromParGen(parGenPath, "DN_NB_IN");
-        const int byteOut = byteCountFromParGen(parGenPath, "DN_NB_OUT");
+        const int byteIn = byteCountFromParGen(parGen, "DN_NB_IN");
+        const int byteOut = byteCountFromParGen(parGen, "DN_NB_OUT");
         for (const AccessFault &f : allAccessFaults(s.map.in, s.map.out, byteIn, byteOut, lang))
             faults << f.text;
     }

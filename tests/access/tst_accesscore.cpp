@@ -5,9 +5,8 @@
 #include "access/sdo.h"
 #include "lang/stringtable.h"
 #include "testutil.h"
-#include "xml/xmldoc.h"
+#include "xml/xmlread.h"
 
-#include <QDomDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,10 +131,11 @@ void TestAccessCore::sdoLayout()
                         "<row Address=\"4\" Add_DeviceNet_Hi=\"5\" Add_DeviceNet_Lo=\"6\" Mnemonic=\"\"/>"
                         "</DeviceNet_IN><DeviceNet_OUT/></Serial_to_DeviceNet><!--SW_VERSION = 2.003-->\n"));
     // Nothing before the root; the comment follows it at top level.
-    QDomDocument doc;
-    QVERIFY(doc.setContent(sdoXml(map)));
-    QCOMPARE(doc.firstChild().nodeName(), QStringLiteral("Serial_to_DeviceNet"));
-    QCOMPARE(doc.firstChild().nextSibling().toComment().data(), QStringLiteral("SW_VERSION = 2.003"));
+    const XmlDocument doc = parseXml(sdoXml(map), "sdo.xml");
+    QVERIFY2(doc.ok, qPrintable(doc.error));
+    QCOMPARE(QByteArray(doc.root().name()), "Serial_to_DeviceNet");
+    QCOMPARE(doc.root().next_sibling().type(), pugi::node_comment);
+    QCOMPARE(QByteArray(doc.root().next_sibling().value()), "SW_VERSION = 2.003");
 }
 
 void TestAccessCore::sdoReadAccepts_data()
@@ -424,8 +424,10 @@ void TestAccessCore::byteCount()
     const QString path = dir.filePath("ParGen.xml");
     if (!file.isEmpty())
         QVERIFY(test::writeFile(path, file));
-    QCOMPARE(byteCountFromParGen(path, "DN_NB_IN"), in);
-    QCOMPARE(byteCountFromParGen(path, "DN_NB_OUT"), out);
+    ParGenFile parGen;
+    readParGenFile(path, parGen);
+    QCOMPARE(byteCountFromParGen(parGen, "DN_NB_IN"), in);
+    QCOMPARE(byteCountFromParGen(parGen, "DN_NB_OUT"), out);
 }
 
 // ---- row operations -------------------------------------------------------

@@ -4,16 +4,17 @@
 #include "hostilefiles.h"
 #include "image/configimage.h"
 #include "image/parameterblock.h"
-#include "image/quickxml.h"
 #include "kit/messagebox.h"
 #include "testutil.h"
-#include "xml/xmldoc.h"
+#include "app/appstate.h"
+#include "app/settings.h"
+#include "xml/xmlread.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QTimer>
-#include <QDomDocument>
+#include <QElapsedTimer>
 #include <QStringDecoder>
 #include <functional>
 #include <QProcess>
@@ -111,73 +112,50 @@ void setFieldText(ParameterBlock &b, const QString &name, const QString &text)
 }
 
 
-// UTF-8 as text, a leading U+FEFF kept: it is content, not a byte order mark.
-QString utf8(QByteArrayView bytes)
+// Line ends and tabs made visible, so a table row stays on one line.
+QString shown(QString text)
 {
-    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(bytes);
+    return text.replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
+        .replace(QStringLiteral("\n"), QStringLiteral("\\n"))
+        .replace(QStringLiteral("\r"), QStringLiteral("\\r"))
+        .replace(QStringLiteral("\t"), QStringLiteral("\\t"));
 }
 
-// The document as the fast reader passes it on: one line per element with
-// its depth, name, attributes sorted by name and the text directly in it.
-class Recorder : public QuickXmlHandler {
-public:
-    QStringList lines;
-    void startElement(int depth, QByteArrayView name, const Attributes &attributes) override
-    {
-        QStringList attrs;
-        for (const Attribute &a : attributes)
-            attrs << QString::fromUtf8(a.name) + u'=' + utf8(a.value);
-        attrs.sort();
-        lines << QStringLiteral("%1:%2[%3]").arg(depth).arg(QString::fromUtf8(name), attrs.join(u'|'));
-        m_text.append({int(lines.size()) - 1, depth});
-    }
-    void characters(int depth, QByteArrayView text) override
-    {
-        // Text belongs to the innermost open element at that depth.
-        for (auto it = m_text.rbegin(); it != m_text.rend(); ++it) {
-            if (it->second == depth) {
-                texts[it->first] += utf8(text);
-                return;
-            }
-        }
-    }
-    QStringList withTexts() const
-    {
-        QStringList r = lines;
-        for (qsizetype i = 0; i < r.size(); ++i)
-            r[i] += u'{' + texts.value(int(i)) + u'}';
-        return r;
-    }
-    QHash<int, QString> texts;
-
-private:
-    QList<QPair<int, int>> m_text; // line, depth
-};
-
-// The same from the full parser; false when it refuses the document.
-bool fullReading(const QByteArray &xml, QStringList &out, bool &firstIsRoot)
+void dumpElement(pugi::xml_node e, int depth, QStringList &out)
 {
-    QDomDocument doc;
-    if (!doc.setContent(xml))
-        return false;
-    firstIsRoot = !firstNodeRoot(doc).isNull();
-    const std::function<void(const QDomElement &, int)> walk = [&](const QDomElement &e, int depth) {
-        QStringList attrs;
-        const QDomNamedNodeMap map = e.attributes();
-        for (int i = 0; i < map.count(); ++i)
-            attrs << map.item(i).nodeName() + u'=' + map.item(i).nodeValue();
-        attrs.sort();
-        QString text;
-        for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling())
-            if (n.isText())
-                text += n.nodeValue();
-        out << QStringLiteral("%1:%2[%3]{%4}").arg(depth).arg(e.tagName(), attrs.join(u'|'), text);
-        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-            walk(c, depth + 1);
-    };
-    walk(doc.documentElement(), 0);
-    return true;
+    QStringList attrs;
+    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
+        attrs << QString::fromUtf8(a.name()) + u'=' + shown(xmlString(a.value()));
+    attrs.sort();
+    QString text;
+    for (pugi::xml_node n = e.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            text += xmlString(n.value());
+    out << QStringLiteral("%1:%2[%3]{%4}").arg(depth).arg(QString::fromUtf8(e.name()), attrs.join(u'|'), shown(text));
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element)
+            dumpElement(c, depth + 1, out);
 }
+
+// The document as the reader gives it: one entry per element below the
+// root, with its depth, name, attributes sorted by name and the text
+// directly in it; "no root" when the first node is not an element; or the
+// refusal, without the file name.
+QString readingOf(const QByteArray &xml)
+{
+    const XmlDocument x = parseXml(xml, QStringLiteral("f.xml"));
+    if (!x.ok)
+        return QStringLiteral("refused: ") + x.error.section(QStringLiteral("f.xml "), 1);
+    if (!x.root())
+        return QStringLiteral("no root");
+    QStringList out;
+    dumpElement(x.root(), 0, out);
+    return out.join(u' ');
+}
+
+} // namespace
+
+namespace {
 
 // Runs the update command; true when it went on to open the update dialog
 // (which is closed again at once).
@@ -195,26 +173,6 @@ bool updateOpensDialog(TFVodedoruzFirmWare *w, int type)
     closer.start();
     w->Update_Device(type);
     return opened;
-}
-
-// Whether the fast reader takes the document; when it does, it must read it
-// exactly as the full parser does, or `problem` says how it differs.
-bool takenAndSame(const QByteArray &xml, QString &problem)
-{
-    Recorder rec;
-    std::vector<QByteArray> decoded;
-    const QuickXmlResult quick = quickXmlParse(xml, decoded, rec);
-    if (!quick.taken)
-        return false;
-    QStringList full;
-    bool firstIsRoot = false;
-    const QString shown = QString::fromLatin1(xml.toPercentEncoding(" <>=\"'/!?-&;#"));
-    if (!fullReading(xml, full, firstIsRoot))
-        problem = QStringLiteral("taken, but the full parser refuses: ") + shown;
-    else if (rec.withTexts() != full || quick.commentBeforeRoot == firstIsRoot)
-        problem = QStringLiteral("read differently: %1\n fast: %2\n full: %3")
-                      .arg(shown, rec.withTexts().join(u' '), full.join(u' '));
-    return true;
 }
 
 } // namespace
@@ -242,10 +200,11 @@ private Q_SLOTS:
     void rowsAreChildElements();
     void tableLimits();
     void lenientRowValues();
-    void quickReader_data();
-    void quickReader();
-    void quickReaderMutations();
-    void declinedFilesReadTheSame();
+    void readingRules_data();
+    void readingRules();
+    void hostileFiles_data();
+    void hostileFiles();
+    void otherFormsReadTheSame();
     void recompileLeavesNoTrace();
     void checksumCoversBlockOnly();
     void saveBankFiles();
@@ -639,121 +598,179 @@ void TestImage::lenientRowValues()
 }
 
 
-void TestImage::quickReader_data()
+void TestImage::readingRules_data()
 {
     QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<bool>("taken");
-    const auto row = [](const char *name, const QByteArray &xml, bool taken) { QTest::newRow(name) << xml << taken; };
-    row("access map", sdoXml(), true);
-    row("parameters", parGenXml(), true);
-    row("layout between elements", "<r>\r\n  <e a=\"1\"/>\n\t<e>x</e>\r\n</r>\r\n", true);
-    row("line ends in text", "<r><e>1\r\n2\r3</e></r>", true);
-    row("attribute whitespace", "<r><e a=\"x\ty\nz\r\nw\rv\"/></r>", true);
-    row("attribute references", "<r><e a='&#10;&#9;&#13;&#x41;&amp;&lt;&gt;&quot;&apos;&#x1F600;'/></r>", true);
-    row("text entities", "<r><e>&amp;&lt;&gt;&quot;&apos; x</e></r>", true);
-    row("whitespace-only elements", "<r><e> </e><f>\t\n</f></r>", true);
-    row("Unicode white space only", "<r><e>\xC2\xA0</e><f>\xE3\x80\x80\r\n<!--c-->\xE2\x80\xA8</f><g>\xC2\xA0x</g></r>", true);
-    row("no-break space after the root", "<r/>\xC2\xA0", false);
-    row("comment first", "<!-- c --><r><e>1</e></r>", true);
-    row("comment after root", "<r/><!--SW_VERSION = 2.003-->\n", true);
-    row("comment splits text", "<r><e>1<!--c-->2</e></r>", true);
-    row("nested text", "<r><e>1<b>2</b> <c/>3</e></r>", true);
-    row("non-ASCII values", "<r><e a=\"Temp\xC3\xA9rature \xE2\x9C\x93 \xF0\x9F\x98\x80\">\xC3\xA9</e></r>", true);
-    row("slash apart from >", "<r ><e  a = '1' / ></r >", false);
-    row("spaced end tag", "<r><e a = '1' b=\"2\"></e\n></r >", true);
-    row("quotes in values", "<r><e a=\"'\" b='\"'/></r>", true);
-    row("greater-than in content", "<r><e a='>'>-></e></r>", true);
-    row("U+FEFF starting texts", "<r><e a='\xEF\xBB\xBFx'>\xEF\xBB\xBF" "1<!--c-->\xEF\xBB\xBF</e></r>", true);
+    QTest::addColumn<QString>("reading");
+    const auto row = [](const char *name, const QByteArray &xml, const char *reading) {
+        QTest::newRow(name) << xml << QString::fromUtf8(reading);
+    };
+    row("layout between elements, white space kept", "<r>\r\n  <e a=\"1\"/>\n\t<e>x</e>\r\n</r>\r\n",
+        "0:r[]{\\n  \\n\\t\\n} 1:e[a=1]{} 1:e[]{x}");
+    row("line ends in text", "<r><e>1\r\n2\r3</e></r>", "0:r[]{} 1:e[]{1\\n2\\n3}");
+    row("attribute white space", "<r><e a=\"x\ty\nz\r\nw\rv\"/></r>", "0:r[]{} 1:e[a=x y z w v]{}");
+    row("attribute references", "<r><e a='&#10;&#9;&#13;&#x41;&amp;&lt;&gt;&quot;&apos;&#x1F600;'/></r>",
+        "0:r[]{} 1:e[a=\\n\\t\\rA&<>\"'\xF0\x9F\x98\x80]{}");
+    row("text entities", "<r><e>&amp;&lt;&gt;&quot;&apos; x&#32;</e></r>", "0:r[]{} 1:e[]{&<>\"' x }");
+    row("white space alone", "<r><e> </e><f>\t\n</f></r>", "0:r[]{} 1:e[]{ } 1:f[]{\\t\\n}");
+    row("Unicode white space alone", "<r><e>\xC2\xA0</e></r>", "0:r[]{} 1:e[]{\xC2\xA0}");
+    row("comment first", "<!-- c --><r><e>1</e></r>", "no root");
+    row("instruction first", "<?pi x?><r><e>1</e></r>", "no root");
+    row("declaration and DOCTYPE are not nodes", "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"r.dtd\">\n<r/>", "0:r[]{}");
+    row("DOCTYPE with an internal subset without entities",
+        "<!DOCTYPE r [<!ELEMENT r ANY><!-- <!ENTITY x 'y'> --><?pi <!ENTITY?>]><r/>", "0:r[]{}");
+    row("comment after the root", "<r/><!--SW_VERSION = 2.003-->\n", "0:r[]{}");
+    row("comment splits text", "<r><e>1<!--c-->2</e></r>", "0:r[]{} 1:e[]{12}");
+    row("CDATA", "<r><e>a<![CDATA[<&amp;>]]>b</e></r>", "0:r[]{} 1:e[]{a<&amp;>b}");
+    row("non-ASCII values", "<r><e a=\"Temp\xC3\xA9rature \xF0\x9F\x98\x80\">\xC3\xA9</e></r>",
+        "0:r[]{} 1:e[a=Temp\xC3\xA9rature \xF0\x9F\x98\x80]{\xC3\xA9}");
+    row("spaced tags", "<r ><e a = '1' b=\"2\"></e\n></r >", "0:r[]{} 1:e[a=1|b=2]{}");
+    row("quotes and greater-than in values", "<r><e a=\"'\" b='\"' c='>'>-></e></r>", "0:r[]{} 1:e[a='|b=\"|c=>]{->}");
+    row("U+FEFF starting texts", "<r><e a='\xEF\xBB\xBFx'>\xEF\xBB\xBF" "1</e></r>",
+        "0:r[]{} 1:e[a=\xEF\xBB\xBFx]{\xEF\xBB\xBF" "1}");
+    row("byte order mark", "\xEF\xBB\xBF<r/>", "0:r[]{}");
+    row("prefixed names", "<r><ns:e ns:a='1'/></r>", "0:r[]{} 1:ns:e[ns:a=1]{}");
     const QByteArray deep = QByteArray("<a>").repeated(63) + "<e/>" + QByteArray("</a>").repeated(63);
-    row("64 levels", deep, true);
-    row("65 levels", "<r>" + deep + "</r>", false);
+    row("64 levels", deep, ""); // taken
     QByteArray wide = "<r><e";
     for (int i = 0; i < 64; ++i)
-        wide += " a" + QByteArray::number(i) + "='" + QByteArray::number(i) + "'";
-    row("64 attributes", wide + "/></r>", true);
-    row("65 attributes", wide + " b=''/></r>", false);
-    row("character reference in text", "<r><e>&#32;</e></r>", false);
-    row("declaration", "<?xml version=\"1.0\"?><r/>", false);
-    row("doctype", "<!DOCTYPE r><r/>", false);
-    row("processing instruction", "<r><?pi x?></r>", false);
-    row("cdata", "<r><![CDATA[x]]></r>", false);
-    row("byte order mark", "\xEF\xBB\xBF<r/>", false);
-    row("prefixed name", "<r><ns:e/></r>", false);
-    // Not well-formed: never taken.
-    row("mismatched tags", "<r><e></f></r>", false);
-    row("attribute twice", "<r><e a='1' a='2'/></r>", false);
-    row("attributes run together", "<r><e a='1'b='2'/></r>", false);
-    row("cdata end in text", "<r><e>]]></e></r>", false);
-    row("double hyphen in comment", "<r><!-- a -- b --></r>", false);
-    row("comment ending in hyphen", "<r/><!-- a --->", false);
-    row("unterminated comment", "<r/><!-- a", false);
-    row("unknown entity", "<r><e>&foo;</e></r>", false);
-    row("bare ampersand", "<r><e>a & b</e></r>", false);
-    row("reference to NUL", "<r><e a='&#0;'/></r>", false);
-    row("reference to a surrogate", "<r><e a='&#xD800;'/></r>", false);
-    row("reference beyond Unicode", "<r><e a='&#x110000;'/></r>", false);
-    row("lone UTF-8 lead byte", "<r><e>\xC3</e></r>", false);
-    row("overlong UTF-8", "<r><e>\xC0\xAF</e></r>", false);
-    row("UTF-8 surrogate", "<r><e>\xED\xA0\x80</e></r>", false);
-    row("UTF-8 beyond Unicode", "<r><e>\xF4\x90\x80\x80</e></r>", false);
-    row("U+FFFE", "<r><e>\xEF\xBF\xBE</e></r>", false);
-    row("control character", "<r><e>\x01</e></r>", false);
-    row("less-than in value", "<r><e a='<'/></r>", false);
-    row("unquoted value", "<r><e a=1/></r>", false);
-    row("text after root", "<r/>x", false);
-    row("second root", "<r/><r/>", false);
-    row("unclosed root", "<r><e/>", false);
-    row("empty", "", false);
-    row("only a comment", "<!-- c -->", false);
-    row("name starts with a digit", "<r><1e/></r>", false);
-    row("NUL byte", QByteArray("<r>\0</r>", 8), false);
+        wide += " a" + QByteArray::number(i) + "=''";
+    row("64 attributes", wide + "/></r>", "");
+    row("ISO-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?><r a='\xE9'>\xFF\r\n</r>", "0:r[a=\xC3\xA9]{\xC3\xBF\\n}");
+    row("windows-1252", "<?xml version='1.0' encoding='Windows-1252'?><r a='\x80'>\x9C</r>", "0:r[a=\xE2\x82\xAC]{\xC5\x93}");
+
+    // Refused, with the reason and where.
+    row("65 levels", "<r>" + deep + "</r>", "refused: is not well-formed XML: the elements nest more than 64 deep (line 1, column 193)");
+    row("65 attributes", wide + " b=''/></r>", "refused: is not well-formed XML: an element has more than 64 attributes (line 1, column 4)");
+    row("mismatched tags", "<r><e></f></r>", "refused: is not well-formed XML: an end tag that does not match its start tag, or none (line 1, column 9)");
+    row("attribute twice", "<r>\n<e a='1' a='2'/></r>", "refused: is not well-formed XML: the attribute a is given twice (line 2, column 10)");
+    row("attributes run together", "<r><e a='1'b='2'/></r>", "refused: is not well-formed XML: a malformed attribute (line 1, column 12)");
+    row("CDATA end in text", "<r><e>]]></e></r>", "refused: is not well-formed XML: ']]>' in text (line 1, column 7)");
+    row("double hyphen in comment", "<r><!-- a -- b --></r>", "refused: is not well-formed XML: '--' inside a comment (line 1, column 11)");
+    row("comment ending in hyphen", "<r/><!-- a --->", "refused: is not well-formed XML: a comment ends in '--->' (line 1, column 12)");
+    row("unknown entity", "<r><e>&foo;</e></r>", "refused: is not well-formed XML: the entity &foo; is not declared (line 1, column 7)");
+    row("bare ampersand", "<r><e>a & b</e></r>", "refused: is not well-formed XML: '&' that begins no reference (line 1, column 9)");
+    row("reference to NUL", "<r><e a='&#0;'/></r>", "refused: is not well-formed XML: the reference &#0; is to no character XML allows (line 1, column 10)");
+    row("reference to a surrogate", "<r><e a='&#xD800;'/></r>", "refused: is not well-formed XML: the reference &#xD800; is to no character XML allows (line 1, column 10)");
+    row("overlong UTF-8", "<r><e>\xC0\xAF</e></r>", "refused: is not well-formed XML: the bytes at this place are not UTF-8 (line 1, column 7)");
+    row("UTF-8 surrogate", "<r><e>\xED\xA0\x80</e></r>", "refused: is not well-formed XML: the bytes at this place are not UTF-8 (line 1, column 7)");
+    row("U+FFFE", "<r><e>\xEF\xBF\xBE</e></r>", "refused: is not well-formed XML: the character U+FFFE is not allowed in XML (line 1, column 7)");
+    row("control character", "<r>\n\xC3\xA9\x01</r>", "refused: is not well-formed XML: the character U+0001 is not allowed in XML (line 2, column 2)");
+    row("NUL byte", QByteArray("<r>\0</r>", 8), "refused: is not well-formed XML: the character U+0000 is not allowed in XML (line 1, column 4)");
+    row("less-than in value", "<r><e a='<'/></r>", "refused: is not well-formed XML: '<' in an attribute value (line 1, column 10)");
+    row("text after the root", "<r/>\xC2\xA0", "refused: is not well-formed XML: text outside the root element (line 1, column 5)");
+    row("second root", "<r/><r/>", "refused: is not well-formed XML: a second root element (line 1, column 5)");
+    row("unclosed root", "<r><e/>", "refused: is not well-formed XML: an end tag that does not match its start tag, or none (line 1, column 7)");
+    row("empty", "", "refused: is not well-formed XML: there is no root element (line 1, column 1)");
+    row("only a comment", "<!-- c -->", "refused: is not well-formed XML: there is no root element (line 1, column 11)");
+    row("declaration not first", " <?xml version='1.0'?><r/>", "refused: is not well-formed XML: an XML declaration may only begin the file (line 1, column 2)");
+    row("DOCTYPE after the root", "<r/><!DOCTYPE r>", "refused: is not well-formed XML: a DOCTYPE may only come once, before the root element (line 1, column 15)");
+    row("UTF-16 without byte order mark", QByteArray("<\0r\0/\0>\0", 8), "refused: cannot be read: it looks like UTF-16 but has no byte order mark (line 1, column 1)");
+    row("UTF-8 declared as UTF-16", "<?xml version='1.0' encoding='UTF-16'?><r/>", "refused: cannot be read: it declares the encoding UTF-16, which this program cannot read exactly (it reads UTF-8, UTF-16, ISO-8859-1 and windows-1252) (line 1, column 1)");
+    row("undefined windows-1252 byte", "<?xml version='1.0' encoding='cp1252'?><r>\x81</r>", "refused: is not well-formed XML: the byte 0x81 stands for no character in windows-1252 (line 1, column 43)");
+    row("declaration without version", "<?xml encoding='UTF-8'?><r/>", "refused: is not well-formed XML: the XML declaration is malformed (line 1, column 7)");
 }
 
-void TestImage::quickReader()
+// The reading rules of every file: what the reader gives, or its refusal
+// with the reason and the place.
+void TestImage::readingRules()
 {
     QFETCH(QByteArray, xml);
-    QFETCH(bool, taken);
-    QString problem;
-    const bool wasTaken = takenAndSame(xml, problem);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QCOMPARE(wasTaken, taken);
-}
-
-// Damaged copies of real files: whatever the fast reader takes, the full
-// parser takes too and reads the same.
-void TestImage::quickReaderMutations()
-{
-    const QByteArray seeds[] = {
-        sdoXml({{"1", "0", "1"}, {" 0x2", "$3", "x"}}, {{"10", "0", "1"}}),
-        parGenXml({{"Eth_GAT1", "a&b<c>\"d'"}}),
-        "<r>\r\n <e a='&#10;x' b=\"y\"><f>t<!--c-->u</f></e>\n</r><!--v-->",
-    };
-    const char specials[] = "<>/&;'\"=!?-#x \t\r\n\x01\x80\xC3\xBF]:a0";
-    QRandomGenerator rng(40517);
-    int taken = 0;
-    for (const QByteArray &seed : seeds) {
-        for (int i = 0; i < 3000; ++i) {
-            QByteArray xml = seed;
-            for (int k = 1 + rng.bounded(2); k > 0; --k) {
-                const int at = rng.bounded(int(xml.size()));
-                const char c = specials[rng.bounded(int(sizeof(specials) - 1))];
-                switch (rng.bounded(3)) {
-                case 0: xml[at] = c; break;
-                case 1: xml.insert(at, c); break;
-                default: xml.remove(at, 1); break;
-                }
-            }
-            QString problem;
-            taken += takenAndSame(xml, problem);
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        }
+    QFETCH(QString, reading);
+    const QString got = readingOf(xml);
+    if (reading.isEmpty()) {
+        QVERIFY2(!got.startsWith(u"refused"), qPrintable(got));
+        return;
     }
-    QVERIFY2(taken > 1000, "too few damaged copies were taken to show anything");
+    QCOMPARE(got, reading);
 }
 
-// A file outside the fast reader's subset compiles the same through the
-// full parser.
-void TestImage::declinedFilesReadTheSame()
+void TestImage::hostileFiles_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("reason"); // with the place, when there is one
+
+    QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n <!ENTITY l0 \"ha\">\n";
+    for (int i = 1; i < 10; ++i)
+        laughs += " <!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">\n";
+    laughs += "]>\n<r>&l9;</r>";
+    QTest::newRow("entity expansion") << laughs
+                                      << "the DOCTYPE declares an entity, which this program does not read (line 3, column 2)";
+    QTest::newRow("one entity referenced 250,000 times")
+        << "<!DOCTYPE Par_Gen [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><Par_Gen><Ser_ID>"
+               + QByteArray("&e;").repeated(250000) + "</Ser_ID></Par_Gen>"
+        << "the DOCTYPE declares an entity, which this program does not read (line 1, column 20)";
+    QTest::newRow("parameter entity") << QByteArray("<!DOCTYPE r [%ext;]><r/>")
+                                      << "the DOCTYPE refers to a parameter entity, which this program does not read (line 1, column 14)";
+    QTest::newRow("attribute defaults") << QByteArray("<!DOCTYPE r [<!ATTLIST row Address CDATA \"1\">]><r/>")
+                                        << "the DOCTYPE declares attributes, which this program does not read (line 1, column 14)";
+    // Its tags hidden from every limit in UTF-7.
+    QTest::newRow("declared UTF-7")
+        << "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + QByteArray("+ADw-a+AD4-").repeated(100000)
+        << "it declares the encoding UTF-7, which this program cannot read exactly";
+    QTest::newRow("unknown encoding") << QByteArray("<?xml version='1.0' encoding='x-mystery'?><r/>")
+                                      << "it declares the encoding x-mystery, which this program cannot read exactly";
+    QTest::newRow("attribute given twice")
+        << QByteArray("<Serial_to_DeviceNet>\n<DeviceNet_IN><row Address=\"1\" Address=\"2\"/></DeviceNet_IN></Serial_to_DeviceNet>")
+        << "the attribute Address is given twice (line 2, column 32)";
+    QTest::newRow("undeclared entity") << QByteArray("<Par_Gen><Ser_ID>&one;</Ser_ID></Par_Gen>")
+                                       << "the entity &one; is not declared (line 1, column 18)";
+    QTest::newRow("forbidden control character") << QByteArray("<Par_Gen><Ser_ID>\x1B[2J</Ser_ID></Par_Gen>")
+                                                 << "the character U+001B is not allowed in XML (line 1, column 18)";
+    QTest::newRow("forbidden character by reference") << QByteArray("<Par_Gen><Ser_ID>&#27;</Ser_ID></Par_Gen>")
+                                                      << "the reference &#27; is to no character XML allows (line 1, column 18)";
+    QTest::newRow("a million levels") << QByteArray("<a>").repeated(1000000) + QByteArray("</a>").repeated(1000000)
+                                      << "the elements nest more than 64 deep (line 1, column 193)";
+    QTest::newRow("larger than 16 MiB") << QByteArray("<r>") + QByteArray(16 * 1024 * 1024, ' ') + "</r>"
+                                        << "it is larger than 16777216 bytes";
+}
+
+// A hostile file in place of each file kind is refused at once by its
+// reader, with the file, the reason and, where there is one, the place.
+void TestImage::hostileFiles()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.xml"));
+    QVERIFY(writeFile(path, xml));
+    const QString named = QDir::toNativeSeparators(path);
+
+    // Each reader refuses within a second: a bound against hanging, far
+    // above what a refusal takes.
+    QElapsedTimer timer;
+    const auto within = [&](const char *reader) {
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 took %2 ms").arg(reader).arg(timer.elapsed())));
+        timer.start();
+    };
+    timer.start();
+    ParGenFile parGen;
+    const QString parGenError = readParGenFile(path, parGen);
+    within("ParGen.xml");
+    AccessFile access;
+    const QString accessError = readAccessFile(path, access);
+    within("sdo.xml");
+    const SdoLoad sdo = readSdo(path);
+    within("the access editor's");
+    AppState settings;
+    settings.Last_IP_Address = QStringLiteral("stale");
+    const bool settingsTaken = readSettings(settings, path);
+    within("settings");
+
+    for (const QString &error : {parGenError, accessError, sdo.error}) {
+        QVERIFY2(error.contains(named) && error.contains(reason), qPrintable(error));
+        QVERIFY2(!error.contains(u'\n') && error.size() < 400, qPrintable(error.left(400)));
+    }
+    QVERIFY(parGen.exists && parGen.elements.isEmpty());
+    QVERIFY(access.exists && !access.lists[0].present && !access.lists[1].present);
+    QVERIFY(!sdo.ok && sdo.map.in.isEmpty());
+    QVERIFY(!settingsTaken);
+    QCOMPARE(settings.Last_IP_Address, QStringLiteral("192.168.2.205"));
+}
+
+// A declaration, a byte order mark, CDATA sections and instructions change
+// nothing in what compiles.
+void TestImage::otherFormsReadTheSame()
 {
     QTemporaryDir dir;
     ConfigImage image;

@@ -1,9 +1,9 @@
 // ParGen.xml and the checks before a save, without widgets.
 #include "pargen/pargen.h"
 #include "pargentestutil.h"
+#include "xml/xmlread.h"
 #include "testutil.h"
 
-#include <QDomDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,12 +85,36 @@ void TestParGenCore::readingRules_data()
     QTest::newRow("64 levels") << doc("<X>" + nested(62) + "</X><Ser_Par>2</Ser_Par>") << "Ser_Par" << "2";
     QTest::newRow("64 attributes") << doc(withAttributes(64) + "<Ser_Par>2</Ser_Par>") << "Ser_Par" << "2";
     QTest::newRow("markup in comments, values, sections, instructions and DTD counts for no limit")
-        << "<!DOCTYPE Par_Gen [<!ENTITY e \"]>\"><!ENTITY f '" + nested(70) + "'>]>"
+        << "<!DOCTYPE Par_Gen [<!ELEMENT Par_Gen ANY><!-- ]> <!ENTITY f '" + nested(70) + "'> -->]>"
                + doc("<!--" + nested(70) + withAttributes(70) + "--><X a=\"" + QByteArray("= />").repeated(70)
                      + "\"><![CDATA[" + nested(70) + "]]><?pi " + withAttributes(70) + "?></X><Ser_Par>2</Ser_Par>")
         << "Ser_Par" << "2";
     QTest::newRow("instruction first: all defaults")
         << QByteArray("<?app x?>") + doc("<DN_ID>9</DN_ID>") << "DN_ID" << "1";
+    QTest::newRow("DOCTYPE is not the first node")
+        << QByteArray("<!DOCTYPE Par_Gen SYSTEM \"x.dtd\">\n") + doc("<DN_ID>9</DN_ID>") << "DN_ID" << "9";
+    QTest::newRow("white space alone kept") << doc("<DN_ID> \t\n </DN_ID>") << "DN_ID" << " \t\n ";
+    QTest::newRow("line ends normalised") << doc("<DN_ID>1\r\n2\r3</DN_ID>") << "DN_ID" << "1\n2\n3";
+    QTest::newRow("references and CDATA") << doc("<DN_ID>&lt;&#65;&#x42;<![CDATA[&amp;]]>&#13;</DN_ID>") << "DN_ID"
+                                          << "<AB&amp;\r";
+    QTest::newRow("nested texts") << doc("<DN_ID>1<b>2</b><!--c-->3</DN_ID>") << "DN_ID" << "123";
+    QTest::newRow("ISO-8859-1 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + doc("<DN_ID>\xE9\x80</DN_ID>") << "DN_ID"
+        << QString::fromUtf8("\xC3\xA9\xC2\x80");
+    QTest::newRow("windows-1252 declared")
+        << QByteArray("<?xml version='1.0' encoding='windows-1252'?>") + doc("<DN_ID>\x80\x9F\xE9</DN_ID>") << "DN_ID"
+        << QString::fromUtf8("\xE2\x82\xAC\xC5\xB8\xC3\xA9");
+    const QString wide = QString::fromLatin1(doc("<DN_ID>\xE9</DN_ID>"));
+    QTest::newRow("UTF-16 with byte order mark, little-endian")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2) << "DN_ID"
+        << QString::fromUtf8("\xC3\xA9");
+    QByteArray bigEndian = "\xFE\xFF";
+    for (QChar c : QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + wide)
+        bigEndian += char(c.unicode() >> 8), bigEndian += char(c.unicode() & 0xFF);
+    QTest::newRow("UTF-16 with byte order mark, big-endian, declared") << bigEndian << "DN_ID"
+                                                                        << QString::fromUtf8("\xC3\xA9");
+    QTest::newRow("UTF-8 with byte order mark") << QByteArray("\xEF\xBB\xBF") + doc("<DN_ID>\xC3\xA9</DN_ID>") << "DN_ID"
+                                                << QString::fromUtf8("\xC3\xA9");
 }
 
 void TestParGenCore::readingRules()
@@ -116,13 +140,12 @@ void TestParGenCore::readingIgnoresOrderAndExtras()
     v.Eth_GAT4 = "254";
     v.Eth_EN_GAT = true;
     // Children reversed, with unknown elements between them.
-    QDomDocument d;
-    QVERIFY(d.setContent(parGenXml(v)));
-    QDomElement root = d.documentElement();
+    ParGenFile written;
+    QVERIFY(parseParGenFile(parGenXml(v), "ParGen.xml", written).isEmpty());
     QByteArray reversed;
-    for (QDomElement e = root.lastChildElement(); !e.isNull(); e = e.previousSiblingElement())
-        reversed += "<Extra a=\"1\">x</Extra><" + e.tagName().toLatin1() + ">" + e.text().toLatin1() + "</"
-                    + e.tagName().toLatin1() + ">";
+    for (auto e = written.elements.crbegin(); e != written.elements.crend(); ++e)
+        reversed += "<Extra a=\"1\">x</Extra><" + e->first.toLatin1() + ">" + e->second.toLatin1() + "</"
+                    + e->first.toLatin1() + ">";
     const ParGenLoad load = parseParGen(doc(reversed), "ParGen.xml");
     QVERIFY(load.ok);
     QCOMPARE(load.values, v);
@@ -190,6 +213,8 @@ void TestParGenCore::roundTrip_data()
     QTest::newRow("line feed only") << "\n";
     QTest::newRow("Unicode spaces only") << QStringLiteral("\u00A0\u3000\n\u2028");
     QTest::newRow("carriage return inside") << "1\r2";
+    QTest::newRow("blanks with carriage return") << " \r ";
+    QTest::newRow("no-break space with carriage return") << QStringLiteral("\u00A0\r");
     QTest::newRow("surrounding blanks") << " 7 ";
     QTest::newRow("accents and beyond") << QString::fromUtf8("ç€\xF0\x9F\x98\x80");
     QTest::newRow("empty") << "";
@@ -224,8 +249,6 @@ void TestParGenCore::refusesTextsXmlCannotCarry_data()
     QTest::newRow("control character") << QStringLiteral("1\x01");
     QTest::newRow("vertical tab") << QStringLiteral("\x0b");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800));
-    QTest::newRow("blanks with carriage return") << QStringLiteral(" \r ");
-    QTest::newRow("no-break space with carriage return") << QStringLiteral("\u00A0\r");
 }
 
 void TestParGenCore::refusesTextsXmlCannotCarry()

@@ -9,12 +9,11 @@
 #include "update/programrunner.h"
 #include "update/tfboot.h"
 #include "update/updatejob.h"
-#include "xml/xmldoc.h"
+#include "xml/xmlread.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDomDocument>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
@@ -44,11 +43,32 @@ using namespace ru;
 namespace {
 
 // Element names and texts of the children of `parent`, in document order.
-QList<QPair<QString, QString>> childPairs(const QDomElement &parent)
+QList<pugi::xml_node> childElements(pugi::xml_node parent)
+{
+    QList<pugi::xml_node> out;
+    for (pugi::xml_node e = parent.first_child(); e; e = e.next_sibling())
+        if (e.type() == pugi::node_element)
+            out.append(e);
+    return out;
+}
+
+QList<QPair<QString, QString>> childPairs(pugi::xml_node parent)
 {
     QList<QPair<QString, QString>> out;
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        out.append({e.tagName(), e.firstChildElement().isNull() ? e.text() : QStringLiteral("<>")});
+    for (pugi::xml_node e : childElements(parent))
+        out.append({QString::fromUtf8(e.name()), childElements(e).isEmpty() ? xmlText(e) : QStringLiteral("<>")});
+    return out;
+}
+
+// The texts of every element of that name, in document order.
+QStringList textsNamed(pugi::xml_node root, const char *name)
+{
+    QStringList out;
+    for (pugi::xml_node e : childElements(root)) {
+        if (QByteArrayView(e.name()) == name)
+            out << xmlText(e);
+        out << textsNamed(e, name);
+    }
     return out;
 }
 
@@ -322,22 +342,22 @@ void TestUpdate::jobFile()
     const QByteArray bytes = test::readFile(path);
     QVERIFY(bytes.trimmed().startsWith("<Devizizi_Dizeze>")); // no declaration
     QVERIFY(!bytes.contains("=\""));                          // no attributes
-    const XmlLoad load = parseXml(bytes, path);
+    const XmlDocument load = parseXml(bytes, path);
     QVERIFY2(load.ok, qPrintable(load.error));
-    const QDomElement root = firstNodeRoot(load.doc);
-    QCOMPARE(root.tagName(), "Devizizi_Dizeze");
+    const pugi::xml_node root = load.root();
+    QCOMPARE(QString::fromUtf8(root.name()), "Devizizi_Dizeze");
     const Pairs top{{"Version", "1000"},          {"Title", "Zorvik - RU40517 Ethernet Update"},
                     {"IP_Address_Dev", "192.168.002.205"}, {"Application_Port", "10000"},
                     {"Boot_Port", "2008"},        {"Boot_Port_Sec", "2007"},
                     {"Address_Protection", "0x78000"}, {"Protections", "<>"},
                     {"Operations", "<>"}};
     QCOMPARE(childPairs(root), top);
-    QCOMPARE(childPairs(root.firstChildElement("Protections")), (Pairs{{"Protection", "0x8N5"}}));
+    QCOMPARE(childPairs(childElement(root, "Protections")), (Pairs{{"Protection", "0x8N5"}}));
     QList<Pairs> got;
-    const QDomElement ops = root.firstChildElement("Operations");
+    const pugi::xml_node ops = childElement(root, "Operations");
     for (const auto &[name, text] : childPairs(ops))
         QCOMPARE(name, "Operation");
-    for (QDomElement e = ops.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+    for (pugi::xml_node e : childElements(ops))
         got.append(childPairs(e));
     QCOMPARE(got, operations);
 }
@@ -848,13 +868,10 @@ void TestUpdate::ethernetRoad()
     QCOMPARE(s.Last_IP_Address, "127.000.0.01"); // as typed
     QCOMPARE(recordedArgs(updater), QStringList{});
     const QByteArray job = test::readFile(updater + ".job"); // what the updater found
-    const XmlLoad load = parseXml(job, "job");
+    const XmlDocument load = parseXml(job, "job");
     QVERIFY2(load.ok, qPrintable(load.error));
-    QCOMPARE(childText(firstNodeRoot(load.doc), "IP_Address_Dev"), "127.000.0.01");
-    QStringList files;
-    const QDomNodeList names = load.doc.elementsByTagName("Ope_FileName");
-    for (int i = 0; i < names.size(); ++i)
-        files << names.at(i).toElement().text();
+    QCOMPARE(xmlText(childElement(load.root(), "IP_Address_Dev")), "127.000.0.01");
+    const QStringList files = textsNamed(load.root(), "Ope_FileName");
     QCOMPARE(files, (QStringList{s.Path_Master + "/Zoz40517U.sim", s.Path_Project + "/bin/bank2.bin"}));
     QVERIFY(QFile::exists(files[1])); // written by Step 4 just before
 }

@@ -11,11 +11,10 @@
 #include "update/tfboot.h"
 #include "update/updaterlaunch.h"
 #include "update/wine.h"
-#include "xml/xmldoc.h"
+#include "xml/xmlread.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -753,12 +752,11 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
     const auto record = readRecord(updater + ".args");
     QCOMPARE(values(record, "arg"), QStringList{}); // everything is in the job file
     // The job file the program found beside itself names Windows paths.
-    const XmlLoad load = parseXml(test::readFile(updater + ".job"), "job");
+    const XmlDocument load = parseXml(test::readFile(updater + ".job"), "job");
     QVERIFY2(load.ok, qPrintable(load.error));
     QStringList files;
-    const QDomNodeList names = load.doc.elementsByTagName("Ope_FileName");
-    for (int i = 0; i < names.size(); ++i)
-        files << names.at(i).toElement().text();
+    for (pugi::xml_node op : childElement(load.root(), "Operations").children("Operation"))
+        files << xmlText(childElement(op, "Ope_FileName"));
     QCOMPARE(files, (QStringList{winePathOf(s.Path_Master + "/Zoz40517U.sim"),
                                  winePathOf(s.Path_Project + "/bin/bank2.bin")}));
     const QString log = inst.log();

@@ -2,7 +2,7 @@
 
 #include "lang/stringtable.h"
 #include "text/inttext.h"
-#include "xml/xmldoc.h"
+#include "xml/xmltext.h"
 
 #include <functional>
 
@@ -123,14 +123,11 @@ LinesLeftOut linesLeftOut(const QList<AccessRow> &lines)
     return out;
 }
 
-int byteCountFromParGen(const QString &parGenPath, const char *element)
+int byteCountFromParGen(const ParGenFile &parGen, const char *element)
 {
-    const XmlLoad x = loadXmlFile(parGenPath);
-    if (!x.ok)
-        return kDefaultByteCount;
-    bool found = false;
-    const QString text = childText(firstNodeRoot(x.doc), QString::fromLatin1(element), &found);
-    return found ? intTextOr(text, kDefaultByteCount) : kDefaultByteCount;
+    // A file that could not be read holds no elements.
+    const std::optional<QString> text = parGen.text(QLatin1String(element));
+    return text ? intTextOr(*text, kDefaultByteCount) : kDefaultByteCount;
 }
 
 } // namespace ru

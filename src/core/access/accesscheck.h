@@ -2,6 +2,7 @@
 // The check of the access map before it is stored, and the DeviceNet byte
 // counts that bound it.
 #include "access/sdo.h"
+#include "pargen/pargen.h"
 
 #include <QList>
 #include <QString>
@@ -47,8 +48,8 @@ struct LinesLeftOut {
 };
 LinesLeftOut linesLeftOut(const QList<AccessRow> &lines);
 
-// The integer text of `element` below the first node of ParGen.xml, or 455
-// when the file, the element or a number is missing.
-int byteCountFromParGen(const QString &parGenPath, const char *element);
+// The integer text of `element` in ParGen.xml as read, or 455 when the
+// file, the element or a number is missing, or the file could not be read.
+int byteCountFromParGen(const ParGenFile &parGen, const char *element);
 
 } // namespace ru

@@ -2,12 +2,10 @@
 
 #include "app/appstate.h"
 #include "text/inttext.h"
-#include "xml/xmldoc.h" // the character rule of XML 1.0, the size limits
+#include "xml/xmlread.h"
+#include "xml/xmltext.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QXmlStreamReader>
 
 namespace ru {
 
@@ -23,28 +21,6 @@ const QString kAttr[4] = {QStringLiteral("Address"), QStringLiteral("Add_DeviceN
 QString invalidMap(const QString &path, const QString &fault)
 {
     return QStringLiteral("%1 is not a valid access map: %2").arg(QDir::toNativeSeparators(path), fault);
-}
-
-// Reads the child elements of the list element the reader stands on, whatever
-// their names, up to its end tag. Returns the fault, or an empty text.
-QString readList(QXmlStreamReader &xml, const QString &name, QList<AccessRow> &rows)
-{
-    int n = 0;
-    while (xml.readNextStartElement()) {
-        ++n;
-        if (n > kAccessListLines)
-            return QStringLiteral("%1 holds more than %2 rows").arg(name).arg(kAccessListLines);
-        const QXmlStreamAttributes attributes = xml.attributes();
-        QString values[4];
-        for (int a = 0; a < 4; ++a) {
-            if (!attributes.hasAttribute(kAttr[a]))
-                return QStringLiteral("row %1 of %2 has no attribute %3").arg(n).arg(name, kAttr[a]);
-            values[a] = attributes.value(kAttr[a]).toString();
-        }
-        rows.append({values[0], values[1], values[2], values[3]});
-        xml.skipCurrentElement();
-    }
-    return {};
 }
 
 void appendEscaped(QString &out, const QString &text)
@@ -113,113 +89,115 @@ QString listWriteFault(const QString &name, const QList<AccessRow> &rows)
     return {};
 }
 
-// A stream reader rather than a document: a full map reads several times
-// faster, and the editor opens on every showing.
-SdoLoad readMap(QXmlStreamReader &xml, const QString &path)
+const char *const kListNames[2] = {"DeviceNet_IN", "DeviceNet_OUT"};
+
+QString takeAccess(const XmlDocument &x, AccessFile &out)
 {
-    SdoLoad r;
-    r.exists = true;
-    AccessMap map;
-    bool seen[2] = {false, false};
-    QString fault;
-    int depth = 0; // 1: inside the root
-    bool rootFound = false;
-    while (fault.isEmpty() && !xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::Comment:
-        case QXmlStreamReader::ProcessingInstruction:
-            if (!rootFound)
-                fault = QStringLiteral("its first node is not an element");
-            break;
-        case QXmlStreamReader::Characters:
-            if (!rootFound && !xml.isWhitespace())
-                fault = QStringLiteral("its first node is not an element");
-            break;
-        case QXmlStreamReader::StartElement:
-            if (!rootFound) {
-                rootFound = true;
-                depth = 1;
-                break;
+    out.exists = x.exists;
+    if (!x.ok)
+        return x.error;
+    const pugi::xml_node root = x.root();
+    out.hasRoot = bool(root);
+    const auto &names = AccessFile::attrNames();
+    for (int l = 0; l < 2; ++l) {
+        const pugi::xml_node list = childElement(root, kListNames[l]);
+        if (!list)
+            continue;
+        AccessFile::List &rows = out.lists[l];
+        rows.present = true;
+        rows.rows.reserve(kAccessListLines);
+        for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) {
+            if (e.type() != pugi::node_element)
+                continue;
+            AccessFile::Row &row = rows.rows.emplace_back();
+            for (size_t k = 0; k < AccessFile::AttrCount; ++k) {
+                const pugi::xml_attribute a = e.attribute(names[k]);
+                if (!a)
+                    continue;
+                row.present[k] = true;
+                row.value[k] = xmlString(a.value());
+                if (k < AccessFile::kNumbers)
+                    row.number[k] = parseIntText(row.value[k]);
             }
-            if (depth == 1) {
-                const int k = xml.name() == kIn ? 0 : xml.name() == kOut ? 1 : -1;
-                if (k < 0 || seen[k]) { // only the first of each name counts
-                    xml.skipCurrentElement();
-                    break;
-                }
-                seen[k] = true;
-                fault = readList(xml, k == 0 ? kIn : kOut, k == 0 ? map.in : map.out);
-                break;
-            }
-            xml.skipCurrentElement();
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
         }
     }
-    if (xml.hasError()) {
-        r.error = QStringLiteral("%1 is not well-formed XML: %2 (line %3, column %4)")
-                      .arg(QDir::toNativeSeparators(path), xml.errorString())
-                      .arg(xml.lineNumber())
-                      .arg(xml.columnNumber());
+    return {};
+}
+
+} // namespace
+
+const std::array<const char *, AccessFile::AttrCount> &AccessFile::attrNames()
+{
+    static const std::array<const char *, AttrCount> names = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo",
+                                                              "Mnemonic"};
+    return names;
+}
+
+QString readAccessFile(const QString &path, AccessFile &out)
+{
+    out = AccessFile();
+    out.path = path;
+    return takeAccess(readXmlFile(path), out);
+}
+
+QString parseAccessFile(const QByteArray &bytes, const QString &path, AccessFile &out)
+{
+    out = AccessFile();
+    out.path = path;
+    return takeAccess(parseXml(bytes, path), out);
+}
+
+SdoLoad sdoLoad(const AccessFile &file, const QString &error)
+{
+    SdoLoad r;
+    r.exists = file.exists;
+    if (!file.exists)
+        return r;
+    if (!error.isEmpty()) {
+        r.error = error;
         return r;
     }
-    if (fault.isEmpty() && !rootFound)
-        fault = QStringLiteral("it holds no element");
-    for (int k = 0; k < 2 && fault.isEmpty(); ++k)
-        if (!seen[k])
-            fault = QStringLiteral("the element %1 is missing").arg(k == 0 ? kIn : kOut);
-    if (!fault.isEmpty()) {
-        r.error = invalidMap(path, fault);
+    // A map is taken whole or not at all, so no caller can store part of it.
+    const auto refuse = [&](const QString &fault) {
+        r.error = invalidMap(file.path, fault);
         return r;
+    };
+    if (!file.hasRoot)
+        return refuse(QStringLiteral("its first node is not an element"));
+    AccessMap map;
+    for (int l = 0; l < 2; ++l) {
+        const QString name = QLatin1String(kListNames[l]);
+        QList<AccessRow> &rows = l == 0 ? map.in : map.out;
+        int n = 0;
+        for (const AccessFile::Row &row : file.lists[l].rows) {
+            if (++n > kAccessListLines)
+                return refuse(QStringLiteral("%1 holds more than %2 rows").arg(name).arg(kAccessListLines));
+            for (int a = 0; a < AccessFile::AttrCount; ++a)
+                if (!row.present[size_t(a)])
+                    return refuse(QStringLiteral("row %1 of %2 has no attribute %3").arg(n).arg(name, kAttr[a]));
+            rows.append({row.value[0], row.value[1], row.value[2], row.value[3]});
+        }
     }
+    for (int l = 0; l < 2; ++l)
+        if (!file.lists[l].present)
+            return refuse(QStringLiteral("the element %1 is missing").arg(QLatin1String(kListNames[l])));
     r.map = std::move(map);
     r.ok = true;
     return r;
 }
 
-} // namespace
-
 SdoLoad readSdo(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return {};
-    if (!info.isFile()) {
-        // A pipe or device would block the reader or never end.
-        SdoLoad r;
-        r.exists = true;
-        r.error = QStringLiteral("Cannot read %1: it is not a regular file").arg(QDir::toNativeSeparators(path));
-        return r;
-    }
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFile::NoError) {
-        SdoLoad r;
-        r.exists = true;
-        r.error = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return r;
-    }
-    return parseSdo(bytes, path);
+    AccessFile file;
+    const QString error = readAccessFile(path, file);
+    return sdoLoad(file, error);
 }
 
 SdoLoad parseSdo(const QByteArray &xml, const QString &pathForMessages)
 {
-    // The same limits as every other file, so the editor and the image
-    // compiler take the same maps.
-    if (QString fault = xmlLimitFault(xml, pathForMessages); !fault.isEmpty()) {
-        SdoLoad r;
-        r.exists = true;
-        r.error = std::move(fault);
-        return r;
-    }
-    QXmlStreamReader reader(xml);
-    return readMap(reader, pathForMessages);
+    AccessFile file;
+    const QString error = parseAccessFile(xml, pathForMessages, file);
+    return sdoLoad(file, error);
 }
 
 QList<AccessRow> listUpToBlankAddress(const QList<AccessRow> &lines)

@@ -9,6 +9,10 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <optional>
+#include <vector>
+
 namespace ru {
 
 struct AccessRow {
@@ -31,6 +35,40 @@ struct AccessMap {
 // carry per list.
 inline constexpr int kAccessListLines = 455;
 
+// sdo.xml as read, the one model of the file that the editor, the check,
+// the image compiler and the command line all take: the child elements of
+// DeviceNet_IN and DeviceNet_OUT (the first of each name below the
+// document's first node), each a row whatever its name, with the
+// attributes it has.
+struct AccessFile {
+    enum Attr { Address, Add_DeviceNet_Hi, Add_DeviceNet_Lo, Mnemonic, AttrCount };
+    static constexpr int kNumbers = 3; // the attributes the image holds, first
+    static const std::array<const char *, AttrCount> &attrNames();
+
+    struct Row {
+        std::array<QString, AttrCount> value;
+        std::array<bool, AttrCount> present{};
+        // The value as an integer text, read once for both images.
+        std::array<std::optional<qint32>, kNumbers> number;
+    };
+    struct List {
+        bool present = false;
+        std::vector<Row> rows;
+    };
+
+    QString path;
+    bool exists = false;
+    bool hasRoot = false; // the first node is an element
+    List lists[2];        // DeviceNet_IN, DeviceNet_OUT
+};
+
+// The one reader of sdo.xml. A missing file gives exists == false and an
+// empty text; a file that cannot be read or is not well-formed gives the
+// text naming it, the fault, line and column, and no lists.
+QString readAccessFile(const QString &path, AccessFile &out);
+// The same from a file's bytes; `path` names it in errors.
+QString parseAccessFile(const QByteArray &bytes, const QString &path, AccessFile &out);
+
 struct SdoLoad {
     bool ok = false;
     bool exists = false; // false: no file; ok is false and error empty
@@ -44,6 +82,8 @@ struct SdoLoad {
 SdoLoad readSdo(const QString &path);
 // The same from the file's bytes; `pathForMessages` names it in errors.
 SdoLoad parseSdo(const QByteArray &xml, const QString &pathForMessages);
+// The map from a file already read; `error` is what its reader returned.
+SdoLoad sdoLoad(const AccessFile &file, const QString &error);
 
 // The list as the editor stores it: the lines before the first one whose
 // Address is blank.

@@ -1,7 +1,8 @@
 #include "app/settings.h"
 
 #include "app/appstate.h"
-#include "xml/xmldoc.h"
+#include "xml/xmlread.h"
+#include "xml/xmltext.h"
 
 #include <QDir>
 #include <QXmlStreamWriter>
@@ -10,19 +11,17 @@ namespace ru {
 
 namespace {
 
-QString leaf(const QDomElement &root, const char *group, const char *name, const QString &fallback)
+// The text of group/name below the root, or `fallback` when there is none.
+QString leaf(pugi::xml_node root, const char *group, const char *name, const QString &fallback)
 {
-    bool found = false;
-    const QDomElement g = root.isNull() ? QDomElement() : root.firstChildElement(QLatin1String(group));
-    const QString t = childText(g, QLatin1String(name), &found);
-    return found ? t : fallback;
+    const pugi::xml_node e = childElement(childElement(root, group), name);
+    return e ? xmlText(e) : fallback;
 }
 
-bool flag(const QDomElement &group, const char *name)
+bool flag(pugi::xml_node group, const char *name)
 {
-    bool found = false;
-    const QString t = childText(group, QLatin1String(name), &found);
-    return found && t == QLatin1String("1");
+    const pugi::xml_node e = childElement(group, name);
+    return e && xmlText(e) == QLatin1String("1");
 }
 
 void setDefaults(AppState &s)
@@ -35,13 +34,13 @@ void setDefaults(AppState &s)
     s.Enable_Jump_Field_Tables = s.Double_Click_Auto_Size = false;
 }
 
-void readFrom(AppState &s, const QDomDocument &doc)
+void readFrom(AppState &s, const XmlDocument &doc)
 {
-    const QDomElement root = firstNodeRoot(doc);
+    const pugi::xml_node root = doc.root();
     s.Active_Project = leaf(root, "lastproj", "projectname", QString());
     s.Last_IP_Address = leaf(root, "lastipadd", "ipaddress", QStringLiteral("192.168.2.205"));
     s.Language_Name = leaf(root, "lastlang", "language", QStringLiteral("English"));
-    const QDomElement net = root.isNull() ? QDomElement() : root.firstChildElement(QStringLiteral("lastinternet"));
+    const pugi::xml_node net = childElement(root, "lastinternet");
     s.Enable_Internet = flag(net, "enable_internet");
     s.Enable_Update = flag(net, "enable_update");
     s.Enable_Jump_Field_Tables = flag(net, "enable_jump_field_tables");
@@ -52,24 +51,24 @@ void readFrom(AppState &s, const QDomDocument &doc)
 
 bool readSettingsXml(AppState &s, const QByteArray &xml)
 {
-    const XmlLoad x = parseXml(xml, QStringLiteral("Vardelon.xml"));
+    const XmlDocument x = parseXml(xml, QStringLiteral("Vardelon.xml"));
     if (!x.ok) {
         setDefaults(s);
         return false;
     }
-    readFrom(s, x.doc);
+    readFrom(s, x);
     return true;
 }
 
 bool readSettings(AppState &s, const QString &path)
 {
-    const XmlLoad x = loadXmlFile(path);
+    const XmlDocument x = readXmlFile(path);
     if (!x.ok) {
         // Missing, unreadable or damaged: all defaults.
         setDefaults(s);
         return false;
     }
-    readFrom(s, x.doc);
+    readFrom(s, x);
     return true;
 }
 
@@ -105,7 +104,7 @@ SaveResult writeSettings(const AppState &s, const QString &path)
         const QString &value;
     } texts[] = {{"projectname", s.Active_Project}, {"ipaddress", s.Last_IP_Address}, {"language", s.Language_Name}};
     for (const auto &t : texts) {
-        if (!isStorableElementText(t.value))
+        if (!isXmlText(t.value))
             return {false, QStringLiteral("Cannot write %1: %2 holds a character that an XML file cannot store")
                                .arg(QDir::toNativeSeparators(path), QLatin1String(t.name))};
     }

@@ -69,8 +69,8 @@ void loadTable(const AccessFile::List &list, Access_Table &table, quint32 &rows)
     for (const AccessFile::Row &r : list.rows) {
         if (rows >= quint32(kAccessTableEntries))
             break;
-        quint16 words[AccessFile::AttrCount];
-        for (int k = 0; k < AccessFile::AttrCount; ++k)
+        quint16 words[AccessFile::kNumbers];
+        for (int k = 0; k < AccessFile::kNumbers; ++k)
             words[k] = quint16(r.number[size_t(k)].value_or(0));
         table[rows] = {words[0], words[1], words[2]};
         ++rows;
@@ -179,7 +179,7 @@ CompileResult ConfigImage::Build_Bank1(const ParGenFile &parGen, const AccessFil
             int n = 0;
             for (const AccessFile::Row &r : access.lists[l].rows) {
                 ++n;
-                for (int k = 0; k < AccessFile::AttrCount; ++k) {
+                for (int k = 0; k < AccessFile::kNumbers; ++k) {
                     const std::optional<qint32> &value = r.number[size_t(k)];
                     if (!value) {
                         const QString attr = QString::fromLatin1(AccessFile::attrNames()[size_t(k)]);
@@ -188,7 +188,7 @@ CompileResult ConfigImage::Build_Bank1(const ParGenFile &parGen, const AccessFil
                         return fault(access, QStringLiteral("the attribute %1 of row %2 of %3 holds %4, which is not an integer")
                                                  .arg(attr)
                                                  .arg(n)
-                                                 .arg(kListNames[l], quoted(QString::fromUtf8(r.value[size_t(k)]))));
+                                                 .arg(kListNames[l], quoted(r.value[size_t(k)])));
                     }
                     qToLittleEndian<quint16>(quint16(*value), out);
                     out += 2;

@@ -2,9 +2,10 @@
 // The configuration image: the parameter block and the two access tables the
 // converter loads, compiled from ParGen.xml and sdo.xml into the byte images
 // of bin/bank.bin and bin/bank2.bin.
-#include "image/configsource.h"
+#include "access/sdo.h"
 #include "image/parameterblock.h"
 #include "io/savefile.h"
+#include "pargen/pargen.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,8 @@
 
 #include "app/appstate.h"
 #include "text/inttext.h"
-#include "xml/xmldoc.h"
+#include "xml/xmlread.h"
+#include "xml/xmltext.h"
 
 #include <QDir>
 #include <QXmlStreamWriter>
@@ -68,21 +69,19 @@ const std::array<Field, 23> &fields()
     return f;
 }
 
-ParGen valuesFrom(const QDomDocument &doc)
+ParGen valuesFrom(const ParGenFile &file)
 {
     ParGen v;
-    const QDomElement root = firstNodeRoot(doc);
     for (const Field &f : fields()) {
-        bool found = false;
-        const QString t = childText(root, QLatin1String(f.element), &found);
-        if (!found)
+        const std::optional<QString> t = file.text(QLatin1String(f.element));
+        if (!t)
             continue; // the default stays
         if (f.index)
-            v.*f.index = intTextOr(t, v.*f.index);
+            v.*f.index = intTextOr(*t, v.*f.index);
         else if (f.text)
-            v.*f.text = t;
+            v.*f.text = *t;
         else
-            v.*f.flag = t == QLatin1String("1");
+            v.*f.flag = *t == QLatin1String("1");
     }
     return v;
 }
@@ -97,28 +96,66 @@ QStringList parGenElementNames()
     return r;
 }
 
-ParGenLoad parseParGen(const QByteArray &xml, const QString &pathForMessages)
+std::optional<QString> ParGenFile::text(QAnyStringView name) const
+{
+    for (const auto &[n, t] : elements)
+        if (QAnyStringView::equal(n, name))
+            return t;
+    return std::nullopt;
+}
+
+namespace {
+
+QString takeParGen(const XmlDocument &x, ParGenFile &out)
+{
+    out.exists = x.exists;
+    if (!x.ok)
+        return x.error;
+    for (pugi::xml_node e = x.root().first_child(); e; e = e.next_sibling())
+        if (e.type() == pugi::node_element)
+            out.elements.append({QString::fromUtf8(e.name()), xmlText(e)});
+    return {};
+}
+
+} // namespace
+
+QString readParGenFile(const QString &path, ParGenFile &out)
+{
+    out = ParGenFile();
+    out.path = path;
+    return takeParGen(readXmlFile(path), out);
+}
+
+QString parseParGenFile(const QByteArray &bytes, const QString &path, ParGenFile &out)
+{
+    out = ParGenFile();
+    out.path = path;
+    return takeParGen(parseXml(bytes, path), out);
+}
+
+ParGenLoad parGenLoad(const ParGenFile &file, const QString &error)
 {
     ParGenLoad r;
-    const XmlLoad x = parseXml(xml, pathForMessages);
-    r.exists = true;
-    r.ok = x.ok;
-    r.error = x.error;
-    if (x.ok)
-        r.values = valuesFrom(x.doc);
+    r.exists = file.exists;
+    r.ok = file.exists && error.isEmpty();
+    r.error = error;
+    if (r.ok)
+        r.values = valuesFrom(file);
     return r;
+}
+
+ParGenLoad parseParGen(const QByteArray &xml, const QString &pathForMessages)
+{
+    ParGenFile file;
+    const QString error = parseParGenFile(xml, pathForMessages, file);
+    return parGenLoad(file, error);
 }
 
 ParGenLoad readParGen(const QString &path)
 {
-    ParGenLoad r;
-    const XmlLoad x = loadXmlFile(path);
-    r.exists = x.exists;
-    r.ok = x.ok;
-    r.error = x.error;
-    if (x.ok)
-        r.values = valuesFrom(x.doc);
-    return r;
+    ParGenFile file;
+    const QString error = readParGenFile(path, file);
+    return parGenLoad(file, error);
 }
 
 QString parGenWriteFault(const ParGen &v)
@@ -127,7 +164,7 @@ QString parGenWriteFault(const ParGen &v)
         if (!f.text)
             continue;
         const QString &t = v.*f.text;
-        if (!isStorableElementText(t))
+        if (!isXmlText(t))
             return QLatin1String(f.element);
     }
     return {};

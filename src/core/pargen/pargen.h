@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QAnyStringView>
+#include <optional>
 
 namespace ru {
 
@@ -57,6 +59,26 @@ QStringList deviceNetBaudItems();   // DN_Baud
 // Element names in file order.
 QStringList parGenElementNames();
 
+// ParGen.xml as read, the one model of the file that the window, the
+// checks, the image compiler and the command line all take: the child
+// elements of the document's first node, with their texts, in document
+// order (none when that node is not an element).
+struct ParGenFile {
+    QString path;
+    bool exists = false;
+    QList<std::pair<QString, QString>> elements;
+
+    // Text of the first element of that name.
+    std::optional<QString> text(QAnyStringView name) const;
+};
+
+// The one reader of ParGen.xml. A missing file gives exists == false and an
+// empty text; a file that cannot be read or is not well-formed gives the
+// text naming it, the fault, line and column, and no elements.
+QString readParGenFile(const QString &path, ParGenFile &out);
+// The same from a file's bytes; `path` names it in errors.
+QString parseParGenFile(const QByteArray &bytes, const QString &path, ParGenFile &out);
+
 struct ParGenLoad {
     bool ok = false;     // a file was read; false also when there is none
     bool exists = false; // false: no file, values are the defaults, no error
@@ -71,6 +93,8 @@ struct ParGenLoad {
 // by exactly "1".
 ParGenLoad readParGen(const QString &path);
 ParGenLoad parseParGen(const QByteArray &xml, const QString &pathForMessages);
+// The values from a file already read; `error` is what its reader returned.
+ParGenLoad parGenLoad(const ParGenFile &file, const QString &error);
 
 // The element whose text an XML file cannot carry back unchanged, or empty.
 // Only the gateway texts can get here unchecked (they are not validated

@@ -3,7 +3,7 @@
 #include "app/appstate.h"
 #include "text/inttext.h"
 #include "update/wine.h"
-#include "xml/xmldoc.h"
+#include "xml/xmltext.h"
 
 #include <QDir>
 #include <QXmlStreamWriter>

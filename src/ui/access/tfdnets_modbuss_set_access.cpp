@@ -160,8 +160,10 @@ bool TFDNetS_ModBusS_Set_Access::FormShow()
     m_loadedRead = gridRows(sga);
     m_loadedWrite = gridRows(sgb);
     PageControl1->setCurrentIndex(0);
-    Byte_IN = byteCountFromParGen(m_state.File_ParGen, "DN_NB_IN");
-    Byte_OUT = byteCountFromParGen(m_state.File_ParGen, "DN_NB_OUT");
+    ParGenFile parGen;
+    readParGenFile(m_state.File_ParGen, parGen); // unreadable: the counts' defaults
+    Byte_IN = byteCountFromParGen(parGen, "DN_NB_IN");
+    Byte_OUT = byteCountFromParGen(parGen, "DN_NB_OUT");
     Do_Copy_Read = false;
     Do_Copy_Write = false;
     if (sdo.exists && !sdo.ok) {
