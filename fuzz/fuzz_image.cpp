@@ -81,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The same text declared as UTF-8, or as UTF-16 with a byte order mark,
     // reads the same.
-    if (parGenError.isEmpty() && !bytes.startsWith("<?xml") && !bytes.startsWith("\xEF\xBB\xBF")) {
+    const bool plainUtf8 = !bytes.startsWith("<?xml") && !bytes.startsWith("\xEF\xBB\xBF")
+                           && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF");
+    if (parGenError.isEmpty() && plainUtf8) {
         const QString text = QString::fromUtf8(bytes);
         const QByteArray forms[] = {
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + bytes,
