@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <cstring>
+
 namespace ru {
 
 namespace {
@@ -110,9 +112,12 @@ QString takeAccess(const XmlDocument &x, AccessFile &out)
             if (e.type() != pugi::node_element)
                 continue;
             AccessFile::Row &row = rows.rows.emplace_back();
-            for (size_t k = 0; k < AccessFile::AttrCount; ++k) {
-                const pugi::xml_attribute a = e.attribute(names[k]);
-                if (!a)
+            // One pass over the row's attributes (each name occurs once).
+            for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+                size_t k = 0;
+                while (k < AccessFile::AttrCount && std::strcmp(a.name(), names[k]) != 0)
+                    ++k;
+                if (k == AccessFile::AttrCount)
                     continue;
                 row.present[k] = true;
                 row.value[k] = xmlString(a.value());
