@@ -16,9 +16,10 @@ bool sameRows(const ru::AccessFile &a, const ru::AccessFile &b)
         if (x.present != y.present || x.rows.size() != y.rows.size())
             return false;
         for (size_t i = 0; i < x.rows.size(); ++i)
-            if (x.rows[i].present != y.rows[i].present || x.rows[i].value != y.rows[i].value
-                || x.rows[i].number != y.rows[i].number)
-                return false;
+            for (int k = 0; k < ru::AccessFile::AttrCount; ++k)
+                if (x.rows[i].present(k) != y.rows[i].present(k) || x.rows[i].text(k) != y.rows[i].text(k)
+                    || (k < ru::AccessFile::kNumbers && x.rows[i].number[size_t(k)] != y.rows[i].number[size_t(k)]))
+                    return false;
     }
     return true;
 }

@@ -93,7 +93,21 @@ QString listWriteFault(const QString &name, const QList<AccessRow> &rows)
 
 const char *const kListNames[2] = {"DeviceNet_IN", "DeviceNet_OUT"};
 
-QString takeAccess(const XmlDocument &x, AccessFile &out)
+// An integer text read straight from its UTF-8: the common short ASCII
+// value needs no QString of its own.
+std::optional<qint32> numberOf(const char *utf8)
+{
+    char16_t units[32];
+    size_t n = 0;
+    for (; utf8[n]; ++n) {
+        if (n == std::size(units) || uchar(utf8[n]) >= 0x80)
+            return parseIntText(xmlString(utf8));
+        units[n] = uchar(utf8[n]);
+    }
+    return parseIntText(QStringView(units, qsizetype(n)));
+}
+
+QString takeAccess(XmlDocument x, AccessFile &out)
 {
     out.exists = x.exists;
     if (!x.ok)
@@ -112,24 +126,36 @@ QString takeAccess(const XmlDocument &x, AccessFile &out)
             if (e.type() != pugi::node_element)
                 continue;
             AccessFile::Row &row = rows.rows.emplace_back();
-            // One pass over the row's attributes (each name occurs once).
+            // One pass over the row's attributes (each name occurs once);
+            // the name after the last one found is tried first, as files
+            // keep them in order.
+            size_t next = 0;
             for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-                size_t k = 0;
-                while (k < AccessFile::AttrCount && std::strcmp(a.name(), names[k]) != 0)
-                    ++k;
-                if (k == AccessFile::AttrCount)
+                const char *name = a.name();
+                size_t k = next, tried = 0;
+                while (tried < AccessFile::AttrCount && std::strcmp(name, names[k]) != 0) {
+                    k = (k + 1) % AccessFile::AttrCount;
+                    ++tried;
+                }
+                if (tried == AccessFile::AttrCount)
                     continue;
-                row.present[k] = true;
-                row.value[k] = xmlString(a.value());
+                next = (k + 1) % AccessFile::AttrCount;
+                row.raw[k] = a.value();
                 if (k < AccessFile::kNumbers)
-                    row.number[k] = parseIntText(row.value[k]);
+                    row.number[k] = numberOf(row.raw[k]);
             }
         }
     }
+    out.document = std::make_shared<const XmlDocument>(std::move(x));
     return {};
 }
 
 } // namespace
+
+QString AccessFile::Row::text(int k) const
+{
+    return raw[size_t(k)] ? xmlString(raw[size_t(k)]) : QString();
+}
 
 const std::array<const char *, AccessFile::AttrCount> &AccessFile::attrNames()
 {
@@ -178,9 +204,9 @@ SdoLoad sdoLoad(const AccessFile &file, const QString &error)
             if (++n > kAccessListLines)
                 return refuse(QStringLiteral("%1 holds more than %2 rows").arg(name).arg(kAccessListLines));
             for (int a = 0; a < AccessFile::AttrCount; ++a)
-                if (!row.present[size_t(a)])
+                if (!row.present(a))
                     return refuse(QStringLiteral("row %1 of %2 has no attribute %3").arg(n).arg(name, kAttr[a]));
-            rows.append({row.value[0], row.value[1], row.value[2], row.value[3]});
+            rows.append({row.text(0), row.text(1), row.text(2), row.text(3)});
         }
     }
     for (int l = 0; l < 2; ++l)

@@ -4,12 +4,14 @@
 // field is kept as the text the user typed; only the check and the image
 // compiler read numbers from it.
 #include "io/savefile.h"
+#include "xml/xmlread.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,10 +48,15 @@ struct AccessFile {
     static const std::array<const char *, AttrCount> &attrNames();
 
     struct Row {
-        std::array<QString, AttrCount> value;
-        std::array<bool, AttrCount> present{};
+        // Each value as stored, UTF-8 inside the parsed document; null when
+        // the row has no such attribute. Texts are made only when asked for:
+        // the compile needs the numbers alone.
+        std::array<const char *, AttrCount> raw{};
         // The value as an integer text, read once for both images.
         std::array<std::optional<qint32>, kNumbers> number;
+
+        bool present(int k) const { return raw[size_t(k)] != nullptr; }
+        QString text(int k) const;
     };
     struct List {
         bool present = false;
@@ -60,6 +67,7 @@ struct AccessFile {
     bool exists = false;
     bool hasRoot = false; // the first node is an element
     List lists[2];        // DeviceNet_IN, DeviceNet_OUT
+    std::shared_ptr<const XmlDocument> document; // holds what the rows point into
 };
 
 // The one reader of sdo.xml. A missing file gives exists == false and an

@@ -183,12 +183,12 @@ CompileResult ConfigImage::Build_Bank1(const ParGenFile &parGen, const AccessFil
                     const std::optional<qint32> &value = r.number[size_t(k)];
                     if (!value) {
                         const QString attr = QString::fromLatin1(AccessFile::attrNames()[size_t(k)]);
-                        if (!r.present[size_t(k)])
+                        if (!r.present(k))
                             return fault(access, QStringLiteral("row %1 of %2 has no attribute %3").arg(n).arg(kListNames[l], attr));
                         return fault(access, QStringLiteral("the attribute %1 of row %2 of %3 holds %4, which is not an integer")
                                                  .arg(attr)
                                                  .arg(n)
-                                                 .arg(kListNames[l], quoted(r.value[size_t(k)])));
+                                                 .arg(kListNames[l], quoted(r.text(k))));
                     }
                     qToLittleEndian<quint16>(quint16(*value), out);
                     out += 2;

@@ -129,6 +129,13 @@ std::optional<Refusal> fromUtf8(QByteArrayView in, Normaliser &n)
             // Plain ASCII in runs: the common case.
             if (b >= 0x20 && b != '\r' && !n.afterCr) {
                 qsizetype j = i + 1;
+                // Eight bytes at a time while all lie in 0x20..0x7F: no
+                // byte borrows in the subtraction and no top bit is set.
+                for (quint64 w; j + 8 <= size; j += 8) {
+                    std::memcpy(&w, s + j, 8);
+                    if (((w - 0x2020202020202020ULL) | w) & 0x8080808080808080ULL)
+                        break;
+                }
                 while (j < size && s[j] >= 0x20 && s[j] < 0x80)
                     ++j;
                 n.out.append(in.data() + i, j - i);
