@@ -48,14 +48,10 @@ public:
     // Width of the widest text of a column, header text included.
     int widestText(int col) const;
 
-    // The grid's events, as the routines expect them: the typed character
-    // (set to 0 to swallow the key) and a double click on a cell (header
-    // cells have row 0).
-    std::function<void(QChar &key)> OnKeyPress;
-    std::function<void(int row, int col)> OnDblClickCell;
-
-    // Runs OnKeyPress; true when the key was swallowed.
+    // Emits keyTyped; true when a receiver swallowed the key.
     bool fireKeyPress(QChar key);
+    // Whether anything receives keyTyped.
+    bool handlesKeys() const;
 
     // The cell editor that is open, if any, closed with its text stored in
     // the cell (commit) or dropped (discard).
@@ -64,6 +60,13 @@ public:
     void discardOpenEditor();
 
     using QTableView::edit;
+
+Q_SIGNALS:
+    // A typed character; a receiver (connected directly) sets `key` to 0 to
+    // swallow it.
+    void keyTyped(QChar &key);
+    // A double click on a cell; header cells have row 0.
+    void cellDoubleClicked(int row, int column);
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
