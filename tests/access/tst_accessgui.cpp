@@ -2,10 +2,10 @@
 #include "access/columngrid.h"
 #include "access/gridroutines.h"
 #include "access/sdo.h"
-#include "access/tfdnets_modbuss_set_access.h"
+#include "access/accessmapdialog.h"
 #include "app/appstate.h"
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "testutil.h"
@@ -39,8 +39,9 @@ struct SmallGrid {
                 }
             }
         });
-        grid.OnKeyPress = [this](QChar &k) { Grid_Enter_Key(state, &grid, k); };
-        grid.OnDblClickCell = [this](int r, int c) { Grid_Auto_Size_Column(state, &grid, r, c); };
+        QObject::connect(&grid, &ColumnGrid::keyTyped, [this](QChar &k) { enterKeyInGrid(state, &grid, k); });
+        QObject::connect(&grid, &ColumnGrid::cellDoubleClicked,
+                         [this](int r, int c) { autoSizeGridColumn(state, &grid, r, c); });
         grid.resize(400, 200);
     }
     QStringList line(int r) const { return grid.lines().dataTexts(r); }
@@ -49,7 +50,7 @@ struct SmallGrid {
 QString dump(const ColumnGrid *g)
 {
     QStringList lines;
-    for (int r = 1; r < g->RowCount(); ++r)
+    for (int r = 1; r < g->rowCount(); ++r)
         lines << g->lines().dataTexts(r).join('|');
     return lines.join('\n');
 }
@@ -98,7 +99,7 @@ void TestAccessGrid::enterKey()
     QFETCH(int, toRow);
     QFETCH(int, toCol);
     SmallGrid s;
-    s.state.Enable_Jump_Field_Tables = jump;
+    s.state.enterJumpsFields = jump;
     s.grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.grid));
     s.grid.setCurrentCell(row, col);
@@ -117,8 +118,8 @@ void TestAccessGrid::enterKey()
         QTest::keyClick(&s.grid, Qt::Key_Return);
         QCOMPARE(activated.size(), jump ? 0 : 1);
     }
-    QCOMPARE(s.grid.Row(), toRow);
-    QCOMPARE(s.grid.Col(), toCol);
+    QCOMPARE(s.grid.currentLine(), toRow);
+    QCOMPARE(s.grid.currentColumn(), toCol);
 }
 
 void TestAccessGrid::autoSize_data()
@@ -141,7 +142,7 @@ void TestAccessGrid::autoSize()
     QFETCH(bool, onHandle);
     QFETCH(bool, fits);
     SmallGrid s;
-    s.state.Double_Click_Auto_Size = option;
+    s.state.doubleClickAutoSize = option;
     const QString wide = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWW");
     s.grid.setCell(3, 2, wide);
     s.grid.setColumnWidth(2, 40);
@@ -190,9 +191,9 @@ void TestAccessGrid::paste()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, after);
     SmallGrid s;
-    s.state.Copy_Row_Buffer = buffer;
+    s.state.copiedRow = buffer;
     MessageBox::setNextAnswer(answer);
-    Grid_Paste_Row(s.state, &s.grid, target, copied);
+    pasteRow(s.state, &s.grid, target, copied);
     QCOMPARE(MessageBox::shownTexts(), shown);
     QCOMPARE(s.line(target), after);
     QCOMPARE(s.grid.cell(target, 0), QString::number(target));
@@ -232,26 +233,26 @@ namespace {
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<Program> program;
-    TFDNetS_ModBusS_Set_Access *w = nullptr;
+    AccessMapDialog *w = nullptr;
     Fixture()
     {
         QDir().mkpath(dir.filePath("PROJECTS/P1/bin"));
         program = std::make_unique<Program>(dir.path());
         program->state.activateProject("P1");
-        w = program->mainWindow->FDNetS_ModBusS_Set_Access;
+        w = test::child<AccessMapDialog>(program->mainWindow, "FDNetS_ModBusS_Set_Access");
     }
     AppState &state() { return program->state; }
     // Opens the editor on the stored files as the active window, so that
     // keys reach the focus widget as they do for the user.
     bool openActive()
     {
-        if (!w->FormShow())
+        if (!w->load())
             return false;
         w->show();
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             return false;
-        w->sga->setFocus();
+        test::child<ColumnGrid>(w, "sga")->setFocus();
         return true;
     }
 };
@@ -294,22 +295,22 @@ void TestAccessEditor::layoutAndTexts()
     QCOMPARE(w->parentWidget(), f.program->mainWindow.get());
     QCOMPARE(w->size(), QSize(798, 337));
     QCOMPARE(w->windowTitle(), QStringLiteral("Set Modbus Registers Access"));
-    QCOMPARE(w->L_SW_Code->text(), QStringLiteral("RU40517"));
-    QCOMPARE(w->L_SW_Desc->text(), QStringLiteral("Set Modbus Registers Access"));
-    QCOMPARE(w->P_Title->geometry(), QRect(0, 0, 798, 69));
-    QCOMPARE(w->P_Button->geometry(), QRect(0, 297, 798, 40));
-    QCOMPARE(w->Btn_OK->geometry(), QRect(16, 6, 110, 28));
-    QCOMPARE(w->Btn_PasteRow->geometry(), QRect(606, 6, 110, 28));
-    QCOMPARE(w->Btn_DelRow->text(), QStringLiteral("Delete Row"));
-    QCOMPARE(w->Btn_DelRow->toolTip(), QStringLiteral("Delete the selected Row in the table"));
-    QCOMPARE(w->Btn_PasteRow->toolTip(), QStringLiteral("Paste the Copied Fields in the Selected Row"));
-    QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("Modbus Write --> DeviceNet OUT"));
+    QCOMPARE(test::child<QLabel>(w, "L_SW_Code")->text(), QStringLiteral("RU40517"));
+    QCOMPARE(test::child<QLabel>(w, "L_SW_Desc")->text(), QStringLiteral("Set Modbus Registers Access"));
+    QCOMPARE(test::child<TitlePanel>(w, "P_Title")->geometry(), QRect(0, 0, 798, 69));
+    QCOMPARE(test::child<QWidget>(w, "P_Button")->geometry(), QRect(0, 297, 798, 40));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_OK")->geometry(), QRect(16, 6, 110, 28));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_PasteRow")->geometry(), QRect(606, 6, 110, 28));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_DelRow")->text(), QStringLiteral("Delete Row"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_DelRow")->toolTip(), QStringLiteral("Delete the selected Row in the table"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_PasteRow")->toolTip(), QStringLiteral("Paste the Copied Fields in the Selected Row"));
+    QCOMPARE(test::child<QTabWidget>(w, "PageControl1")->tabText(1), QStringLiteral("Modbus Write --> DeviceNet OUT"));
     QCOMPARE(w->palette().color(QPalette::Window), kBackground);
 
-    for (ColumnGrid *g : {w->sga, w->sgb}) {
-        QCOMPARE(g->RowCount(), 456);
+    for (ColumnGrid *g : {test::child<ColumnGrid>(w, "sga"), test::child<ColumnGrid>(w, "sgb")}) {
+        QCOMPARE(g->rowCount(), 456);
         QCOMPARE(g->model()->rowCount(), 455);
-        QCOMPARE(g->ColCount(), 5);
+        QCOMPARE(g->columnCount(), 5);
         QCOMPARE(g->verticalHeader()->defaultSectionSize(), 21);
         QCOMPARE(g->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(g->font().pixelSize(), 11);
@@ -325,24 +326,23 @@ void TestAccessEditor::layoutAndTexts()
         QVERIFY(g->model()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isNull());
         QVERIFY(g->model()->index(0, 1).data(Qt::ToolTipRole).isNull());
     }
-    QCOMPARE(w->sga->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Address Register"));
-    QCOMPARE(w->sgb->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("N"));
-    QCOMPARE(w->sga->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+    QCOMPARE(test::child<ColumnGrid>(w, "sga")->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Address Register"));
+    QCOMPARE(test::child<ColumnGrid>(w, "sgb")->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("N"));
+    QCOMPARE(test::child<ColumnGrid>(w, "sga")->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
              QStringLiteral("Insert the address of Register Modbus where read information"));
-    QCOMPARE(w->sgb->model()->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(),
+    QCOMPARE(test::child<ColumnGrid>(w, "sgb")->model()->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(),
              QStringLiteral("Insert a description of Register"));
-    QCOMPARE(w->Hint_Write.size(), 4);
+    QCOMPARE(w->writeHints.size(), 4);
 
     // A change of language replaces the texts and the hint lists.
     QVERIFY(test::writeFile(f.dir.filePath("LANGUAGE/Italiano.lng"),
                             "STR1304 = Cancella riga\nSTR1316 = Indirizzo\nSTR1330 = Scrivi qui\n"));
-    f.state().Language_Name = "Italiano";
-    f.state().Load_Language();
-    f.program->mainWindow->Change_Language();
-    QCOMPARE(w->Btn_DelRow->text(), QStringLiteral("Cancella riga"));
-    QCOMPARE(w->sgb->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Indirizzo"));
-    QCOMPARE(w->Hint_Write.size(), 4);
-    QCOMPARE(w->sgb->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Scrivi qui"));
+    f.state().languageName = "Italiano";
+    f.state().languageName = f.state().loadLanguage(f.state().languageName);
+    QCOMPARE(test::child<PictureButton>(w, "Btn_DelRow")->text(), QStringLiteral("Cancella riga"));
+    QCOMPARE(test::child<ColumnGrid>(w, "sgb")->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Indirizzo"));
+    QCOMPARE(w->writeHints.size(), 4);
+    QCOMPARE(test::child<ColumnGrid>(w, "sgb")->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Scrivi qui"));
 }
 
 void TestAccessEditor::opening_data()
@@ -364,29 +364,29 @@ void TestAccessEditor::opening()
     QFETCH(int, byteOut);
     Fixture f;
     if (!parGen.isEmpty())
-        QVERIFY(test::writeFile(f.state().File_ParGen, parGen));
+        QVERIFY(test::writeFile(f.state().parGenFile, parGen));
     const AccessMap stored{{{"1", "0", "0", "a"}, {"2", "0", "0", ""}}, {{"9", "0", "0", "out"}}};
-    QVERIFY(writeSdo(f.state().File_Access, stored).ok);
+    QVERIFY(writeSdo(f.state().accessFile, stored).ok);
 
     // Leftovers of an earlier, cancelled opening must not show.
     auto *w = f.w;
-    w->PageControl1->setCurrentIndex(1);
-    w->sga->setCell(3, 1, "stale");
-    w->sgb->setCell(455, 4, "stale");
-    w->Do_Copy_Read = w->Do_Copy_Write = true;
+    test::child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    test::child<ColumnGrid>(w, "sga")->setCell(3, 1, "stale");
+    test::child<ColumnGrid>(w, "sgb")->setCell(455, 4, "stale");
+    w->copiedFromRead = w->copiedFromWrite = true;
 
-    QVERIFY(w->FormShow());
+    QVERIFY(w->load());
     QVERIFY(MessageBox::shown().isEmpty());
-    QCOMPARE(w->Byte_IN, byteIn);
-    QCOMPARE(w->Byte_OUT, byteOut);
-    QVERIFY(!w->Do_Copy_Read && !w->Do_Copy_Write);
-    QCOMPARE(w->shownGrid(), w->sga);
-    QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sga).first(3),
+    QCOMPARE(w->bytesIn, byteIn);
+    QCOMPARE(w->bytesOut, byteOut);
+    QVERIFY(!w->copiedFromRead && !w->copiedFromWrite);
+    QCOMPARE(w->shownGrid(), test::child<ColumnGrid>(w, "sga"));
+    QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sga")).first(3),
              (QList<AccessRow>{stored.in[0], stored.in[1], AccessRow{}}));
-    QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sgb).first(1), stored.out);
-    QVERIFY(w->sgb->cell(455, 4).isEmpty());
-    QCOMPARE(w->sgb->cell(455, 0), QStringLiteral("455"));
-    QCOMPARE(w->sga->cell(1, 0), QStringLiteral("1"));
+    QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), stored.out);
+    QVERIFY(test::child<ColumnGrid>(w, "sgb")->cell(455, 4).isEmpty());
+    QCOMPARE(test::child<ColumnGrid>(w, "sgb")->cell(455, 0), QStringLiteral("455"));
+    QCOMPARE(test::child<ColumnGrid>(w, "sga")->cell(1, 0), QStringLiteral("1"));
 }
 
 void TestAccessEditor::damagedFileDoesNotOpen_data()
@@ -405,7 +405,7 @@ void TestAccessEditor::damagedFileDoesNotOpen()
 {
     QFETCH(QByteArray, file);
     Fixture f;
-    QVERIFY(test::writeFile(f.state().File_Access, file));
+    QVERIFY(test::writeFile(f.state().accessFile, file));
     bool opened = false;
     QTimer::singleShot(0, f.w, [&] {
         opened = f.w->isVisible();
@@ -415,9 +415,9 @@ void TestAccessEditor::damagedFileDoesNotOpen()
     QVERIFY(!opened);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
-    QVERIFY(MessageBox::shown().first().text.contains(QDir::toNativeSeparators(f.state().File_Access)));
+    QVERIFY(MessageBox::shown().first().text.contains(QDir::toNativeSeparators(f.state().accessFile)));
     QVERIFY(!f.w->isVisible());
-    QCOMPARE(test::readFile(f.state().File_Access), file);
+    QCOMPARE(test::readFile(f.state().accessFile), file);
 }
 
 void TestAccessEditor::refusedSaveKeepsEdits_data()
@@ -437,24 +437,24 @@ void TestAccessEditor::refusedSaveKeepsEdits()
     QFETCH(QString, message);
     Fixture f;
     const QByteArray stored = sdoXml({{{"7", "0", "0", "old"}}, {}});
-    const QString target = f.state().File_Access;
+    const QString target = f.state().accessFile;
     if (folderInTheWay)
         QVERIFY(QDir().mkpath(target));
     else
         QVERIFY(test::writeFile(target, stored));
     auto *w = f.w;
-    QVERIFY(w->FormShow());
+    QVERIFY(w->load());
     w->show();
-    type(w->sga, 1, 1, "7");
-    type(w->sga, 1, 2, "0");
-    type(w->sga, 1, 3, "0");
-    type(w->sga, 1, 4, "kept");
-    type(w->sga, 2, 1, "8");
-    type(w->sga, 2, 2, "1");
-    type(w->sga, 2, 3, "2");
-    type(w->sga, 2, 4, mnemonic);
-    const QString before = dump(w->sga);
-    w->Btn_OK->click();
+    type(test::child<ColumnGrid>(w, "sga"), 1, 1, "7");
+    type(test::child<ColumnGrid>(w, "sga"), 1, 2, "0");
+    type(test::child<ColumnGrid>(w, "sga"), 1, 3, "0");
+    type(test::child<ColumnGrid>(w, "sga"), 1, 4, "kept");
+    type(test::child<ColumnGrid>(w, "sga"), 2, 1, "8");
+    type(test::child<ColumnGrid>(w, "sga"), 2, 2, "1");
+    type(test::child<ColumnGrid>(w, "sga"), 2, 3, "2");
+    type(test::child<ColumnGrid>(w, "sga"), 2, 4, mnemonic);
+    const QString before = dump(test::child<ColumnGrid>(w, "sga"));
+    test::child<PictureButton>(w, "Btn_OK")->click();
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY2(MessageBox::shown().first().text.startsWith(message), qPrintable(MessageBox::shown().first().text));
     if (folderInTheWay)
@@ -463,7 +463,7 @@ void TestAccessEditor::refusedSaveKeepsEdits()
         QCOMPARE(test::readFile(target), stored);
     QVERIFY(w->isVisible());
     QCOMPARE(w->result(), int(QDialog::Rejected));
-    QCOMPARE(dump(w->sga), before);
+    QCOMPARE(dump(test::child<ColumnGrid>(w, "sga")), before);
     w->reject();
 }
 
@@ -471,27 +471,27 @@ void TestAccessEditor::blankAddressEndsTheList()
 {
     Fixture f;
     auto *w = f.w;
-    QVERIFY(w->FormShow());
+    QVERIFY(w->load());
     w->show();
     for (int line : {1, 2, 4}) {
-        type(w->sga, line, 1, QString::number(line));
-        type(w->sga, line, 2, "0");
-        type(w->sga, line, 3, "0");
+        type(test::child<ColumnGrid>(w, "sga"), line, 1, QString::number(line));
+        type(test::child<ColumnGrid>(w, "sga"), line, 2, "0");
+        type(test::child<ColumnGrid>(w, "sga"), line, 3, "0");
     }
-    type(w->sga, 3, 2, "not checked");
-    type(w->sga, 3, 1, " ");
+    type(test::child<ColumnGrid>(w, "sga"), 3, 2, "not checked");
+    type(test::child<ColumnGrid>(w, "sga"), 3, 1, " ");
     MessageBox::setNextAnswer(true); // save without lines 3 and 4
-    w->Btn_OK->click();
+    test::child<PictureButton>(w, "Btn_OK")->click();
     QCOMPARE(MessageBox::shownTexts(),
              QStringList{"Row 3 of [DeviceNet IN --> Modbus Read] has no Address Register: the list ends there and 2 "
                          "row(s) in use from there on will not be saved. Do you want to save anyway?"});
     QCOMPARE(w->result(), int(QDialog::Accepted));
-    const SdoLoad back = readSdo(f.state().File_Access);
+    const SdoLoad back = readSdo(f.state().accessFile);
     QVERIFY(back.ok);
     QCOMPARE(back.map.in.size(), 2);
     QVERIFY(back.map.out.isEmpty());
-    QVERIFY(w->FormShow());
-    QVERIFY(w->sga->cell(4, 1).isEmpty());
+    QVERIFY(w->load());
+    QVERIFY(test::child<ColumnGrid>(w, "sga")->cell(4, 1).isEmpty());
 }
 
 // A click on the cell that is already current, then typing at once: every key
@@ -513,11 +513,11 @@ void TestAccessEditor::typingReachesTheCell()
     QFETCH(int, pauseAfter);
     QFETCH(bool, waitFirst);
     Fixture f;
-    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {}}).ok);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
     QVERIFY(f.openActive());
-    ColumnGrid *a = f.w->sga;
-    QCOMPARE(a->Row(), 1);
-    QCOMPARE(a->Col(), 1);
+    ColumnGrid *a = test::child<ColumnGrid>(f.w, "sga");
+    QCOMPARE(a->currentLine(), 1);
+    QCOMPARE(a->currentColumn(), 1);
     QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, cellCentre(a, 1, 1));
     if (waitFirst)
         QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
@@ -531,9 +531,9 @@ void TestAccessEditor::typingReachesTheCell()
     QTest::qWait(pastDoubleClick()); // nothing pending may change it later
     QCOMPARE(a->cell(1, 1), keys);
     QCOMPARE(a->cell(1, 4), QStringLiteral("old"));
-    f.w->Btn_OK->click();
+    test::child<PictureButton>(f.w, "Btn_OK")->click();
     QVERIFY(!f.w->isVisible());
-    const SdoLoad saved = readSdo(f.state().File_Access);
+    const SdoLoad saved = readSdo(f.state().accessFile);
     QVERIFY(saved.ok);
     QCOMPARE(saved.map.in, (QList<AccessRow>{{keys, "0", "0", "old"}}));
 }
@@ -541,10 +541,10 @@ void TestAccessEditor::typingReachesTheCell()
 void TestAccessEditor::escapeInCellEditorRevertsTheCell()
 {
     Fixture f;
-    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {}}).ok);
-    const QByteArray stored = test::readFile(f.state().File_Access);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
+    const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
-    ColumnGrid *a = f.w->sga;
+    ColumnGrid *a = test::child<ColumnGrid>(f.w, "sga");
     a->setCurrentCell(1, 4);
     pressKey(Qt::Key_F2);
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -562,7 +562,7 @@ void TestAccessEditor::escapeInCellEditorRevertsTheCell()
     QVERIFY(!f.w->isVisible());
     QCOMPARE(f.w->result(), int(QDialog::Rejected));
     QVERIFY(MessageBox::shown().isEmpty());
-    QCOMPARE(test::readFile(f.state().File_Access), stored);
+    QCOMPARE(test::readFile(f.state().accessFile), stored);
 }
 
 // Esc, Cancel and the close box leave at once when nothing differs from what
@@ -594,46 +594,46 @@ void TestAccessEditor::leavingAsksBeforeDiscarding()
     QFETCH(bool, asked);
     QFETCH(bool, closed);
     Fixture f;
-    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {{"9", "0", "0", ""}}}).ok);
-    const QByteArray stored = test::readFile(f.state().File_Access);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {{"9", "0", "0", ""}}}).ok);
+    const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
     auto *w = f.w;
     if (change == "back") {
-        type(w->sga, 1, 1, "8");
-        type(w->sga, 1, 1, "7");
+        type(test::child<ColumnGrid>(w, "sga"), 1, 1, "8");
+        type(test::child<ColumnGrid>(w, "sga"), 1, 1, "7");
     } else if (change == "read") {
-        type(w->sga, 2, 4, "new");
+        type(test::child<ColumnGrid>(w, "sga"), 2, 4, "new");
     } else if (change == "write") {
-        type(w->sgb, 1, 4, "new");
+        type(test::child<ColumnGrid>(w, "sgb"), 1, 4, "new");
     } else if (change == "insert") {
-        w->sga->setCurrentCell(1, 1);
-        w->Btn_InsRow->click();
+        test::child<ColumnGrid>(w, "sga")->setCurrentCell(1, 1);
+        test::child<PictureButton>(w, "Btn_InsRow")->click();
     } else if (change == "open editor") {
-        w->sga->setCurrentCell(1, 4);
+        test::child<ColumnGrid>(w, "sga")->setCurrentCell(1, 4);
         pressKey(Qt::Key_F2);
         QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
         typeKeys("x");
     }
-    const QString before = dump(w->sga) + dump(w->sgb);
+    const QString before = dump(test::child<ColumnGrid>(w, "sga")) + dump(test::child<ColumnGrid>(w, "sgb"));
     MessageBox::clearShown();
     MessageBox::setNextAnswer(answer);
     if (way == "Esc") {
-        w->sga->setFocus();
+        test::child<ColumnGrid>(w, "sga")->setFocus();
         pressKey(Qt::Key_Escape);
     } else if (way == "Cancel") {
-        QTest::mouseClick(w->Btn_Cancel, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(w, "Btn_Cancel"), Qt::LeftButton);
     } else {
         w->close();
     }
     const QStringList question{"Do you want to exit without saving changes to the Registers Access?"};
     QCOMPARE(MessageBox::shownTexts(), asked ? question : QStringList());
     QCOMPARE(w->isVisible(), !closed);
-    QCOMPARE(test::readFile(f.state().File_Access), stored);
+    QCOMPARE(test::readFile(f.state().accessFile), stored);
     if (!closed) {
         if (change != "open editor")
-            QCOMPARE(dump(w->sga) + dump(w->sgb), before);
+            QCOMPARE(dump(test::child<ColumnGrid>(w, "sga")) + dump(test::child<ColumnGrid>(w, "sgb")), before);
         else
-            QCOMPARE(w->sga->cell(1, 4), QStringLiteral("x")); // the editor opens with its text selected
+            QCOMPARE(test::child<ColumnGrid>(w, "sga")->cell(1, 4), QStringLiteral("x")); // the editor opens with its text selected
         MessageBox::setNextAnswer(true);
         w->reject();
         QVERIFY(!w->isVisible());
@@ -662,11 +662,11 @@ void TestAccessEditor::okAsksBeforeDroppingLines()
     QFETCH(QList<bool>, answers);
     QFETCH(bool, faultAbove);
     Fixture f;
-    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {}}).ok);
-    const QByteArray stored = test::readFile(f.state().File_Access);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
+    const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
     auto *w = f.w;
-    ColumnGrid *g = list == 0 ? w->sga : w->sgb;
+    ColumnGrid *g = list == 0 ? test::child<ColumnGrid>(w, "sga") : test::child<ColumnGrid>(w, "sgb");
     const QList<AccessRow> lines{{"1", faultAbove ? "999" : "0", "0", "kept"},
                                  {"2", "0", "0", ""},
                                  {" ", "0", "", "gap"}, // blank Address, in use
@@ -680,10 +680,10 @@ void TestAccessEditor::okAsksBeforeDroppingLines()
         type(g, i + 1, 4, lines[i].Mnemonic);
     }
     // The other page is shown and another cell is current.
-    w->PageControl1->setCurrentIndex(1 - list);
+    test::child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1 - list);
     g->setCurrentCell(1, 4);
     MessageBox::setNextAnswers(answers);
-    w->Btn_OK->click();
+    test::child<PictureButton>(w, "Btn_OK")->click();
 
     const QString listName = list == 0 ? "DeviceNet IN --> Modbus Read" : "Modbus Write --> DeviceNet OUT";
     QStringList expected{"Row 3 of [" + listName + "] has no Address Register: the list ends there and 3 row(s) in use "
@@ -695,19 +695,19 @@ void TestAccessEditor::okAsksBeforeDroppingLines()
     if (answers.first() && !faultAbove) {
         QVERIFY(!w->isVisible());
         QCOMPARE(w->result(), int(QDialog::Accepted));
-        const SdoLoad saved = readSdo(f.state().File_Access);
+        const SdoLoad saved = readSdo(f.state().accessFile);
         QVERIFY(saved.ok);
         QCOMPARE(list == 0 ? saved.map.in : saved.map.out, lines.first(2));
         return;
     }
     QVERIFY(w->isVisible());
-    QCOMPARE(test::readFile(f.state().File_Access), stored);
-    QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(g).first(lines.size()), lines);
+    QCOMPARE(test::readFile(f.state().accessFile), stored);
+    QCOMPARE(AccessMapDialog::gridRows(g).first(lines.size()), lines);
     if (!answers.first()) {
-        QCOMPARE(w->PageControl1->currentIndex(), list);
+        QCOMPARE(test::child<QTabWidget>(w, "PageControl1")->currentIndex(), list);
         QCOMPARE(w->shownGrid(), g);
-        QCOMPARE(g->Row(), 3);
-        QCOMPARE(g->Col(), 1);
+        QCOMPARE(g->currentLine(), 3);
+        QCOMPARE(g->currentColumn(), 1);
     }
     MessageBox::setNextAnswer(true);
     w->reject();
@@ -739,14 +739,14 @@ void TestAccessEditor::insertAsksBeforeLosingTheLastLine()
     Fixture f;
     QVERIFY(f.openActive());
     auto *w = f.w;
-    ColumnGrid *a = w->sga;
+    ColumnGrid *a = test::child<ColumnGrid>(w, "sga");
     for (int n = 1; n < 455; ++n)
         type(a, n, 1, QString::number(n));
     type(a, 455, 4, last);
     const QString before = dump(a);
     a->setCurrentCell(at, 2);
     MessageBox::setNextAnswer(answer);
-    w->Btn_InsRow->click();
+    test::child<PictureButton>(w, "Btn_InsRow")->click();
     const QStringList question{"Last Row Already used. Do you want to insert a Row and lose its values?"};
     QCOMPARE(MessageBox::shownTexts(), asked ? question : QStringList());
     if (!inserted) {
@@ -769,7 +769,7 @@ void TestAccessEditor::insertAsksBeforeLosingTheLastLine()
 void TestAccessEditor::road()
 {
     Fixture f;
-    QVERIFY(test::writeFile(f.state().File_ParGen,
+    QVERIFY(test::writeFile(f.state().parGenFile,
                             "<Par_Gen><DN_NB_IN>8</DN_NB_IN><DN_NB_OUT>4</DN_NB_OUT></Par_Gen>"));
     auto *main = f.program->mainWindow.get();
     auto *w = f.w;
@@ -783,14 +783,14 @@ void TestAccessEditor::road()
             if (w->isVisible()) // whatever failed, do not leave the loop hanging
                 w->reject();
         });
-        QTest::mouseClick(main->Btn_Set_Access, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(main, "Btn_Set_Access"), Qt::LeftButton);
         results.append(w->result());
     };
 
     run([&] {
         QVERIFY(w->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), w);
-        ColumnGrid *a = w->sga;
+        ColumnGrid *a = test::child<ColumnGrid>(w, "sga");
         // Line 1 and 2 of the read list.
         type(a, 1, 1, "100");
         type(a, 1, 2, "1");
@@ -801,23 +801,23 @@ void TestAccessEditor::road()
         type(a, 2, 3, "8");
         // Insert before line 2, fill it; line 2 moves to 3.
         a->setCurrentCell(2, 3);
-        w->Btn_InsRow->click();
+        test::child<PictureButton>(w, "Btn_InsRow")->click();
         QCOMPARE(a->cell(3, 1), QStringLiteral("$10"));
         QVERIFY(a->cell(2, 1).isEmpty());
         type(a, 2, 1, "101");
         type(a, 2, 2, "3");
-        type(a, 2, 3, "9"); // over Byte_IN
+        type(a, 2, 3, "9"); // over bytesIn
         // Copy line 1 to line 4.
         a->setCurrentCell(1, 2);
-        w->Btn_CopyRow->click();
+        test::child<PictureButton>(w, "Btn_CopyRow")->click();
         a->setCurrentCell(4, 1);
-        w->Btn_PasteRow->click();
+        test::child<PictureButton>(w, "Btn_PasteRow")->click();
         QCOMPARE(a->lines().dataTexts(4), a->lines().dataTexts(1));
         // The copy belongs to the read grid: the write grid refuses it.
-        w->PageControl1->setCurrentIndex(1);
-        ColumnGrid *b = w->sgb;
+        test::child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        ColumnGrid *b = test::child<ColumnGrid>(w, "sgb");
         b->setCurrentCell(1, 1);
-        w->Btn_PasteRow->click();
+        test::child<PictureButton>(w, "Btn_PasteRow")->click();
         QCOMPARE(MessageBox::shownTexts().last(), QStringLiteral("Error!!! Copy a valid row before Paste it"));
         type(b, 1, 1, "200");
         type(b, 1, 2, "4");
@@ -826,43 +826,43 @@ void TestAccessEditor::road()
         type(b, 2, 1, "201");
         b->setCurrentCell(2, 1);
         MessageBox::setNextAnswers({false, true});
-        w->Btn_DelRow->click(); // answered No
+        test::child<PictureButton>(w, "Btn_DelRow")->click(); // answered No
         QCOMPARE(b->cell(2, 1), QStringLiteral("201"));
-        w->Btn_DelRow->click(); // Yes
+        test::child<PictureButton>(w, "Btn_DelRow")->click(); // Yes
         QCOMPARE(MessageBox::shownTexts().last(), QStringLiteral("Are you sure to delete the Row number 2"));
         QVERIFY(b->cell(2, 1).isEmpty());
         // The check stops at the read list's fault; fixed, OK saves.
         MessageBox::clearShown();
-        w->Btn_OK->click();
+        test::child<PictureButton>(w, "Btn_OK")->click();
         QCOMPARE(MessageBox::shownTexts(),
                  QStringList{"Error row 2!! [DeviceNet IN --> Serial Read] Address DeviceNet Low must be between 0 and 8"});
         QVERIFY(w->isVisible());
         type(a, 2, 3, "8");
-        w->Btn_OK->click();
+        test::child<PictureButton>(w, "Btn_OK")->click();
         QVERIFY(!w->isVisible());
     });
     QCOMPARE(results.last(), int(QDialog::Accepted));
 
     const AccessMap expected{{{"100", "1", "2", odd}, {"101", "3", "8", ""}, {"$10", "0", "8", ""}, {"100", "1", "2", odd}},
                              {{"200", "4", "0", "ß"}}};
-    const SdoLoad saved = readSdo(f.state().File_Access);
+    const SdoLoad saved = readSdo(f.state().accessFile);
     QVERIFY2(saved.ok, qPrintable(saved.error));
     QCOMPARE(saved.map, expected);
 
     // Reopen: the same map, the copy no longer pastable; Cancel writes nothing.
     MessageBox::clearShown();
-    const QByteArray file = test::readFile(f.state().File_Access);
+    const QByteArray file = test::readFile(f.state().accessFile);
     run([&] {
-        QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sga).first(5), expected.in + QList<AccessRow>{AccessRow{}});
-        QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sgb).first(1), expected.out);
-        w->sga->setCurrentCell(6, 1);
-        w->Btn_PasteRow->click();
+        QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sga")).first(5), expected.in + QList<AccessRow>{AccessRow{}});
+        QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), expected.out);
+        test::child<ColumnGrid>(w, "sga")->setCurrentCell(6, 1);
+        test::child<PictureButton>(w, "Btn_PasteRow")->click();
         QCOMPARE(MessageBox::shownTexts(), QStringList{"Error!!! Copy a valid row before Paste it"});
-        type(w->sga, 1, 4, "changed");
-        w->Btn_Cancel->click();
+        type(test::child<ColumnGrid>(w, "sga"), 1, 4, "changed");
+        test::child<PictureButton>(w, "Btn_Cancel")->click();
     });
     QCOMPARE(results.last(), int(QDialog::Rejected));
-    QCOMPARE(test::readFile(f.state().File_Access), file);
+    QCOMPARE(test::readFile(f.state().accessFile), file);
 }
 
 int runAccessGuiTests(int argc, char **argv)

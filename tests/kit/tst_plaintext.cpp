@@ -2,7 +2,7 @@
 // shown as written: labels, hints and message boxes never render markup, and
 // an image named in a text is never loaded.
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "kit/plaintext.h"
@@ -286,11 +286,10 @@ void TestPlainText::windowsShowTextsAsWritten()
 
     MessageBox::setTestMode(true);
     Program p(dir.path());
-    TFVodedoruzFirmWare *w = p.mainWindow.get();
-    p.state.Language_Name = "Markup";
-    p.state.Load_Language();
+    MainWindow *w = p.mainWindow.get();
     p.state.activateProject("Plant");
-    w->Change_Language();
+    p.state.languageName = "Markup";
+    p.state.languageName = p.state.loadLanguage(p.state.languageName);
     w->show();
     // Every dialog as it looks when open (the update dialog loads its texts then).
     const QList<QDialog *> dialogs = w->findChildren<QDialog *>(Qt::FindDirectChildrenOnly);
@@ -298,7 +297,7 @@ void TestPlainText::windowsShowTextsAsWritten()
     for (QDialog *d : dialogs)
         d->show();
     QCoreApplication::processEvents();
-    QCOMPARE(w->L_Begin->text(), markup("0", wire.path()));
+    QCOMPARE(test::child<QLabel>(w, "L_Begin")->text(), markup("0", wire.path()));
 
     QList<QWidget *> widgets = w->findChildren<QWidget *>();
     widgets.prepend(w);
@@ -457,13 +456,13 @@ void TestPlainText::folderNameInError()
     Program p(dir.path());
     p.state.activateProject(name);
     p.mainWindow->showActiveConfiguration();
-    QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), name);
+    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), name);
     BoxWatch watch;
     watch.arm(QMessageBox::Ok);
-    p.mainWindow->Btn_Prm_Gen->click();
+    test::child<PictureButton>(p.mainWindow, "Btn_Prm_Gen")->click();
     QDir::setCurrent(cwd);
     QVERIFY(watch.seen);
-    QVERIFY2(watch.text.contains(QDir::toNativeSeparators(p.state.File_ParGen)), qPrintable(watch.text));
+    QVERIFY2(watch.text.contains(QDir::toNativeSeparators(p.state.parGenFile)), qPrintable(watch.text));
     QVERIFY2(watch.text.contains("/" + name + "/ParGen.xml"), qPrintable(watch.text));
     QCOMPARE(watch.format, Qt::PlainText);
     QCOMPARE(watch.icon, QMessageBox::Critical);

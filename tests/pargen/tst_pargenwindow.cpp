@@ -1,9 +1,9 @@
 // The communication parameters window, offscreen, inside a whole program.
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
-#include "pargen/tfpargen.h"
+#include "pargen/communicationdialog.h"
 #include "pargentestutil.h"
 #include "testutil.h"
 
@@ -26,7 +26,7 @@ namespace {
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<Program> program;
-    TFParGen *w = nullptr;
+    CommunicationDialog *w = nullptr;
     QString file;
 
     Fixture()
@@ -34,15 +34,15 @@ struct Fixture {
         QDir().mkpath(dir.filePath("PROJECTS/Plant/bin"));
         program = std::make_unique<Program>(dir.path());
         program->state.activateProject("Plant");
-        w = program->mainWindow->FParGen;
-        file = program->state.File_ParGen;
+        w = test::child<CommunicationDialog>(program->mainWindow, "FParGen");
+        file = program->state.parGenFile;
     }
     QString text(int n) const { return program->state.text(n); }
 };
 
 // Runs `inside` once the window's modal loop is running, then makes sure the
 // loop ends; returns the result of the showing.
-int execWith(TFParGen *w, const std::function<void()> &inside)
+int execWith(CommunicationDialog *w, const std::function<void()> &inside)
 {
     bool ran = false;
     QTimer::singleShot(0, w, [&] {
@@ -88,13 +88,13 @@ void TestParGenWindow::newConfigurationSavesDefaults()
     QTimer::singleShot(0, f.w, [&] {
         shown = f.w->isVisible();
         QCOMPARE(f.w->values(), ParGen::defaults());
-        QCOMPARE(f.w->CB_Baud_Modbus_Slave->currentText(), QStringLiteral("115200"));
-        QCOMPARE(f.w->CB_Serial_Modbus_Slave->currentText(), QStringLiteral("RS485 / RS422"));
-        QCOMPARE(f.w->CB_Baud_DNET_Slave->currentText(), QStringLiteral("500K"));
-        QVERIFY(!f.w->Is_Change);
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        QCOMPARE(test::child<QComboBox>(f.w, "CB_Baud_Modbus_Slave")->currentText(), QStringLiteral("115200"));
+        QCOMPARE(test::child<QComboBox>(f.w, "CB_Serial_Modbus_Slave")->currentText(), QStringLiteral("RS485 / RS422"));
+        QCOMPARE(test::child<QComboBox>(f.w, "CB_Baud_DNET_Slave")->currentText(), QStringLiteral("500K"));
+        QVERIFY(!f.w->changed);
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
     });
-    QTest::mouseClick(f.program->mainWindow->Btn_Prm_Gen, Qt::LeftButton);
+    QTest::mouseClick(test::child<PictureButton>(f.program->mainWindow, "Btn_Prm_Gen"), Qt::LeftButton);
     QVERIFY(shown);
     QVERIFY(!f.w->isVisible());
     QCOMPARE(f.w->result(), int(QDialog::Accepted));
@@ -108,20 +108,20 @@ void TestParGenWindow::loadsStoredValues()
     QVERIFY(writeFile(f.file, "<Par_Gen><Device_Type>1</Device_Type><Ser_Baud>9</Ser_Baud><Ser_Par>2</Ser_Par>"
                               "<Ser_Prot>abc</Ser_Prot><DN_ID>abc</DN_ID><Eth_EN_GAT>1</Eth_EN_GAT>"
                               "<Eth_GAT1>7</Eth_GAT1></Par_Gen>"));
-    QVERIFY(f.w->FormShow());
-    QCOMPARE(f.w->CB_Hard_Type->currentText(), QStringLiteral("ZO40517-R2"));
-    QCOMPARE(f.w->CB_Baud_Modbus_Slave->currentIndex(), -1);
-    QCOMPARE(f.w->CB_Par_Modbus_Slave->currentText(), QStringLiteral("ODD"));
-    QCOMPARE(f.w->CB_Protocol_Modbus_Slave->currentText(), QStringLiteral("Modbus RTU"));
-    QCOMPARE(f.w->E_ID_DNET_Slave->text(), QStringLiteral("abc"));
-    QVERIFY(f.w->CB_Eth_EN_GAT->isChecked());
-    QCOMPARE(f.w->E_Eth_GAT1->text(), QStringLiteral("7"));
-    QCOMPARE(f.w->E_Eth_GAT2->text(), QStringLiteral("168"));
-    QVERIFY(!f.w->Is_Change);
+    QVERIFY(f.w->load());
+    QCOMPARE(test::child<QComboBox>(f.w, "CB_Hard_Type")->currentText(), QStringLiteral("ZO40517-R2"));
+    QCOMPARE(test::child<QComboBox>(f.w, "CB_Baud_Modbus_Slave")->currentIndex(), -1);
+    QCOMPARE(test::child<QComboBox>(f.w, "CB_Par_Modbus_Slave")->currentText(), QStringLiteral("ODD"));
+    QCOMPARE(test::child<QComboBox>(f.w, "CB_Protocol_Modbus_Slave")->currentText(), QStringLiteral("Modbus RTU"));
+    QCOMPARE(test::child<QLineEdit>(f.w, "E_ID_DNET_Slave")->text(), QStringLiteral("abc"));
+    QVERIFY(test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT")->isChecked());
+    QCOMPARE(test::child<QLineEdit>(f.w, "E_Eth_GAT1")->text(), QStringLiteral("7"));
+    QCOMPARE(test::child<QLineEdit>(f.w, "E_Eth_GAT2")->text(), QStringLiteral("168"));
+    QVERIFY(!f.w->changed);
 
     // Once the address is valid, the list without a choice is saved as -1.
-    f.w->E_ID_DNET_Slave->setText("5");
-    f.w->Btn_OKClick();
+    test::child<QLineEdit>(f.w, "E_ID_DNET_Slave")->setText("5");
+    f.w->submit();
     const QByteArray saved = readFile(f.file);
     QVERIFY2(saved.contains("<Ser_Baud>-1</Ser_Baud>"), saved);
     QVERIFY(saved.contains("<DN_ID>5</DN_ID>"));
@@ -133,21 +133,21 @@ void TestParGenWindow::checkFailureKeepsWindowOpen()
     Fixture f;
     QVERIFY(writeFile(f.file, kDefaultParGenXml));
     int result = execWith(f.w, [&] {
-        f.w->E_ID_Modbus_Slave->setText("0");
-        f.w->E_Eth_IP1->setText("300");
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        test::child<QLineEdit>(f.w, "E_ID_Modbus_Slave")->setText("0");
+        test::child<QLineEdit>(f.w, "E_Eth_IP1")->setText("300");
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
         QVERIFY(f.w->isVisible());
-        QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(496)});
+        QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::ModbusIdFault)});
         QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
-        QCOMPARE(f.w->E_ID_Modbus_Slave->text(), QStringLiteral("0"));
+        QCOMPARE(test::child<QLineEdit>(f.w, "E_ID_Modbus_Slave")->text(), QStringLiteral("0"));
         // Corrected, the next OK runs every check again from the start.
-        f.w->E_ID_Modbus_Slave->setText("247");
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
-        QCOMPARE(MessageBox::shownTexts().last(), f.text(435));
+        test::child<QLineEdit>(f.w, "E_ID_Modbus_Slave")->setText("247");
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
+        QCOMPARE(MessageBox::shownTexts().last(), f.text(Text::IpByte1Fault));
         // With the gateway off its fields may hold anything, and are stored.
-        f.w->E_Eth_IP1->setText("10");
-        f.w->E_Eth_GAT2->setText("abc");
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        test::child<QLineEdit>(f.w, "E_Eth_IP1")->setText("10");
+        test::child<QLineEdit>(f.w, "E_Eth_GAT2")->setText("abc");
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(MessageBox::shown().size(), 2);
@@ -167,7 +167,7 @@ void TestParGenWindow::damagedFileDoesNotOpen()
         opened = f.w->isVisible();
         f.w->reject();
     });
-    QTest::mouseClick(f.program->mainWindow->Btn_Prm_Gen, Qt::LeftButton);
+    QTest::mouseClick(test::child<PictureButton>(f.program->mainWindow, "Btn_Prm_Gen"), Qt::LeftButton);
     QVERIFY(!opened);
     QCOMPARE(MessageBox::shown().size(), 1);
     const QString msg = MessageBox::shown().first().text;
@@ -181,12 +181,12 @@ void TestParGenWindow::unwritableFolderKeepsValues()
 {
     Fixture f;
     int result = execWith(f.w, [&] {
-        f.w->E_ID_DNET_Slave->setText("12");
+        test::child<QLineEdit>(f.w, "E_ID_DNET_Slave")->setText("12");
         // The configuration folder vanished while the window was open.
         QVERIFY(QDir(f.dir.filePath("PROJECTS/Plant")).removeRecursively());
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
         QVERIFY(f.w->isVisible());
-        QCOMPARE(f.w->E_ID_DNET_Slave->text(), QStringLiteral("12"));
+        QCOMPARE(test::child<QLineEdit>(f.w, "E_ID_DNET_Slave")->text(), QStringLiteral("12"));
         f.w->reject();
     });
     QCOMPARE(result, int(QDialog::Rejected));
@@ -200,9 +200,9 @@ void TestParGenWindow::unstorableGatewayText()
 {
     Fixture f;
     QVERIFY(writeFile(f.file, kDefaultParGenXml));
-    QVERIFY(f.w->FormShow());
-    f.w->E_Eth_GAT4->setText(QStringLiteral("1\x02"));
-    f.w->Btn_OKClick();
+    QVERIFY(f.w->load());
+    test::child<QLineEdit>(f.w, "E_Eth_GAT4")->setText(QStringLiteral("1\x02"));
+    f.w->submit();
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.contains("Eth_GAT4"));
     QCOMPARE(readFile(f.file), kDefaultParGenXml);
@@ -222,15 +222,15 @@ void TestParGenWindow::collapseMovesGroups()
 {
     QFETCH(int, group);
     Fixture f;
-    TFParGen *w = f.w;
-    const QList<QGroupBox *> boxes{w->GB_Hardware_Type, w->GB_Modbus_Slave, w->GB_DNET_Slave, w->GB_Ethernet};
-    const QList<PictureButton *> collapse{w->Btn_Hardware_Type_Collapse, w->Btn_Modbus_Slave_Collapse,
-                                          w->Btn_DNET_Slave_Collapse, w->Btn_Ethernet_Collapse};
-    const QList<PictureButton *> expand{w->Btn_Hardware_Type_Expande, w->Btn_Modbus_Slave_Expande,
-                                        w->Btn_DNET_Slave_Expande, w->Btn_Ethernet_Expande};
-    const QList<QWidget *> firstRow{w->CB_Hard_Type, w->CB_Serial_Modbus_Slave, w->E_ID_DNET_Slave, w->L_Eth_IP};
-    const QList<bool TFParGen::*> flags{&TFParGen::GB_Hardware_Type_Visible, &TFParGen::GB_Modbus_Slave_Visible,
-                                        &TFParGen::GB_DNET_Slave_Visible, &TFParGen::GB_Ethernet_Visible};
+    CommunicationDialog *w = f.w;
+    const QList<QGroupBox *> boxes{test::child<QGroupBox>(w, "GB_Hardware_Type"), test::child<QGroupBox>(w, "GB_Modbus_Slave"), test::child<QGroupBox>(w, "GB_DNET_Slave"), test::child<QGroupBox>(w, "GB_Ethernet")};
+    const QList<PictureButton *> collapse{test::child<PictureButton>(w, "Btn_Hardware_Type_Collapse"), test::child<PictureButton>(w, "Btn_Modbus_Slave_Collapse"),
+                                          test::child<PictureButton>(w, "Btn_DNET_Slave_Collapse"), test::child<PictureButton>(w, "Btn_Ethernet_Collapse")};
+    const QList<PictureButton *> expand{test::child<PictureButton>(w, "Btn_Hardware_Type_Expande"), test::child<PictureButton>(w, "Btn_Modbus_Slave_Expande"),
+                                        test::child<PictureButton>(w, "Btn_DNET_Slave_Expande"), test::child<PictureButton>(w, "Btn_Ethernet_Expande")};
+    const QList<QWidget *> firstRow{test::child<QComboBox>(w, "CB_Hard_Type"), test::child<QComboBox>(w, "CB_Serial_Modbus_Slave"), test::child<QLineEdit>(w, "E_ID_DNET_Slave"), test::child<QLabel>(w, "L_Eth_IP")};
+    const QList<bool CommunicationDialog::*> flags{&CommunicationDialog::hardwareExpanded, &CommunicationDialog::modbusExpanded,
+                                        &CommunicationDialog::deviceNetExpanded, &CommunicationDialog::ethernetExpanded};
     auto checkStacking = [&] {
         QCOMPARE(boxes[0]->geometry().top(), 70);
         for (int i = 0; i < 4; ++i) {
@@ -240,9 +240,9 @@ void TestParGenWindow::collapseMovesGroups()
                 QCOMPARE(boxes[i]->y(), boxes[i - 1]->y() + boxes[i - 1]->height() + 6);
         }
         const int bottom = boxes[3]->y() + boxes[3]->height();
-        QCOMPARE(w->Btn_OK->y(), bottom + 13);
-        QCOMPARE(w->Btn_Cancel->y(), bottom + 13);
-        QVERIFY(w->Btn_OK->x() < w->Btn_Cancel->x());
+        QCOMPARE(test::child<PictureButton>(w, "Btn_OK")->y(), bottom + 13);
+        QCOMPARE(test::child<PictureButton>(w, "Btn_Cancel")->y(), bottom + 13);
+        QVERIFY(test::child<PictureButton>(w, "Btn_OK")->x() < test::child<PictureButton>(w, "Btn_Cancel")->x());
         QCOMPARE(w->size(), QSize(312, bottom + 54));
     };
     w->show();
@@ -277,18 +277,18 @@ void TestParGenWindow::collapsedGroupStillSavedAndKept()
 {
     Fixture f;
     int result = execWith(f.w, [&] {
-        f.w->E_NB_IN_DNET_Slave->setText("32");
-        QTest::mouseClick(f.w->Btn_DNET_Slave_Collapse, Qt::LeftButton);
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        test::child<QLineEdit>(f.w, "E_NB_IN_DNET_Slave")->setText("32");
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_DNET_Slave_Collapse"), Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(readParGen(f.file).values.DN_NB_IN, QStringLiteral("32"));
     const int height = f.w->height();
     result = execWith(f.w, [&] {
-        QVERIFY(!f.w->GB_DNET_Slave_Visible);
-        QCOMPARE(f.w->GB_DNET_Slave->height(), 26);
+        QVERIFY(!f.w->deviceNetExpanded);
+        QCOMPARE(test::child<QGroupBox>(f.w, "GB_DNET_Slave")->height(), 26);
         QCOMPARE(f.w->height(), height);
-        QCOMPARE(f.w->E_NB_IN_DNET_Slave->text(), QStringLiteral("32"));
+        QCOMPARE(test::child<QLineEdit>(f.w, "E_NB_IN_DNET_Slave")->text(), QStringLiteral("32"));
         f.w->reject();
     });
     QCOMPARE(result, int(QDialog::Rejected));
@@ -310,13 +310,13 @@ void TestParGenWindow::dotMovesFocus()
     QFETCH(QString, from);
     QFETCH(QString, to);
     Fixture f;
-    QVERIFY(f.w->FormShow());
+    QVERIFY(f.w->load());
     f.w->show();
     QVERIFY(QTest::qWaitForWindowActive(f.w));
     auto *source = f.w->findChild<QLineEdit *>(from);
     auto *target = f.w->findChild<QLineEdit *>(to);
     QVERIFY(source && target);
-    QVERIFY(!f.w->CB_Eth_EN_GAT->isChecked());
+    QVERIFY(!test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT")->isChecked());
     source->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), source);
     QStringList before;
@@ -329,12 +329,12 @@ void TestParGenWindow::dotMovesFocus()
     for (QLineEdit *e : f.w->ethernetChain())
         after << e->text();
     QCOMPARE(after, before);
-    QVERIFY(!f.w->Is_Change);
+    QVERIFY(!f.w->changed);
 
     // Other keys type as usual, also where "." means nothing.
     QTest::keyClick(target, 'x');
     QVERIFY(target->text().endsWith('x'));
-    QVERIFY(f.w->Is_Change);
+    QVERIFY(f.w->changed);
     f.w->hide();
 }
 
@@ -342,37 +342,37 @@ void TestParGenWindow::cancelAsksOnlyAfterChange()
 {
     Fixture f;
     // Unchanged: closes at once, also without a file.
-    int result = execWith(f.w, [&] { QTest::mouseClick(f.w->Btn_Cancel, Qt::LeftButton); });
+    int result = execWith(f.w, [&] { QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_Cancel"), Qt::LeftButton); });
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(MessageBox::shown().isEmpty());
 
     // Changed and changed back still counts; No keeps the window open.
     result = execWith(f.w, [&] {
-        f.w->E_Eth_IP3->setText("1");
-        f.w->E_Eth_IP3->setText("0");
+        test::child<QLineEdit>(f.w, "E_Eth_IP3")->setText("1");
+        test::child<QLineEdit>(f.w, "E_Eth_IP3")->setText("0");
         MessageBox::setNextAnswers({false, true});
-        QTest::mouseClick(f.w->Btn_Cancel, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_Cancel"), Qt::LeftButton);
         QVERIFY(f.w->isVisible());
-        QCOMPARE(f.w->E_Eth_IP3->text(), QStringLiteral("0"));
-        QTest::mouseClick(f.w->Btn_Cancel, Qt::LeftButton);
+        QCOMPARE(test::child<QLineEdit>(f.w, "E_Eth_IP3")->text(), QStringLiteral("0"));
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_Cancel"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Question);
-    QCOMPARE(MessageBox::shown().first().text, f.text(448));
+    QCOMPARE(MessageBox::shown().first().text, f.text(Text::CommunicationDiscardQuestion));
     QVERIFY(!QFileInfo::exists(f.file));
 
     // The check box and Escape go the same way; the next showing starts clean.
     MessageBox::clearShown();
     result = execWith(f.w, [&] {
-        QVERIFY(!f.w->Is_Change);
-        QTest::mouseClick(f.w->CB_Eth_EN_GAT, Qt::LeftButton);
-        QVERIFY(f.w->Is_Change);
+        QVERIFY(!f.w->changed);
+        QTest::mouseClick(test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT"), Qt::LeftButton);
+        QVERIFY(f.w->changed);
         MessageBox::setNextAnswers({true});
         QTest::keyClick(f.w, Qt::Key_Escape);
     });
     QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(448)});
+    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::CommunicationDiscardQuestion)});
 }
 
 void TestParGenWindow::activationKeepsTopOnScreen()
@@ -381,11 +381,11 @@ void TestParGenWindow::activationKeepsTopOnScreen()
     f.w->show();
     const int screenTop = f.w->screen()->geometry().top();
     f.w->move(40, screenTop - 50);
-    f.w->FormActivate();
+    f.w->keepOnScreen();
     QCOMPARE(f.w->frameGeometry().top(), screenTop);
     QCOMPARE(f.w->frameGeometry().left(), 40);
     f.w->move(40, screenTop + 20);
-    f.w->FormActivate();
+    f.w->keepOnScreen();
     QCOMPARE(f.w->frameGeometry().top(), screenTop + 20);
     f.w->hide();
 }
@@ -396,20 +396,19 @@ void TestParGenWindow::languageChangeKeepsListItems()
     QVERIFY(writeFile(dir.filePath("LANGUAGE/Italiano.lng"),
                       "STR400 = Comunicazione\nSTR494 = \xB6 Hardware \xB6\nSTR418 = Chiudi\nSTR459 = Gateway si/no\n"));
     Program p(dir.path());
-    TFParGen *w = p.mainWindow->FParGen;
+    CommunicationDialog *w = test::child<CommunicationDialog>(p.mainWindow, "FParGen");
     QCOMPARE(w->windowTitle(), QStringLiteral("Set Communication"));
-    QCOMPARE(w->GB_Modbus_Slave->title(), QStringLiteral(" Modbus Slave "));
-    QCOMPARE(w->E_Eth_SM2->toolTip(), QStringLiteral("Insert second byte of SubNet Mask"));
-    p.state.Language_Name = "Italiano";
-    p.state.Load_Language();
-    p.mainWindow->Change_Language();
+    QCOMPARE(test::child<QGroupBox>(w, "GB_Modbus_Slave")->title(), QStringLiteral(" Modbus Slave "));
+    QCOMPARE(test::child<QLineEdit>(w, "E_Eth_SM2")->toolTip(), QStringLiteral("Insert second byte of SubNet Mask"));
+    p.state.languageName = "Italiano";
+    p.state.languageName = p.state.loadLanguage(p.state.languageName);
     QCOMPARE(w->windowTitle(), QStringLiteral("Comunicazione"));
-    QCOMPARE(w->GB_Hardware_Type->title(), QStringLiteral(" Hardware "));
-    QCOMPARE(w->Btn_Ethernet_Collapse->toolTip(), QStringLiteral("Chiudi"));
-    QCOMPARE(w->CB_Eth_EN_GAT->toolTip(), QStringLiteral("Gateway si/no"));
-    QCOMPARE(w->CB_Par_Modbus_Slave->itemText(1), QStringLiteral("EVEN"));
-    QCOMPARE(w->CB_Hard_Type->itemText(1), QStringLiteral("ZO40517-R2"));
-    QCOMPARE(w->L_SW_Code->text(), QStringLiteral("RU40517"));
+    QCOMPARE(test::child<QGroupBox>(w, "GB_Hardware_Type")->title(), QStringLiteral(" Hardware "));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_Ethernet_Collapse")->toolTip(), QStringLiteral("Chiudi"));
+    QCOMPARE(test::child<QCheckBox>(w, "CB_Eth_EN_GAT")->toolTip(), QStringLiteral("Gateway si/no"));
+    QCOMPARE(test::child<QComboBox>(w, "CB_Par_Modbus_Slave")->itemText(1), QStringLiteral("EVEN"));
+    QCOMPARE(test::child<QComboBox>(w, "CB_Hard_Type")->itemText(1), QStringLiteral("ZO40517-R2"));
+    QCOMPARE(test::child<QLabel>(w, "L_SW_Code")->text(), QStringLiteral("RU40517"));
 }
 
 int runParGenWindowTests(int argc, char **argv)

@@ -1,13 +1,13 @@
 #include "app/appstate.h"
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "testutil.h"
 #include "update/comports.h"
 #include "update/echocheck.h"
 #include "update/programrunner.h"
-#include "update/tfboot.h"
+#include "update/updatedialog.h"
 #include "update/updatejob.h"
 #include "xml/xmlread.h"
 
@@ -144,30 +144,29 @@ struct Installation {
     {
         program = std::make_unique<Program>(dir.path());
         AppState &s = program->state;
-        QDir().mkpath(joinPath(joinPath(s.Path_Projects, "Plant 1"), "bin"));
+        QDir().mkpath(joinPath(joinPath(s.projectsDir, "Plant 1"), "bin"));
         s.activateProject(QStringLiteral("Plant 1"));
     }
     AppState &state() { return program->state; }
-    TFBoot *open(int kind)
+    UpdateDialog *open(int kind)
     {
-        TFBoot *d = program->mainWindow->FBoot;
-        d->Form_Type = kind;
-        d->show();
+        UpdateDialog *d = test::child<UpdateDialog>(program->mainWindow, "FBoot");
+        d->showFor(UpdateDialog::Kind(kind));
         return d;
     }
     // Presses a Step 4 button; `act` runs in the modal update dialog, which
     // is closed afterwards. False when the dialog did not open.
-    bool step4(bool ethernet, const std::function<void(TFBoot *)> &act)
+    bool step4(bool ethernet, const std::function<void(UpdateDialog *)> &act)
     {
-        TFVodedoruzFirmWare *w = program->mainWindow.get();
-        TFBoot *d = w->FBoot;
+        MainWindow *w = program->mainWindow.get();
+        UpdateDialog *d = test::child<UpdateDialog>(w, "FBoot");
         bool opened = false;
         QTimer::singleShot(0, d, [&] {
-            opened = d->isVisible() && d->Form_Type == (ethernet ? 1 : 0);
+            opened = d->isVisible() && d->kind() == (ethernet ? UpdateDialog::Ethernet : UpdateDialog::Serial);
             act(d);
             d->reject();
         });
-        (ethernet ? w->Btn_CreateBin : w->Btn_CreateBinSer)->click();
+        (ethernet ? test::child<PictureButton>(w, "Btn_CreateBin") : test::child<PictureButton>(w, "Btn_CreateBinSer"))->click();
         return opened;
     }
 };
@@ -272,7 +271,7 @@ void TestUpdate::splitIpAddress()
     QFETCH(bool, accepted);
     QFETCH(QStringList, parts);
     std::array<QString, 4> got{"w", "x", "y", "z"};
-    QCOMPARE(Split_IP_Address(text, got), accepted);
+    QCOMPARE(ru::splitIpAddress(text, got), accepted);
     const QStringList gotList(got.begin(), got.end());
     QCOMPARE(gotList, (accepted ? parts : QStringList{"w", "x", "y", "z"}));
 }
@@ -298,7 +297,7 @@ void TestUpdate::serialLine()
     QFETCH(bool, readBack);
     QFETCH(QString, port);
     QFETCH(QString, tokens);
-    QCOMPARE(Update_Options(option, readBack).join(' '), tokens);
+    QCOMPARE(updateOptionArguments(option, readBack).join(' '), tokens);
     const QString master = "/opt/ru 1/MASTER", project = "/opt/ru 1/PROJECTS/Plant 1";
     const SerialJob job = serialJobLine(port, option, readBack, master, project);
     QVERIFY(job.error.isEmpty());
@@ -685,43 +684,43 @@ void TestUpdate::dialogLayout()
     QFETCH(QString, caption);
     QFETCH(QString, description);
     Installation inst;
-    TFBoot *d = inst.open(kind);
+    UpdateDialog *d = inst.open(kind);
     QCOMPARE(d->size(), client);
     QCOMPARE(d->minimumSize(), d->maximumSize());
     QCOMPARE(d->windowTitle(), caption);
-    QCOMPARE(d->L_SW_Desc->text(), description);
-    QCOMPARE(d->L_SW_Code->text(), "RU40517");
+    QCOMPARE(test::child<QLabel>(d, "L_SW_Desc")->text(), description);
+    QCOMPARE(test::child<QLabel>(d, "L_SW_Code")->text(), "RU40517");
     QCOMPARE(d->palette().color(QPalette::Window), QColor(248, 247, 237));
     const bool serial = kind == 0;
-    QCOMPARE(d->P_Serial->isVisible(), serial);
-    QCOMPARE(d->P_IP_Address->isVisible(), !serial);
-    QCOMPARE(d->P_Options->y(), 69 + (serial ? 51 : 49));
-    QCOMPARE(d->P_Button->geometry(), QRect(0, client.height() - 40, 449, 40));
-    QCOMPARE(d->Btn_Cancel->geometry(), QRect(16, 6, 110, 28));
-    QCOMPARE(d->Btn_Update->geometry(), QRect(132, 6, 228, 28));
-    QCOMPARE(d->Btn_Update->text(), "Execute Update Firmware");
-    QCOMPARE(d->Btn_Cancel->toolTip(), "Exit without to do the Update");
-    QCOMPARE(d->CB_Update_Options->width(), 382);
-    QCOMPARE(d->CB_Update_Options->count(), 3);
-    QCOMPARE(d->CB_Update_Options->itemText(2), "Configuration");
-    QCOMPARE(d->CB_Update_Options->currentIndex(), 0);
-    QVERIFY(d->CB_Update_Option_Read_Back->isChecked());
-    QCOMPARE(d->CB_Update_Option_Read_Back->text(), "Read Back");
+    QCOMPARE(test::child<QWidget>(d, "P_Serial")->isVisible(), serial);
+    QCOMPARE(test::child<QWidget>(d, "P_IP_Address")->isVisible(), !serial);
+    QCOMPARE(test::child<QWidget>(d, "P_Options")->y(), 69 + (serial ? 51 : 49));
+    QCOMPARE(test::child<QWidget>(d, "P_Button")->geometry(), QRect(0, client.height() - 40, 449, 40));
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->geometry(), QRect(16, 6, 110, 28));
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Update")->geometry(), QRect(132, 6, 228, 28));
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Update")->text(), "Execute Update Firmware");
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->toolTip(), "Exit without to do the Update");
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->width(), 382);
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->count(), 3);
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->itemText(2), "Configuration");
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->currentIndex(), 0);
+    QVERIFY(test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->isChecked());
+    QCOMPARE(test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->text(), "Read Back");
     if (serial) {
-        QCOMPARE(d->focusWidget(), d->CB_COM_Port);
-        QCOMPARE(d->CB_COM_Port->width(), 342);
-        QCOMPARE(d->Btn_COM_List->size(), QSize(34, 28));
-        QCOMPARE(d->Btn_COM_List->toolTip(), "Update COM Ports List");
-        QCOMPARE(d->CB_COM_Port->count(), listComPorts().size());
-        d->CB_COM_Port->clear();
-        d->Btn_COM_List->click();
-        QCOMPARE(d->CB_COM_Port->count(), listComPorts().size());
-        QCOMPARE(d->CB_COM_Port->currentIndex(), d->CB_COM_Port->count() ? 0 : -1);
+        QCOMPARE(d->focusWidget(), test::child<QComboBox>(d, "CB_COM_Port"));
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->width(), 342);
+        QCOMPARE(test::child<PictureButton>(d, "Btn_COM_List")->size(), QSize(34, 28));
+        QCOMPARE(test::child<PictureButton>(d, "Btn_COM_List")->toolTip(), "Update COM Ports List");
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->count(), listComPorts().size());
+        test::child<QComboBox>(d, "CB_COM_Port")->clear();
+        test::child<PictureButton>(d, "Btn_COM_List")->click();
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->count(), listComPorts().size());
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->currentIndex(), test::child<QComboBox>(d, "CB_COM_Port")->count() ? 0 : -1);
     } else {
-        QCOMPARE(d->focusWidget(), d->E_IP1);
+        QCOMPARE(d->focusWidget(), test::child<QLineEdit>(d, "E_IP1"));
         QCOMPARE(d->typedAddress(), "192.168.2.205"); // first update after installation
-        QCOMPARE(d->E_IP4->width(), 41);
-        QCOMPARE(d->E_IP2->toolTip(), "Insert second byte of IP Address");
+        QCOMPARE(test::child<QLineEdit>(d, "E_IP4")->width(), 41);
+        QCOMPARE(test::child<QLineEdit>(d, "E_IP2")->toolTip(), "Insert second byte of IP Address");
     }
 }
 
@@ -741,9 +740,9 @@ void TestUpdate::lastAddressIntoEdits()
     QFETCH(QString, last);
     QFETCH(QString, shown);
     Installation inst;
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     d->reject();
-    inst.state().Last_IP_Address = last;
+    inst.state().lastIpAddress = last;
     d = inst.open(1);
     QCOMPARE(d->typedAddress(), shown);
 }
@@ -751,91 +750,91 @@ void TestUpdate::lastAddressIntoEdits()
 void TestUpdate::periodMovesOn()
 {
     Installation inst;
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     QApplication::setActiveWindow(d);
-    for (QLineEdit *e : {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4})
+    for (QLineEdit *e : {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")})
         e->clear();
-    d->E_IP1->setFocus();
-    QTest::keyClicks(d->E_IP1, "10.");
+    test::child<QLineEdit>(d, "E_IP1")->setFocus();
+    QTest::keyClicks(test::child<QLineEdit>(d, "E_IP1"), "10.");
     QTest::keyClicks(QApplication::focusWidget(), "ab.");
     QTest::keyClicks(QApplication::focusWidget(), "0.");
     QTest::keyClicks(QApplication::focusWidget(), "7..");
     QCOMPARE(d->typedAddress(), "10.ab.0.7");
-    QCOMPARE(QApplication::focusWidget(), d->E_IP4); // "." in the last edit does nothing
+    QCOMPARE(QApplication::focusWidget(), test::child<QLineEdit>(d, "E_IP4")); // "." in the last edit does nothing
 }
 
 void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
 {
     Installation inst;
     AppState &s = inst.state();
-    TFBoot *d = inst.open(0);
-    d->CB_Update_Options->setCurrentIndex(2);
-    d->CB_Update_Option_Read_Back->setChecked(false);
-    d->Btn_Update->click(); // no updater installed
+    UpdateDialog *d = inst.open(0);
+    test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
+    test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->setChecked(false);
+    test::child<PictureButton>(d, "Btn_Update")->click(); // no updater installed
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QVERIFY2(shown[0].text.startsWith("The updater program Ser_40517_Update.exe was not found in the folder "
-                                      + s.Path_Exe + "."),
+                                      + s.baseDir + "."),
              qPrintable(shown[0].text));
     QVERIFY(d->isVisible() && d->isEnabled());
-    QCOMPARE(s.Update_Option_Index, 2);
-    QCOMPARE(s.Update_Read_Back, false);
+    QCOMPARE(s.updateOption, 2);
+    QCOMPARE(s.updateReadBack, false);
 
-    d->CB_Update_Options->setCurrentIndex(1);
-    d->Btn_Cancel->click(); // Cancel keeps the earlier choices
+    test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(1);
+    test::child<PictureButton>(d, "Btn_Cancel")->click(); // Cancel keeps the earlier choices
     QVERIFY(!d->isVisible());
     QCOMPARE(d->result(), int(QDialog::Rejected));
-    QCOMPARE(s.Update_Option_Index, 2);
+    QCOMPARE(s.updateOption, 2);
 
     d = inst.open(1);
-    QCOMPARE(d->CB_Update_Options->currentIndex(), 2);
-    QVERIFY(!d->CB_Update_Option_Read_Back->isChecked());
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->currentIndex(), 2);
+    QVERIFY(!test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->isChecked());
     d->reject();
 
     Installation fresh; // a restart forgets them
     d = fresh.open(1);
-    QCOMPARE(d->CB_Update_Options->currentIndex(), 0);
-    QVERIFY(d->CB_Update_Option_Read_Back->isChecked());
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->currentIndex(), 0);
+    QVERIFY(test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->isChecked());
 }
 
 void TestUpdate::serialRoad()
 {
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = joinPath(s.Path_Exe, "Ser_40517_Update.exe");
+    const QString updater = joinPath(s.baseDir, "Ser_40517_Update.exe");
     QVERIFY(writeDouble(updater));
     bool stayedOpen = false;
-    QVERIFY(inst.step4(false, [&](TFBoot *d) {
-        d->CB_COM_Port->insertItem(0, "ttyUSB0"); // an adapter plugged in
-        d->CB_COM_Port->setCurrentIndex(0);
-        d->CB_Update_Options->setCurrentIndex(2);
-        d->Btn_Update->click();
+    QVERIFY(inst.step4(false, [&](UpdateDialog *d) {
+        test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, "ttyUSB0"); // an adapter plugged in
+        test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+        test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
+        test::child<PictureButton>(d, "Btn_Update")->click();
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
     QCOMPARE(MessageBox::shownTexts().size(), 1);
     QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Ser_40517_Update.exe reported success."),
              qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(recordedArgs(updater),
-             (QStringList{"/dev/ttyUSB0", "NO", "NO", "PW", "PR", s.Path_Master + "/sim40517.sim",
-                          s.Path_Project + "/bin/"}));
-    QVERIFY(QFile::exists(s.Path_Project + "/bin/bank.bin"));
-    QVERIFY(!QFile::exists(joinPath(s.Path_Exe, "Devizizi_Dizeze.xml")));
+             (QStringList{"/dev/ttyUSB0", "NO", "NO", "PW", "PR", s.masterDir + "/sim40517.sim",
+                          s.projectDir + "/bin/"}));
+    QVERIFY(QFile::exists(s.projectDir + "/bin/bank.bin"));
+    QVERIFY(!QFile::exists(joinPath(s.baseDir, "Devizizi_Dizeze.xml")));
     QVERIFY(stayedOpen); // for another run
 }
 
 void TestUpdate::waitKeepsPaintingButTakesNoInput()
 {
     Installation inst;
-    QVERIFY(writeDouble(joinPath(inst.state().Path_Exe, "Ser_40517_Update.exe"), 2));
-    TFBoot *d = inst.open(0);
+    QVERIFY(writeDouble(joinPath(inst.state().baseDir, "Ser_40517_Update.exe"), 2));
+    UpdateDialog *d = inst.open(0);
     bool firedDuringWait = false, enabledDuringWait = true;
     QTimer::singleShot(200, d, [&] {
         firedDuringWait = true;
         enabledDuringWait = d->isEnabled();
         d->reject(); // the close box while the updater runs
     });
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY(firedDuringWait); // the event loop ran: windows repaint
     QVERIFY(!enabledDuringWait);
     QVERIFY(d->isVisible() && d->isEnabled());
@@ -847,17 +846,17 @@ void TestUpdate::ethernetRoad()
         QSKIP(qPrintable("ICMP echo not permitted here: " + why));
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
+    const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
     QVERIFY(writeDouble(updater));
     int pingRes = -1;
     bool stayedOpen = false;
-    QVERIFY(inst.step4(true, [&](TFBoot *d) {
+    QVERIFY(inst.step4(true, [&](UpdateDialog *d) {
         const QStringList typed{"127", "000", "0", "01"};
-        QLineEdit *edits[] = {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4};
+        QLineEdit *edits[] = {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")};
         for (int i = 0; i < 4; ++i)
             edits[i]->setText(typed[i]);
-        d->Btn_Update->click();
-        pingRes = d->ping_res;
+        test::child<PictureButton>(d, "Btn_Update")->click();
+        pingRes = d->pingResult();
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
     QCOMPARE(MessageBox::shownTexts().size(), 1);
@@ -865,14 +864,14 @@ void TestUpdate::ethernetRoad()
              qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(pingRes, 1);
     QVERIFY(stayedOpen);
-    QCOMPARE(s.Last_IP_Address, "127.000.0.01"); // as typed
+    QCOMPARE(s.lastIpAddress, "127.000.0.01"); // as typed
     QCOMPARE(recordedArgs(updater), QStringList{});
     const QByteArray job = test::readFile(updater + ".job"); // what the updater found
     const XmlDocument load = parseXml(job, "job");
     QVERIFY2(load.ok, qPrintable(load.error));
     QCOMPARE(xmlText(childElement(load.root(), "IP_Address_Dev")), "127.000.0.01");
     const QStringList files = textsNamed(load.root(), "Ope_FileName");
-    QCOMPARE(files, (QStringList{s.Path_Master + "/Zoz40517U.sim", s.Path_Project + "/bin/bank2.bin"}));
+    QCOMPARE(files, (QStringList{s.masterDir + "/Zoz40517U.sim", s.projectDir + "/bin/bank2.bin"}));
     QVERIFY(QFile::exists(files[1])); // written by Step 4 just before
 }
 
@@ -882,22 +881,22 @@ void TestUpdate::ethernetJobFileUnwritable()
         QSKIP(qPrintable("ICMP echo not permitted here: " + why));
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
-    const QString jobPath = joinPath(s.Path_Exe, "Devizizi_Dizeze.xml");
+    const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
+    const QString jobPath = joinPath(s.baseDir, "Devizizi_Dizeze.xml");
     QVERIFY(writeDouble(updater));
     QVERIFY(QDir().mkdir(jobPath));
-    TFBoot *d = inst.open(1);
-    d->E_IP1->setText("127");
-    d->E_IP2->setText("0");
-    d->E_IP3->setText("0");
-    d->E_IP4->setText("1");
-    d->Btn_Update->click();
+    UpdateDialog *d = inst.open(1);
+    test::child<QLineEdit>(d, "E_IP1")->setText("127");
+    test::child<QLineEdit>(d, "E_IP2")->setText("0");
+    test::child<QLineEdit>(d, "E_IP3")->setText("0");
+    test::child<QLineEdit>(d, "E_IP4")->setText("1");
+    test::child<PictureButton>(d, "Btn_Update")->click();
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QVERIFY2(shown[0].text.startsWith("Cannot write " + jobPath + ": "), qPrintable(shown[0].text));
     QVERIFY(!QFile::exists(updater + ".args")); // not started
-    QCOMPARE(s.Last_IP_Address, "127.0.0.1");   // the check had passed
+    QCOMPARE(s.lastIpAddress, "127.0.0.1");   // the check had passed
     QVERIFY(d->isVisible());
 }
 
@@ -934,30 +933,30 @@ void NamespaceTests::silentDevice()
     QVERIFY(sysctl("icmp_echo_ignore_all", "1"));
     Installation inst;
     AppState &s = inst.state();
-    s.Last_IP_Address = "127.0.0.1";
-    s.Update_Option_Index = 1;
-    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
+    s.lastIpAddress = "127.0.0.1";
+    s.updateOption = 1;
+    const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
     QVERIFY(writeDouble(updater));
-    TFBoot *d = inst.open(1);
-    d->CB_Update_Options->setCurrentIndex(2);
-    d->CB_Update_Option_Read_Back->setChecked(false);
-    d->E_IP4->setText("01");
+    UpdateDialog *d = inst.open(1);
+    test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
+    test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->setChecked(false);
+    test::child<QLineEdit>(d, "E_IP4")->setText("01");
     QElapsedTimer clock;
     clock.start();
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY(clock.elapsed() >= 5000); // asked for the whole time
     QVERIFY(d->echoCheck()->requestsSent() >= 10);
-    QCOMPARE(d->ping_res, 2);
+    QCOMPARE(d->pingResult(), 2);
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Warning);
     QCOMPARE(shown[0].text, "Device Not Found!");
-    QCOMPARE(s.Last_IP_Address, "127.0.0.1");
-    QCOMPARE(s.Update_Option_Index, 1);
-    QCOMPARE(s.Update_Read_Back, true);
-    QVERIFY(!QFile::exists(joinPath(s.Path_Exe, "Devizizi_Dizeze.xml")));
+    QCOMPARE(s.lastIpAddress, "127.0.0.1");
+    QCOMPARE(s.updateOption, 1);
+    QCOMPARE(s.updateReadBack, true);
+    QVERIFY(!QFile::exists(joinPath(s.baseDir, "Devizizi_Dizeze.xml")));
     QVERIFY(!QFile::exists(updater + ".args"));
-    QVERIFY(d->Btn_Update->isEnabled());
+    QVERIFY(test::child<PictureButton>(d, "Btn_Update")->isEnabled());
 }
 
 void NamespaceTests::cancelDuringCheck()
@@ -965,25 +964,25 @@ void NamespaceTests::cancelDuringCheck()
     QVERIFY(sysctl("icmp_echo_ignore_all", "1"));
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
+    const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
     QVERIFY(writeDouble(updater));
-    TFBoot *d = inst.open(1);
-    d->E_IP1->setText("127");
-    d->E_IP2->setText("0");
-    d->E_IP3->setText("0");
-    d->E_IP4->setText("1");
+    UpdateDialog *d = inst.open(1);
+    test::child<QLineEdit>(d, "E_IP1")->setText("127");
+    test::child<QLineEdit>(d, "E_IP2")->setText("0");
+    test::child<QLineEdit>(d, "E_IP3")->setText("0");
+    test::child<QLineEdit>(d, "E_IP4")->setText("1");
     bool updateWasDisabled = false;
     QTimer::singleShot(500, d, [&] {
-        updateWasDisabled = !d->Btn_Update->isEnabled() && d->echoCheckRunning();
-        d->Btn_Cancel->click();
+        updateWasDisabled = !test::child<PictureButton>(d, "Btn_Update")->isEnabled() && d->echoCheckRunning();
+        test::child<PictureButton>(d, "Btn_Cancel")->click();
     });
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY(updateWasDisabled);
     QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::Cancelled);
     QVERIFY(d->echoCheck()->requestsSent() < 5);
     QVERIFY(MessageBox::shown().isEmpty());
     QVERIFY(!d->isVisible());
-    QCOMPARE(s.Last_IP_Address, "192.168.2.205");
+    QCOMPARE(s.lastIpAddress, "192.168.2.205");
     QVERIFY(!QFile::exists(updater + ".args"));
 }
 
@@ -991,21 +990,21 @@ void NamespaceTests::unresolvableName()
 {
     // Nothing leaves this namespace: only loopback is up.
     Installation inst;
-    TFBoot *d = inst.open(1);
-    d->E_IP1->setText("no-such-device");
-    d->E_IP2->setText("plant");
-    d->E_IP3->setText("example");
-    d->E_IP4->setText("invalid");
+    UpdateDialog *d = inst.open(1);
+    test::child<QLineEdit>(d, "E_IP1")->setText("no-such-device");
+    test::child<QLineEdit>(d, "E_IP2")->setText("plant");
+    test::child<QLineEdit>(d, "E_IP3")->setText("example");
+    test::child<QLineEdit>(d, "E_IP4")->setText("invalid");
     QElapsedTimer clock;
     clock.start();
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()))); // at once
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
-    QCOMPARE(d->ping_res, 0);
-    QCOMPARE(inst.state().Last_IP_Address, "192.168.2.205");
+    QCOMPARE(d->pingResult(), 0);
+    QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
 
 void NamespaceTests::nameServerSilent()
@@ -1017,14 +1016,14 @@ void NamespaceTests::nameServerSilent()
     QUdpSocket server;
     QVERIFY2(server.bind(QHostAddress::LocalHost, 53), qPrintable(server.errorString()));
     Installation inst;
-    TFBoot *d = inst.open(1);
-    d->E_IP1->setText("plc");
-    d->E_IP2->setText("plant");
-    d->E_IP3->setText("example");
-    d->E_IP4->setText("test");
+    UpdateDialog *d = inst.open(1);
+    test::child<QLineEdit>(d, "E_IP1")->setText("plc");
+    test::child<QLineEdit>(d, "E_IP2")->setText("plant");
+    test::child<QLineEdit>(d, "E_IP3")->setText("example");
+    test::child<QLineEdit>(d, "E_IP4")->setText("test");
     QElapsedTimer clock;
     clock.start();
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     const qint64 took = clock.elapsed();
     QVERIFY2(took >= 5000 && took < 6500, qPrintable(QString::number(took)));
     QVERIFY(server.hasPendingDatagrams()); // the question did go out
@@ -1032,10 +1031,10 @@ void NamespaceTests::nameServerSilent()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
-    QCOMPARE(d->ping_res, 0);
+    QCOMPARE(d->pingResult(), 0);
     QCOMPARE(d->echoCheck()->requestsSent(), 0);
-    QVERIFY(d->Btn_Update->isEnabled());
-    QCOMPARE(inst.state().Last_IP_Address, "192.168.2.205");
+    QVERIFY(test::child<PictureButton>(d, "Btn_Update")->isEnabled());
+    QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
 
 void NamespaceTests::datagramSocket()
@@ -1088,12 +1087,12 @@ void NamespaceTests::echoNotPermitted()
     if (!sysctl("ping_group_range", "1 0"))
         QSKIP("the group range cannot be emptied in this user namespace");
     Installation inst;
-    TFBoot *d = inst.open(1);
-    d->E_IP1->setText("127");
-    d->E_IP2->setText("0");
-    d->E_IP3->setText("0");
-    d->E_IP4->setText("1");
-    d->Btn_Update->click();
+    UpdateDialog *d = inst.open(1);
+    test::child<QLineEdit>(d, "E_IP1")->setText("127");
+    test::child<QLineEdit>(d, "E_IP2")->setText("0");
+    test::child<QLineEdit>(d, "E_IP3")->setText("0");
+    test::child<QLineEdit>(d, "E_IP4")->setText("1");
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::NotPermitted);
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
@@ -1103,7 +1102,7 @@ void NamespaceTests::echoNotPermitted()
     QVERIFY(shown[0].text.contains("sudo setcap cap_net_raw+ep " + QCoreApplication::applicationFilePath()));
     QVERIFY(shown[0].text.contains("net.ipv4.ping_group_range"));
     QVERIFY(!shown[0].text.contains("Check the Ip Address"));
-    QCOMPARE(inst.state().Last_IP_Address, "192.168.2.205");
+    QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
 
 void TestUpdate::insideNetworkNamespace()

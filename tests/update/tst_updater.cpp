@@ -2,13 +2,13 @@
 // Wine, what each is handed, and what the user is told afterwards.
 #include "app/appstate.h"
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "testutil.h"
 #include "update/echocheck.h"
 #include "update/programrunner.h"
-#include "update/tfboot.h"
+#include "update/updatedialog.h"
 #include "update/updaterlaunch.h"
 #include "update/wine.h"
 #include "xml/xmlread.h"
@@ -90,29 +90,28 @@ struct Installation {
     {
         program = std::make_unique<Program>(dir.path());
         AppState &s = program->state;
-        QDir().mkpath(joinPath(joinPath(s.Path_Projects, "Plant 1"), "bin"));
+        QDir().mkpath(joinPath(joinPath(s.projectsDir, "Plant 1"), "bin"));
         s.activateProject(QStringLiteral("Plant 1"));
-        test::writeFile(joinPath(s.Path_Master, "sim40517.sim"), "firmware");
-        test::writeFile(joinPath(s.Path_Master, "Zoz40517U.sim"), "firmware");
-        test::writeFile(joinPath(joinPath(s.Path_Project, "bin"), "bank2.bin"), "bank");
+        test::writeFile(joinPath(s.masterDir, "sim40517.sim"), "firmware");
+        test::writeFile(joinPath(s.masterDir, "Zoz40517U.sim"), "firmware");
+        test::writeFile(joinPath(joinPath(s.projectDir, "bin"), "bank2.bin"), "bank");
     }
     AppState &state() { return program->state; }
-    QString logPath() { return joinPath(joinPath(state().Path_Project, "bin"), "update.log"); }
+    QString logPath() { return joinPath(joinPath(state().projectDir, "bin"), "update.log"); }
     QString log() { return QString::fromUtf8(test::readFile(logPath())); }
-    TFBoot *open(int kind)
+    UpdateDialog *open(int kind)
     {
-        TFBoot *d = program->mainWindow->FBoot;
-        d->Form_Type = kind;
-        d->show();
+        UpdateDialog *d = test::child<UpdateDialog>(program->mainWindow, "FBoot");
+        d->showFor(UpdateDialog::Kind(kind));
         return d;
     }
     // The serial dialog with `port` selected, updated once.
-    TFBoot *serialUpdate(const QString &port)
+    UpdateDialog *serialUpdate(const QString &port)
     {
-        TFBoot *d = open(0);
-        d->CB_COM_Port->insertItem(0, port);
-        d->CB_COM_Port->setCurrentIndex(0);
-        d->Btn_Update->click();
+        UpdateDialog *d = open(0);
+        test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, port);
+        test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+        test::child<PictureButton>(d, "Btn_Update")->click();
         return d;
     }
 };
@@ -571,14 +570,14 @@ void TestUpdater::nativeUpdaterReports()
     QFETCH(QString, result);
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = joinPath(s.Path_Exe, "Ser_40517_Update.exe");
+    const QString updater = joinPath(s.baseDir, "Ser_40517_Update.exe");
     if (script == "-")
         QVERIFY(test::writeFile(updater, "#!/bin/sh\nexit 0\n"));
     else if (!script.isEmpty())
         QVERIFY(writeScript(updater, script));
-    first = first.replace("%1", s.Path_Exe).replace("%2", updater);
+    first = first.replace("%1", s.baseDir).replace("%2", updater);
     result = result.replace("%2", updater);
-    TFBoot *d = inst.program->mainWindow->FBoot;
+    UpdateDialog *d = test::child<UpdateDialog>(inst.program->mainWindow, "FBoot");
     d->updaterGiveUpMs = 500;
     auto restore = qScopeGuard([d] { d->updaterGiveUpMs = 150000; });
     inst.serialUpdate("ttyUSB0");
@@ -592,7 +591,7 @@ void TestUpdater::nativeUpdaterReports()
     QCOMPARE(parts.value(1), "Its output is kept in the log " + inst.logPath() + ".");
     const bool ran = script.size() > 1;
     if (ran)
-        QCOMPARE(parts.value(2), "Last lines of the log:\nworking in " + s.Path_Exe + "\nline two");
+        QCOMPARE(parts.value(2), "Last lines of the log:\nworking in " + s.baseDir + "\nline two");
     QCOMPARE(parts.size(), ran ? 3 : 2);
 
     const QString log = inst.log();
@@ -600,10 +599,10 @@ void TestUpdater::nativeUpdaterReports()
     QVERIFY(log.contains("\nProgram: " + updater + "\n"));
     QVERIFY(log.contains("\nResult: " + result + "\n"));
     if (ran) {
-        QVERIFY2(log.contains("\nArgument line: /dev/ttyUSB0 FW FR PW PR \"" + s.Path_Master + "/sim40517.sim\" \""
-                              + s.Path_Project + "/bin/\"\n"),
+        QVERIFY2(log.contains("\nArgument line: /dev/ttyUSB0 FW FR PW PR \"" + s.masterDir + "/sim40517.sim\" \""
+                              + s.projectDir + "/bin/\"\n"),
                  qPrintable(log));
-        QVERIFY(log.endsWith("--- standard output and standard error ---\nworking in " + s.Path_Exe
+        QVERIFY(log.endsWith("--- standard output and standard error ---\nworking in " + s.baseDir
                              + "\nline two\n"));
     }
 }
@@ -611,12 +610,12 @@ void TestUpdater::nativeUpdaterReports()
 void TestUpdater::logReplacedAtEachRun()
 {
     Installation inst;
-    const QString updater = joinPath(inst.state().Path_Exe, "Ser_40517_Update.exe");
+    const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
     QVERIFY(writeScript(updater, "echo first run\nexit 1\n"));
     inst.serialUpdate("ttyUSB0");
     QVERIFY(inst.log().contains("first run"));
     QVERIFY(writeScript(updater, "echo second run\n"));
-    inst.program->mainWindow->FBoot->Btn_Update->click();
+    test::child<PictureButton>(test::child<UpdateDialog>(inst.program->mainWindow, "FBoot"), "Btn_Update")->click();
     const QString log = inst.log();
     QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
     QVERIFY(log.contains("second run"));
@@ -640,7 +639,7 @@ void TestUpdater::windowsUpdaterWithoutWine()
     QFETCH(QString, kind);
     Installation inst;
     AppState &s = inst.state();
-    QVERIFY(test::writeFile(joinPath(s.Path_Exe, "Ser_40517_Update.exe"), fakePe(quint16(machine))));
+    QVERIFY(test::writeFile(joinPath(s.baseDir, "Ser_40517_Update.exe"), fakePe(quint16(machine))));
     // No Wine on the search path.
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(inst.dir.filePath("MASTER")));
@@ -652,7 +651,7 @@ void TestUpdater::windowsUpdaterWithoutWine()
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
-    QCOMPARE(shown[0].text, "The updater program Ser_40517_Update.exe in the folder " + s.Path_Exe
+    QCOMPARE(shown[0].text, "The updater program Ser_40517_Update.exe in the folder " + s.baseDir
                                 + " is a Windows program and needs Wine to run. Install the package " + package
                                 + " and start the update again.\n\nIts output is kept in the log " + inst.logPath()
                                 + ".");
@@ -688,11 +687,11 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
     QVERIFY(!pty.device.isEmpty());
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = windowsStandIn(joinPath(s.Path_Exe, "Ser_40517_Update.exe"));
+    const QString updater = windowsStandIn(joinPath(s.baseDir, "Ser_40517_Update.exe"));
     QVERIFY(!updater.isEmpty());
-    s.Update_Option_Index = 0;
-    s.Update_Read_Back = false;
-    TFBoot *d = inst.serialUpdate(pty.device.mid(5)); // the list shows "pts/N" for /dev/pts/N
+    s.updateOption = 0;
+    s.updateReadBack = false;
+    UpdateDialog *d = inst.serialUpdate(pty.device.mid(5)); // the list shows "pts/N" for /dev/pts/N
 
     QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success."),
              qPrintable(MessageBox::shownTexts().join('|')));
@@ -709,10 +708,10 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
     QCOMPARE(pty.read(), QByteArray("RU40517"));
     QCOMPARE(args.mid(1, 4), (QStringList{"FW", "NO", "PW", "NO"}));
     // Both paths in Wine's Windows form, and the program finds them there.
-    QCOMPARE(args[5], winePathOf(s.Path_Master + "/sim40517.sim"));
-    QCOMPARE(args[6], winePathOf(s.Path_Project + "/bin/"));
+    QCOMPARE(args[5], winePathOf(s.masterDir + "/sim40517.sim"));
+    QCOMPARE(args[6], winePathOf(s.projectDir + "/bin/"));
     QCOMPARE(values(record, "found"), args.mid(5, 2));
-    QCOMPARE(values(record, "cwd"), QStringList{winePathOf(s.Path_Exe)});
+    QCOMPARE(values(record, "cwd"), QStringList{winePathOf(s.baseDir)});
     // The line as the program received it: paths quoted as on Windows.
     const QString line = values(record, "line").value(0);
     QVERIFY2(line.contains(" " + args[0] + " FW NO PW NO \"" + args[5] + "\" \"" + args[6]), qPrintable(line));
@@ -728,7 +727,7 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
     // The next update finds the same link and makes no other.
     const QStringList before = QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries);
     MessageBox::clearShown();
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QCOMPARE(values(readRecord(updater + ".args"), "arg").value(0), args[0]);
     QCOMPARE(QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries), before);
 }
@@ -741,12 +740,12 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
         QSKIP(qPrintable("ICMP echo not permitted here: " + why));
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = windowsStandIn(joinPath(s.Path_Exe, "Devizizi_Dizeze.exe"));
+    const QString updater = windowsStandIn(joinPath(s.baseDir, "Devizizi_Dizeze.exe"));
     QVERIFY(!updater.isEmpty());
-    TFBoot *d = inst.open(1);
-    for (QLineEdit *e : {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4})
-        e->setText(e == d->E_IP1 ? "127" : e == d->E_IP4 ? "1" : "0");
-    d->Btn_Update->click();
+    UpdateDialog *d = inst.open(1);
+    for (QLineEdit *e : {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")})
+        e->setText(e == test::child<QLineEdit>(d, "E_IP1") ? "127" : e == test::child<QLineEdit>(d, "E_IP4") ? "1" : "0");
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Devizizi_Dizeze.exe reported success."),
              qPrintable(MessageBox::shownTexts().join('|')));
     const auto record = readRecord(updater + ".args");
@@ -757,10 +756,10 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
     QStringList files;
     for (pugi::xml_node op : childElement(load.root(), "Operations").children("Operation"))
         files << xmlText(childElement(op, "Ope_FileName"));
-    QCOMPARE(files, (QStringList{winePathOf(s.Path_Master + "/Zoz40517U.sim"),
-                                 winePathOf(s.Path_Project + "/bin/bank2.bin")}));
+    QCOMPARE(files, (QStringList{winePathOf(s.masterDir + "/Zoz40517U.sim"),
+                                 winePathOf(s.projectDir + "/bin/bank2.bin")}));
     const QString log = inst.log();
-    QVERIFY2(log.contains("\nJob file: " + joinPath(s.Path_Exe, "Devizizi_Dizeze.xml") + "\n"), qPrintable(log));
+    QVERIFY2(log.contains("\nJob file: " + joinPath(s.baseDir, "Devizizi_Dizeze.xml") + "\n"), qPrintable(log));
     QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
 }
 
@@ -770,7 +769,7 @@ void TestUpdater::windowsUpdaterFailsUnderWine()
         QSKIP(qPrintable(m_wineSkip));
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = windowsStandIn(joinPath(s.Path_Exe, "Ser_40517_Update.exe"));
+    const QString updater = windowsStandIn(joinPath(s.baseDir, "Ser_40517_Update.exe"));
     QVERIFY(!updater.isEmpty());
     qputenv("RU_STANDIN_EXIT", "5");
     auto restore = qScopeGuard([] { qunsetenv("RU_STANDIN_EXIT"); });
@@ -798,7 +797,7 @@ void TestUpdater::newPrefixSetUpByFirstRun()
     Pty pty;
     QVERIFY(!pty.device.isEmpty());
     Installation inst;
-    const QString updater = windowsStandIn(joinPath(inst.state().Path_Exe, "Ser_40517_Update.exe"));
+    const QString updater = windowsStandIn(joinPath(inst.state().baseDir, "Ser_40517_Update.exe"));
     QVERIFY(!updater.isEmpty());
     int ticks = 0;
     QTimer painter;

@@ -5,7 +5,6 @@
 #include "update/updaterlaunch.h"
 
 #include <QDialog>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -18,31 +17,33 @@ class AppState;
 class PictureButton;
 class TitlePanel;
 
-class TFBoot : public QDialog {
+class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFBoot(AppState &state, QWidget *parent = nullptr);
+    explicit UpdateDialog(AppState &state, QWidget *parent = nullptr);
 
-    enum { Type_Serial = 0, Type_Ethernet = 1 };
+    enum Kind { Serial = 0, Ethernet = 1 };
 
-    int Form_Type = Type_Ethernet;
-    int ping_res = 0;
+    // Shows the dialog for an update of that kind and runs the updater the
+    // user starts; returns when the dialog closes.
+    int run(Kind kind);
+    // The same without waiting: the dialog stays open beside the caller.
+    void showFor(Kind kind);
+    Kind kind() const { return m_kind; }
+
+    // The echo check's result: 0 none yet, else EchoCheck::pingRes().
+    int pingResult() const { return m_pingResult; }
     // How long an updater may run before the dialog stops waiting for it.
     int updaterGiveUpMs = 150000;
 
-    // Starts an updater and waits for it; the main window hands in its own.
-    // Unset, the dialog runs the program itself with the standard waits.
-    std::function<RunResult(const QString &NomeSW, const QString &Parameter, bool tipo, const RunOptions &options)>
-        Start_Program;
-
-    void Set_Lang();
-    void FormShow();
-    void update_ComPort();
-    void Btn_UpdateClick();
+    void retranslate();
+    void load();
+    void refreshComPorts();
+    void startUpdate();
     // The echo check: true once the device answered. Cancel aborts it.
-    bool Send_Ping();
+    bool checkEcho();
     // Writes the Ethernet updater's job; false after an error box.
-    bool Compile_XML_Parameter();
+    bool writeJob();
     // The four address edits joined with ".", exactly as typed.
     QString typedAddress() const;
     bool echoCheckRunning() const { return m_echo->isRunning(); }
@@ -52,6 +53,7 @@ public:
     // Where each run's log goes: bin/update.log of the active configuration.
     QString updateLogPath() const;
 
+private:
     TitlePanel *P_Title;
     QLabel *L_SW_Code;
     QLabel *L_SW_Desc;
@@ -92,6 +94,8 @@ private:
     QLineEdit *ipEdit(int i) const;
 
     AppState &m_state;
+    Kind m_kind = Ethernet;
+    int m_pingResult = 0;
     EchoCheck *m_echo;
     bool m_runningUpdater = false;
     UpdaterLaunch m_lastLaunch;
