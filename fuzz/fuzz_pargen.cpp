@@ -1,4 +1,4 @@
-#include "pargen/pargen.h"
+#include "core/pargen/pargen.h"
 
 #include <QByteArray>
 #include <QString>

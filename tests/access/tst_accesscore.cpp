@@ -1,11 +1,11 @@
 // The access map without widgets: sdo.xml, the check, the ParGen.xml byte
 // counts and the row operations on plain lines of texts.
-#include "access/accesscheck.h"
-#include "access/gridlines.h"
-#include "access/sdo.h"
-#include "lang/stringtable.h"
+#include "core/access/accesscheck.h"
+#include "core/access/gridlines.h"
+#include "core/access/sdo.h"
+#include "core/lang/stringtable.h"
 #include "testutil.h"
-#include "xml/xmlread.h"
+#include "core/xml/xmlread.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -561,10 +561,6 @@ void TestAccessCore::enterTarget()
     QCOMPARE(enterJumpTarget({row, col}, 456, 5), (CellPos{toRow, toCol}));
 }
 
-int runAccessCoreTests(int argc, char **argv)
-{
-    TestAccessCore t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestAccessCore)
 
 #include "tst_accesscore.moc"

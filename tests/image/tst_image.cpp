@@ -1,14 +1,14 @@
-#include "app/program.h"
-#include "app/mainwindow.h"
+#include "ui/app/program.h"
+#include "ui/app/mainwindow.h"
 #include "configfixture.h"
 #include "hostilefiles.h"
-#include "image/configimage.h"
-#include "image/parameterblock.h"
-#include "kit/messagebox.h"
+#include "core/image/configimage.h"
+#include "core/image/parameterblock.h"
+#include "ui/kit/messagebox.h"
 #include "testutil.h"
-#include "app/appstate.h"
-#include "app/settings.h"
-#include "xml/xmlread.h"
+#include "core/app/appstate.h"
+#include "core/app/settings.h"
+#include "core/xml/xmlread.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 // The version check against a server on 127.0.0.1.
 #include "httpfixture.h"
-#include "options/versioncheck.h"
+#include "core/options/versioncheck.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -206,10 +206,6 @@ void TestVersionCheck::contextGoneDropsCallback()
     QCOMPARE(calls, 0);
 }
 
-int runVersionCheckTests(int argc, char **argv)
-{
-    TestVersionCheck t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestVersionCheck)
 
 #include "tst_versioncheck.moc"

@@ -1,7 +1,7 @@
 // ParGen.xml and the checks before a save, without widgets.
-#include "pargen/pargen.h"
+#include "core/pargen/pargen.h"
 #include "pargentestutil.h"
-#include "xml/xmlread.h"
+#include "core/xml/xmlread.h"
 #include "testutil.h"
 
 #include <QTemporaryDir>
@@ -349,10 +349,6 @@ void TestParGenCore::firstFailureHidesLater()
     QCOMPARE(allParGenFaults(w), (QList<int>{496, 1205, 442, 445}));
 }
 
-int runParGenCoreTests(int argc, char **argv)
-{
-    TestParGenCore t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestParGenCore)
 
 #include "tst_pargencore.moc"

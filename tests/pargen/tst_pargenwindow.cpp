@@ -1,9 +1,9 @@
 // The communication parameters window, offscreen, inside a whole program.
-#include "app/program.h"
-#include "app/mainwindow.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
-#include "pargen/communicationdialog.h"
+#include "ui/app/program.h"
+#include "ui/app/mainwindow.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
+#include "ui/pargen/communicationdialog.h"
 #include "pargentestutil.h"
 #include "testutil.h"
 
@@ -411,10 +411,6 @@ void TestParGenWindow::languageChangeKeepsListItems()
     QCOMPARE(test::child<QLabel>(w, "L_SW_Code")->text(), QStringLiteral("RU40517"));
 }
 
-int runParGenWindowTests(int argc, char **argv)
-{
-    TestParGenWindow t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_MAIN(TestParGenWindow)
 
 #include "tst_pargenwindow.moc"

@@ -1,8 +1,8 @@
 #pragma once
 // The check of the access map before it is stored, and the DeviceNet byte
 // counts that bound it.
-#include "access/sdo.h"
-#include "pargen/pargen.h"
+#include "core/access/sdo.h"
+#include "core/pargen/pargen.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "access/sdo.h"
+#include "core/access/sdo.h"
 
-#include "app/appstate.h"
-#include "text/inttext.h"
-#include "xml/xmlread.h"
-#include "xml/xmltext.h"
+#include "core/app/appstate.h"
+#include "core/text/inttext.h"
+#include "core/xml/xmlread.h"
+#include "core/xml/xmltext.h"
 
 #include <QDir>
 
@@ -259,7 +259,7 @@ QByteArray sdoXml(const AccessMap &map)
     out += u"</";
     out += kRoot;
     out += u"><!--SW_VERSION = ";
-    out += QStringView(Own_Version);
+    out += QStringView(kOwnVersion);
     out += u"-->\n";
     return out.toUtf8();
 }

@@ -1,8 +1,8 @@
-#include "app/settings.h"
+#include "core/app/settings.h"
 
-#include "app/appstate.h"
-#include "xml/xmlread.h"
-#include "xml/xmltext.h"
+#include "core/app/appstate.h"
+#include "core/xml/xmlread.h"
+#include "core/xml/xmltext.h"
 
 #include <QDir>
 #include <QXmlStreamWriter>

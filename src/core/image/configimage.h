@@ -2,10 +2,10 @@
 // The configuration image: the parameter block and the two access tables the
 // converter loads, compiled from ParGen.xml and sdo.xml into the byte images
 // of bin/bank.bin and bin/bank2.bin.
-#include "access/sdo.h"
-#include "image/parameterblock.h"
-#include "io/savefile.h"
-#include "pargen/pargen.h"
+#include "core/access/sdo.h"
+#include "core/image/parameterblock.h"
+#include "core/io/savefile.h"
+#include "core/pargen/pargen.h"
 
 #include <QByteArray>
 #include <QString>

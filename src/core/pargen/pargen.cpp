@@ -1,9 +1,9 @@
-#include "pargen/pargen.h"
+#include "core/pargen/pargen.h"
 
-#include "app/appstate.h"
-#include "text/inttext.h"
-#include "xml/xmlread.h"
-#include "xml/xmltext.h"
+#include "core/app/appstate.h"
+#include "core/text/inttext.h"
+#include "core/xml/xmlread.h"
+#include "core/xml/xmltext.h"
 
 #include <QDir>
 #include <QXmlStreamWriter>
@@ -186,7 +186,7 @@ QByteArray parGenXml(const ParGen &v)
         }
     }
     w.writeEndElement();
-    w.writeComment(QStringLiteral("SW_VERSION = ") + QString::fromUtf16(Own_Version));
+    w.writeComment(QStringLiteral("SW_VERSION = ") + QString::fromUtf16(kOwnVersion));
     return protectCarriageReturns(out);
 }
 

@@ -1,6 +1,6 @@
-#include "xml/xmlread.h"
+#include "core/xml/xmlread.h"
 
-#include "io/readfile.h"
+#include "core/io/readfile.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "xml/xmltext.h"
+#include "core/xml/xmltext.h"
 
 #include <QChar>
 
