@@ -55,7 +55,7 @@ int main(int argc, char **argv)
         folders << conf;
     }
     StringTable lang;
-    lang.Init_Lang_List();
+    lang.reset();
     bool ok = true;
     const int runs = 21;
 

@@ -8,7 +8,7 @@
 #include "core/plant/configdiff.h"
 #include "core/plant/foldercheck.h"
 #include "core/plant/plantfolder.h"
-#include "core/plant/planttexts.h"
+#include "core/lang/texts.h"
 #include "core/plant/sheetdata.h"
 #include "sheet/commissioningsheet.h"
 
@@ -86,7 +86,7 @@ Args parse(const QStringList &args, bool allowJson, bool allowBin, bool allowOut
 StringTable englishTexts()
 {
     StringTable lang;
-    lang.Init_Lang_List();
+    lang.reset();
     return lang;
 }
 
@@ -126,14 +126,14 @@ int compileCommand(const QStringList &argList)
         }
         const QString dir = QDir::cleanPath(arg);
         ConfigImage image;
-        const CompileResult c = image.Compile_Images(joinPath(dir, QStringLiteral("ParGen.xml")),
+        const CompileResult c = image.compile(joinPath(dir, QStringLiteral("ParGen.xml")),
                                                      joinPath(dir, QStringLiteral("sdo.xml")));
         if (!c) {
             rep.error(c.error);
             worst = std::max(worst, int(Fault));
             continue;
         }
-        if (const SaveResult s = image.Save_Bank_Files(dir); !s) {
+        if (const SaveResult s = image.saveBankFiles(dir); !s) {
             rep.error(s.error);
             worst = std::max(worst, int(Fault));
             continue;
@@ -141,9 +141,9 @@ int compileCommand(const QStringList &argList)
         const QString bin = joinPath(dir, QStringLiteral("bin"));
         out(QStringLiteral("%1: %2 bytes\n%3: %4 bytes\n")
                 .arg(joinPath(bin, QStringLiteral("bank.bin")))
-                .arg(image.Bank1_Length)
+                .arg(image.bank1Length)
                 .arg(joinPath(bin, QStringLiteral("bank2.bin")))
-                .arg(image.Bank2_Length));
+                .arg(image.bank2Length));
     }
     return worst;
 }

@@ -2,7 +2,7 @@
 
 #include "core/lang/stringtable.h"
 #include "core/plant/byteusage.h"
-#include "core/plant/planttexts.h"
+#include "core/lang/texts.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -18,8 +18,6 @@
 namespace ru {
 
 namespace {
-
-namespace pt = planttext;
 
 const QColor kInk(0x20, 0x20, 0x20);
 const QColor kGrey(0x70, 0x70, 0x70);
@@ -152,7 +150,7 @@ public:
         // Legend
         double x = 0;
         const double s = lineHeight(small_);
-        const std::pair<int, int> keys[] = {{0, pt::Unused}, {1, pt::UsedOnce}, {2, pt::UsedMore}};
+        const std::pair<int, int> keys[] = {{0, Text::SheetUnused}, {1, Text::SheetUsedOnce}, {2, Text::SheetUsedMore}};
         for (const auto &[uses, message] : keys) {
             swatch(QRectF(x, y_, s * 1.6, s), uses);
             x += s * 2.1;
@@ -166,7 +164,7 @@ public:
             QStringList numbers;
             for (int b : u.beyond)
                 numbers << QString::number(b);
-            paragraph(lang_.text(pt::BeyondCount) + numbers.join(QStringLiteral(", ")), small_);
+            paragraph(lang_.text(Text::SheetBeyondCount) + numbers.join(QStringLiteral(", ")), small_);
         }
     }
 
@@ -177,14 +175,14 @@ public:
         const double h = lineHeight(bold_) * 1.6 + 3 * line;
         ensure(h);
         const double colW = (width_ - mm(10)) / 2;
-        const int who[2] = {pt::ConfiguredBy, pt::CommissionedBy};
+        const int who[2] = {Text::SheetConfiguredBy, Text::SheetCommissionedBy};
         for (int k = 0; k < 2; ++k) {
             const double x = k * (colW + mm(10));
             double yy = y_;
             text(QRectF(x, yy, colW, lineHeight(bold_) * 1.6), bold_, lang_.text(who[k]),
                  Qt::AlignLeft | Qt::AlignVCenter);
             yy += lineHeight(bold_) * 1.6;
-            for (int field : {int(pt::Name), int(pt::Date), int(pt::Signature)}) {
+            for (int field : {int(Text::SheetName), int(Text::SheetDate), int(Text::SheetSignature)}) {
                 text(QRectF(x, yy + line - lineHeight(small_) * 1.2, colW, lineHeight(small_)), small_,
                      lang_.text(field), Qt::AlignLeft | Qt::AlignBottom);
                 if (p_) {
@@ -269,16 +267,16 @@ private:
     void pageHead()
     {
         text(QRectF(0, 0, width_, lineHeight(small_)), small_,
-             data_.product + QStringLiteral(" · ") + lang_.text(pt::SheetTitle) + QStringLiteral(" · ") + data_.name,
+             data_.product + QStringLiteral(" · ") + lang_.text(Text::SheetTitle) + QStringLiteral(" · ") + data_.name,
              Qt::AlignLeft | Qt::AlignTop);
         rule(lineHeight(small_) * 1.3, kRule);
     }
 
     void footer()
     {
-        QString t = lang_.text(pt::Page) + QString::number(page_);
+        QString t = lang_.text(Text::SheetPage) + QString::number(page_);
         if (total_ > 0)
-            t += lang_.text(pt::PageOf) + QString::number(total_);
+            t += lang_.text(Text::SheetPageOf) + QString::number(total_);
         text(QRectF(0, height_ - lineHeight(small_), width_, lineHeight(small_)), small_, t,
              Qt::AlignRight | Qt::AlignBottom);
     }
@@ -305,16 +303,16 @@ private:
 
 void layOut(Layout &l, const SheetData &d, const StringTable &lang)
 {
-    l.title(lang.text(pt::SheetTitle));
-    l.table({0.3, 0.7}, {lang.text(pt::Product), d.product},
+    l.title(lang.text(Text::SheetTitle));
+    l.table({0.3, 0.7}, {lang.text(Text::SheetProduct), d.product},
             {
-                {lang.text(pt::Configuration), d.name},
-                {lang.text(pt::Folder), d.folder},
-                {lang.text(pt::Date), QLocale::c().toString(d.date, QStringLiteral("yyyy-MM-dd HH:mm"))},
-                {lang.text(pt::ProgramVersion), d.version},
+                {lang.text(Text::SheetConfiguration), d.name},
+                {lang.text(Text::SheetFolder), d.folder},
+                {lang.text(Text::SheetDate), QLocale::c().toString(d.date, QStringLiteral("yyyy-MM-dd HH:mm"))},
+                {lang.text(Text::SheetProgramVersion), d.version},
             });
 
-    l.heading(lang.text(pt::CommunicationParameters), l.mm(20));
+    l.heading(lang.text(Text::SheetCommunicationParameters), l.mm(20));
     QList<QStringList> params;
     for (const SheetData::Parameter &p : d.parameters)
         params.append({p.group, p.label, p.value});
@@ -325,16 +323,16 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang)
         int header;
         const QList<AccessRow> &rows;
         int count;
-    } lists[2] = {{1308, 1310, d.in, d.byteIn}, {1309, 1315, d.out, d.byteOut}};
+    } lists[2] = {{Text::ReadList, Text::ReadColumn0, d.in, d.byteIn}, {Text::WriteList, Text::WriteColumn0, d.out, d.byteOut}};
     for (const auto &list : lists) {
         l.heading(lang.text(list.caption), l.mm(40));
-        l.paragraph(lang.text(pt::ByteUsage) + QStringLiteral(", ") + lang.text(pt::ByteCount)
+        l.paragraph(lang.text(Text::SheetByteUsage) + QStringLiteral(", ") + lang.text(Text::SheetByteCount)
                         + QString::number(list.count),
                     l.small());
         l.bytePicture(byteUsage(list.rows, list.count));
         l.gap(2);
         if (list.rows.isEmpty()) {
-            l.paragraph(lang.text(pt::NoRows), l.body());
+            l.paragraph(lang.text(Text::SheetNoRows), l.body());
             continue;
         }
         QList<QStringList> rows;
@@ -349,21 +347,21 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang)
         l.table({0.07, 0.17, 0.19, 0.19, 0.38}, header, rows);
     }
 
-    l.heading(lang.text(pt::BankFiles), l.mm(20));
+    l.heading(lang.text(Text::SheetBankFiles), l.mm(20));
     QList<QStringList> banks;
     for (const SheetData::Bank &b : d.banks)
-        banks.append({b.name, QString::number(b.length) + lang.text(pt::Bytes), b.deviceChecksum, b.sha256});
+        banks.append({b.name, QString::number(b.length) + lang.text(Text::SheetBytes), b.deviceChecksum, b.sha256});
     l.table({0.12, 0.14, 0.19, 0.55},
-            {lang.text(pt::File), lang.text(pt::Length), lang.text(pt::DeviceChecksum), lang.text(pt::Sha256)}, banks,
+            {lang.text(Text::SheetFile), lang.text(Text::SheetLength), lang.text(Text::SheetDeviceChecksum), lang.text(Text::SheetSha256)}, banks,
             {3});
 
     if (!d.faults.isEmpty()) {
-        l.heading(lang.text(pt::Faults));
+        l.heading(lang.text(Text::SheetFaults));
         for (const QString &f : d.faults)
             l.paragraph(f, l.body());
     }
 
-    l.heading(lang.text(pt::Signatures), l.mm(45));
+    l.heading(lang.text(Text::SheetSignatures), l.mm(45));
     l.gap(2);
     l.signatures();
     l.finish();
@@ -393,7 +391,7 @@ QByteArray commissioningSheetPdf(const SheetData &data, const StringTable &lang,
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(600);
-        writer.setTitle(lang.text(pt::SheetTitle) + QStringLiteral(" ") + data.name);
+        writer.setTitle(lang.text(Text::SheetTitle) + QStringLiteral(" ") + data.name);
         writer.setCreator(QStringLiteral("RU40517 configurator ") + data.version);
         const int n = paintCommissioningSheet(data, lang, writer);
         if (pages)

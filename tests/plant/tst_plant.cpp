@@ -55,7 +55,7 @@ QString makeConfig(const QTemporaryDir &dir, const QString &name, const QByteArr
 StringTable english()
 {
     StringTable t;
-    t.Init_Lang_List();
+    t.reset();
     return t;
 }
 
@@ -252,8 +252,8 @@ void TestPlant::diffBankFiles()
     if (!bankParGen.isNull()) {
         const QString old = makeConfig(dir, QStringLiteral("Old"), bankParGen, sdo());
         ConfigImage image;
-        QVERIFY(image.Compile_Images(old + QStringLiteral("/ParGen.xml"), old + QStringLiteral("/sdo.xml")));
-        QVERIFY(image.Save_Bank_Files(conf));
+        QVERIFY(image.compile(old + QStringLiteral("/ParGen.xml"), old + QStringLiteral("/sdo.xml")));
+        QVERIFY(image.saveBankFiles(conf));
     }
     const QString bin = conf + QStringLiteral("/bin");
     for (const bool binFirst : {false, true}) {

@@ -8,7 +8,7 @@
 #include "core/lang/stringtable.h"
 #include "core/pargen/pargen.h"
 #include "core/plant/parameterrows.h"
-#include "core/plant/planttexts.h"
+#include "core/lang/texts.h"
 #include "core/text/inttext.h"
 
 #include <QDir>
@@ -47,9 +47,9 @@ Images compileParameters(const ParGenFile &p)
 {
     ConfigImage image;
     Images r;
-    r.ok = bool(image.Build_Bank1(p, AccessFile()));
+    r.ok = bool(image.buildBank1(p, AccessFile()));
     if (r.ok) {
-        image.Build_Bank2(p, AccessFile());
+        image.buildBank2(p, AccessFile());
         r.bank1 = image.bank1();
         r.bank2 = image.bank2();
     }
@@ -91,8 +91,8 @@ void compareParameters(const ParGenFile &a, const ParGenFile &b, const StringTab
         d.section = Section::Parameters;
         d.path = kParGen + u'/' + name;
         d.label = parameterLabel(row, lang);
-        d.a = ta ? *ta : noteText(lang, planttext::Missing);
-        d.b = tb ? *tb : noteText(lang, planttext::Missing);
+        d.a = ta ? *ta : noteText(lang, Text::CompareMissing);
+        d.b = tb ? *tb : noteText(lang, Text::CompareMissing);
         if (ta)
             d.aMeaning = listItem(row, *ta);
         if (tb)
@@ -129,21 +129,21 @@ void compareLists(const QList<AccessRow> &a, const QList<AccessRow> &b, bool rea
 {
     const Section section = read ? Section::ReadList : Section::WriteList;
     const QString listName = read ? QStringLiteral("DeviceNet_IN") : QStringLiteral("DeviceNet_OUT");
-    const QString caption = lang.text(read ? 1308 : 1309);
-    const int header = read ? 1311 : 1316;
+    const QString caption = lang.text(read ? Text::ReadList : Text::WriteList);
+    const int header = read ? Text::ReadAddressHeader : Text::WriteAddressHeader;
     static const char *const attrs[4] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo", "Mnemonic"};
     const qsizetype n = qMax(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         const QString rowPath = kSdo + u'/' + listName + u'/' + QString::number(i + 1);
-        const QString rowLabel = caption + QStringLiteral(", ") + lang.text(planttext::Line) + QString::number(i + 1);
+        const QString rowLabel = caption + QStringLiteral(", ") + lang.text(Text::CompareLine) + QString::number(i + 1);
         if (i >= a.size() || i >= b.size()) {
             Difference d;
             d.section = section;
             d.kind = i < a.size() ? Kind::OnlyInA : Kind::OnlyInB;
             d.path = rowPath;
             d.label = rowLabel;
-            d.a = i < a.size() ? rowText(a[i]) : lang.text(planttext::NoRow);
-            d.b = i < b.size() ? rowText(b[i]) : lang.text(planttext::NoRow);
+            d.a = i < a.size() ? rowText(a[i]) : lang.text(Text::CompareNoRow);
+            d.b = i < b.size() ? rowText(b[i]) : lang.text(Text::CompareNoRow);
             diff.differences.append(d);
             continue;
         }
@@ -186,8 +186,8 @@ Difference fileDifference(const QString &file, bool inA, const StringTable &lang
     d.kind = inA ? Kind::OnlyInA : Kind::OnlyInB;
     d.path = file;
     d.label = file;
-    d.a = inA ? file : lang.text(planttext::NoFile);
-    d.b = inA ? lang.text(planttext::NoFile) : file;
+    d.a = inA ? file : lang.text(Text::CompareNoFile);
+    d.b = inA ? lang.text(Text::CompareNoFile) : file;
     return d;
 }
 
@@ -233,8 +233,8 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     }
 
     ConfigImage ia, ib;
-    const CompileResult ca = ia.Compile_Images(joinPath(folderA, kParGen), joinPath(folderA, kSdo));
-    const CompileResult cb = ib.Compile_Images(joinPath(folderB, kParGen), joinPath(folderB, kSdo));
+    const CompileResult ca = ia.compile(joinPath(folderA, kParGen), joinPath(folderA, kSdo));
+    const CompileResult cb = ib.compile(joinPath(folderB, kParGen), joinPath(folderB, kSdo));
     if (ca && cb) {
         diff.imagesKnown = true;
         diff.bank1Differs = ia.bank1() != ib.bank1();
@@ -242,7 +242,7 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     } else {
         for (const auto &[folder, result] : {std::pair{folderA, ca}, std::pair{folderB, cb}}) {
             if (!result && !diff.errors.contains(result.error))
-                diff.errors << sideName(folder) + lang.text(planttext::DoesNotCompile) + result.error;
+                diff.errors << sideName(folder) + lang.text(Text::CompareDoesNotCompile) + result.error;
         }
     }
     return diff;
@@ -256,9 +256,9 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
     diff.bankFilesFirst = bankFilesFirst;
 
     ConfigImage image;
-    const CompileResult c = image.Compile_Images(joinPath(config, kParGen), joinPath(config, kSdo));
+    const CompileResult c = image.compile(joinPath(config, kParGen), joinPath(config, kSdo));
     if (!c) {
-        diff.errors << sideName(config) + lang.text(planttext::DoesNotCompile) + c.error;
+        diff.errors << sideName(config) + lang.text(Text::CompareDoesNotCompile) + c.error;
         return diff;
     }
     struct Bank {
@@ -281,8 +281,8 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
         QString compiledSide, fileSide;
         if (!r.exists) {
             d.kind = bankFilesFirst ? Kind::OnlyInB : Kind::OnlyInA;
-            compiledSide = QString::number(bank.compiled.size()) + lang.text(planttext::Bytes);
-            fileSide = lang.text(planttext::NoFile);
+            compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
+            fileSide = lang.text(Text::CompareNoFile);
         } else if (!r.ok) {
             diff.errors << (r.error.isEmpty() ? QStringLiteral("Cannot read %1").arg(sideName(joinPath(binFolder, bank.name)))
                                               : r.error);
@@ -293,8 +293,8 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
             const BankDescription compiled = describeBank(bank.compiled);
             const BankDescription onDisk = describeBank(r.data);
             if (onDisk.kind != bank.kind) {
-                compiledSide = QString::number(bank.compiled.size()) + lang.text(planttext::Bytes);
-                fileSide = lang.text(planttext::NotABank) + onDisk.text;
+                compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
+                fileSide = lang.text(Text::CompareNotABank) + onDisk.text;
             } else {
                 QHash<QString, const BankField *> fileFields;
                 for (const BankField &f : onDisk.fields)
@@ -311,7 +311,7 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                     fd.kind = g ? Kind::Value : (bankFilesFirst ? Kind::OnlyInB : Kind::OnlyInA);
                     fd.path = bank.name + u'/' + f.name;
                     fd.label = bank.name + u' ' + f.name;
-                    const QString fileValue = g ? g->value : lang.text(planttext::Missing);
+                    const QString fileValue = g ? g->value : lang.text(Text::CompareMissing);
                     const QString fileMeaning = g ? g->meaning : QString();
                     fd.a = bankFilesFirst ? fileValue : f.value;
                     fd.b = bankFilesFirst ? f.value : fileValue;
@@ -327,8 +327,8 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                     fd.kind = bankFilesFirst ? Kind::OnlyInA : Kind::OnlyInB;
                     fd.path = bank.name + u'/' + g.name;
                     fd.label = bank.name + u' ' + g.name;
-                    fd.a = bankFilesFirst ? g.value : lang.text(planttext::Missing);
-                    fd.b = bankFilesFirst ? lang.text(planttext::Missing) : g.value;
+                    fd.a = bankFilesFirst ? g.value : lang.text(Text::CompareMissing);
+                    fd.b = bankFilesFirst ? lang.text(Text::CompareMissing) : g.value;
                     (bankFilesFirst ? fd.aMeaning : fd.bMeaning) = g.meaning;
                     diff.differences.append(fd);
                 }
@@ -338,8 +338,8 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                 qsizetype differing = 0;
                 for (qsizetype i = 0; i < bank.compiled.size(); ++i)
                     differing += bank.compiled[i] != r.data[i];
-                compiledSide = QString::number(bank.compiled.size()) + lang.text(planttext::Bytes);
-                fileSide = QString::number(differing) + lang.text(planttext::BytesDifferUnnamed);
+                compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
+                fileSide = QString::number(differing) + lang.text(Text::CompareBytesDifferUnnamed);
             }
             d.kind = Kind::Value;
         }
@@ -354,11 +354,11 @@ QString differenceNote(const Difference &d, const StringTable &lang)
 {
     switch (d.kind) {
     case Kind::Spelling:
-        return lang.text(planttext::SameValueSpelling);
+        return lang.text(Text::CompareSpelling);
     case Kind::Mnemonic:
-        return lang.text(planttext::MnemonicOnly);
+        return lang.text(Text::CompareMnemonicOnly);
     case Kind::Value:
-        return d.affectsImages ? QString() : lang.text(planttext::NotInImages);
+        return d.affectsImages ? QString() : lang.text(Text::CompareNotInImages);
     case Kind::OnlyInA:
     case Kind::OnlyInB:
         break;
@@ -389,20 +389,20 @@ QString diffSummary(const ConfigDiff &diff, const StringTable &lang)
     if (diff.mode == ConfigDiff::Mode::BankFiles) {
         if (!diff.errors.isEmpty())
             return {};
-        return lang.text(diff.differences.isEmpty() ? planttext::BanksFresh : planttext::BanksStale);
+        return lang.text(diff.differences.isEmpty() ? Text::CompareBanksFresh : Text::CompareBanksStale);
     }
     if (!diff.imagesKnown)
         return {};
     if (diff.equal())
-        return lang.text(planttext::ConfigurationsEqual);
+        return lang.text(Text::CompareEqual);
     if (!diff.bank1Differs && !diff.bank2Differs)
-        return lang.text(planttext::ImagesIdentical);
+        return lang.text(Text::CompareImagesIdentical);
     QStringList files;
     if (diff.bank1Differs)
         files << QStringLiteral("bank.bin");
     if (diff.bank2Differs)
         files << QStringLiteral("bank2.bin");
-    return lang.text(planttext::ImagesDiffer) + files.join(QStringLiteral(", "));
+    return lang.text(Text::CompareImagesDiffer) + files.join(QStringLiteral(", "));
 }
 
 const char *sectionName(Difference::Section s)

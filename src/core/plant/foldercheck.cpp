@@ -4,6 +4,7 @@
 #include "core/access/sdo.h"
 #include "core/app/appstate.h"
 #include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
 
@@ -15,10 +16,22 @@ namespace {
 QString elementOfMessage(int message)
 {
     static const std::pair<int, const char *> map[] = {
-        {496, "Ser_ID"},    {1205, "DN_ID"},    {1206, "DN_NB_IN"}, {1207, "DN_NB_OUT"}, {435, "Eth_IP1"},
-        {436, "Eth_IP2"},   {437, "Eth_IP3"},   {438, "Eth_IP4"},   {439, "Eth_SUB1"},   {440, "Eth_SUB2"},
-        {441, "Eth_SUB3"},  {442, "Eth_SUB4"},  {443, "Eth_GAT1"},  {444, "Eth_GAT2"},   {445, "Eth_GAT3"},
-        {446, "Eth_GAT4"},
+        {Text::ModbusIdFault, "Ser_ID"},
+        {Text::DeviceNetIdFault, "DN_ID"},
+        {Text::DeviceNetBytesInFault, "DN_NB_IN"},
+        {Text::DeviceNetBytesOutFault, "DN_NB_OUT"},
+        {Text::IpByte1Fault, "Eth_IP1"},
+        {Text::IpByte2Fault, "Eth_IP2"},
+        {Text::IpByte3Fault, "Eth_IP3"},
+        {Text::IpByte4Fault, "Eth_IP4"},
+        {Text::SubnetByte1Fault, "Eth_SUB1"},
+        {Text::SubnetByte2Fault, "Eth_SUB2"},
+        {Text::SubnetByte3Fault, "Eth_SUB3"},
+        {Text::SubnetByte4Fault, "Eth_SUB4"},
+        {Text::GatewayByte1Fault, "Eth_GAT1"},
+        {Text::GatewayByte2Fault, "Eth_GAT2"},
+        {Text::GatewayByte3Fault, "Eth_GAT3"},
+        {Text::GatewayByte4Fault, "Eth_GAT4"},
     };
     for (const auto &[m, e] : map) {
         if (m == message)

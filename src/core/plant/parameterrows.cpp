@@ -1,6 +1,7 @@
 #include "core/plant/parameterrows.h"
 
 #include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
 #include "core/text/inttext.h"
 
 #include <array>
@@ -10,29 +11,29 @@ namespace ru {
 std::span<const ParameterRow> parameterRows()
 {
     static const std::array<ParameterRow, 23> rows = {{
-        {"Device_Type", 494, 495, 0, hardwareTypeItems, false},
-        {"Ser_Type", 488, 489, 0, serialInterfaceItems, false},
-        {"Ser_Baud", 488, 490, 0, serialBaudItems, false},
-        {"Ser_Par", 488, 491, 0, parityItems, false},
-        {"Ser_ID", 488, 492, 0, nullptr, false},
-        {"Ser_Prot", 488, 493, 0, serialProtocolItems, false},
-        {"DN_ID", 1200, 1201, 0, nullptr, false},
-        {"DN_Baud", 1200, 1202, 0, deviceNetBaudItems, false},
-        {"DN_NB_IN", 1200, 1203, 0, nullptr, false},
-        {"DN_NB_OUT", 1200, 1204, 0, nullptr, false},
-        {"Eth_IP1", 413, 414, 1, nullptr, false},
-        {"Eth_IP2", 413, 414, 2, nullptr, false},
-        {"Eth_IP3", 413, 414, 3, nullptr, false},
-        {"Eth_IP4", 413, 414, 4, nullptr, false},
-        {"Eth_SUB1", 413, 415, 1, nullptr, false},
-        {"Eth_SUB2", 413, 415, 2, nullptr, false},
-        {"Eth_SUB3", 413, 415, 3, nullptr, false},
-        {"Eth_SUB4", 413, 415, 4, nullptr, false},
-        {"Eth_EN_GAT", 413, 416, 0, nullptr, true},
-        {"Eth_GAT1", 413, 416, 1, nullptr, false},
-        {"Eth_GAT2", 413, 416, 2, nullptr, false},
-        {"Eth_GAT3", 413, 416, 3, nullptr, false},
-        {"Eth_GAT4", 413, 416, 4, nullptr, false},
+        {"Device_Type", Text::HardwareGroup, Text::HardwareDevice, 0, hardwareTypeItems, false},
+        {"Ser_Type", Text::ModbusSlaveGroup, Text::ModbusSerial, 0, serialInterfaceItems, false},
+        {"Ser_Baud", Text::ModbusSlaveGroup, Text::ModbusBaudRate, 0, serialBaudItems, false},
+        {"Ser_Par", Text::ModbusSlaveGroup, Text::ModbusParity, 0, parityItems, false},
+        {"Ser_ID", Text::ModbusSlaveGroup, Text::ModbusDeviceId, 0, nullptr, false},
+        {"Ser_Prot", Text::ModbusSlaveGroup, Text::ModbusProtocol, 0, serialProtocolItems, false},
+        {"DN_ID", Text::DeviceNetSlaveGroup, Text::DeviceNetDeviceId, 0, nullptr, false},
+        {"DN_Baud", Text::DeviceNetSlaveGroup, Text::DeviceNetBaudRate, 0, deviceNetBaudItems, false},
+        {"DN_NB_IN", Text::DeviceNetSlaveGroup, Text::DeviceNetBytesIn, 0, nullptr, false},
+        {"DN_NB_OUT", Text::DeviceNetSlaveGroup, Text::DeviceNetBytesOut, 0, nullptr, false},
+        {"Eth_IP1", Text::EthernetGroup, Text::IpAddress, 1, nullptr, false},
+        {"Eth_IP2", Text::EthernetGroup, Text::IpAddress, 2, nullptr, false},
+        {"Eth_IP3", Text::EthernetGroup, Text::IpAddress, 3, nullptr, false},
+        {"Eth_IP4", Text::EthernetGroup, Text::IpAddress, 4, nullptr, false},
+        {"Eth_SUB1", Text::EthernetGroup, Text::SubnetMask, 1, nullptr, false},
+        {"Eth_SUB2", Text::EthernetGroup, Text::SubnetMask, 2, nullptr, false},
+        {"Eth_SUB3", Text::EthernetGroup, Text::SubnetMask, 3, nullptr, false},
+        {"Eth_SUB4", Text::EthernetGroup, Text::SubnetMask, 4, nullptr, false},
+        {"Eth_EN_GAT", Text::EthernetGroup, Text::Gateway, 0, nullptr, true},
+        {"Eth_GAT1", Text::EthernetGroup, Text::Gateway, 1, nullptr, false},
+        {"Eth_GAT2", Text::EthernetGroup, Text::Gateway, 2, nullptr, false},
+        {"Eth_GAT3", Text::EthernetGroup, Text::Gateway, 3, nullptr, false},
+        {"Eth_GAT4", Text::EthernetGroup, Text::Gateway, 4, nullptr, false},
     }};
     return rows;
 }

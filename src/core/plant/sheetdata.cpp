@@ -6,7 +6,7 @@
 #include "core/lang/stringtable.h"
 #include "core/pargen/pargen.h"
 #include "core/plant/foldercheck.h"
-#include "core/plant/planttexts.h"
+#include "core/lang/texts.h"
 #include "core/text/inttext.h"
 
 #include <QCryptographicHash>
@@ -20,7 +20,7 @@ namespace {
 
 QString item(const QStringList &items, int index, const StringTable &lang)
 {
-    return index >= 0 && index < items.size() ? items[index] : lang.text(planttext::NoChoice);
+    return index >= 0 && index < items.size() ? items[index] : lang.text(Text::SheetNoChoice);
 }
 
 QString dotted(const QString &a, const QString &b, const QString &c, const QString &d)
@@ -32,23 +32,23 @@ QList<SheetData::Parameter> parameters(const ParGen &v, const StringTable &lang)
 {
     const auto group = [&](int n) { return trimBlanks(lang.text(n)); };
     const auto label = [&](int n) { return trimBlanks(lang.text(n)); };
-    const QString hw = group(494), mb = group(488), dn = group(1200), eth = group(413);
+    const QString hw = group(Text::HardwareGroup), mb = group(Text::ModbusSlaveGroup), dn = group(Text::DeviceNetSlaveGroup), eth = group(Text::EthernetGroup);
     return {
-        {hw, label(495), item(hardwareTypeItems(), v.Device_Type, lang)},
-        {mb, label(489), item(serialInterfaceItems(), v.Ser_Type, lang)},
-        {mb, label(490), item(serialBaudItems(), v.Ser_Baud, lang)},
-        {mb, label(491), item(parityItems(), v.Ser_Par, lang)},
-        {mb, label(492), v.Ser_ID},
-        {mb, label(493), item(serialProtocolItems(), v.Ser_Prot, lang)},
-        {dn, label(1201), v.DN_ID},
-        {dn, label(1202), item(deviceNetBaudItems(), v.DN_Baud, lang)},
-        {dn, label(1203), v.DN_NB_IN},
-        {dn, label(1204), v.DN_NB_OUT},
-        {eth, label(414), dotted(v.Eth_IP1, v.Eth_IP2, v.Eth_IP3, v.Eth_IP4)},
-        {eth, label(415), dotted(v.Eth_SUB1, v.Eth_SUB2, v.Eth_SUB3, v.Eth_SUB4)},
-        {eth, label(416),
+        {hw, label(Text::HardwareDevice), item(hardwareTypeItems(), v.Device_Type, lang)},
+        {mb, label(Text::ModbusSerial), item(serialInterfaceItems(), v.Ser_Type, lang)},
+        {mb, label(Text::ModbusBaudRate), item(serialBaudItems(), v.Ser_Baud, lang)},
+        {mb, label(Text::ModbusParity), item(parityItems(), v.Ser_Par, lang)},
+        {mb, label(Text::ModbusDeviceId), v.Ser_ID},
+        {mb, label(Text::ModbusProtocol), item(serialProtocolItems(), v.Ser_Prot, lang)},
+        {dn, label(Text::DeviceNetDeviceId), v.DN_ID},
+        {dn, label(Text::DeviceNetBaudRate), item(deviceNetBaudItems(), v.DN_Baud, lang)},
+        {dn, label(Text::DeviceNetBytesIn), v.DN_NB_IN},
+        {dn, label(Text::DeviceNetBytesOut), v.DN_NB_OUT},
+        {eth, label(Text::IpAddress), dotted(v.Eth_IP1, v.Eth_IP2, v.Eth_IP3, v.Eth_IP4)},
+        {eth, label(Text::SubnetMask), dotted(v.Eth_SUB1, v.Eth_SUB2, v.Eth_SUB3, v.Eth_SUB4)},
+        {eth, label(Text::Gateway),
          dotted(v.Eth_GAT1, v.Eth_GAT2, v.Eth_GAT3, v.Eth_GAT4) + QStringLiteral(" (")
-             + lang.text(v.Eth_EN_GAT ? planttext::Enabled : planttext::NotEnabled) + u')'},
+             + lang.text(v.Eth_EN_GAT ? Text::SheetEnabled : Text::SheetNotEnabled) + u')'},
     };
 }
 
@@ -75,8 +75,8 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
     const QString sdoPath = joinPath(folder, QStringLiteral("sdo.xml"));
 
     ConfigImage image;
-    if (const CompileResult c = image.Compile_Images(parGenPath, sdoPath); !c) {
-        r.error = QDir::toNativeSeparators(folder) + lang.text(planttext::DoesNotCompile) + c.error;
+    if (const CompileResult c = image.compile(parGenPath, sdoPath); !c) {
+        r.error = QDir::toNativeSeparators(folder) + lang.text(Text::CompareDoesNotCompile) + c.error;
         return r;
     }
     const ParGenLoad p = readParGen(parGenPath);

@@ -1,0 +1,109 @@
+#pragma once
+// The main window: the four steps, the active configuration, the options,
+// the about box and the periodic version check. It creates every other
+// window.
+#include "update/updatedialog.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace ru {
+
+class AppState;
+class PictureButton;
+class NewConfigurationDialog;
+class OpenConfigurationDialog;
+class AboutDialog;
+class OptionsDialog;
+class CommunicationDialog;
+class UpdateDialog;
+class ConfigImage;
+class AccessMapDialog;
+class VersionCheck;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the start-up of the program state (createContents) in `baseDir`.
+    MainWindow(AppState &state, const QString &baseDir, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    AppState &state() { return m_state; }
+
+    void retranslate();
+    void newConfiguration();
+    void openConfiguration();
+    void showAbout();
+    void showOptions();
+    void editCommunication();
+    void editAccessMap();
+    // Compiles the bank files, then runs the update dialog of that kind.
+    void updateDevice(UpdateDialog::Kind kind);
+    // Writes the settings file; shows an error box when that fails.
+    bool saveSettings();
+    // One version check; the link shows when a newer version exists.
+    void checkVersion();
+    // Switches the version-check timer by the two internet flags.
+    void updateTimerState();
+    void openHomePage();
+
+    // The check used by the timer and by the options dialog's button.
+    VersionCheck &versionCheck() { return *m_versionCheck; }
+
+    // Applies the active-configuration rule to the two labels.
+    void showActiveConfiguration();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void createContents(const QString &baseDir);
+    void createDialogs();
+    // Connects a Step 2-4 button: without an active configuration it only
+    // says so.
+    void connectConfigurationStep(PictureButton *button, std::function<void()> step);
+
+    AppState &m_state;
+    VersionCheck *m_versionCheck;
+    // The compiled configuration image; made at the first update command.
+    std::unique_ptr<ConfigImage> m_image;
+
+    // The other windows, created right after this one's start-up.
+    NewConfigurationDialog *m_newConfigurationDialog;
+    OpenConfigurationDialog *m_openConfigurationDialog;
+    AboutDialog *m_aboutDialog;
+    OptionsDialog *m_optionsDialog;
+    CommunicationDialog *m_communicationDialog;
+    UpdateDialog *m_updateDialog;
+    AccessMapDialog *m_accessMapDialog;
+
+    // Controls, by their names.
+    QLabel *L_SW_Code;
+    QLabel *L_SW_Desc;
+    QLabel *LL_Update;
+    PictureButton *Btn_Info;
+    PictureButton *Btn_Opz;
+    PictureButton *Btn_Close;
+    QLabel *L_Name_Conf;
+    QLabel *L_Name_Conf_L2;
+    QLabel *L_Begin;
+    QLabel *L_Step_1;
+    QLabel *L_Step_2;
+    QLabel *L_Step_3;
+    QLabel *L_Step_4;
+    PictureButton *Btn_New;
+    PictureButton *Btn_Open;
+    PictureButton *Btn_Prm_Gen;
+    PictureButton *Btn_Set_Access;
+    PictureButton *Btn_CreateBin;
+    PictureButton *Btn_CreateBinSer;
+    QLabel *L_Zorvik;
+    QTimer *Timer_Update;
+};
+
+} // namespace ru
