@@ -4,6 +4,9 @@
 #include "app/appstate.h"
 #include "app/maker.h"
 #include "app/settings.h"
+#include "compare/comparedialog.h"
+#include "core/plant/plantfolder.h"
+#include "core/plant/sheetdata.h"
 #include "configs/newconfigurationdialog.h"
 #include "configs/openconfigurationdialog.h"
 #include "image/configimage.h"
@@ -14,10 +17,17 @@
 #include "options/optionsdialog.h"
 #include "options/versioncheck.h"
 #include "pargen/communicationdialog.h"
+#include "update/programrunner.h"
 #include "update/updatedialog.h"
+#include "sheet/commissioningsheet.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPainter>
 #include <QUrl>
 
@@ -26,26 +36,9 @@ namespace ru {
 MainWindow::MainWindow(AppState &state, const QString &baseDir, QWidget *parent)
     : QWidget(parent, kFixedWindowFlags)
     , m_state(state)
-    , m_versionCheck(new VersionCheck(this))
 {
     setObjectName(QStringLiteral("FVodedoruzFirmWare"));
-    // Start-up first: it provides the texts and the code that the other
-    // windows read while they are created.
     createContents(baseDir);
-    createDialogs();
-    connect(&m_state, &AppState::languageChanged, this, &MainWindow::retranslate);
-}
-
-void MainWindow::createDialogs()
-{
-    // In the start-up order of the forms, each parented to this window.
-    m_newConfigurationDialog = new NewConfigurationDialog(m_state, this);
-    m_openConfigurationDialog = new OpenConfigurationDialog(m_state, this);
-    m_aboutDialog = new AboutDialog(m_state, this);
-    m_optionsDialog = new OptionsDialog(m_state, *m_versionCheck, this);
-    m_communicationDialog = new CommunicationDialog(m_state, this);
-    m_updateDialog = new UpdateDialog(m_state, this);
-    m_accessMapDialog = new AccessMapDialog(m_state, this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -107,20 +100,18 @@ void MainWindow::createContents(const QString &baseDir)
     Btn_CreateBin = makeButton(this, "Btn_CreateBin", Glyph::UpdateUdp, 30, QRect(80, 244, 170, 36));
     Btn_CreateBinSer = makeButton(this, "Btn_CreateBinSer", Glyph::UpdateSer, 30, QRect(258, 244, 170, 36));
     Btn_Set_Access->setText(QStringLiteral("Set Access"));
+    // Beside Steps 2 and 3, in the column of Open and of the serial update:
+    // the two act on the active configuration as the steps do.
+    Btn_Compare = makeButton(this, "Btn_Compare", Glyph::Compare, 30, QRect(258, 156, 170, 36));
+    Btn_Print_Sheet = makeButton(this, "Btn_Print_Sheet", Glyph::Sheet, 30, QRect(258, 200, 170, 36));
 
     L_Zorvik = makeLabel(this, "L_Zorvik", 565, 260, bold);
     L_Zorvik->setCursor(Qt::PointingHandCursor);
     L_Zorvik->installEventFilter(this);
 
-    connect(Btn_New, &QAbstractButton::clicked, this, &MainWindow::newConfiguration);
-    connect(Btn_Open, &QAbstractButton::clicked, this, &MainWindow::openConfiguration);
-    connect(Btn_Close, &QAbstractButton::clicked, this, &QWidget::close);
-    connect(Btn_Info, &QAbstractButton::clicked, this, &MainWindow::showAbout);
-    connect(Btn_Opz, &QAbstractButton::clicked, this, &MainWindow::showOptions);
-    connectConfigurationStep(Btn_Prm_Gen, [this] { editCommunication(); });
-    connectConfigurationStep(Btn_Set_Access, [this] { editAccessMap(); });
-    connectConfigurationStep(Btn_CreateBin, [this] { updateDevice(UpdateDialog::Ethernet); });
-    connectConfigurationStep(Btn_CreateBinSer, [this] { updateDevice(UpdateDialog::Serial); });
+    for (PictureButton *b : {Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_Set_Access,
+                             Btn_CreateBin, Btn_CreateBinSer, Btn_Compare, Btn_Print_Sheet})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { buttonClicked(b); });
 
     // 244 + 152: the client height follows the Step 4 buttons.
     setFixedClientSize(this, 694, 396);
@@ -193,61 +184,67 @@ void MainWindow::retranslate()
     Btn_CreateBin->setToolTip(s.text(Text::UpdateDeviceEthernetHint));
     Btn_CreateBinSer->setText(s.text(Text::UpdateDeviceSerial));
     Btn_CreateBinSer->setToolTip(s.text(Text::UpdateDeviceSerialHint));
+    Btn_Compare->setText(s.text(Text::CompareAction));
+    Btn_Compare->setToolTip(s.text(Text::CompareHint));
+    Btn_Print_Sheet->setText(s.text(Text::PrintSheetAction));
+    Btn_Print_Sheet->setToolTip(s.text(Text::PrintSheetHint));
     if (!LL_Update->isHidden())
         LL_Update->setText(linkAnchor(downloadPageUrl(), s.text(Text::NewVersionLink)));
     showActiveConfiguration();
 }
 
-void MainWindow::connectConfigurationStep(PictureButton *button, std::function<void()> step)
+void MainWindow::buttonClicked(QObject *b)
 {
-    connect(button, &QAbstractButton::clicked, this, [this, step = std::move(step)] {
-        if (m_state.hasActiveProject())
-            step();
-        else
-            MessageBox::error(this, m_state.text(Text::ProjectNotValid));
-    });
+    if (b == Btn_New) {
+        newConfiguration();
+    } else if (b == Btn_Open) {
+        openConfiguration();
+    } else if (b == Btn_Close) {
+        close();
+    } else if (b == Btn_Info) {
+        if (aboutDialog)
+            aboutDialog->exec();
+    } else if (b == Btn_Opz) {
+        if (optionsDialog && optionsDialog->exec() == QDialog::Accepted) {
+            saveSettings();
+            updateTimerState();
+        }
+    } else if (!m_state.hasActiveProject()) {
+        MessageBox::error(this, m_state.text(Text::ProjectNotValid));
+    } else if (b == Btn_Prm_Gen) {
+        if (communicationDialog)
+            communicationDialog->exec();
+    } else if (b == Btn_Set_Access) {
+        if (accessMapDialog)
+            accessMapDialog->exec();
+    } else if (b == Btn_CreateBin) {
+        updateDevice(1);
+    } else if (b == Btn_CreateBinSer) {
+        updateDevice(0);
+    } else if (b == Btn_Compare) {
+        compareConfiguration();
+    } else if (b == Btn_Print_Sheet) {
+        printSheet();
+    }
 }
 
 void MainWindow::newConfiguration()
 {
     // The dialog activates the configuration itself.
-    if (m_newConfigurationDialog->exec() == QDialog::Accepted)
+    if (newConfigurationDialog && newConfigurationDialog->exec() == QDialog::Accepted)
         showActiveConfiguration();
 }
 
 void MainWindow::openConfiguration()
 {
-    if (m_openConfigurationDialog->exec() != QDialog::Accepted)
+    if (!openConfigurationDialog || openConfigurationDialog->exec() != QDialog::Accepted)
         return;
     // An empty name (OK on an empty list) leaves no configuration active.
-    m_state.activateProject(m_openConfigurationDialog->selectedName());
+    m_state.activateProject(openConfigurationDialog->selectedName);
     showActiveConfiguration();
 }
 
-void MainWindow::showAbout()
-{
-    m_aboutDialog->exec();
-}
-
-void MainWindow::showOptions()
-{
-    if (m_optionsDialog->exec() == QDialog::Accepted) {
-        saveSettings();
-        updateTimerState();
-    }
-}
-
-void MainWindow::editCommunication()
-{
-    m_communicationDialog->exec();
-}
-
-void MainWindow::editAccessMap()
-{
-    m_accessMapDialog->exec();
-}
-
-void MainWindow::updateDevice(UpdateDialog::Kind kind)
+void MainWindow::updateDevice(int kind)
 {
     if (!m_image)
         m_image = std::make_unique<ConfigImage>();
@@ -262,7 +259,52 @@ void MainWindow::updateDevice(UpdateDialog::Kind kind)
         MessageBox::error(this, saved.error);
         return;
     }
-    m_updateDialog->run(kind);
+    if (updateDialog) {
+        updateDialog->kind = kind;
+        updateDialog->exec();
+    }
+}
+
+void MainWindow::compareConfiguration()
+{
+    const QString other = QFileDialog::getExistingDirectory(this, m_state.text(Text::ComparePickSecond),
+                                                            m_state.projectsDir);
+    if (!other.isEmpty())
+        compareWith(other);
+}
+
+void MainWindow::compareWith(const QString &other)
+{
+    const FolderKind kind = folderKind(other);
+    if (kind != FolderKind::Configuration && kind != FolderKind::BankFiles) {
+        MessageBox::error(this, notAConfigurationReason(other, kind));
+        return;
+    }
+    CompareDialog dialog(m_state, this);
+    dialog.compare(m_state.projectDir, other);
+    dialog.exec();
+}
+
+void MainWindow::printSheet()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(m_state.text(Text::SheetTitle) + u' ' + m_state.activeProject);
+    printer.setOutputFileName(QDir(QDir::homePath()).filePath(m_state.activeProject + QStringLiteral(".pdf")));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(m_state.text(Text::PrintSheetAction));
+    if (dialog.exec() == QDialog::Accepted)
+        printSheetOn(printer);
+}
+
+bool MainWindow::printSheetOn(QPagedPaintDevice &device)
+{
+    const SheetLoad load = loadSheetData(m_state.projectDir, m_state.texts, QDateTime::currentDateTime());
+    if (!load.ok) {
+        MessageBox::error(this, load.error);
+        return false;
+    }
+    paintCommissioningSheet(load.data, m_state.texts, device);
+    return true;
 }
 
 bool MainWindow::saveSettings()
@@ -273,11 +315,37 @@ bool MainWindow::saveSettings()
     return r.ok;
 }
 
+RunResult MainWindow::startProgram(const QString &program, const QString &arguments, bool hidden,
+                                             const RunOptions &options)
+{
+    // No show command to hand over here: the program opens its own windows.
+    Q_UNUSED(hidden);
+    return runProgramAndWait(program, arguments, options);
+}
+
+void MainWindow::retranslateAll()
+{
+    retranslate();
+    // The update dialog reloads its texts at every showing; the about box has none.
+    if (newConfigurationDialog)
+        newConfigurationDialog->retranslate();
+    if (openConfigurationDialog)
+        openConfigurationDialog->retranslate();
+    if (optionsDialog)
+        optionsDialog->retranslate();
+    if (communicationDialog)
+        communicationDialog->retranslate();
+    if (accessMapDialog)
+        accessMapDialog->retranslate();
+}
+
 void MainWindow::checkVersion()
 {
     Timer_Update->stop();
+    if (!optionsDialog)
+        return;
     // The answer comes later; the windows keep working meanwhile.
-    m_versionCheck->check(this, [this](bool newer) {
+    optionsDialog->check(this, [this](bool newer) {
         if (newer) {
             LL_Update->setText(linkAnchor(downloadPageUrl(), m_state.text(Text::NewVersionLink)));
             LL_Update->show();
