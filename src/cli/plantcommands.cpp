@@ -369,6 +369,7 @@ int sheetCommand(const QStringList &argList)
     const StringTable lang = englishTexts();
     const QDateTime now = QDateTime::currentDateTime();
     int worst = Ok;
+    QStringList written;
     for (const QString &arg : a.operands) {
         const Reporter rep{a.operands.size() > 1, reportName(arg)};
         const FolderKind kind = folderKind(arg);
@@ -386,6 +387,16 @@ int sheetCommand(const QStringList &argList)
         const QString fileName = load.data.name + QStringLiteral(".pdf");
         const QString pdf = toFolder ? joinPath(a.output.isNull() ? QStringLiteral(".") : a.output, fileName)
                                      : (a.output.isNull() ? fileName : a.output);
+        // Two configurations of one name (from different folders) would
+        // write one sheet over the other.
+        const QString canonical = QFileInfo(pdf).absoluteFilePath();
+        if (written.contains(canonical)) {
+            rep.error(QStringLiteral("%1 is already the sheet of another folder named %2; not written again")
+                          .arg(QDir::toNativeSeparators(pdf), load.data.name));
+            worst = std::max(worst, int(Fault));
+            continue;
+        }
+        written << canonical;
         int pages = 0;
         if (const SaveResult s = writeCommissioningSheet(load.data, lang, pdf, &pages); !s) {
             rep.error(s.error);

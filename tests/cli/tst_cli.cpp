@@ -705,6 +705,15 @@ void TestCli::sheet()
     QVERIFY(bigText.contains(QStringLiteral("40454")));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Line 7 <west>.pdf"))));
     QVERIFY(r.err.contains("absent"));
+
+    // Two configurations of one name: the second sheet would overwrite the
+    // first, so it is refused.
+    const QString twin = dir.filePath(QStringLiteral("other/Big"));
+    QVERIFY(writeFile(twin + QStringLiteral("/ParGen.xml"), parGenXml()));
+    r = runCli({QStringLiteral("sheet"), big, twin});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("already the sheet of another folder named Big"), r.err);
+    QCOMPARE(pdfPages(dir.filePath(QStringLiteral("Big.pdf"))), pages); // the first one's
 }
 
 QTEST_GUILESS_MAIN(TestCli)
