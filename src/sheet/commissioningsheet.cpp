@@ -1,7 +1,7 @@
 #include "sheet/commissioningsheet.h"
 
 #include "core/lang/stringtable.h"
-#include "core/plant/byteusage.h"
+#include "core/plant/byteuse.h"
 #include "core/lang/texts.h"
 
 #include <QBuffer>
@@ -131,7 +131,7 @@ public:
 
     // One cell per DeviceNet byte, coloured by how many rows name it, with
     // a legend; bytes named beyond the count are listed below.
-    void bytePicture(const ByteUsage &u)
+    void bytePicture(const ByteUseCount &u)
     {
         constexpr int kPerRow = 32;
         const double cell = width_ / kPerRow;
@@ -329,7 +329,7 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang)
         l.paragraph(lang.text(Text::SheetByteUsage) + QStringLiteral(", ") + lang.text(Text::SheetByteCount)
                         + QString::number(list.count),
                     l.small());
-        l.bytePicture(byteUsage(list.rows, list.count));
+        l.bytePicture(countByteUse(list.rows, list.count));
         l.gap(2);
         if (list.rows.isEmpty()) {
             l.paragraph(lang.text(Text::SheetNoRows), l.body());

@@ -5,7 +5,7 @@
 
 #include "core/image/configimage.h"
 #include "core/lang/stringtable.h"
-#include "core/plant/byteusage.h"
+#include "core/plant/byteuse.h"
 #include "core/plant/configdiff.h"
 #include "core/plant/foldercheck.h"
 #include "core/plant/plantfolder.h"
@@ -71,7 +71,7 @@ private Q_SLOTS:
     void diffBankFiles();
     void checkNamesEachFault();
     void folderKinds();
-    void byteUsageClasses();
+    void byteUseClasses();
     void sheetDataTakesWhatTheCompileMakes();
 };
 
@@ -318,7 +318,7 @@ void TestPlant::folderKinds()
     QCOMPARE(reportName(QStringLiteral("PROJECTS/A//")), QStringLiteral("PROJECTS/A"));
 }
 
-void TestPlant::byteUsageClasses()
+void TestPlant::byteUseClasses()
 {
     const QList<AccessRow> rows = {
         {"1", "1", "2", ""},   // 1 once, 2 twice (with the next row)
@@ -328,7 +328,7 @@ void TestPlant::byteUsageClasses()
         {" ", "3", "3", ""},   // the list ends here
         {"5", "4", "4", ""},
     };
-    const ByteUsage u = byteUsage(rows, 6);
+    const ByteUseCount u = countByteUse(rows, 6);
     QCOMPARE(u.count, 6);
     QCOMPARE(u.uses, (std::vector<int>{1, 2, 0, 0, 1, 0}));
     QCOMPARE(u.beyond, QList<int>{7});

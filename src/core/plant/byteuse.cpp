@@ -1,4 +1,4 @@
-#include "core/plant/byteusage.h"
+#include "core/plant/byteuse.h"
 
 #include "core/text/inttext.h"
 
@@ -6,9 +6,9 @@
 
 namespace ru {
 
-ByteUsage byteUsage(const QList<AccessRow> &list, int byteCount)
+ByteUseCount countByteUse(const QList<AccessRow> &list, int byteCount)
 {
-    ByteUsage u;
+    ByteUseCount u;
     u.count = qMax(0, byteCount);
     u.uses.assign(size_t(u.count), 0);
     std::set<int> beyond;
