@@ -1,6 +1,13 @@
 # Installation and the Debian package.
 install(TARGETS ru40517 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ru40517-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The manual page, compressed as Debian keeps them.
+set(RU_MAN_PAGE ${CMAKE_BINARY_DIR}/ru40517-cli.1.gz)
+add_custom_command(OUTPUT ${RU_MAN_PAGE}
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/doc/ru40517-cli.1 > ${RU_MAN_PAGE}
+  DEPENDS ${CMAKE_SOURCE_DIR}/doc/ru40517-cli.1 VERBATIM)
+add_custom_target(ru40517_man ALL DEPENDS ${RU_MAN_PAGE})
+install(FILES ${RU_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ru40517.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ru40517.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 

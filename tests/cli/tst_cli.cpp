@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +71,13 @@ private Q_SLOTS:
     void inspectSpecialFile();
     void notAConfigurationFolder_data();
     void notAConfigurationFolder();
+    void severalFolders();
+    void checkJson();
+    void inspectJson();
+    void diffFolders();
+    void diffJson();
+    void diffBankFiles();
+    void sheet();
 };
 
 void TestCli::versionAndHelp()
@@ -77,7 +88,8 @@ void TestCli::versionAndHelp()
     QVERIFY(r.err.isEmpty());
     r = runCli({QStringLiteral("--help")});
     QCOMPARE(r.code, 0);
-    for (const char *part : {"compile DIR", "check DIR", "inspect FILE", "--version"})
+    for (const char *part : {"compile DIR", "check [--json] DIR", "diff [--json] A B", "diff --bin", "sheet [-o FILE.pdf] DIR",
+                             "inspect [--json] FILE", "--version"})
         QVERIFY2(r.out.contains(part), part);
 }
 
@@ -88,7 +100,12 @@ void TestCli::usageErrors_data()
     QTest::newRow("unknown command") << QStringList{"build", "x"};
     QTest::newRow("unknown option") << QStringList{"-v"};
     QTest::newRow("compile without folder") << QStringList{"compile"};
-    QTest::newRow("check with two folders") << QStringList{"check", "a", "b"};
+    QTest::newRow("check without folder") << QStringList{"check", "--json"};
+    QTest::newRow("check with an unknown option") << QStringList{"check", "--xml", "a"};
+    QTest::newRow("diff with one folder") << QStringList{"diff", "a"};
+    QTest::newRow("diff --bin without folder") << QStringList{"diff", "--bin"};
+    QTest::newRow("sheet -o without file") << QStringList{"sheet", "a", "-o"};
+    QTest::newRow("compile --json") << QStringList{"compile", "--json", "a"};
     QTest::newRow("inspect without file") << QStringList{"inspect"};
     QTest::newRow("version with argument") << QStringList{"--version", "x"};
 }
@@ -380,6 +397,323 @@ void TestCli::notAConfigurationFolder()
              QStringLiteral("%1 is not a configuration folder: it holds neither ParGen.xml nor sdo.xml\n")
                  .arg(QDir::toNativeSeparators(folder)));
     QCOMPARE(listing(), before);
+}
+
+// Several folders: each reported under its name, the worst status wins, a
+// folder that is no configuration is skipped and nothing is written in it.
+void TestCli::severalFolders()
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("Good"));
+    const QString bad = dir.filePath(QStringLiteral("Bad"));
+    const QString stray = dir.filePath(QStringLiteral("Stray"));
+    QVERIFY(writeFile(good + QStringLiteral("/ParGen.xml"), parGenXml()));
+    QVERIFY(writeFile(bad + QStringLiteral("/ParGen.xml"), parGenXml({{"DN_ID", "64"}})));
+    QVERIFY(writeFile(stray + QStringLiteral("/notes.txt"), "not a configuration"));
+
+    Run r = runCli({QStringLiteral("check"), good, bad, stray});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{good + QStringLiteral(": ok"),
+                          bad + QStringLiteral(": Error DeviceNet Slave!! ID Device must be between 0 and 63")}));
+    QCOMPARE(QString::fromUtf8(r.err),
+             stray + QStringLiteral(": ") + stray
+                 + QStringLiteral(" is not a configuration folder: it holds neither ParGen.xml nor sdo.xml\n"));
+
+    r = runCli({QStringLiteral("check"), good, good + u'/'});
+    QCOMPARE(r.code, 0);
+
+    // compile goes on past a folder it cannot compile.
+    QVERIFY(writeFile(bad + QStringLiteral("/sdo.xml"), sdoXml({{"1", "x", "1"}}, {})));
+    r = runCli({QStringLiteral("compile"), bad, stray, good});
+    QCOMPARE(r.code, 1);
+    QVERIFY(QFileInfo::exists(good + QStringLiteral("/bin/bank2.bin")));
+    QVERIFY(!QFileInfo::exists(bad + QStringLiteral("/bin")));
+    QVERIFY(!QFileInfo::exists(stray + QStringLiteral("/bin")));
+    QVERIFY2(r.err.contains((bad + QStringLiteral(": ")).toUtf8()) && r.err.contains("\"x\""), r.err);
+    QVERIFY(r.err.contains((stray + QStringLiteral(": ")).toUtf8()));
+}
+
+void TestCli::checkJson()
+{
+    QTemporaryDir dir;
+    const QString faulty = makeConfig(dir, parGenXml({{"Ser_ID", "0"}}), sdoXml({{"1", "9", "0"}}, {}));
+    const QString clean = dir.filePath(QStringLiteral("Clean"));
+    QVERIFY(writeFile(clean + QStringLiteral("/ParGen.xml"), parGenXml()));
+    const QString empty = dir.filePath(QStringLiteral("Empty"));
+    QVERIFY(QDir().mkpath(empty));
+
+    const Run r = runCli({QStringLiteral("check"), QStringLiteral("--json"), faulty, clean, empty});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.isEmpty());
+    QJsonParseError e;
+    const QJsonObject doc = QJsonDocument::fromJson(r.out, &e).object();
+    QVERIFY2(e.error == QJsonParseError::NoError, qPrintable(e.errorString()));
+    QCOMPARE(doc.value("command").toString(), QStringLiteral("check"));
+    QCOMPARE(doc.value("exitStatus").toInt(), 1);
+    const QJsonArray folders = doc.value("folders").toArray();
+    QCOMPARE(folders.size(), 3);
+
+    const QJsonObject f0 = folders[0].toObject();
+    QCOMPARE(f0.value("folder").toString(), faulty);
+    QCOMPARE(f0.value("status").toString(), QStringLiteral("faults"));
+    const QJsonArray faults = f0.value("faults").toArray();
+    QCOMPARE(faults.size(), 2);
+    QCOMPARE(faults[0].toObject().value("message").toInt(), 496);
+    QCOMPARE(faults[0].toObject().value("element").toString(), QStringLiteral("Ser_ID"));
+    QCOMPARE(faults[0].toObject().value("text").toString(),
+             QStringLiteral("Error Modbus Slave!! ID Device must be between 1 and 247"));
+    const QJsonObject mapFault = faults[1].toObject();
+    QCOMPARE(mapFault.value("message").toInt(), 1336);
+    QCOMPARE(mapFault.value("file").toString(), QStringLiteral("sdo.xml"));
+    QCOMPARE(mapFault.value("list").toString(), QStringLiteral("DeviceNet_IN"));
+    QCOMPARE(mapFault.value("line").toInt(), 1);
+    QCOMPARE(mapFault.value("field").toString(), QStringLiteral("Add_DeviceNet_Hi"));
+
+    QCOMPARE(folders[1].toObject().value("status").toString(), QStringLiteral("ok"));
+    QCOMPARE(folders[1].toObject().value("faults").toArray().size(), 0);
+    QCOMPARE(folders[2].toObject().value("status").toString(), QStringLiteral("skipped"));
+    QVERIFY(folders[2].toObject().value("reason").toString().contains(QStringLiteral("not a configuration folder")));
+
+    // A file that cannot be read: a fault without a message number.
+    QVERIFY(writeFile(clean + QStringLiteral("/ParGen.xml"), "<Par_Gen>"));
+    const Run broken = runCli({QStringLiteral("check"), QStringLiteral("--json"), clean});
+    QCOMPARE(broken.code, 1);
+    const QJsonObject f = QJsonDocument::fromJson(broken.out).object().value("folders")[0].toObject();
+    QVERIFY(f.value("faults")[0].toObject().value("message").isNull());
+}
+
+void TestCli::inspectJson()
+{
+    QTemporaryDir dir;
+    const QString conf = makeConfig(dir, parGenXml(), sdoXml());
+    QCOMPARE(runCli({QStringLiteral("compile"), conf}).code, 0);
+    QByteArray damaged = referenceBank2();
+    damaged[6168] = 2;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("damaged.bin")), damaged));
+    const Run r = runCli({QStringLiteral("inspect"), QStringLiteral("--json"), conf + QStringLiteral("/bin/bank.bin"),
+                          dir.filePath(QStringLiteral("damaged.bin"))});
+    QCOMPARE(r.code, 1);
+    const QJsonObject doc = QJsonDocument::fromJson(r.out).object();
+    const QJsonArray files = doc.value("files").toArray();
+    QCOMPARE(files.size(), 2);
+    const auto field = [](const QJsonObject &file, const QString &name) {
+        for (const QJsonValue &v : file.value("fields").toArray()) {
+            if (v.toObject().value("name").toString() == name)
+                return v.toObject();
+        }
+        return QJsonObject();
+    };
+    const QJsonObject bank1 = files[0].toObject();
+    QCOMPARE(bank1.value("kind").toString(), QStringLiteral("bank.bin"));
+    QCOMPARE(bank1.value("size").toInt(), 42);
+    QCOMPARE(field(bank1, "Ser_Baud").value("value").toString(), QStringLiteral("3"));
+    QCOMPARE(field(bank1, "Ser_Baud").value("meaning").toString(), QStringLiteral("9600 bit/s"));
+    QCOMPARE(field(bank1, "DeviceNet_IN/2/Add_DeviceNet_Lo").value("value").toString(), QStringLiteral("3"));
+    QCOMPARE(bank1.value("exitStatus").toInt(), 0);
+    const QJsonObject bank2 = files[1].toObject();
+    QCOMPARE(field(bank2, "Modbus_ID").value("value").toString(), QStringLiteral("2"));
+    QCOMPARE(field(bank2, "Checksum").value("value").toString(), QStringLiteral("3627"));
+    QCOMPARE(bank2.value("faults").toArray().first().toString(), QStringLiteral("the checksum is 3627, the bytes sum to 3628"));
+    QCOMPARE(doc.value("exitStatus").toInt(), 1);
+}
+
+void TestCli::diffFolders()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("A"));
+    const QString b = dir.filePath(QStringLiteral("B"));
+    const QString c = dir.filePath(QStringLiteral("C"));
+    QVERIFY(writeFile(a + QStringLiteral("/ParGen.xml"), parGenXml()));
+    QVERIFY(writeFile(a + QStringLiteral("/sdo.xml"), sdoXml()));
+    QVERIFY(writeFile(b + QStringLiteral("/ParGen.xml"), parGenXml()));
+    QVERIFY(writeFile(b + QStringLiteral("/sdo.xml"), sdoXml()));
+    QVERIFY(writeFile(c + QStringLiteral("/ParGen.xml"), parGenXml({{"Ser_Prot", "1"}})));
+    QVERIFY(writeFile(c + QStringLiteral("/sdo.xml"), sdoXml({{"1", "0", "1"}, {"2", "$2", "3"}})));
+
+    Run r = runCli({QStringLiteral("diff"), a, b});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("The configurations are equal.\n"));
+
+    r = runCli({QStringLiteral("diff"), a, c});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{
+                 "Modbus Slave / Protocol: 0 (Modbus RTU) | 1 (Modbus ASCII)",
+                 "DeviceNet IN --> Modbus Read, line 2, Address DeviceNet High: 2 | $2  [same value, spelled differently]",
+                 "The images would differ: bank.bin, bank2.bin",
+             }));
+
+    // One reference, several others: each under its name, the worst status.
+    r = runCli({QStringLiteral("diff"), a, b, c, dir.filePath(QStringLiteral("absent"))});
+    QCOMPARE(r.code, 2);
+    const QString out = QString::fromUtf8(r.out);
+    QVERIFY2(out.contains(b + QStringLiteral(": The configurations are equal.")), qPrintable(out));
+    QVERIFY2(out.contains(c + QStringLiteral(": Modbus Slave / Protocol")), qPrintable(out));
+    QVERIFY2(r.err.contains("absent does not exist"), r.err);
+}
+
+void TestCli::diffJson()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("A"));
+    const QString b = dir.filePath(QStringLiteral("B"));
+    QVERIFY(writeFile(a + QStringLiteral("/ParGen.xml"), parGenXml()));
+    QVERIFY(writeFile(a + QStringLiteral("/sdo.xml"), sdoXml()));
+    QVERIFY(writeFile(b + QStringLiteral("/ParGen.xml"), parGenXml({{"Ser_ID", "$10"}})));
+    QVERIFY(writeFile(b + QStringLiteral("/sdo.xml"), sdoXml({{"1", "0", "1"}, {"2", "2", "3"}, {"16", "1", "1"}})));
+
+    const Run r = runCli({QStringLiteral("diff"), QStringLiteral("--json"), a, b});
+    QCOMPARE(r.code, 1);
+    QJsonParseError e;
+    const QJsonObject doc = QJsonDocument::fromJson(r.out, &e).object();
+    QVERIFY2(e.error == QJsonParseError::NoError, qPrintable(e.errorString()));
+    QCOMPARE(doc.value("command").toString(), QStringLiteral("diff"));
+    QCOMPARE(doc.value("exitStatus").toInt(), 1);
+    const QJsonObject c = doc.value("comparisons")[0].toObject();
+    QCOMPARE(c.value("mode").toString(), QStringLiteral("configurations"));
+    QCOMPARE(c.value("status").toString(), QStringLiteral("different"));
+    QCOMPARE(c.value("images").toObject().value("bank.bin").toString(), QStringLiteral("differ"));
+    const QJsonArray d = c.value("differences").toArray();
+    QCOMPARE(d.size(), 2);
+    const QJsonObject p = d[0].toObject();
+    QCOMPARE(p.value("path").toString(), QStringLiteral("ParGen.xml/Ser_ID"));
+    QCOMPARE(p.value("label").toString(), QStringLiteral("Modbus Slave / ID Device"));
+    QCOMPARE(p.value("a").toString(), QStringLiteral("1"));
+    QCOMPARE(p.value("b").toString(), QStringLiteral("$10"));
+    QCOMPARE(p.value("kind").toString(), QStringLiteral("value"));
+    QCOMPARE(p.value("affectsImages").toBool(), true);
+    const QJsonObject row = d[1].toObject();
+    QCOMPARE(row.value("path").toString(), QStringLiteral("sdo.xml/DeviceNet_IN/3"));
+    QCOMPARE(row.value("kind").toString(), QStringLiteral("onlyInB"));
+    QCOMPARE(row.value("a").toString(), QStringLiteral("(no row)"));
+    QCOMPARE(row.value("b").toString(), QStringLiteral("16 | 1 | 1 | "));
+}
+
+void TestCli::diffBankFiles()
+{
+    QTemporaryDir dir;
+    const QString conf = makeConfig(dir, parGenXml(), sdoXml());
+    const QString bin = conf + QStringLiteral("/bin");
+
+    // Never compiled: stale, both files missing.
+    Run r = runCli({QStringLiteral("diff"), QStringLiteral("--bin"), conf});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{"bank.bin: 42 bytes | (no file)", "bank2.bin: 8192 bytes | (no file)",
+                          "The bank files are stale."}));
+
+    QCOMPARE(runCli({QStringLiteral("compile"), conf}).code, 0);
+    r = runCli({QStringLiteral("diff"), conf, bin});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("The bank files are up to date.\n"));
+
+    // Changed after the compile: the bank files are stale, decoded to names;
+    // the bin folder given first takes side A.
+    QVERIFY(writeFile(conf + QStringLiteral("/ParGen.xml"), parGenXml({{"Ser_Par", "1"}})));
+    r = runCli({QStringLiteral("diff"), bin, conf});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{"bank.bin Ser_Par: 2 (ODD) | 1 (EVEN)", "bank2.bin Serial_Parity: 1 (odd) | 2 (even)",
+                          "bank2.bin Serial2_Parity: 1 (odd) | 2 (even)",
+                          "bank2.bin Checksum: 3627 (verified) | 3629 (verified)", "The bank files are stale."}));
+
+    const Run j = runCli({QStringLiteral("diff"), QStringLiteral("--bin"), QStringLiteral("--json"), conf});
+    QCOMPARE(j.code, 1);
+    const QJsonObject c = QJsonDocument::fromJson(j.out).object().value("comparisons")[0].toObject();
+    QCOMPARE(c.value("mode").toString(), QStringLiteral("bankFiles"));
+    QCOMPARE(c.value("bankFiles").toString(), QStringLiteral("stale"));
+    QCOMPARE(c.value("differences")[0].toObject().value("path").toString(), QStringLiteral("bank.bin/Ser_Par"));
+    QCOMPARE(c.value("differences")[0].toObject().value("a").toString(), QStringLiteral("1"));
+
+    // Two bin folders cannot be compared here.
+    r = runCli({QStringLiteral("diff"), bin, bin});
+    QCOMPARE(r.code, 2);
+}
+
+namespace {
+
+// Text of a PDF, by poppler's pdftotext; null when the tool is missing.
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return -1;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestCli::sheet()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QFAIL("pdftotext (poppler-utils) is missing: scripts/setup installs it");
+    QTemporaryDir dir;
+    const QString conf = dir.filePath(QStringLiteral("Line 7 <west>"));
+    QVERIFY(writeFile(conf + QStringLiteral("/ParGen.xml"), parGenXml({{"Eth_EN_GAT", "1"}})));
+    QVERIFY(writeFile(conf + QStringLiteral("/sdo.xml"),
+                      sdoXmlRaw(QStringLiteral("<row Address=\"40001\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"2\" "
+                                               "Mnemonic=\"Tank &lt;b&gt;level&lt;/b&gt;\"/>"),
+                                QString())));
+    QVERIFY(writeFile(conf + QStringLiteral("/bin/bank.bin"), "stale"));
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    Run r = runCli({QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, (pdf + QStringLiteral(": 2 pages\n")).toUtf8());
+    QCOMPARE(pdfPages(pdf), 2);
+    const QString text = pdfText(pdf);
+    const QString flat = text.simplified();
+    for (const QString &expected : {
+             QStringLiteral("Commissioning Sheet"), QStringLiteral("Configuration Line 7 <west>"),
+             QStringLiteral("Program Version 2.003"), QStringLiteral("Modbus Slave Parity ODD"),
+             QStringLiteral("DeviceNet Slave Number Byte IN 4"), QStringLiteral("IP ADDRESS 192.168.0.10"),
+             QStringLiteral("GATEWAY 192.168.0.1 (enabled)"), QStringLiteral("DeviceNet IN --> Modbus Read"),
+             QStringLiteral("40001 1 2 Tank <b>level</b>"), QStringLiteral("Modbus Write --> DeviceNet OUT"),
+             QStringLiteral("(no rows)"),
+             // Recompiled: the stale bank.bin in bin does not count.
+             QStringLiteral("bank.bin 30 bytes"), QStringLiteral("bank2.bin 8192 bytes"),
+             QStringLiteral("Signatures"), QStringLiteral("Commissioned by"), QStringLiteral("Page 2 of 2"),
+         })
+        QVERIFY2(flat.contains(expected), qPrintable(expected + QStringLiteral("\n---\n") + text));
+    QVERIFY(!flat.contains(QStringLiteral("stale")));
+
+    // The largest map runs over many pages, each with its page number.
+    const QString big = dir.filePath(QStringLiteral("Big"));
+    QVERIFY(writeFile(big + QStringLiteral("/ParGen.xml"), parGenXml({{"DN_NB_IN", "455"}, {"DN_NB_OUT", "455"}})));
+    QVERIFY(writeFile(big + QStringLiteral("/sdo.xml"), sdoXml(numberedRows(455), numberedRows(455))));
+    QVERIFY(QDir::setCurrent(dir.path()));
+    r = runCli({QStringLiteral("sheet"), big, conf, dir.filePath(QStringLiteral("absent"))});
+    QCOMPARE(r.code, 1);
+    const int pages = pdfPages(dir.filePath(QStringLiteral("Big.pdf")));
+    QVERIFY2(pages > 10, qPrintable(QString::number(pages)));
+    const QString bigText = pdfText(dir.filePath(QStringLiteral("Big.pdf")));
+    QVERIFY(bigText.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    QVERIFY(bigText.contains(QStringLiteral("40454")));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Line 7 <west>.pdf"))));
+    QVERIFY(r.err.contains("absent"));
+
+    // Two configurations of one name: the second sheet would overwrite the
+    // first, so it is refused.
+    const QString twin = dir.filePath(QStringLiteral("other/Big"));
+    QVERIFY(writeFile(twin + QStringLiteral("/ParGen.xml"), parGenXml()));
+    r = runCli({QStringLiteral("sheet"), big, twin});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("already the sheet of another folder named Big"), r.err);
+    QCOMPARE(pdfPages(dir.filePath(QStringLiteral("Big.pdf"))), pages); // the first one's
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -90,6 +90,8 @@ void TestMainWindow::guardWithoutConfiguration_data()
     QTest::newRow("Set Access") << "Btn_Set_Access";
     QTest::newRow("Update Device UDP") << "Btn_CreateBin";
     QTest::newRow("Update Device Ser") << "Btn_CreateBinSer";
+    QTest::newRow("Compare") << "Btn_Compare";
+    QTest::newRow("Print sheet") << "Btn_Print_Sheet";
 }
 
 void TestMainWindow::guardWithoutConfiguration()

@@ -9,7 +9,7 @@ command -v dpkg-deb >/dev/null || { echo "dpkg-deb missing"; exit 1; }
 deb=$(ls "$out"/ru40517_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/ru40517 ./usr/bin/ru40517-cli ./usr/share/applications/ru40517.desktop \
-         ./usr/share/icons/hicolor/scalable/apps/ru40517.svg; do
+         ./usr/share/icons/hicolor/scalable/apps/ru40517.svg ./usr/share/man/man1/ru40517-cli.1.gz; do
   echo "$contents" | grep -q " $f\$" || { echo "missing $f"; exit 1; }
 done
 info=$(dpkg-deb -I "$deb")
@@ -23,4 +23,9 @@ grep -q 'setcap cap_net_raw+ep /usr/bin/ru40517' "$out/control/postinst" || { ec
 # The installed binaries run.
 dpkg-deb -x "$deb" "$out/root"
 [ "$("$out/root/usr/bin/ru40517-cli" --version)" = "2.003" ] || { echo "cli does not run"; exit 1; }
+# The manual page reads as one and names every command.
+page=$(gzip -dc "$out/root/usr/share/man/man1/ru40517-cli.1.gz")
+for c in compile check diff sheet inspect; do
+  echo "$page" | grep -q "^\.BI* $c" || { echo "manual page lacks $c"; exit 1; }
+done
 echo "package ok: $(basename "$deb")"

@@ -24,12 +24,14 @@ quint32 u32At(const QByteArray &d, qsizetype at)
     return qFromLittleEndian<quint32>(bytesOf(d) + at);
 }
 
-QString line(const QString &name, const QString &value, const QString &meaning = {})
+// One named value: a line of the text and a field.
+void put(BankDescription &r, const QString &name, const QString &value, const QString &meaning = {})
 {
     QString l = QStringLiteral("  %1 %2").arg(name, -22).arg(value);
     if (!meaning.isEmpty())
         l += QStringLiteral("  ") + meaning;
-    return l + u'\n';
+    r.text += l + u'\n';
+    r.fields.append({name, value, meaning});
 }
 
 QString pick(qint64 index, std::initializer_list<const char *> items)
@@ -45,13 +47,17 @@ QString serialRateName(int index)
                         "57600 bit/s", "115200 bit/s"});
 }
 
-QString rowLine(int n, quint16 address, quint16 hi, quint16 lo)
+void putRow(BankDescription &r, const QString &list, int n, quint16 address, quint16 hi, quint16 lo)
 {
-    return QStringLiteral("    %1: Address %2, Add_DeviceNet_Hi %3, Add_DeviceNet_Lo %4\n")
-        .arg(n, 3)
-        .arg(address)
-        .arg(hi)
-        .arg(lo);
+    r.text += QStringLiteral("    %1: Address %2, Add_DeviceNet_Hi %3, Add_DeviceNet_Lo %4\n")
+                  .arg(n, 3)
+                  .arg(address)
+                  .arg(hi)
+                  .arg(lo);
+    const QString at = list + u'/' + QString::number(n) + u'/';
+    r.fields.append({at + QStringLiteral("Address"), QString::number(address), {}});
+    r.fields.append({at + QStringLiteral("Add_DeviceNet_Hi"), QString::number(hi), {}});
+    r.fields.append({at + QStringLiteral("Add_DeviceNet_Lo"), QString::number(lo), {}});
 }
 
 QString rowCount(quint32 n)
@@ -88,34 +94,36 @@ BankDescription describeBank1(const QByteArray &d)
     QString &t = r.text;
     const quint32 a = u32At(d, 4);
     t += QStringLiteral("bank.bin, %1 bytes\n").arg(d.size());
-    t += line(QStringLiteral("parameter section"), QString::number(u32At(d, 0)));
-    t += line(QStringLiteral("access section"), QString::number(a));
+    put(r, QStringLiteral("parameter section"), QString::number(u32At(d, 0)));
+    put(r, QStringLiteral("access section"), QString::number(a));
     if (a == 20) {
         const uchar *p = bytesOf(d) + kBank1ParameterStart;
         t += QStringLiteral("Parameters\n");
-        t += line(QStringLiteral("Ser_Baud"), QString::number(p[0]), serialRateName(p[0]));
-        t += line(QStringLiteral("Ser_Par"), QString::number(p[1]), pick(p[1], {"NONE", "EVEN", "ODD"}));
-        t += line(QStringLiteral("Ser_ID"), QString::number(p[2]), QStringLiteral("Modbus slave ID"));
-        t += line(QStringLiteral("serial interface"), QString::number(p[3]),
+        put(r, QStringLiteral("Ser_Baud"), QString::number(p[0]), serialRateName(p[0]));
+        put(r, QStringLiteral("Ser_Par"), QString::number(p[1]), pick(p[1], {"NONE", "EVEN", "ODD"}));
+        put(r, QStringLiteral("Ser_ID"), QString::number(p[2]), QStringLiteral("Modbus slave ID"));
+        put(r, QStringLiteral("serial interface"), QString::number(p[3]),
                   p[3] == 1 ? QStringLiteral("RS232") : p[3] == 0 ? QStringLiteral("RS485 / RS422") : QStringLiteral("not 0 or 1"));
-        t += line(QStringLiteral("ASCII framing"), QString::number(p[4]),
+        put(r, QStringLiteral("ASCII framing"), QString::number(p[4]),
                   p[4] == 1   ? QStringLiteral("yes (Modbus ASCII or ASCII)")
                   : p[4] == 0 ? QStringLiteral("no (Modbus RTU, JBUS or Binary)")
                               : QStringLiteral("not 0 or 1"));
-        t += line(QStringLiteral("DN_ID"), QString::number(p[5]), QStringLiteral("DeviceNet ID"));
-        t += line(QStringLiteral("DN_Baud"), QString::number(p[6]), pick(p[6], {"125K", "250K", "500K"}));
-        t += line(QStringLiteral("DN_NB_IN"), QString::number(u16At(d, 15)), QStringLiteral("DeviceNet input bytes"));
-        t += line(QStringLiteral("DN_NB_OUT"), QString::number(u16At(d, 17)), QStringLiteral("DeviceNet output bytes"));
-        t += line(QStringLiteral("Device_Type"), QString::number(p[11]), pick(p[11], {"ZO40517-R1", "ZO40517-R2"}));
+        put(r, QStringLiteral("DN_ID"), QString::number(p[5]), QStringLiteral("DeviceNet ID"));
+        put(r, QStringLiteral("DN_Baud"), QString::number(p[6]), pick(p[6], {"125K", "250K", "500K"}));
+        put(r, QStringLiteral("DN_NB_IN"), QString::number(u16At(d, 15)), QStringLiteral("DeviceNet input bytes"));
+        put(r, QStringLiteral("DN_NB_OUT"), QString::number(u16At(d, 17)), QStringLiteral("DeviceNet output bytes"));
+        put(r, QStringLiteral("Device_Type"), QString::number(p[11]), pick(p[11], {"ZO40517-R1", "ZO40517-R2"}));
         if (p[3] > 1)
             r.faults += QStringLiteral("the serial interface byte is %1, not 0 or 1").arg(p[3]);
         if (p[4] > 1)
             r.faults += QStringLiteral("the ASCII framing byte is %1, not 0 or 1").arg(p[4]);
     } else {
         t += QStringLiteral("Parameters: none (no ParGen.xml)\n");
+        r.fields.append({QStringLiteral("Parameters"), QStringLiteral("none"), QStringLiteral("no ParGen.xml")});
     }
     if (d.size() == qsizetype(a)) {
         t += QStringLiteral("Access map: none (no sdo.xml)\n");
+        r.fields.append({QStringLiteral("Access map"), QStringLiteral("none"), QStringLiteral("no sdo.xml")});
         return r;
     }
     const int counts[2] = {u16At(d, a), u16At(d, a + 2)};
@@ -123,8 +131,9 @@ BankDescription describeBank1(const QByteArray &d)
     const char *names[2] = {"DeviceNet_IN", "DeviceNet_OUT"};
     for (int l = 0; l < 2; ++l) {
         t += QStringLiteral("%1: %2\n").arg(QLatin1String(names[l]), rowCount(quint32(counts[l])));
+        r.fields.append({QLatin1String(names[l]) + QStringLiteral("/rows"), QString::number(counts[l]), {}});
         for (int i = 0; i < counts[l]; ++i, at += 6)
-            t += rowLine(i + 1, u16At(d, at), u16At(d, at + 2), u16At(d, at + 4));
+            putRow(r, QLatin1String(names[l]), i + 1, u16At(d, at), u16At(d, at + 2), u16At(d, at + 4));
         if (counts[l] > kAccessTableEntries)
             r.faults += QStringLiteral("%1 has %2 rows, more than a table holds (%3)")
                             .arg(QLatin1String(names[l]))
@@ -160,34 +169,34 @@ BankDescription describeBank2(const QByteArray &d)
     t += QStringLiteral("bank2.bin, %1 bytes\n").arg(d.size());
     t += QStringLiteral("Parameter block, from byte %1\n").arg(blockAt);
     const auto rate = [](quint32 v) { return QStringLiteral("%1 bit/s").arg(v); };
-    t += line(QStringLiteral("DN_Baud_Rate"), rate(b.DN_Baud_Rate));
-    t += line(QStringLiteral("DN_Baud_Rate_2"), rate(b.DN_Baud_Rate_2));
-    t += line(QStringLiteral("Serial_Baud_Rate"), rate(b.Serial_Baud_Rate));
-    t += line(QStringLiteral("Serial_Data_Bits"), QString::number(b.Serial_Data_Bits));
-    t += line(QStringLiteral("Serial_Parity"), QString::number(b.Serial_Parity), parityName(b.Serial_Parity));
-    t += line(QStringLiteral("Modbus_ID"), QString::number(b.Modbus_ID), QStringLiteral("Modbus slave ID"));
-    t += line(QStringLiteral("DeviceNet_ID"), QString::number(b.DeviceNet_ID), QStringLiteral("DeviceNet ID"));
-    t += line(QStringLiteral("IP_Address"), octets(b.IP_Address));
-    t += line(QStringLiteral("Subnet_Mask"), octets(b.Subnet_Mask));
-    t += line(QStringLiteral("Gateway"), octets(b.Gateway),
+    put(r, QStringLiteral("DN_Baud_Rate"), rate(b.DN_Baud_Rate));
+    put(r, QStringLiteral("DN_Baud_Rate_2"), rate(b.DN_Baud_Rate_2));
+    put(r, QStringLiteral("Serial_Baud_Rate"), rate(b.Serial_Baud_Rate));
+    put(r, QStringLiteral("Serial_Data_Bits"), QString::number(b.Serial_Data_Bits));
+    put(r, QStringLiteral("Serial_Parity"), QString::number(b.Serial_Parity), parityName(b.Serial_Parity));
+    put(r, QStringLiteral("Modbus_ID"), QString::number(b.Modbus_ID), QStringLiteral("Modbus slave ID"));
+    put(r, QStringLiteral("DeviceNet_ID"), QString::number(b.DeviceNet_ID), QStringLiteral("DeviceNet ID"));
+    put(r, QStringLiteral("IP_Address"), octets(b.IP_Address));
+    put(r, QStringLiteral("Subnet_Mask"), octets(b.Subnet_Mask));
+    put(r, QStringLiteral("Gateway"), octets(b.Gateway),
               b.Gateway == std::array<quint8, 4>{255, 255, 255, 255} ? QStringLiteral("no gateway") : QString());
-    t += line(QStringLiteral("Eth_Port_1"), QString::number(b.Eth_Port_1));
-    t += line(QStringLiteral("Eth_Port_2"), QString::number(b.Eth_Port_2));
-    t += line(QStringLiteral("Eth_Port_3"), QString::number(b.Eth_Port_3));
-    t += line(QStringLiteral("Eth_Port_4"), QString::number(b.Eth_Port_4));
-    t += line(QStringLiteral("Serial2_Baud_Rate"), rate(b.Serial2_Baud_Rate));
-    t += line(QStringLiteral("Serial2_Data_Bits"), QString::number(b.Serial2_Data_Bits));
-    t += line(QStringLiteral("Serial2_Parity"), QString::number(b.Serial2_Parity), parityName(b.Serial2_Parity));
-    t += line(QStringLiteral("Serial_Flags"), QStringLiteral("0x%1").arg(b.Serial_Flags, 2, 16, QLatin1Char('0')),
+    put(r, QStringLiteral("Eth_Port_1"), QString::number(b.Eth_Port_1));
+    put(r, QStringLiteral("Eth_Port_2"), QString::number(b.Eth_Port_2));
+    put(r, QStringLiteral("Eth_Port_3"), QString::number(b.Eth_Port_3));
+    put(r, QStringLiteral("Eth_Port_4"), QString::number(b.Eth_Port_4));
+    put(r, QStringLiteral("Serial2_Baud_Rate"), rate(b.Serial2_Baud_Rate));
+    put(r, QStringLiteral("Serial2_Data_Bits"), QString::number(b.Serial2_Data_Bits));
+    put(r, QStringLiteral("Serial2_Parity"), QString::number(b.Serial2_Parity), parityName(b.Serial2_Parity));
+    put(r, QStringLiteral("Serial_Flags"), QStringLiteral("0x%1").arg(b.Serial_Flags, 2, 16, QLatin1Char('0')),
               QStringLiteral("%1, %2")
                   .arg(b.Serial_Flags & kFlagRs232 ? QStringLiteral("RS232") : QStringLiteral("RS485 / RS422"),
                        b.Serial_Flags & kFlagAscii ? QStringLiteral("ASCII framing") : QStringLiteral("no ASCII framing")));
-    t += line(QStringLiteral("DN_Bytes_In"), QString::number(b.DN_Bytes_In), QStringLiteral("DeviceNet input bytes"));
-    t += line(QStringLiteral("DN_Bytes_Out"), QString::number(b.DN_Bytes_Out), QStringLiteral("DeviceNet output bytes"));
-    t += line(QStringLiteral("Table_In_Address"), hexAddress(b.Table_In_Address));
-    t += line(QStringLiteral("Table_Out_Address"), hexAddress(b.Table_Out_Address));
-    t += line(QStringLiteral("Rows_In"), QString::number(b.Rows_In));
-    t += line(QStringLiteral("Rows_Out"), QString::number(b.Rows_Out));
+    put(r, QStringLiteral("DN_Bytes_In"), QString::number(b.DN_Bytes_In), QStringLiteral("DeviceNet input bytes"));
+    put(r, QStringLiteral("DN_Bytes_Out"), QString::number(b.DN_Bytes_Out), QStringLiteral("DeviceNet output bytes"));
+    put(r, QStringLiteral("Table_In_Address"), hexAddress(b.Table_In_Address));
+    put(r, QStringLiteral("Table_Out_Address"), hexAddress(b.Table_Out_Address));
+    put(r, QStringLiteral("Rows_In"), QString::number(b.Rows_In));
+    put(r, QStringLiteral("Rows_Out"), QString::number(b.Rows_Out));
 
     if (b.Serial_Flags & ~(kFlagRs232 | kFlagAscii))
         r.faults += QStringLiteral("Serial_Flags has bits other than 0 and 1 set");
@@ -218,7 +227,7 @@ BankDescription describeBank2(const QByteArray &d)
         t += QStringLiteral("%1: %2 in use\n").arg(QLatin1String(tableNames[l]), rowCount(rows[l]));
         for (quint32 i = 0; i < used; ++i) {
             const qsizetype at = base + 6 * qsizetype(i);
-            t += rowLine(int(i) + 1, u16At(d, at), u16At(d, at + 2), u16At(d, at + 4));
+            putRow(r, QLatin1String(tableNames[l]), int(i) + 1, u16At(d, at), u16At(d, at + 2), u16At(d, at + 4));
         }
         if (rows[l] > quint32(kAccessTableEntries))
             r.faults += QStringLiteral("%1 counts %2 rows, more than its %3 entries")
@@ -246,6 +255,9 @@ BankDescription describeBank2(const QByteArray &d)
     const qsizetype sumAt = kBank2Size - 4;
     const quint32 stored = u32At(d, sumAt);
     const quint32 computed = byteSum(d.constData() + blockAt, sumAt - blockAt);
+    r.fields.append({QStringLiteral("Checksum"), QString::number(stored),
+                     stored == computed ? QStringLiteral("verified")
+                                        : QStringLiteral("WRONG, the bytes sum to %1").arg(computed)});
     if (stored == computed) {
         t += QStringLiteral("Checksum %1 (bytes %2 to %3): verified\n").arg(stored).arg(blockAt).arg(sumAt - 1);
     } else {

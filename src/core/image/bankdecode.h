@@ -2,16 +2,24 @@
 // Reads bank.bin and bank2.bin back into text a person can check: every
 // named value with its meaning, the table rows in use, the checksum.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace ru {
+
+struct BankField {
+    QString name;    // "Ser_Baud", "DeviceNet_IN/3/Address", "Checksum"
+    QString value;
+    QString meaning; // what the value stands for, when it needs saying
+};
 
 struct BankDescription {
     enum class Kind { Neither, Bank1, Bank2 };
     Kind kind = Kind::Neither;
     QString text;       // the decoded file, one value a line; for Neither the reason
     QStringList faults; // what a compiled file could not hold (a wrong checksum, ...)
+    QList<BankField> fields; // every value of the text, in its order
 };
 
 // A file is taken as bank2.bin when it has exactly its 8,192 bytes, as

@@ -216,6 +216,65 @@ enum : int {
     LinesLeftOutOf = 1352,
     LinesLeftOutEnds = 1353,
     LinesLeftOutSaveAnyway = 1354,
+
+    // Comparison of configurations and bank files, commissioning sheet
+    SheetTitle = 1400,
+    SheetConfiguration = 1401,
+    SheetDate = 1402,
+    SheetProgramVersion = 1403,
+    SheetCommunicationParameters = 1404,
+    SheetBankFiles = 1405,
+    SheetFile = 1406,
+    SheetLength = 1407,
+    SheetDeviceChecksum = 1408,
+    SheetSha256 = 1409,
+    SheetSignatures = 1410,
+    SheetConfiguredBy = 1411,
+    SheetCommissionedBy = 1412,
+    SheetName = 1413,
+    SheetSignature = 1414,
+    SheetPage = 1415,      // "Page " n
+    SheetPageOf = 1416,    // " of " total
+    SheetByteUsage = 1417,
+    SheetUnused = 1418,
+    SheetUsedOnce = 1419,
+    SheetUsedMore = 1420,
+    SheetBeyondCount = 1421, // followed by the byte numbers
+    SheetNoRows = 1422,
+    SheetEnabled = 1423,
+    SheetNotEnabled = 1424,
+    SheetNoChoice = 1425,
+    SheetFaults = 1426,
+    SheetProduct = 1427,
+    SheetFolder = 1428,
+    SheetBytes = 1429,       // " bytes" after a length
+    CompareAction = 1430,
+    CompareHint = 1431,
+    PrintSheetAction = 1432,
+    PrintSheetHint = 1433,
+    CompareTitle = 1434,
+    CompareWhere = 1435,
+    CompareNote = 1436,
+    CompareSpelling = 1437,
+    CompareMnemonicOnly = 1438,
+    CompareNotInImages = 1439,
+    CompareLine = 1440,        // "line " n
+    CompareMissing = 1441,
+    CompareNoFile = 1442,
+    CompareNoRow = 1443,
+    CompareImagesIdentical = 1444,
+    CompareImagesDiffer = 1445, // followed by the file names
+    CompareEqual = 1446,
+    CompareBanksFresh = 1447,
+    CompareBanksStale = 1448,
+    ComparePickSecond = 1449,
+    CompareClose = 1450,
+    CompareDoesNotCompile = 1451, // after the folder, before the compile's error
+    CompareDifferences = 1452,    // followed by the count
+    CompareNotABank = 1453,       // before why
+    SheetWritten = 1454,
+    SheetByteCount = 1455,      // "byte count " n
+    CompareBytesDifferUnnamed = 1456, // after a count
 };
 
 } // namespace ru::Text

@@ -1,6 +1,10 @@
 #include "ui/app/mainwindow.h"
 
 #include "ui/access/accessmapdialog.h"
+#include "ui/compare/comparedialog.h"
+#include "core/plant/plantfolder.h"
+#include "core/plant/sheetdata.h"
+#include "sheet/commissioningsheet.h"
 #include "core/app/appstate.h"
 #include "core/app/maker.h"
 #include "core/app/settings.h"
@@ -17,6 +21,11 @@
 #include "ui/update/updatedialog.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QDesktopServices>
 #include <QPainter>
 #include <QUrl>
@@ -107,6 +116,10 @@ void MainWindow::createContents(const QString &baseDir)
     Btn_CreateBin = makeButton(this, "Btn_CreateBin", Glyph::UpdateUdp, 30, QRect(80, 244, 170, 36));
     Btn_CreateBinSer = makeButton(this, "Btn_CreateBinSer", Glyph::UpdateSer, 30, QRect(258, 244, 170, 36));
     Btn_Set_Access->setText(QStringLiteral("Set Access"));
+    // Beside Steps 2 and 3, in the column of Open and of the serial update:
+    // the two act on the active configuration as the steps do.
+    Btn_Compare = makeButton(this, "Btn_Compare", Glyph::Compare, 30, QRect(258, 156, 170, 36));
+    Btn_Print_Sheet = makeButton(this, "Btn_Print_Sheet", Glyph::Sheet, 30, QRect(258, 200, 170, 36));
 
     L_Zorvik = makeLabel(this, "L_Zorvik", 565, 260, bold);
     L_Zorvik->setCursor(Qt::PointingHandCursor);
@@ -121,6 +134,8 @@ void MainWindow::createContents(const QString &baseDir)
     connectConfigurationStep(Btn_Set_Access, [this] { editAccessMap(); });
     connectConfigurationStep(Btn_CreateBin, [this] { updateDevice(UpdateDialog::Ethernet); });
     connectConfigurationStep(Btn_CreateBinSer, [this] { updateDevice(UpdateDialog::Serial); });
+    connectConfigurationStep(Btn_Compare, [this] { compareConfiguration(); });
+    connectConfigurationStep(Btn_Print_Sheet, [this] { printSheet(); });
 
     // 244 + 152: the client height follows the Step 4 buttons.
     setFixedClientSize(this, 694, 396);
@@ -193,6 +208,10 @@ void MainWindow::retranslate()
     Btn_CreateBin->setToolTip(s.text(Text::UpdateDeviceEthernetHint));
     Btn_CreateBinSer->setText(s.text(Text::UpdateDeviceSerial));
     Btn_CreateBinSer->setToolTip(s.text(Text::UpdateDeviceSerialHint));
+    Btn_Compare->setText(s.text(Text::CompareAction));
+    Btn_Compare->setToolTip(s.text(Text::CompareHint));
+    Btn_Print_Sheet->setText(s.text(Text::PrintSheetAction));
+    Btn_Print_Sheet->setToolTip(s.text(Text::PrintSheetHint));
     if (!LL_Update->isHidden())
         LL_Update->setText(linkAnchor(downloadPageUrl(), s.text(Text::NewVersionLink)));
     showActiveConfiguration();
@@ -263,6 +282,48 @@ void MainWindow::updateDevice(UpdateDialog::Kind kind)
         return;
     }
     m_updateDialog->run(kind);
+}
+
+void MainWindow::compareConfiguration()
+{
+    const QString other = QFileDialog::getExistingDirectory(this, m_state.text(Text::ComparePickSecond),
+                                                            m_state.projectsDir);
+    if (!other.isEmpty())
+        compareWith(other);
+}
+
+void MainWindow::compareWith(const QString &other)
+{
+    const FolderKind kind = folderKind(other);
+    if (kind != FolderKind::Configuration && kind != FolderKind::BankFiles) {
+        MessageBox::error(this, notAConfigurationReason(other, kind));
+        return;
+    }
+    CompareDialog dialog(m_state, this);
+    dialog.compare(m_state.projectDir, other);
+    dialog.exec();
+}
+
+void MainWindow::printSheet()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(m_state.text(Text::SheetTitle) + u' ' + m_state.activeProject);
+    printer.setOutputFileName(QDir(QDir::homePath()).filePath(m_state.activeProject + QStringLiteral(".pdf")));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(m_state.text(Text::PrintSheetAction));
+    if (dialog.exec() == QDialog::Accepted)
+        printSheetOn(printer);
+}
+
+bool MainWindow::printSheetOn(QPagedPaintDevice &device)
+{
+    const SheetLoad load = loadSheetData(m_state.projectDir, m_state.texts, QDateTime::currentDateTime());
+    if (!load.ok) {
+        MessageBox::error(this, load.error);
+        return false;
+    }
+    paintCommissioningSheet(load.data, m_state.texts, device);
+    return true;
 }
 
 bool MainWindow::saveSettings()

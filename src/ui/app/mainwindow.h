@@ -5,6 +5,7 @@
 #include "ui/update/updatedialog.h"
 
 #include <QLabel>
+#include <QPagedPaintDevice>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -42,6 +43,15 @@ public:
     void editAccessMap();
     // Compiles the bank files, then runs the update dialog of that kind.
     void updateDevice(UpdateDialog::Kind kind);
+    // Compare...: picks a configuration or a bin folder and shows what
+    // differs from the active configuration.
+    void compareConfiguration();
+    void compareWith(const QString &other);
+    // Print sheet...: the commissioning sheet of the active configuration
+    // on a printer chosen in the standard print dialog (or a PDF file).
+    void printSheet();
+    // Draws the sheet on `device`; false after an error box.
+    bool printSheetOn(QPagedPaintDevice &device);
     // Writes the settings file; shows an error box when that fails.
     bool saveSettings();
     // One version check; the link shows when a newer version exists.
@@ -102,6 +112,8 @@ private:
     PictureButton *Btn_Set_Access;
     PictureButton *Btn_CreateBin;
     PictureButton *Btn_CreateBinSer;
+    PictureButton *Btn_Compare;
+    PictureButton *Btn_Print_Sheet;
     QLabel *L_Zorvik;
     QTimer *Timer_Update;
 };

@@ -134,6 +134,41 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
         }
         break;
     }
+    case Glyph::Compare: {
+        // Two sheets side by side, one line on them told apart.
+        p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);
+        const QRectF f = inset(0.1);
+        const QRectF left(f.left(), f.top(), f.width() * 0.46, f.height());
+        const QRectF right(f.right() - f.width() * 0.46, f.top(), f.width() * 0.46, f.height());
+        for (const QRectF &page : {left, right}) {
+            p.drawRect(page);
+            for (int i = 1; i < 5; ++i) {
+                const qreal y = page.top() + page.height() * i / 5;
+                p.setPen(QPen(i == 3 ? amber : grey, i == 3 ? w : w / 2));
+                p.drawLine(QPointF(page.left() + s * 0.04, y), QPointF(page.right() - s * 0.04, y));
+            }
+            p.setPen(QPen(grey, w / 2));
+        }
+        break;
+    }
+    case Glyph::Sheet: {
+        // A page with lines and a signature stroke.
+        p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);
+        const QRectF f = inset(0.1).adjusted(s * 0.1, 0, -s * 0.1, 0);
+        p.drawRect(f);
+        for (int i = 1; i < 4; ++i) {
+            const qreal y = f.top() + f.height() * i / 6;
+            p.drawLine(QPointF(f.left() + s * 0.06, y), QPointF(f.right() - s * 0.06, y));
+        }
+        pen(blue);
+        QPainterPath sign;
+        const qreal y = f.bottom() - f.height() * 0.22;
+        sign.moveTo(f.left() + s * 0.08, y);
+        sign.cubicTo(f.left() + s * 0.2, y - s * 0.12, f.left() + s * 0.25, y + s * 0.1, f.right() - s * 0.08, y - s * 0.04);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(sign);
+        break;
+    }
     case Glyph::Access: {
         QRectF f = inset(0.12);
         p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);

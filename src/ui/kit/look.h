@@ -37,7 +37,7 @@ void setFittedText(QLabel *label, const QString &text);
 enum class Glyph {
     None, Info, Options, Close, NewConfig, OpenConfig, Communication, Access,
     UpdateUdp, UpdateSer, Ok, Cancel, DeleteRow, InsertRow, CopyRow, PasteRow,
-    Refresh, Collapse, Expand, Flag
+    Refresh, Collapse, Expand, Flag, Compare, Sheet
 };
 void drawGlyph(QPainter &p, Glyph g, const QRectF &r);
 

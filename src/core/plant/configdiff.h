@@ -1,0 +1,75 @@
+#pragma once
+// What differs between two configurations, or between a configuration and
+// the bank files in a bin folder.
+//
+// Two configurations are compared on what the compile reads, field by
+// field: the 23 texts of ParGen.xml and the rows of sdo.xml, position by
+// position. A number spelled differently with the same value ("$10" and
+// "16") and a Mnemonic (never compiled) are told apart from differences that
+// reach the images, and both configurations are compiled to say whether
+// bank.bin and bank2.bin would differ.
+//
+// A configuration and a bin folder are compared on the bytes: the
+// configuration is compiled, and where a file differs its decoded values are
+// compared name by name, so the bank files are known to be fresh or stale.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ru {
+
+class StringTable;
+
+struct Difference {
+    enum class Section { Files, Parameters, ReadList, WriteList, Bank1, Bank2 };
+    enum class Kind {
+        Value,    // different values
+        Spelling, // the same number written differently
+        Mnemonic, // a Mnemonic, which the compile does not read
+        OnlyInA,  // a row or file only the first side has
+        OnlyInB,
+    };
+    Section section = Section::Parameters;
+    Kind kind = Kind::Value;
+    QString path;  // language-free: "ParGen.xml/Ser_Baud", "sdo.xml/DeviceNet_IN/3/Add_DeviceNet_Hi", "bank.bin/Ser_ID"
+    QString label; // as the windows name it: "Modbus Slave / Baudrate"
+    QString a, b;  // the values as stored or decoded; for a missing side its note ("(no row)")
+    QString aMeaning, bMeaning; // the list item an index names, a decoded value's meaning
+    bool affectsImages = true;  // this difference alone changes bank.bin or bank2.bin
+};
+
+struct ConfigDiff {
+    enum class Mode { Configurations, BankFiles };
+    Mode mode = Mode::Configurations;
+    bool bankFilesFirst = false; // BankFiles: the bin folder is side A
+    QList<Difference> differences;
+    QStringList errors; // a file that cannot be read, a configuration that does not compile
+
+    // Configurations: known when both compile.
+    bool imagesKnown = false;
+    bool bank1Differs = false;
+    bool bank2Differs = false;
+
+    bool equal() const { return differences.isEmpty() && errors.isEmpty(); }
+};
+
+// Both must be configuration folders.
+ConfigDiff diffConfigurations(const QString &a, const QString &b, const StringTable &lang);
+// `config` a configuration folder, `binFolder` the folder of bank.bin and
+// bank2.bin; side A is the bin folder when `bankFilesFirst`.
+ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bool bankFilesFirst,
+                             const StringTable &lang);
+
+// What to say beside a difference: spelled differently, mnemonic only, not
+// compiled; empty for a plain difference.
+QString differenceNote(const Difference &d, const StringTable &lang);
+// One line: the label, both values, the note.
+QString differenceLine(const Difference &d, const StringTable &lang);
+// The verdict: equal, images identical or differing, bank files fresh or stale.
+QString diffSummary(const ConfigDiff &diff, const StringTable &lang);
+
+// Stable names for the JSON output.
+const char *sectionName(Difference::Section s);
+const char *kindName(Difference::Kind k);
+
+} // namespace ru

@@ -1,0 +1,24 @@
+#pragma once
+// Every fault the two OK buttons would refuse in a stored configuration, in
+// the order the windows would report them one at a time.
+#include <QList>
+#include <QString>
+
+namespace ru {
+
+class StringTable;
+
+struct CheckFault {
+    QString file;    // ParGen.xml or sdo.xml
+    int message = 0; // string-table number; 0 for a file that cannot be read
+    QString text;    // as the user is shown it
+    QString element; // ParGen.xml element of a parameter fault
+    QString list;    // DeviceNet_IN or DeviceNet_OUT of a map fault
+    int line = 0;    // map line, from 1
+    QString field;   // attribute of a map fault
+};
+
+// `folder` must be a configuration folder (see folderKind()).
+QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &lang);
+
+} // namespace ru

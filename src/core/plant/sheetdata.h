@@ -1,0 +1,51 @@
+#pragma once
+// What the commissioning sheet of a configuration shows, gathered from its
+// folder: the parameters as the parameters window shows them, the map, the
+// bank files as the compile makes them now (not as they lie in bin, which
+// may be stale) and the faults the OK buttons would refuse.
+#include "core/access/sdo.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ru {
+
+class StringTable;
+
+struct SheetData {
+    struct Parameter {
+        QString group; // group caption, trimmed
+        QString label; // row caption
+        QString value; // as the window shows it
+    };
+    struct Bank {
+        QString name;
+        qsizetype length = 0;
+        QString deviceChecksum; // bank2.bin's stored sum; empty for bank.bin
+        QString sha256;         // hex, as sha256sum prints it
+    };
+
+    QString product;
+    QString name;   // the configuration's name: its folder's name
+    QString folder;
+    QDateTime date;
+    QString version;
+    QList<Parameter> parameters;
+    QList<AccessRow> in, out; // every row of sdo.xml, as the compile reads them
+    int byteIn = 455, byteOut = 455;
+    QList<Bank> banks;
+    QStringList faults;
+};
+
+struct SheetLoad {
+    bool ok = false;
+    QString error; // a file that cannot be read, a configuration that does not compile
+    SheetData data;
+};
+
+// `folder` must be a configuration folder.
+SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QDateTime &date);
+
+} // namespace ru

@@ -1,0 +1,409 @@
+#include "sheet/commissioningsheet.h"
+
+#include "core/lang/stringtable.h"
+#include "core/plant/byteuse.h"
+#include "core/lang/texts.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <functional>
+#include <optional>
+
+namespace ru {
+
+namespace {
+
+const QColor kInk(0x20, 0x20, 0x20);
+const QColor kGrey(0x70, 0x70, 0x70);
+const QColor kRule(0xB0, 0xB0, 0xB0);
+const QColor kHeaderFill(0xEE, 0xEE, 0xE6);
+const QColor kOnce(0xBF, 0xE8, 0xC0);
+const QColor kMore(0xF6, 0xB2, 0x6B);
+
+// Lays the sheet out top to bottom and breaks pages. It runs twice: once
+// without a painter to count the pages, then painting, so every footer
+// can say "Page n of N".
+class Layout {
+public:
+    Layout(QPagedPaintDevice &device, QPainter *painter, const SheetData &data, const StringTable &lang, int total)
+        : dev_(device), p_(painter), data_(data), lang_(lang), total_(total)
+    {
+        dpi_ = device.logicalDpiY();
+        width_ = device.width();
+        height_ = device.height();
+        body_ = font(9);
+        small_ = font(7.5);
+        tiny_ = font(5);
+        bold_ = font(9);
+        bold_.setBold(true);
+        heading_ = font(12);
+        heading_.setBold(true);
+        title_ = font(18);
+        title_.setBold(true);
+        mono_ = QFont(QStringLiteral("DejaVu Sans Mono"));
+        mono_.setStyleHint(QFont::Monospace);
+        mono_.setStyleStrategy(QFont::PreferNoShaping);
+        mono_.setPointSizeF(7);
+        top_ = lineHeight(small_) * 2;        // the page head
+        bottom_ = height_ - lineHeight(small_) * 2; // the footer
+        y_ = top_;
+        pageHead();
+    }
+
+    int pages() const { return page_; }
+
+    void finish() { footer(); }
+
+    void title(const QString &t)
+    {
+        const double h = lineHeight(title_) * 1.4;
+        ensure(h);
+        text(QRectF(0, y_, width_, h), title_, t, Qt::AlignLeft | Qt::AlignVCenter);
+        y_ += h;
+    }
+
+    void heading(const QString &t, double keepWith = 0)
+    {
+        const double h = lineHeight(heading_) * 1.8;
+        ensure(h + keepWith);
+        text(QRectF(0, y_ + lineHeight(heading_) * 0.6, width_, lineHeight(heading_)), heading_, t,
+             Qt::AlignLeft | Qt::AlignVCenter);
+        y_ += h;
+        rule(y_ - mm(0.8), kInk);
+    }
+
+    void gap(double millimetres) { y_ += mm(millimetres); }
+
+    void paragraph(const QString &t, const QFont &f)
+    {
+        const QRectF box = measure(f, t, width_, Qt::TextWrapAnywhere);
+        ensure(box.height());
+        text(QRectF(0, y_, width_, box.height()), f, t, Qt::AlignLeft | Qt::TextWrapAnywhere);
+        y_ += box.height() + mm(1);
+    }
+
+    // A table whose header repeats on every page it runs onto. Widths are
+    // fractions of the line.
+    void table(const QList<double> &widths, const QStringList &header, const QList<QStringList> &rows,
+               const QList<int> &monoColumns = {})
+    {
+        const QList<double> xs = columnEdges(widths);
+        const double pad = mm(1);
+        const auto rowHeight = [&](const QStringList &cells, const QFont &f, const QList<int> &mono, int wrap) {
+            double h = lineHeight(f);
+            for (int c = 0; c < cells.size() && c < widths.size(); ++c) {
+                const QFont &cf = mono.contains(c) ? mono_ : f;
+                h = std::max(h, measure(cf, cells[c], xs[c + 1] - xs[c] - 2 * pad, wrap).height());
+            }
+            return h + 2 * pad;
+        };
+        const double headerH = header.isEmpty() ? 0 : rowHeight(header, bold_, {}, Qt::TextWordWrap);
+        const auto drawRow = [&](const QStringList &cells, const QFont &f, double h, bool isHeader) {
+            if (cells.isEmpty())
+                return;
+            if (p_ && isHeader)
+                p_->fillRect(QRectF(0, y_, width_, h), kHeaderFill);
+            for (int c = 0; c < cells.size() && c < widths.size(); ++c) {
+                const QFont &cf = !isHeader && monoColumns.contains(c) ? mono_ : f;
+                text(QRectF(xs[c] + pad, y_ + pad, xs[c + 1] - xs[c] - 2 * pad, h - 2 * pad), cf, cells[c],
+                     Qt::AlignLeft | Qt::AlignTop | (isHeader ? Qt::TextWordWrap : Qt::TextWrapAnywhere));
+            }
+            y_ += h;
+            rule(y_, kRule);
+        };
+        ensure(headerH + (rows.isEmpty() ? 0 : rowHeight(rows.first(), body_, monoColumns, Qt::TextWrapAnywhere)));
+        drawRow(header, bold_, headerH, true);
+        for (const QStringList &r : rows) {
+            const double h = rowHeight(r, body_, monoColumns, Qt::TextWrapAnywhere);
+            if (y_ + h > bottom_) {
+                newPage();
+                drawRow(header, bold_, headerH, true);
+            }
+            drawRow(r, body_, h, false);
+        }
+    }
+
+    // One cell per DeviceNet byte, coloured by how many rows name it, with
+    // a legend; bytes named beyond the count are listed below.
+    void bytePicture(const ByteUseCount &u)
+    {
+        constexpr int kPerRow = 32;
+        const double cell = width_ / kPerRow;
+        const double cellH = cell * 0.7;
+        const int lines = (u.count + kPerRow - 1) / kPerRow;
+        const double legendH = lineHeight(small_) * 1.6;
+        ensure(lines * cellH + legendH + mm(2));
+        for (int b = 1; b <= u.count; ++b) {
+            const int i = b - 1;
+            const QRectF r((i % kPerRow) * cell, y_ + (i / kPerRow) * cellH, cell, cellH);
+            const int uses = u.uses[size_t(i)];
+            swatch(r, uses);
+            text(r, tiny_, QString::number(b), Qt::AlignCenter);
+        }
+        y_ += lines * cellH + mm(1.5);
+        // Legend
+        double x = 0;
+        const double s = lineHeight(small_);
+        const std::pair<int, int> keys[] = {{0, Text::SheetUnused}, {1, Text::SheetUsedOnce}, {2, Text::SheetUsedMore}};
+        for (const auto &[uses, message] : keys) {
+            swatch(QRectF(x, y_, s * 1.6, s), uses);
+            x += s * 2.1;
+            const QString t = lang_.text(message);
+            const double w = QFontMetricsF(small_, &dev_).horizontalAdvance(t);
+            text(QRectF(x, y_, w + s, s), small_, t, Qt::AlignLeft | Qt::AlignVCenter);
+            x += w + s * 1.5;
+        }
+        y_ += legendH;
+        if (!u.beyond.isEmpty()) {
+            QStringList numbers;
+            for (int b : u.beyond)
+                numbers << QString::number(b);
+            paragraph(lang_.text(Text::SheetBeyondCount) + numbers.join(QStringLiteral(", ")), small_);
+        }
+    }
+
+    // Two blocks side by side, each with Name, Date and Signature lines.
+    void signatures()
+    {
+        const double line = lineHeight(body_) * 2.6;
+        const double h = lineHeight(bold_) * 1.6 + 3 * line;
+        ensure(h);
+        const double colW = (width_ - mm(10)) / 2;
+        const int who[2] = {Text::SheetConfiguredBy, Text::SheetCommissionedBy};
+        for (int k = 0; k < 2; ++k) {
+            const double x = k * (colW + mm(10));
+            double yy = y_;
+            text(QRectF(x, yy, colW, lineHeight(bold_) * 1.6), bold_, lang_.text(who[k]),
+                 Qt::AlignLeft | Qt::AlignVCenter);
+            yy += lineHeight(bold_) * 1.6;
+            for (int field : {int(Text::SheetName), int(Text::SheetDate), int(Text::SheetSignature)}) {
+                text(QRectF(x, yy + line - lineHeight(small_) * 1.2, colW, lineHeight(small_)), small_,
+                     lang_.text(field), Qt::AlignLeft | Qt::AlignBottom);
+                if (p_) {
+                    p_->setPen(QPen(kInk, mm(0.2)));
+                    p_->drawLine(QPointF(x + colW * 0.3, yy + line - mm(1)), QPointF(x + colW, yy + line - mm(1)));
+                }
+                yy += line;
+            }
+        }
+        y_ += h;
+    }
+
+    double mm(double v) const { return v * dpi_ / 25.4; }
+    const QFont &body() const { return body_; }
+    const QFont &small() const { return small_; }
+
+private:
+    QFont font(double points) const
+    {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setStyleHint(QFont::SansSerif);
+        // No ligatures: a sheet's text must read back letter by letter
+        // (searched, copied, extracted).
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        f.setPointSizeF(points);
+        return f;
+    }
+
+    double lineHeight(const QFont &f) const { return QFontMetricsF(f, &dev_).height(); }
+
+    QRectF measure(const QFont &f, const QString &t, double w, int wrap = Qt::TextWordWrap) const
+    {
+        return QFontMetricsF(f, &dev_).boundingRect(QRectF(0, 0, w, 1e9), wrap, t);
+    }
+
+    QList<double> columnEdges(const QList<double> &widths) const
+    {
+        QList<double> xs{0};
+        for (double w : widths)
+            xs << xs.last() + w * width_;
+        return xs;
+    }
+
+    void text(const QRectF &r, const QFont &f, const QString &t, int flags)
+    {
+        if (!p_)
+            return;
+        p_->setFont(f);
+        p_->setPen(kInk);
+        p_->drawText(r, flags, t);
+    }
+
+    void rule(double y, const QColor &c)
+    {
+        if (!p_)
+            return;
+        p_->setPen(QPen(c, mm(0.15)));
+        p_->drawLine(QPointF(0, y), QPointF(width_, y));
+    }
+
+    void swatch(const QRectF &r, int uses)
+    {
+        if (!p_)
+            return;
+        p_->setPen(QPen(kRule, mm(0.1)));
+        p_->setBrush(uses == 0 ? QBrush(Qt::white) : QBrush(uses == 1 ? kOnce : kMore));
+        p_->drawRect(r);
+        if (uses > 1) {
+            // Hatched as well, so a grey print still tells it apart.
+            p_->setBrush(QBrush(kInk, Qt::BDiagPattern));
+            p_->drawRect(r);
+        }
+        p_->setBrush(Qt::NoBrush);
+    }
+
+    void ensure(double h)
+    {
+        if (y_ + h > bottom_ && y_ > top_)
+            newPage();
+    }
+
+    void pageHead()
+    {
+        text(QRectF(0, 0, width_, lineHeight(small_)), small_,
+             data_.product + QStringLiteral(" · ") + lang_.text(Text::SheetTitle) + QStringLiteral(" · ") + data_.name,
+             Qt::AlignLeft | Qt::AlignTop);
+        rule(lineHeight(small_) * 1.3, kRule);
+    }
+
+    void footer()
+    {
+        QString t = lang_.text(Text::SheetPage) + QString::number(page_);
+        if (total_ > 0)
+            t += lang_.text(Text::SheetPageOf) + QString::number(total_);
+        text(QRectF(0, height_ - lineHeight(small_), width_, lineHeight(small_)), small_, t,
+             Qt::AlignRight | Qt::AlignBottom);
+    }
+
+    void newPage()
+    {
+        footer();
+        if (p_)
+            dev_.newPage();
+        ++page_;
+        y_ = top_;
+        pageHead();
+    }
+
+    QPagedPaintDevice &dev_;
+    QPainter *p_;
+    const SheetData &data_;
+    const StringTable &lang_;
+    int total_;
+    int page_ = 1;
+    double dpi_ = 72, width_ = 0, height_ = 0, top_ = 0, bottom_ = 0, y_ = 0;
+    QFont body_, small_, tiny_, bold_, heading_, title_, mono_;
+};
+
+void layOut(Layout &l, const SheetData &d, const StringTable &lang)
+{
+    l.title(lang.text(Text::SheetTitle));
+    l.table({0.3, 0.7}, {lang.text(Text::SheetProduct), d.product},
+            {
+                {lang.text(Text::SheetConfiguration), d.name},
+                {lang.text(Text::SheetFolder), d.folder},
+                {lang.text(Text::SheetDate), QLocale::c().toString(d.date, QStringLiteral("yyyy-MM-dd HH:mm"))},
+                {lang.text(Text::SheetProgramVersion), d.version},
+            });
+
+    l.heading(lang.text(Text::SheetCommunicationParameters), l.mm(20));
+    QList<QStringList> params;
+    for (const SheetData::Parameter &p : d.parameters)
+        params.append({p.group, p.label, p.value});
+    l.table({0.3, 0.3, 0.4}, {}, params);
+
+    const struct {
+        int caption;
+        int header;
+        const QList<AccessRow> &rows;
+        int count;
+    } lists[2] = {{Text::ReadList, Text::ReadColumn0, d.in, d.byteIn}, {Text::WriteList, Text::WriteColumn0, d.out, d.byteOut}};
+    for (const auto &list : lists) {
+        l.heading(lang.text(list.caption), l.mm(40));
+        l.paragraph(lang.text(Text::SheetByteUsage) + QStringLiteral(", ") + lang.text(Text::SheetByteCount)
+                        + QString::number(list.count),
+                    l.small());
+        l.bytePicture(countByteUse(list.rows, list.count));
+        l.gap(2);
+        if (list.rows.isEmpty()) {
+            l.paragraph(lang.text(Text::SheetNoRows), l.body());
+            continue;
+        }
+        QList<QStringList> rows;
+        rows.reserve(list.rows.size());
+        for (qsizetype i = 0; i < list.rows.size(); ++i) {
+            const AccessRow &r = list.rows[i];
+            rows.append({QString::number(i + 1), r.Address, r.Add_DeviceNet_Hi, r.Add_DeviceNet_Lo, r.Mnemonic});
+        }
+        QStringList header;
+        for (int c = 0; c < 5; ++c)
+            header << lang.text(list.header + c);
+        l.table({0.07, 0.17, 0.19, 0.19, 0.38}, header, rows);
+    }
+
+    l.heading(lang.text(Text::SheetBankFiles), l.mm(20));
+    QList<QStringList> banks;
+    for (const SheetData::Bank &b : d.banks)
+        banks.append({b.name, QString::number(b.length) + lang.text(Text::SheetBytes), b.deviceChecksum, b.sha256});
+    l.table({0.12, 0.14, 0.19, 0.55},
+            {lang.text(Text::SheetFile), lang.text(Text::SheetLength), lang.text(Text::SheetDeviceChecksum), lang.text(Text::SheetSha256)}, banks,
+            {3});
+
+    if (!d.faults.isEmpty()) {
+        l.heading(lang.text(Text::SheetFaults));
+        for (const QString &f : d.faults)
+            l.paragraph(f, l.body());
+    }
+
+    l.heading(lang.text(Text::SheetSignatures), l.mm(45));
+    l.gap(2);
+    l.signatures();
+    l.finish();
+}
+
+} // namespace
+
+int paintCommissioningSheet(const SheetData &data, const StringTable &lang, QPagedPaintDevice &device)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 15, 12),
+                                     QPageLayout::Millimeter));
+    Layout counting(device, nullptr, data, lang, 0);
+    layOut(counting, data, lang);
+    QPainter painter(&device);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    Layout painting(device, &painter, data, lang, counting.pages());
+    layOut(painting, data, lang);
+    painter.end();
+    return painting.pages();
+}
+
+QByteArray commissioningSheetPdf(const SheetData &data, const StringTable &lang, int *pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setTitle(lang.text(Text::SheetTitle) + QStringLiteral(" ") + data.name);
+        writer.setCreator(QStringLiteral("RU40517 configurator ") + data.version);
+        const int n = paintCommissioningSheet(data, lang, writer);
+        if (pages)
+            *pages = n;
+    }
+    buffer.close();
+    return bytes;
+}
+
+SaveResult writeCommissioningSheet(const SheetData &data, const StringTable &lang, const QString &pdfPath, int *pages)
+{
+    return saveFileWhole(pdfPath, commissioningSheetPdf(data, lang, pages));
+}
+
+} // namespace ru

@@ -1,0 +1,215 @@
+// The comparison window and the two buttons of the main window that
+// compare and print the active configuration.
+#include "core/app/appstate.h"
+#include "ui/app/mainwindow.h"
+#include "ui/app/program.h"
+#include "ui/compare/comparedialog.h"
+#include "configfixture.h"
+#include "core/image/configimage.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
+#include "testutil.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPdfWriter>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace ru;
+using namespace ru::test;
+
+namespace {
+
+QString rowsWithMnemonics(const QList<QStringList> &rows)
+{
+    QString xml;
+    for (const QStringList &r : rows)
+        xml += QStringLiteral("<row Address=\"%1\" Add_DeviceNet_Hi=\"%2\" Add_DeviceNet_Lo=\"%3\" Mnemonic=\"%4\"/>")
+                   .arg(r[0].toHtmlEscaped(), r[1].toHtmlEscaped(), r[2].toHtmlEscaped(), r[3].toHtmlEscaped());
+    return xml;
+}
+
+QString makeConfig(const QString &folder, const QByteArray &parGen, const QByteArray &sdo)
+{
+    writeFile(folder + QStringLiteral("/ParGen.xml"), parGen);
+    writeFile(folder + QStringLiteral("/sdo.xml"), sdo);
+    return folder;
+}
+
+QStringList rowTexts(const QTableWidget *t, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < t->columnCount(); ++c)
+        cells << (t->item(row, c) ? t->item(row, c)->text() : QString());
+    return cells;
+}
+
+} // namespace
+
+class TestCompare : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBox::setTestMode(true); }
+    void cleanup() { MessageBox::setTestMode(false); }
+    void tableOrderAndHighlight();
+    void equalConfigurations();
+    void bankFiles();
+    void mainWindowButtons();
+    void printSheetOnDevice();
+};
+
+void TestCompare::tableOrderAndHighlight()
+{
+    QTemporaryDir dir;
+    AppState state;
+    state.texts.reset();
+    const QString a = makeConfig(dir.filePath(QStringLiteral("Line A")), parGenXml(),
+                                 sdoXmlRaw(rowsWithMnemonics({{"1", "0", "1", "Level <m>"}, {"2", "2", "3", ""}}),
+                                           rowsWithMnemonics({{"16", "0", "1", "Valve"}})));
+    // Differences in the write list, then the read list, then the
+    // parameters, so the order of the table is its own.
+    const QString b = makeConfig(dir.filePath(QStringLiteral("Line B")), parGenXml({{"Ser_Baud", "7"}, {"DN_ID", "$5"}}),
+                                 sdoXmlRaw(rowsWithMnemonics({{"1", "0", "1", "Level"}, {"2", "4", "3", ""}}),
+                                           rowsWithMnemonics({{"$10", "0", "1", "Valve"}, {"17", "1", "0", "Pump"}})));
+    CompareDialog dlg(state);
+    dlg.compare(a, b);
+    const QTableWidget *t = dlg.Grid_Differences;
+    QCOMPARE(t->horizontalHeaderItem(1)->text(), QStringLiteral("Line A"));
+    QCOMPARE(t->horizontalHeaderItem(2)->text(), QStringLiteral("Line B"));
+    QCOMPARE(t->horizontalHeaderItem(3)->text(), QStringLiteral("Note"));
+    const QList<QStringList> expected = {
+        {"Modbus Slave / Baudrate", "3 (9600)", "7 (115200)", ""},
+        {"DeviceNet Slave / ID Device", "5", "$5", "same value, spelled differently"},
+        {"DeviceNet IN --> Modbus Read, line 1, Mnemonic", "Level <m>", "Level", "mnemonic only, not compiled"},
+        {"DeviceNet IN --> Modbus Read, line 2, Address DeviceNet High", "2", "4", ""},
+        {"Modbus Write --> DeviceNet OUT, line 1, Address Register", "16", "$10", "same value, spelled differently"},
+        {"Modbus Write --> DeviceNet OUT, line 2", "(no row)", "17 | 1 | 0 | Pump", ""},
+    };
+    QCOMPARE(t->rowCount(), expected.size());
+    for (int r = 0; r < expected.size(); ++r) {
+        QCOMPARE(rowTexts(t, r), expected[r]);
+        // Both values of a row carry its colour; the label and note do not.
+        const QColor want = expected[r][3].isEmpty() ? CompareDialog::differsColour()
+                                                     : CompareDialog::looksDifferentColour();
+        QCOMPARE(t->item(r, 1)->background().color(), want);
+        QCOMPARE(t->item(r, 2)->background().color(), want);
+        QCOMPARE(t->item(r, 0)->background().style(), Qt::NoBrush);
+    }
+    QVERIFY(CompareDialog::differsColour() != CompareDialog::looksDifferentColour());
+    QCOMPARE(dlg.L_Summary->text(),
+             QStringLiteral("Differences: 6\nThe images would differ: bank.bin, bank2.bin"));
+    QCOMPARE(dlg.L_Summary->textFormat(), Qt::PlainText);
+
+    // A language file changes the notes and headers at once.
+    state.texts.applyLanguageData("STR1437 = gleicher Wert, anders geschrieben\r\nSTR1435 = Wo\r\n");
+    dlg.retranslate();
+    QCOMPARE(t->horizontalHeaderItem(0)->text(), QStringLiteral("Wo"));
+    QCOMPARE(t->item(1, 3)->text(), QStringLiteral("gleicher Wert, anders geschrieben"));
+}
+
+void TestCompare::equalConfigurations()
+{
+    QTemporaryDir dir;
+    AppState state;
+    state.texts.reset();
+    const QString a = makeConfig(dir.filePath(QStringLiteral("A")), parGenXml(), sdoXml());
+    const QString b = makeConfig(dir.filePath(QStringLiteral("B")), parGenXml(), sdoXml());
+    CompareDialog dlg(state);
+    dlg.compare(a, b);
+    QCOMPARE(dlg.Grid_Differences->rowCount(), 0);
+    QCOMPARE(dlg.L_Summary->text(), QStringLiteral("Differences: 0\nThe configurations are equal."));
+}
+
+void TestCompare::bankFiles()
+{
+    QTemporaryDir dir;
+    AppState state;
+    state.texts.reset();
+    const QString conf = makeConfig(dir.filePath(QStringLiteral("Conf")), parGenXml(), sdoXml());
+    ConfigImage image;
+    QVERIFY(image.compile(conf + QStringLiteral("/ParGen.xml"), conf + QStringLiteral("/sdo.xml")));
+    QVERIFY(image.saveBankFiles(conf));
+    QVERIFY(writeFile(conf + QStringLiteral("/ParGen.xml"), parGenXml({{"Ser_ID", "7"}})));
+
+    CompareDialog dlg(state);
+    dlg.compare(conf, conf + QStringLiteral("/bin"));
+    QCOMPARE(dlg.Grid_Differences->horizontalHeaderItem(2)->text(), QStringLiteral("Conf/bin"));
+    QCOMPARE(rowTexts(dlg.Grid_Differences, 0),
+             (QStringList{"bank.bin Ser_ID", "7 (Modbus slave ID)", "1 (Modbus slave ID)", ""}));
+    QVERIFY(dlg.L_Summary->text().endsWith(QStringLiteral("The bank files are stale.")));
+}
+
+void TestCompare::mainWindowButtons()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    MainWindow *w = p.mainWindow.get();
+    // Beside Steps 2 and 3, clear of every control the window had.
+    QCOMPARE(child<QAbstractButton>(w, QStringLiteral("Btn_Compare"))->geometry(), QRect(258, 156, 170, 36));
+    QCOMPARE(child<QAbstractButton>(w, QStringLiteral("Btn_Print_Sheet"))->geometry(), QRect(258, 200, 170, 36));
+    for (QWidget *other : {child<QWidget>(w, QStringLiteral("Btn_Open")), child<QWidget>(w, QStringLiteral("Btn_CreateBinSer")),
+                           child<QWidget>(w, QStringLiteral("Btn_Prm_Gen")), child<QWidget>(w, QStringLiteral("Btn_Set_Access")),
+                           child<QWidget>(w, QStringLiteral("L_Zorvik"))}) {
+        QVERIFY(!other->geometry().intersects(child<QAbstractButton>(w, QStringLiteral("Btn_Compare"))->geometry()));
+        QVERIFY(!other->geometry().intersects(child<QAbstractButton>(w, QStringLiteral("Btn_Print_Sheet"))->geometry()));
+    }
+    QCOMPARE(child<QAbstractButton>(w, QStringLiteral("Btn_Compare"))->text(), QStringLiteral("Compare\u2026"));
+    QCOMPARE(child<QAbstractButton>(w, QStringLiteral("Btn_Print_Sheet"))->text(), QStringLiteral("Print sheet\u2026"));
+    QCOMPARE(w->size(), QSize(694, 396));
+
+    // With a configuration: a folder that is neither kind is refused by
+    // name; a second configuration opens the table.
+    const QString a = makeConfig(dir.filePath(QStringLiteral("PROJECTS/A")), parGenXml(), sdoXml());
+    makeConfig(dir.filePath(QStringLiteral("PROJECTS/B")), parGenXml({{"DN_ID", "9"}}), sdoXml());
+    p.state.activateProject(QStringLiteral("A"));
+    QCOMPARE(p.state.projectDir, a);
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Empty"))));
+    MessageBox::clearShown();
+    w->compareWith(dir.filePath(QStringLiteral("Empty")));
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QVERIFY(MessageBox::shownTexts().first().contains(QStringLiteral("not a configuration folder")));
+
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CompareDialog *>(QApplication::activeModalWidget());
+        if (dlg) {
+            for (int r = 0; r < dlg->Grid_Differences->rowCount(); ++r)
+                seen << dlg->Grid_Differences->item(r, 0)->text();
+            dlg->accept();
+        }
+    });
+    w->compareWith(dir.filePath(QStringLiteral("PROJECTS/B")));
+    QCOMPARE(seen, QStringList{QStringLiteral("DeviceNet Slave / ID Device")});
+}
+
+void TestCompare::printSheetOnDevice()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    MainWindow *w = p.mainWindow.get();
+    makeConfig(dir.filePath(QStringLiteral("PROJECTS/Pump 2")), parGenXml(), sdoXml());
+    p.state.activateProject(QStringLiteral("Pump 2"));
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QVERIFY(w->printSheetOn(writer));
+    }
+    const QByteArray bytes = readFile(pdf);
+    QVERIFY(bytes.startsWith("%PDF"));
+    QVERIFY(bytes.contains("/Count 2"));
+
+    // A configuration that does not compile: an error box, nothing drawn.
+    writeFile(dir.filePath(QStringLiteral("PROJECTS/Pump 2/ParGen.xml")), parGenXml({{"Ser_Baud", "x"}}));
+    MessageBox::clearShown();
+    QPdfWriter writer(dir.filePath(QStringLiteral("none.pdf")));
+    QVERIFY(!w->printSheetOn(writer));
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QVERIFY(MessageBox::shownTexts().first().contains(QStringLiteral("\"x\"")));
+}
+
+QTEST_MAIN(TestCompare)
+#include "tst_compare.moc"

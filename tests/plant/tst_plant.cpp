@@ -1,0 +1,371 @@
+// Comparing configurations with each other and with bank files, the check
+// of a stored configuration, and the byte usage the sheet draws.
+#include "configfixture.h"
+#include "testutil.h"
+
+#include "core/image/configimage.h"
+#include "core/lang/stringtable.h"
+#include "core/plant/byteuse.h"
+#include "core/plant/configdiff.h"
+#include "core/plant/foldercheck.h"
+#include "core/plant/plantfolder.h"
+#include "core/plant/sheetdata.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ru;
+using namespace ru::test;
+
+namespace {
+
+struct Row4 {
+    QString address, hi, lo, mnemonic;
+};
+
+QString rows4(const QList<Row4> &rows)
+{
+    QString xml;
+    for (const Row4 &r : rows)
+        xml += QStringLiteral("<row Address=\"%1\" Add_DeviceNet_Hi=\"%2\" Add_DeviceNet_Lo=\"%3\" Mnemonic=\"%4\"/>")
+                   .arg(r.address.toHtmlEscaped(), r.hi.toHtmlEscaped(), r.lo.toHtmlEscaped(),
+                        r.mnemonic.toHtmlEscaped());
+    return xml;
+}
+
+const QList<Row4> kIn = {{"1", "0", "1", "Temperature"}, {"2", "2", "3", "Pressure"}};
+const QList<Row4> kOut = {{"16", "0", "1", "Valve"}};
+
+QByteArray sdo(const QList<Row4> &in = kIn, const QList<Row4> &out = kOut)
+{
+    return sdoXmlRaw(rows4(in), rows4(out));
+}
+
+QString makeConfig(const QTemporaryDir &dir, const QString &name, const QByteArray &parGen, const QByteArray &sdoXml)
+{
+    const QString d = dir.filePath(name);
+    QDir().mkpath(d);
+    if (!parGen.isNull())
+        writeFile(d + QStringLiteral("/ParGen.xml"), parGen);
+    if (!sdoXml.isNull())
+        writeFile(d + QStringLiteral("/sdo.xml"), sdoXml);
+    return d;
+}
+
+StringTable english()
+{
+    StringTable t;
+    t.reset();
+    return t;
+}
+
+} // namespace
+
+class TestPlant : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void diffConfigurations_data();
+    void diffConfigurations();
+    void diffEqualAndFileMissing();
+    void diffBankFiles_data();
+    void diffBankFiles();
+    void checkNamesEachFault();
+    void folderKinds();
+    void byteUseClasses();
+    void sheetDataTakesWhatTheCompileMakes();
+};
+
+using Kind = Difference::Kind;
+
+void TestPlant::diffConfigurations_data()
+{
+    QTest::addColumn<QByteArray>("parGenB");
+    QTest::addColumn<QByteArray>("sdoB");
+    // The one difference expected: path, label, A, B, kind, whether it
+    // reaches the images; and whether the images differ.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("affects");
+    QTest::addColumn<bool>("bank1Differs");
+    QTest::addColumn<bool>("bank2Differs");
+
+    QTest::newRow("one parameter")
+        << parGenXml({{"Ser_Baud", "7"}}) << sdo() << "ParGen.xml/Ser_Baud" << "Modbus Slave / Baudrate" << "3" << "7"
+        << int(Kind::Value) << true << true << true;
+    QTest::newRow("an address byte, not in bank.bin")
+        << parGenXml({{"Eth_IP4", "11"}}) << sdo() << "ParGen.xml/Eth_IP4" << "Ethernet / IP ADDRESS 4" << "10"
+        << "11" << int(Kind::Value) << true << false << true;
+    QTest::newRow("gateway typed while it is off")
+        << parGenXml({{"Eth_GAT1", "10"}}) << sdo() << "ParGen.xml/Eth_GAT1" << "Ethernet / GATEWAY 1" << "192"
+        << "10" << int(Kind::Value) << false << false << false;
+    QTest::newRow("number spelled differently")
+        << parGenXml({{"DN_ID", "$5"}}) << sdo() << "ParGen.xml/DN_ID" << "DeviceNet Slave / ID Device" << "5" << "$5"
+        << int(Kind::Spelling) << false << false << false;
+    QTest::newRow("an element missing")
+        << parGenXml({{"Device_Type", QString()}}) << sdo() << "ParGen.xml/Device_Type" << "Hardware Type / Device"
+        << "0" << "(missing)" << int(Kind::Value) << false << false << false;
+    QTest::newRow("one map cell")
+        << parGenXml() << sdo({{"1", "0", "1", "Temperature"}, {"2", "4", "3", "Pressure"}})
+        << "sdo.xml/DeviceNet_IN/2/Add_DeviceNet_Hi"
+        << "DeviceNet IN --> Modbus Read, line 2, Address DeviceNet High" << "2" << "4" << int(Kind::Value) << true
+        << true << true;
+    QTest::newRow("only the spelling of a number: $10 and 16")
+        << parGenXml() << sdo(kIn, {{"$10", "0", "1", "Valve"}}) << "sdo.xml/DeviceNet_OUT/1/Address"
+        << "Modbus Write --> DeviceNet OUT, line 1, Address Register" << "16" << "$10" << int(Kind::Spelling) << false
+        << false << false;
+    QTest::newRow("hex of another value")
+        << parGenXml() << sdo(kIn, {{"$11", "0", "1", "Valve"}}) << "sdo.xml/DeviceNet_OUT/1/Address"
+        << "Modbus Write --> DeviceNet OUT, line 1, Address Register" << "16" << "$11" << int(Kind::Value) << true
+        << true << true;
+    QTest::newRow("an address past 16 bits lands on the same word")
+        << parGenXml() << sdo(kIn, {{"65552", "0", "1", "Valve"}}) << "sdo.xml/DeviceNet_OUT/1/Address"
+        << "Modbus Write --> DeviceNet OUT, line 1, Address Register" << "16" << "65552" << int(Kind::Value) << false
+        << false << false;
+    QTest::newRow("only the mnemonic")
+        << parGenXml() << sdo({{"1", "0", "1", "Temp"}, {"2", "2", "3", "Pressure"}})
+        << "sdo.xml/DeviceNet_IN/1/Mnemonic" << "DeviceNet IN --> Modbus Read, line 1, Mnemonic" << "Temperature"
+        << "Temp" << int(Kind::Mnemonic) << false << false << false;
+    QTest::newRow("one row more")
+        << parGenXml() << sdo(kIn, kOut + QList<Row4>{{"11", "2", "0", "Pump"}}) << "sdo.xml/DeviceNet_OUT/2"
+        << "Modbus Write --> DeviceNet OUT, line 2" << "(no row)" << "11 | 2 | 0 | Pump" << int(Kind::OnlyInB)
+        << true << true << true;
+}
+
+void TestPlant::diffConfigurations()
+{
+    QFETCH(QByteArray, parGenB);
+    QFETCH(QByteArray, sdoB);
+    QFETCH(QString, path);
+    QFETCH(QString, label);
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, kind);
+    QFETCH(bool, affects);
+    QFETCH(bool, bank1Differs);
+    QFETCH(bool, bank2Differs);
+    QTemporaryDir dir;
+    const StringTable lang = english();
+    const QString confA = makeConfig(dir, QStringLiteral("A"), parGenXml(), sdo());
+    const QString confB = makeConfig(dir, QStringLiteral("B"), parGenB, sdoB);
+
+    const ConfigDiff d = ru::diffConfigurations(confA, confB, lang);
+    QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(u'\n')));
+    QCOMPARE(d.differences.size(), 1);
+    const Difference &x = d.differences.first();
+    QCOMPARE(x.path, path);
+    QCOMPARE(x.label, label);
+    QCOMPARE(x.a, a);
+    QCOMPARE(x.b, b);
+    QCOMPARE(int(x.kind), kind);
+    QCOMPARE(x.affectsImages, affects);
+    QVERIFY(d.imagesKnown);
+    QCOMPARE(d.bank1Differs, bank1Differs);
+    QCOMPARE(d.bank2Differs, bank2Differs);
+    QVERIFY(!d.equal());
+
+    // Swapped, the sides swap and nothing else changes.
+    const ConfigDiff back = ru::diffConfigurations(confB, confA, lang);
+    QCOMPARE(back.differences.size(), 1);
+    QCOMPARE(back.differences.first().a, b);
+    QCOMPARE(back.differences.first().b, a);
+    QCOMPARE(back.differences.first().affectsImages, affects);
+}
+
+void TestPlant::diffEqualAndFileMissing()
+{
+    QTemporaryDir dir;
+    const StringTable lang = english();
+    const QString a = makeConfig(dir, QStringLiteral("A"), parGenXml(), sdo());
+    const QString same = makeConfig(dir, QStringLiteral("Same"), parGenXml(), sdo());
+    ConfigDiff d = ru::diffConfigurations(a, same, lang);
+    QVERIFY(d.equal());
+    QCOMPARE(diffSummary(d, lang), QStringLiteral("The configurations are equal."));
+
+    // Spelling alone: the files differ, the images do not.
+    const QString spelled = makeConfig(dir, QStringLiteral("Spelled"), parGenXml({{"Ser_ID", " 1"}, {"DN_NB_IN", "0x4"}}),
+                                       sdo());
+    d = ru::diffConfigurations(a, spelled, lang);
+    QCOMPARE(d.differences.size(), 2);
+    QCOMPARE(diffSummary(d, lang), QStringLiteral("The images bank.bin and bank2.bin would be identical."));
+    QCOMPARE(differenceLine(d.differences[0], lang),
+             QStringLiteral("Modbus Slave / ID Device: 1 |  1  [same value, spelled differently]"));
+
+    // A list index shows the item it names.
+    const QString parity = makeConfig(dir, QStringLiteral("Parity"), parGenXml({{"Ser_Par", "1"}}), sdo());
+    d = ru::diffConfigurations(a, parity, lang);
+    QCOMPARE(differenceLine(d.differences.value(0), lang), QStringLiteral("Modbus Slave / Parity: 2 (ODD) | 1 (EVEN)"));
+
+    // One side without sdo.xml: one difference for the file, not one a row.
+    const QString noMap = makeConfig(dir, QStringLiteral("NoMap"), parGenXml(), QByteArray());
+    d = ru::diffConfigurations(a, noMap, lang);
+    QCOMPARE(d.differences.size(), 1);
+    QCOMPARE(d.differences.first().path, QStringLiteral("sdo.xml"));
+    QCOMPARE(d.differences.first().b, QStringLiteral("(no file)"));
+    QVERIFY(d.bank1Differs && d.bank2Differs);
+
+    // A side that does not compile: the fields are still compared, the
+    // images are not known, and the error names the file.
+    const QString broken = makeConfig(dir, QStringLiteral("Broken"), parGenXml({{"DN_Baud", "fast"}}), sdo());
+    d = ru::diffConfigurations(a, broken, lang);
+    QCOMPARE(d.differences.size(), 1);
+    QVERIFY(!d.imagesKnown);
+    QCOMPARE(d.errors.size(), 1);
+    QVERIFY2(d.errors.first().contains(QStringLiteral("does not compile")) && d.errors.first().contains(u"\"fast\""),
+             qPrintable(d.errors.first()));
+
+    // A file that is not XML is an error, not a list of differences.
+    const QString notXml = makeConfig(dir, QStringLiteral("NotXml"), parGenXml(), QByteArray("<Serial_to_DeviceNet>"));
+    d = ru::diffConfigurations(a, notXml, lang);
+    QVERIFY(!d.errors.isEmpty());
+    QVERIFY(d.errors.first().contains(QStringLiteral("sdo.xml")));
+}
+
+void TestPlant::diffBankFiles_data()
+{
+    QTest::addColumn<QByteArray>("configParGen"); // compiled now
+    QTest::addColumn<QByteArray>("bankParGen");   // what the bank files were compiled from; null: no bank files
+    QTest::addColumn<QStringList>("paths");       // differences expected
+
+    QTest::newRow("fresh") << parGenXml() << parGenXml() << QStringList{};
+    QTest::newRow("fresh, spelled differently")
+        << parGenXml({{"DN_ID", "$5"}}) << parGenXml() << QStringList{};
+    QTest::newRow("stale: DeviceNet ID changed since")
+        << parGenXml({{"DN_ID", "6"}}) << parGenXml()
+        << QStringList{"bank.bin/DN_ID", "bank2.bin/DeviceNet_ID", "bank2.bin/Checksum"};
+    QTest::newRow("stale: IP address, bank2.bin only")
+        << parGenXml({{"Eth_IP4", "11"}}) << parGenXml()
+        << QStringList{"bank2.bin/IP_Address", "bank2.bin/Checksum"};
+    QTest::newRow("never compiled") << parGenXml() << QByteArray() << QStringList{"bank.bin", "bank2.bin"};
+}
+
+void TestPlant::diffBankFiles()
+{
+    QFETCH(QByteArray, configParGen);
+    QFETCH(QByteArray, bankParGen);
+    QFETCH(QStringList, paths);
+    QTemporaryDir dir;
+    const StringTable lang = english();
+    const QString conf = makeConfig(dir, QStringLiteral("Conf"), configParGen, sdo());
+    if (!bankParGen.isNull()) {
+        const QString old = makeConfig(dir, QStringLiteral("Old"), bankParGen, sdo());
+        ConfigImage image;
+        QVERIFY(image.compile(old + QStringLiteral("/ParGen.xml"), old + QStringLiteral("/sdo.xml")));
+        QVERIFY(image.saveBankFiles(conf));
+    }
+    const QString bin = conf + QStringLiteral("/bin");
+    for (const bool binFirst : {false, true}) {
+        const ConfigDiff d = diffWithBankFiles(conf, bin, binFirst, lang);
+        QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(u'\n')));
+        QStringList got;
+        for (const Difference &x : d.differences)
+            got << x.path;
+        QCOMPARE(got, paths);
+        QCOMPARE(diffSummary(d, lang), paths.isEmpty() ? QStringLiteral("The bank files are up to date.")
+                                                       : QStringLiteral("The bank files are stale."));
+        if (QByteArray(QTest::currentDataTag()).startsWith("stale: DeviceNet")) {
+            // Decoded, with the compiled value on the configuration's side.
+            const Difference &x = d.differences.first();
+            QCOMPARE(binFirst ? x.b : x.a, QStringLiteral("6"));
+            QCOMPARE(binFirst ? x.a : x.b, QStringLiteral("5"));
+            QCOMPARE(x.aMeaning, QStringLiteral("DeviceNet ID"));
+        }
+    }
+}
+
+void TestPlant::checkNamesEachFault()
+{
+    QTemporaryDir dir;
+    const StringTable lang = english();
+    const QString conf = makeConfig(dir, QStringLiteral("C"), parGenXml({{"Ser_ID", "0"}}),
+                                    sdo({{"1", "9", "1", ""}}, {}));
+    const QList<CheckFault> faults = checkConfiguration(conf, lang);
+    QCOMPARE(faults.size(), 2);
+    QCOMPARE(faults[0].file, QStringLiteral("ParGen.xml"));
+    QCOMPARE(faults[0].message, 496);
+    QCOMPARE(faults[0].element, QStringLiteral("Ser_ID"));
+    QCOMPARE(faults[1].file, QStringLiteral("sdo.xml"));
+    QCOMPARE(faults[1].message, 1336);
+    QCOMPARE(faults[1].list, QStringLiteral("DeviceNet_IN"));
+    QCOMPARE(faults[1].line, 1);
+    QCOMPARE(faults[1].field, QStringLiteral("Add_DeviceNet_Hi"));
+    QCOMPARE(faults[1].text, lang.text(1334) + u'1' + lang.text(1336) + u'4');
+
+    // A file that cannot be read: its reader's words, no message number.
+    writeFile(conf + QStringLiteral("/ParGen.xml"), "<Par_Gen>");
+    const QList<CheckFault> broken = checkConfiguration(conf, lang);
+    QVERIFY(!broken.isEmpty());
+    QCOMPARE(broken[0].message, 0);
+    QVERIFY(broken[0].text.contains(QStringLiteral("ParGen.xml")));
+}
+
+void TestPlant::folderKinds()
+{
+    QTemporaryDir dir;
+    const QString conf = makeConfig(dir, QStringLiteral("Conf"), QByteArray(), sdo());
+    QCOMPARE(folderKind(conf), FolderKind::Configuration);
+    writeFile(dir.filePath(QStringLiteral("Bin/bank2.bin")), QByteArray(8192, '\0'));
+    QCOMPARE(folderKind(dir.filePath(QStringLiteral("Bin"))), FolderKind::BankFiles);
+    QDir().mkpath(dir.filePath(QStringLiteral("Empty")));
+    QCOMPARE(folderKind(dir.filePath(QStringLiteral("Empty"))), FolderKind::Neither);
+    QCOMPARE(folderKind(dir.filePath(QStringLiteral("Absent"))), FolderKind::NotAFolder);
+    QCOMPARE(folderKind(conf + QStringLiteral("/sdo.xml")), FolderKind::NotAFolder);
+    QVERIFY(notAConfigurationReason(conf, FolderKind::Configuration).isEmpty());
+    QVERIFY(notAConfigurationReason(dir.filePath(QStringLiteral("Absent")), FolderKind::NotAFolder)
+                .endsWith(QStringLiteral("does not exist")));
+    QCOMPARE(reportName(QStringLiteral("PROJECTS/A//")), QStringLiteral("PROJECTS/A"));
+}
+
+void TestPlant::byteUseClasses()
+{
+    const QList<AccessRow> rows = {
+        {"1", "1", "2", ""},   // 1 once, 2 twice (with the next row)
+        {"2", "2", "2", ""},   // one row naming 2 for both halves: once
+        {"3", "0", "$5", ""},  // 0 names nothing; hex counts
+        {"4", "7", "x", ""},   // 7 beyond the count of 6; x names nothing
+        {" ", "3", "3", ""},   // the list ends here
+        {"5", "4", "4", ""},
+    };
+    const ByteUseCount u = countByteUse(rows, 6);
+    QCOMPARE(u.count, 6);
+    QCOMPARE(u.uses, (std::vector<int>{1, 2, 0, 0, 1, 0}));
+    QCOMPARE(u.beyond, QList<int>{7});
+}
+
+void TestPlant::sheetDataTakesWhatTheCompileMakes()
+{
+    QTemporaryDir dir;
+    const StringTable lang = english();
+    const QString conf = makeConfig(dir, QStringLiteral("Line 3"), parGenXml({{"Eth_EN_GAT", "1"}}), sdoXml());
+    // Stale bank files in bin must not reach the sheet.
+    writeFile(conf + QStringLiteral("/bin/bank.bin"), "stale");
+    const SheetLoad s = loadSheetData(conf, lang, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    QVERIFY2(s.ok, qPrintable(s.error));
+    QCOMPARE(s.data.name, QStringLiteral("Line 3"));
+    QCOMPARE(s.data.banks.size(), 2);
+    QCOMPARE(s.data.banks[0].length, 42);
+    QCOMPARE(s.data.banks[0].sha256,
+             QString::fromLatin1(QCryptographicHash::hash(kReferenceBank1, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(s.data.banks[1].length, 8192);
+    // The gateway in use adds 192+168+0+1 - 4*255 to the reference sum.
+    QCOMPARE(s.data.banks[1].deviceChecksum, QStringLiteral("2968 (0x00000b98)"));
+    QCOMPARE(s.data.parameters.size(), 13);
+    QCOMPARE(s.data.parameters[3].label, QStringLiteral("Parity"));
+    QCOMPARE(s.data.parameters[3].value, QStringLiteral("ODD"));
+    QCOMPARE(s.data.parameters[12].value, QStringLiteral("192.168.0.1 (enabled)"));
+    QCOMPARE(s.data.byteIn, 4);
+    QCOMPARE(s.data.in.size(), 2);
+    QVERIFY(s.data.faults.isEmpty());
+
+    // A configuration that does not compile has no sheet.
+    writeFile(conf + QStringLiteral("/ParGen.xml"), parGenXml({{"Ser_Baud", "fast"}}));
+    const SheetLoad bad = loadSheetData(conf, lang, QDateTime::currentDateTime());
+    QVERIFY(!bad.ok);
+    QVERIFY2(bad.error.contains(QStringLiteral("\"fast\"")), qPrintable(bad.error));
+}
+
+QTEST_GUILESS_MAIN(TestPlant)
+#include "tst_plant.moc"
