@@ -7,6 +7,7 @@
 #include "image/configimage.h"
 #include "io/readfile.h"
 #include "lang/stringtable.h"
+#include "mapcommands.h"
 #include "pargen/pargen.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ const char kUsage[] =
     "  check DIR      run the checks of the communication parameters and of the access\n"
     "                 map on the stored values and print every fault, one a line\n"
     "  inspect FILE   decode a bank.bin or bank2.bin and verify it\n"
+    RU_MAP_COMMANDS_USAGE
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -192,6 +194,8 @@ int main(int argc, char *argv[])
         out(QString::fromUtf16(Own_Version) + u'\n');
         return Ok;
     }
+    if (cli::isMapCommand(cmd))
+        return cli::runMapCommand(args);
     int (*run)(const QString &) = nullptr;
     if (cmd == QLatin1String("compile"))
         run = compile;

@@ -241,6 +241,21 @@ const std::vector<BuiltinText> &builtinTexts()
     {1352, u" of ["},
     {1353, u"] has no Address Register: the list ends there and "},
     {1354, u" row(s) in use from there on will not be saved. Do you want to save anyway?"},
+    // CSV import: each fault follows "FILE:LINE: "
+    {1355, u"the first line must be the header %1 (commas or semicolons between the columns)"},
+    {1356, u"the line has %1 columns; 5 are expected"},
+    {1357, u"a quoted text that starts on this line is never closed"},
+    {1358, u"text follows the closing quote of a column"},
+    {1359, u"the list must be IN or OUT, not \"%1\""},
+    {1360, u"the Address Register is blank"},
+    {1361, u"the Address Register \"%1\" must be a number between 0 and 65535"},
+    {1362, u"the Address DeviceNet High \"%1\" must be a number between 0 and %2"},
+    {1363, u"the Address DeviceNet Low \"%1\" must be a number between 0 and %2"},
+    {1364, u"the %1 holds a control character (code %2) that cannot be saved"},
+    {1365, u"the list %1 already has %2 rows, as many as it can hold"},
+    {1366, u"the line is not UTF-8 text"},
+    {1367, u"the row belongs to the list %1, which this import does not replace"},
+    {1368, u"%1 more faulty lines are not listed"},
     };
     return texts;
 }

@@ -1,0 +1,78 @@
+// Working on full access maps: importing a CSV of 455 + 455 rows and
+// keeping the byte picture up to date after one cell edit.
+#include "access/byteusage.h"
+#include "access/mapcsv.h"
+#include "benchutil.h"
+#include "lang/stringtable.h"
+
+#include <QCoreApplication>
+
+using namespace ru;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    StringTable lang;
+    lang.Init_Lang_List();
+    AccessMap full;
+    for (int i = 0; i < kAccessListLines; ++i) {
+        full.in.append({QString::number(i), QString::number(i % 455 + 1), "0",
+                        QStringLiteral("Register \"%1\", in; ü").arg(i)});
+        full.out.append({QString::number(1000 + i), QString::number(i % 200), QString::number(i % 455),
+                         QStringLiteral("Out\n%1").arg(i)});
+    }
+    const int runs = 41;
+    bool ok = true;
+
+    const QByteArray csv = mapCsv(full);
+    const double import = bench::medianMicros(runs, [] {}, [&] {
+        const MapCsvImport r = parseMapCsv(csv, QStringLiteral("map.csv"), MapLists::Both, 455, 455, lang);
+        if (!r.ok || r.map.in.size() != kAccessListLines)
+            std::abort();
+    });
+    ok &= bench::report("import CSV of 455+455 rows", import, 30000);
+
+    const double exportCsv = bench::medianMicros(runs, [] {}, [&] { (void)mapCsv(full); });
+    bench::report("  export CSV of 455+455 rows", exportCsv, 30000);
+
+    // One edit on each list, then what the picture asks: every byte's
+    // class and the notes.
+    ByteUsage in(false, 455), out(true, 455);
+    in.setLines(full.in);
+    out.setLines(full.out);
+    int k = 0;
+    const double edit = bench::medianMicros(runs * 10, [] {}, [&] {
+        ByteUsage &u = k % 2 ? out : in;
+        const QList<AccessRow> &rows = k % 2 ? full.out : full.in;
+        AccessRow r = rows[k % kAccessListLines];
+        r.Add_DeviceNet_Hi = QString::number((k * 7) % 456);
+        u.setLine(k % kAccessListLines + 1, r);
+        int used = 0;
+        for (int b = 1; b <= u.byteCount(); ++b)
+            used += u.byteClass(b) != ByteClass::Unused;
+        const auto notes = u.notes();
+        if (used < 0 || notes.size() < 0)
+            std::abort();
+        ++k;
+    });
+    ok &= bench::report("byte picture after one cell edit (model)", edit, 2000);
+
+    // The worst edit: line 1's Address blanked or filled again moves the
+    // end of the whole list.
+    bool blank = false;
+    const double end = bench::medianMicros(runs * 10, [] {}, [&] {
+        blank = !blank;
+        AccessRow r = full.out[0];
+        if (blank)
+            r.Address.clear();
+        out.setLine(1, r);
+        int used = 0;
+        for (int b = 1; b <= out.byteCount(); ++b)
+            used += out.byteClass(b) != ByteClass::Unused;
+        if (out.notes().size() < 0 || used < 0)
+            std::abort();
+    });
+    ok &= bench::report("byte picture after line 1's Address (model)", end, 2000);
+
+    return ok ? 0 : 1;
+}
