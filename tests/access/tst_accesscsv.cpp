@@ -502,6 +502,23 @@ void TestAccessCsv::lineRanges()
     for (int r = 1; r < g.rowCount(); ++r)
         QCOMPARE(g.cell(r, 0), QString());
     QCOMPARE(gridBlock(grid(start), 1, 2, 1, 2), (CellBlock{{"1", "a"}, {"2", ""}}));
+
+    // What an undo step keeps: only the lines that changed.
+    g = grid(start);
+    const LinesSnapshot all(g, 1, 7);
+    QCOMPARE(all.differingLines(g), (std::pair<int, int>{0, -1}));
+    g.setCell(3, 2, "x");
+    g.setCell(5, 4, "y");
+    QCOMPARE(all.differingLines(g), (std::pair<int, int>{3, 5}));
+    const LinesSnapshot part = all.part(3, 5);
+    QCOMPARE(part.first(), 3);
+    QCOMPARE(part.last(), 5);
+    part.restore(g);
+    QCOMPARE(texts(g), start);
+    LinesSnapshot edited = all.part(7, 7);
+    edited.setText(7, 4, "new");
+    QVERIFY(!edited.sameTexts(all.part(7, 7)));
+    QCOMPARE(edited.text(7, 4), QStringLiteral("new"));
 }
 
 QTEST_GUILESS_MAIN(TestAccessCsv)

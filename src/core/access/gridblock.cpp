@@ -234,4 +234,46 @@ bool LinesSnapshot::sameTexts(const LinesSnapshot &other) const
     return m_first == other.m_first && m_last == other.m_last && m_texts == other.m_texts;
 }
 
+const QString &LinesSnapshot::text(int row, int col) const
+{
+    return m_texts[index(row, col)];
+}
+
+void LinesSnapshot::setText(int row, int col, const QString &text)
+{
+    m_texts[index(row, col)] = text;
+}
+
+LinesSnapshot LinesSnapshot::part(int first, int last) const
+{
+    LinesSnapshot p;
+    p.m_first = qMax(first, m_first);
+    p.m_last = qMin(last, m_last);
+    p.m_cols = m_cols;
+    if (p.m_last < p.m_first)
+        return p;
+    p.m_texts.assign(m_texts.begin() + qsizetype(index(p.m_first, 1)),
+                     m_texts.begin() + qsizetype(index(p.m_last, m_cols - 1)) + 1);
+    return p;
+}
+
+std::pair<int, int> LinesSnapshot::differingLines(const GridLines &grid) const
+{
+    const auto differs = [&](int r) {
+        for (int c = 1; c < m_cols; ++c)
+            if (grid.cell(r, c) != text(r, c))
+                return true;
+        return false;
+    };
+    int first = m_first;
+    while (first <= m_last && !differs(first))
+        ++first;
+    if (first > m_last)
+        return {0, -1};
+    int last = m_last;
+    while (last > first && !differs(last))
+        --last;
+    return {first, last};
+}
+
 } // namespace ru

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace ru {
@@ -71,8 +72,18 @@ public:
     int first() const { return m_first; }
     int last() const { return m_last; }
     bool sameTexts(const LinesSnapshot &other) const;
+    // The text of data column `col` of line `row` (first..last).
+    const QString &text(int row, int col) const;
+    void setText(int row, int col, const QString &text);
+    // Lines first..last of it (within its own).
+    LinesSnapshot part(int first, int last) const;
+    // The first and last line where `grid` differs from it; {0, -1} when
+    // nowhere.
+    std::pair<int, int> differingLines(const GridLines &grid) const;
 
 private:
+    size_t index(int row, int col) const { return size_t(row - m_first) * size_t(m_cols - 1) + size_t(col - 1); }
+
     int m_first = 1;
     int m_last = 0;
     int m_cols = 0;
