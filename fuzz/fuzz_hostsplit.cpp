@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 
     std::array<QString, 4> parts;
-    if (ru::Split_IP_Address(text, parts)) {
+    if (ru::splitIpAddress(text, parts)) {
         for (const QString &p : parts) {
             const qint32 v = ru::intTextOr(p, 1000);
             if (v < 0 || v > 255)
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The parts joined again split into the same parts.
         std::array<QString, 4> again;
         const QString joined = parts[0] + '.' + parts[1] + '.' + parts[2] + '.' + parts[3];
-        if (!ru::Split_IP_Address(joined, again) || again != parts)
+        if (!ru::splitIpAddress(joined, again) || again != parts)
             __builtin_trap();
         ru::classifyHost(joined);
     }

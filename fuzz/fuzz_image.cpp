@@ -40,12 +40,12 @@ quint16 u16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint1
 void compile(const ru::ParGenFile &parGen, const ru::AccessFile &access)
 {
     ru::ConfigImage image;
-    image.Bank1_Image = QByteArrayLiteral("before");
-    image.Bank1_Length = 6;
-    const ru::CompileResult r = image.Build_Bank1(parGen, access);
+    image.bank1Image = QByteArrayLiteral("before");
+    image.bank1Length = 6;
+    const ru::CompileResult r = image.buildBank1(parGen, access);
     if (r.ok) {
         const QByteArray b = image.bank1();
-        if (b.size() != image.Bank1_Length || b.size() < 8 || u32(b, 0) != 8
+        if (b.size() != image.bank1Length || b.size() < 8 || u32(b, 0) != 8
             || u32(b, 4) != (parGen.exists ? 20u : 8u))
             __builtin_trap();
         if (access.exists) {
@@ -60,13 +60,13 @@ void compile(const ru::ParGenFile &parGen, const ru::AccessFile &access)
         const ru::BankDescription d = ru::describeBank(b);
         if (d.kind != ru::BankDescription::Kind::Bank1 || !d.faults.isEmpty())
             __builtin_trap();
-    } else if (r.error.isEmpty() || image.Bank1_Image != "before" || image.Bank1_Length != 6) {
+    } else if (r.error.isEmpty() || image.bank1Image != "before" || image.bank1Length != 6) {
         __builtin_trap();
     }
 
-    image.Build_Bank2(parGen, access);
-    const ru::ParameterBlock &p = image.Image_Parameters;
-    if (image.Bank2_Length != ru::kBank2Size || p.Rows_In > quint32(ru::kAccessTableEntries)
+    image.buildBank2(parGen, access);
+    const ru::ParameterBlock &p = image.parameters;
+    if (image.bank2Length != ru::kBank2Size || p.Rows_In > quint32(ru::kAccessTableEntries)
         || p.Rows_Out > quint32(ru::kAccessTableEntries))
         __builtin_trap();
     const ru::BankDescription d = ru::describeBank(image.bank2());

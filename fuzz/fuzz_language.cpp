@@ -6,12 +6,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static ru::StringTable table = [] {
         ru::StringTable t;
-        t.Init_Lang_List();
+        t.reset();
         return t;
     }();
-    table.Init_Lang_List();
+    table.reset();
     table.applyLanguageData(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
-    if (table.Lang_List.size() != ru::StringTable::Size)
+    if (table.entries.size() != ru::StringTable::Size)
         __builtin_trap();
     return 0;
 }

@@ -10,15 +10,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ru::AppState a;
     ru::readSettingsXml(a, QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
-    if (!ru::isStorableElementText(a.Active_Project) || !ru::isStorableElementText(a.Last_IP_Address)
-        || !ru::isStorableElementText(a.Language_Name))
+    if (!ru::isStorableElementText(a.activeProject) || !ru::isStorableElementText(a.lastIpAddress)
+        || !ru::isStorableElementText(a.languageName))
         return 0; // refused by the writer, never written
     ru::AppState b;
-    if (!ru::readSettingsXml(b, ru::settingsXml(a)) || b.Active_Project != a.Active_Project
-        || b.Last_IP_Address != a.Last_IP_Address || b.Language_Name != a.Language_Name
-        || b.Enable_Internet != a.Enable_Internet || b.Enable_Update != a.Enable_Update
-        || b.Enable_Jump_Field_Tables != a.Enable_Jump_Field_Tables
-        || b.Double_Click_Auto_Size != a.Double_Click_Auto_Size)
+    if (!ru::readSettingsXml(b, ru::settingsXml(a)) || b.activeProject != a.activeProject
+        || b.lastIpAddress != a.lastIpAddress || b.languageName != a.languageName
+        || b.internetEnabled != a.internetEnabled || b.updateCheckEnabled != a.updateCheckEnabled
+        || b.enterJumpsFields != a.enterJumpsFields
+        || b.doubleClickAutoSize != a.doubleClickAutoSize)
         __builtin_trap();
     return 0;
 }

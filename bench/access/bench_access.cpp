@@ -3,7 +3,7 @@
 #include "access/columngrid.h"
 #include "access/gridroutines.h"
 #include "access/sdo.h"
-#include "access/tfdnets_modbuss_set_access.h"
+#include "access/accessmapdialog.h"
 #include "app/appstate.h"
 #include "benchutil.h"
 #include "kit/messagebox.h"
@@ -21,18 +21,18 @@ int main(int argc, char **argv)
     MessageBox::setTestMode(true);
     QTemporaryDir dir;
     AppState state;
-    state.Path_Project = dir.path();
-    state.Set_Files();
-    test::writeFile(state.File_ParGen, "<Par_Gen><DN_NB_IN>455</DN_NB_IN><DN_NB_OUT>455</DN_NB_OUT></Par_Gen>");
+    state.projectDir = dir.path();
+    state.setFiles();
+    test::writeFile(state.parGenFile, "<Par_Gen><DN_NB_IN>455</DN_NB_IN><DN_NB_OUT>455</DN_NB_OUT></Par_Gen>");
     AccessMap full;
     for (int i = 0; i < kAccessListLines; ++i) {
         full.in.append({QString::number(i), QString::number(i % 455 + 1), "0", QStringLiteral("Register %1 in").arg(i)});
         full.out.append({QString::number(1000 + i), "0", QString::number(i % 455), QStringLiteral("Out %1").arg(i)});
     }
-    if (!writeSdo(state.File_Access, full).ok)
+    if (!writeSdo(state.accessFile, full).ok)
         return 2;
 
-    TFDNetS_ModBusS_Set_Access w(state);
+    AccessMapDialog w(state);
     w.show();
     app.processEvents();
     const int runs = 41;
@@ -40,38 +40,38 @@ int main(int argc, char **argv)
 
     // Opening: read both files, fill both grids, paint.
     const double open = bench::medianMicros(runs, [] {}, [&] {
-        w.FormShow();
+        w.load();
         app.processEvents();
     });
     ok &= bench::report("open editor, 455+455 rows (incl. paint)", open, 50000);
 
-    const double read = bench::medianMicros(runs, [] {}, [&] { readSdo(state.File_Access); });
+    const double read = bench::medianMicros(runs, [] {}, [&] { readSdo(state.accessFile); });
     bench::report("  of which reading sdo.xml", read, 50000);
 
     ColumnGrid *g = w.sga;
-    const double del = bench::medianMicros(runs, [&] { w.FormShow(); app.processEvents(); }, [&] {
-        Grid_Delete_Row(1, g);
+    const double del = bench::medianMicros(runs, [&] { w.load(); app.processEvents(); }, [&] {
+        deleteRow(1, g);
         app.processEvents();
     });
     ok &= bench::report("delete row 1 of a full grid (incl. paint)", del, 5000);
 
-    const double ins = bench::medianMicros(runs, [&] { w.FormShow(); app.processEvents(); }, [&] {
-        Grid_Insert_Row(state, 1, g); // asks, answered Yes: the grid is full
+    const double ins = bench::medianMicros(runs, [&] { w.load(); app.processEvents(); }, [&] {
+        insertRow(state, 1, g); // asks, answered Yes: the grid is full
         app.processEvents();
     });
     ok &= bench::report("insert row 1 in a full grid (incl. paint)", ins, 5000);
 
-    state.Copy_Row_Buffer = {"1", "2", "3", "x"};
+    state.copiedRow = {"1", "2", "3", "x"};
     const double paste = bench::medianMicros(runs, [&] {
-        w.FormShow();
+        w.load();
         app.processEvents();
     }, [&] {
-        Grid_Paste_Row(state, g, 200, true);
+        pasteRow(state, g, 200, true);
         app.processEvents();
     });
     ok &= bench::report("paste over a used row (incl. paint)", paste, 5000);
 
-    const double save = bench::medianMicros(runs, [&] { w.FormShow(); w.show(); }, [&] { w.Btn_OKClick(); });
+    const double save = bench::medianMicros(runs, [&] { w.load(); w.show(); }, [&] { w.submit(); });
     ok &= bench::report("OK: check and write 455+455 rows", save, 50000);
 
     return ok ? 0 : 1;

@@ -66,11 +66,11 @@ int main(int argc, char **argv)
     bool ok = true;
     ConfigImage image;
     const auto compileIn = [&](const QString &conf) {
-        if (!image.Compile_Images(conf + QStringLiteral("/ParGen.xml"), conf + QStringLiteral("/sdo.xml")))
+        if (!image.compile(conf + QStringLiteral("/ParGen.xml"), conf + QStringLiteral("/sdo.xml")))
             std::abort();
     };
     const auto saveIn = [&](const QString &conf) {
-        if (!image.Save_Bank_Files(conf))
+        if (!image.saveBankFiles(conf))
             std::abort();
     };
 

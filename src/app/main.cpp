@@ -2,7 +2,7 @@
 #include "app/datafolder.h"
 #include "app/earlierconfigurations.h"
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 
 #include <QApplication>

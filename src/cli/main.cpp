@@ -85,13 +85,13 @@ int compile(const QString &arg)
     if (dir.isEmpty())
         return Fault;
     ConfigImage image;
-    const CompileResult c = image.Compile_Images(joinPath(dir, QStringLiteral("ParGen.xml")),
+    const CompileResult c = image.compile(joinPath(dir, QStringLiteral("ParGen.xml")),
                                                  joinPath(dir, QStringLiteral("sdo.xml")));
     if (!c) {
         err(c.error);
         return Fault;
     }
-    const SaveResult s = image.Save_Bank_Files(dir);
+    const SaveResult s = image.saveBankFiles(dir);
     if (!s) {
         err(s.error);
         return Fault;
@@ -99,9 +99,9 @@ int compile(const QString &arg)
     const QString bin = joinPath(dir, QStringLiteral("bin"));
     out(QStringLiteral("%1: %2 bytes\n%3: %4 bytes\n")
             .arg(joinPath(bin, QStringLiteral("bank.bin")))
-            .arg(image.Bank1_Length)
+            .arg(image.bank1Length)
             .arg(joinPath(bin, QStringLiteral("bank2.bin")))
-            .arg(image.Bank2_Length));
+            .arg(image.bank2Length));
     return Ok;
 }
 
@@ -111,7 +111,7 @@ int check(const QString &arg)
     if (dir.isEmpty())
         return Fault;
     StringTable lang;
-    lang.Init_Lang_List();
+    lang.reset();
     QStringList faults;
 
     const QString parGenPath = joinPath(dir, QStringLiteral("ParGen.xml"));

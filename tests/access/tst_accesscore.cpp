@@ -60,7 +60,7 @@ QByteArray wideRow(int n)
 class TestAccessCore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { m_lang.Init_Lang_List(); }
+    void initTestCase() { m_lang.reset(); }
 
     void sdoRoundTrip_data();
     void sdoRoundTrip();

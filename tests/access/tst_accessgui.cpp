@@ -2,10 +2,10 @@
 #include "access/columngrid.h"
 #include "access/gridroutines.h"
 #include "access/sdo.h"
-#include "access/tfdnets_modbuss_set_access.h"
+#include "access/accessmapdialog.h"
 #include "app/appstate.h"
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "testutil.h"
@@ -39,8 +39,8 @@ struct SmallGrid {
                 }
             }
         });
-        grid.OnKeyPress = [this](QChar &k) { Grid_Enter_Key(state, &grid, k); };
-        grid.OnDblClickCell = [this](int r, int c) { Grid_Auto_Size_Column(state, &grid, r, c); };
+        grid.OnKeyPress = [this](QChar &k) { enterKeyInGrid(state, &grid, k); };
+        grid.OnDblClickCell = [this](int r, int c) { autoSizeGridColumn(state, &grid, r, c); };
         grid.resize(400, 200);
     }
     QStringList line(int r) const { return grid.lines().dataTexts(r); }
@@ -49,7 +49,7 @@ struct SmallGrid {
 QString dump(const ColumnGrid *g)
 {
     QStringList lines;
-    for (int r = 1; r < g->RowCount(); ++r)
+    for (int r = 1; r < g->rowCount(); ++r)
         lines << g->lines().dataTexts(r).join('|');
     return lines.join('\n');
 }
@@ -98,7 +98,7 @@ void TestAccessGrid::enterKey()
     QFETCH(int, toRow);
     QFETCH(int, toCol);
     SmallGrid s;
-    s.state.Enable_Jump_Field_Tables = jump;
+    s.state.enterJumpsFields = jump;
     s.grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.grid));
     s.grid.setCurrentCell(row, col);
@@ -117,8 +117,8 @@ void TestAccessGrid::enterKey()
         QTest::keyClick(&s.grid, Qt::Key_Return);
         QCOMPARE(activated.size(), jump ? 0 : 1);
     }
-    QCOMPARE(s.grid.Row(), toRow);
-    QCOMPARE(s.grid.Col(), toCol);
+    QCOMPARE(s.grid.currentLine(), toRow);
+    QCOMPARE(s.grid.currentColumn(), toCol);
 }
 
 void TestAccessGrid::autoSize_data()
@@ -141,7 +141,7 @@ void TestAccessGrid::autoSize()
     QFETCH(bool, onHandle);
     QFETCH(bool, fits);
     SmallGrid s;
-    s.state.Double_Click_Auto_Size = option;
+    s.state.doubleClickAutoSize = option;
     const QString wide = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWW");
     s.grid.setCell(3, 2, wide);
     s.grid.setColumnWidth(2, 40);
@@ -190,9 +190,9 @@ void TestAccessGrid::paste()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, after);
     SmallGrid s;
-    s.state.Copy_Row_Buffer = buffer;
+    s.state.copiedRow = buffer;
     MessageBox::setNextAnswer(answer);
-    Grid_Paste_Row(s.state, &s.grid, target, copied);
+    pasteRow(s.state, &s.grid, target, copied);
     QCOMPARE(MessageBox::shownTexts(), shown);
     QCOMPARE(s.line(target), after);
     QCOMPARE(s.grid.cell(target, 0), QString::number(target));
@@ -232,20 +232,20 @@ namespace {
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<Program> program;
-    TFDNetS_ModBusS_Set_Access *w = nullptr;
+    AccessMapDialog *w = nullptr;
     Fixture()
     {
         QDir().mkpath(dir.filePath("PROJECTS/P1/bin"));
         program = std::make_unique<Program>(dir.path());
         program->state.activateProject("P1");
-        w = program->mainWindow->FDNetS_ModBusS_Set_Access;
+        w = program->mainWindow->accessMapDialog;
     }
     AppState &state() { return program->state; }
     // Opens the editor on the stored files as the active window, so that
     // keys reach the focus widget as they do for the user.
     bool openActive()
     {
-        if (!w->FormShow())
+        if (!w->load())
             return false;
         w->show();
         w->activateWindow();
@@ -307,9 +307,9 @@ void TestAccessEditor::layoutAndTexts()
     QCOMPARE(w->palette().color(QPalette::Window), kBackground);
 
     for (ColumnGrid *g : {w->sga, w->sgb}) {
-        QCOMPARE(g->RowCount(), 456);
+        QCOMPARE(g->rowCount(), 456);
         QCOMPARE(g->model()->rowCount(), 455);
-        QCOMPARE(g->ColCount(), 5);
+        QCOMPARE(g->columnCount(), 5);
         QCOMPARE(g->verticalHeader()->defaultSectionSize(), 21);
         QCOMPARE(g->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(g->font().pixelSize(), 11);
@@ -331,17 +331,17 @@ void TestAccessEditor::layoutAndTexts()
              QStringLiteral("Insert the address of Register Modbus where read information"));
     QCOMPARE(w->sgb->model()->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(),
              QStringLiteral("Insert a description of Register"));
-    QCOMPARE(w->Hint_Write.size(), 4);
+    QCOMPARE(w->writeHints.size(), 4);
 
     // A change of language replaces the texts and the hint lists.
     QVERIFY(test::writeFile(f.dir.filePath("LANGUAGE/Italiano.lng"),
                             "STR1304 = Cancella riga\nSTR1316 = Indirizzo\nSTR1330 = Scrivi qui\n"));
-    f.state().Language_Name = "Italiano";
-    f.state().Load_Language();
-    f.program->mainWindow->Change_Language();
+    f.state().languageName = "Italiano";
+    f.state().languageName = f.state().loadLanguage(f.state().languageName);
+    f.program->mainWindow->retranslateAll();
     QCOMPARE(w->Btn_DelRow->text(), QStringLiteral("Cancella riga"));
     QCOMPARE(w->sgb->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Indirizzo"));
-    QCOMPARE(w->Hint_Write.size(), 4);
+    QCOMPARE(w->writeHints.size(), 4);
     QCOMPARE(w->sgb->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Scrivi qui"));
 }
 
@@ -364,26 +364,26 @@ void TestAccessEditor::opening()
     QFETCH(int, byteOut);
     Fixture f;
     if (!parGen.isEmpty())
-        QVERIFY(test::writeFile(f.state().File_ParGen, parGen));
+        QVERIFY(test::writeFile(f.state().parGenFile, parGen));
     const AccessMap stored{{{"1", "0", "0", "a"}, {"2", "0", "0", ""}}, {{"9", "0", "0", "out"}}};
-    QVERIFY(writeSdo(f.state().File_Access, stored).ok);
+    QVERIFY(writeSdo(f.state().accessFile, stored).ok);
 
     // Leftovers of an earlier, cancelled opening must not show.
     auto *w = f.w;
     w->PageControl1->setCurrentIndex(1);
     w->sga->setCell(3, 1, "stale");
     w->sgb->setCell(455, 4, "stale");
-    w->Do_Copy_Read = w->Do_Copy_Write = true;
+    w->copiedFromRead = w->copiedFromWrite = true;
 
-    QVERIFY(w->FormShow());
+    QVERIFY(w->load());
     QVERIFY(MessageBox::shown().isEmpty());
-    QCOMPARE(w->Byte_IN, byteIn);
-    QCOMPARE(w->Byte_OUT, byteOut);
-    QVERIFY(!w->Do_Copy_Read && !w->Do_Copy_Write);
+    QCOMPARE(w->bytesIn, byteIn);
+    QCOMPARE(w->bytesOut, byteOut);
+    QVERIFY(!w->copiedFromRead && !w->copiedFromWrite);
     QCOMPARE(w->shownGrid(), w->sga);
-    QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sga).first(3),
+    QCOMPARE(AccessMapDialog::gridRows(w->sga).first(3),
              (QList<AccessRow>{stored.in[0], stored.in[1], AccessRow{}}));
-    QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sgb).first(1), stored.out);
+    QCOMPARE(AccessMapDialog::gridRows(w->sgb).first(1), stored.out);
     QVERIFY(w->sgb->cell(455, 4).isEmpty());
     QCOMPARE(w->sgb->cell(455, 0), QStringLiteral("455"));
     QCOMPARE(w->sga->cell(1, 0), QStringLiteral("1"));
@@ -405,7 +405,7 @@ void TestAccessEditor::damagedFileDoesNotOpen()
 {
     QFETCH(QByteArray, file);
     Fixture f;
-    QVERIFY(test::writeFile(f.state().File_Access, file));
+    QVERIFY(test::writeFile(f.state().accessFile, file));
     bool opened = false;
     QTimer::singleShot(0, f.w, [&] {
         opened = f.w->isVisible();
@@ -415,9 +415,9 @@ void TestAccessEditor::damagedFileDoesNotOpen()
     QVERIFY(!opened);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
-    QVERIFY(MessageBox::shown().first().text.contains(QDir::toNativeSeparators(f.state().File_Access)));
+    QVERIFY(MessageBox::shown().first().text.contains(QDir::toNativeSeparators(f.state().accessFile)));
     QVERIFY(!f.w->isVisible());
-    QCOMPARE(test::readFile(f.state().File_Access), file);
+    QCOMPARE(test::readFile(f.state().accessFile), file);
 }
 
 void TestAccessEditor::refusedSaveKeepsEdits_data()
@@ -437,13 +437,13 @@ void TestAccessEditor::refusedSaveKeepsEdits()
     QFETCH(QString, message);
     Fixture f;
     const QByteArray stored = sdoXml({{{"7", "0", "0", "old"}}, {}});
-    const QString target = f.state().File_Access;
+    const QString target = f.state().accessFile;
     if (folderInTheWay)
         QVERIFY(QDir().mkpath(target));
     else
         QVERIFY(test::writeFile(target, stored));
     auto *w = f.w;
-    QVERIFY(w->FormShow());
+    QVERIFY(w->load());
     w->show();
     type(w->sga, 1, 1, "7");
     type(w->sga, 1, 2, "0");
@@ -471,7 +471,7 @@ void TestAccessEditor::blankAddressEndsTheList()
 {
     Fixture f;
     auto *w = f.w;
-    QVERIFY(w->FormShow());
+    QVERIFY(w->load());
     w->show();
     for (int line : {1, 2, 4}) {
         type(w->sga, line, 1, QString::number(line));
@@ -486,11 +486,11 @@ void TestAccessEditor::blankAddressEndsTheList()
              QStringList{"Row 3 of [DeviceNet IN --> Modbus Read] has no Address Register: the list ends there and 2 "
                          "row(s) in use from there on will not be saved. Do you want to save anyway?"});
     QCOMPARE(w->result(), int(QDialog::Accepted));
-    const SdoLoad back = readSdo(f.state().File_Access);
+    const SdoLoad back = readSdo(f.state().accessFile);
     QVERIFY(back.ok);
     QCOMPARE(back.map.in.size(), 2);
     QVERIFY(back.map.out.isEmpty());
-    QVERIFY(w->FormShow());
+    QVERIFY(w->load());
     QVERIFY(w->sga->cell(4, 1).isEmpty());
 }
 
@@ -513,11 +513,11 @@ void TestAccessEditor::typingReachesTheCell()
     QFETCH(int, pauseAfter);
     QFETCH(bool, waitFirst);
     Fixture f;
-    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {}}).ok);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
     QVERIFY(f.openActive());
     ColumnGrid *a = f.w->sga;
-    QCOMPARE(a->Row(), 1);
-    QCOMPARE(a->Col(), 1);
+    QCOMPARE(a->currentLine(), 1);
+    QCOMPARE(a->currentColumn(), 1);
     QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, cellCentre(a, 1, 1));
     if (waitFirst)
         QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
@@ -533,7 +533,7 @@ void TestAccessEditor::typingReachesTheCell()
     QCOMPARE(a->cell(1, 4), QStringLiteral("old"));
     f.w->Btn_OK->click();
     QVERIFY(!f.w->isVisible());
-    const SdoLoad saved = readSdo(f.state().File_Access);
+    const SdoLoad saved = readSdo(f.state().accessFile);
     QVERIFY(saved.ok);
     QCOMPARE(saved.map.in, (QList<AccessRow>{{keys, "0", "0", "old"}}));
 }
@@ -541,8 +541,8 @@ void TestAccessEditor::typingReachesTheCell()
 void TestAccessEditor::escapeInCellEditorRevertsTheCell()
 {
     Fixture f;
-    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {}}).ok);
-    const QByteArray stored = test::readFile(f.state().File_Access);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
+    const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
     ColumnGrid *a = f.w->sga;
     a->setCurrentCell(1, 4);
@@ -562,7 +562,7 @@ void TestAccessEditor::escapeInCellEditorRevertsTheCell()
     QVERIFY(!f.w->isVisible());
     QCOMPARE(f.w->result(), int(QDialog::Rejected));
     QVERIFY(MessageBox::shown().isEmpty());
-    QCOMPARE(test::readFile(f.state().File_Access), stored);
+    QCOMPARE(test::readFile(f.state().accessFile), stored);
 }
 
 // Esc, Cancel and the close box leave at once when nothing differs from what
@@ -594,8 +594,8 @@ void TestAccessEditor::leavingAsksBeforeDiscarding()
     QFETCH(bool, asked);
     QFETCH(bool, closed);
     Fixture f;
-    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {{"9", "0", "0", ""}}}).ok);
-    const QByteArray stored = test::readFile(f.state().File_Access);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {{"9", "0", "0", ""}}}).ok);
+    const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
     auto *w = f.w;
     if (change == "back") {
@@ -628,7 +628,7 @@ void TestAccessEditor::leavingAsksBeforeDiscarding()
     const QStringList question{"Do you want to exit without saving changes to the Registers Access?"};
     QCOMPARE(MessageBox::shownTexts(), asked ? question : QStringList());
     QCOMPARE(w->isVisible(), !closed);
-    QCOMPARE(test::readFile(f.state().File_Access), stored);
+    QCOMPARE(test::readFile(f.state().accessFile), stored);
     if (!closed) {
         if (change != "open editor")
             QCOMPARE(dump(w->sga) + dump(w->sgb), before);
@@ -662,8 +662,8 @@ void TestAccessEditor::okAsksBeforeDroppingLines()
     QFETCH(QList<bool>, answers);
     QFETCH(bool, faultAbove);
     Fixture f;
-    QVERIFY(writeSdo(f.state().File_Access, {{{"7", "0", "0", "old"}}, {}}).ok);
-    const QByteArray stored = test::readFile(f.state().File_Access);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
+    const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
     auto *w = f.w;
     ColumnGrid *g = list == 0 ? w->sga : w->sgb;
@@ -695,19 +695,19 @@ void TestAccessEditor::okAsksBeforeDroppingLines()
     if (answers.first() && !faultAbove) {
         QVERIFY(!w->isVisible());
         QCOMPARE(w->result(), int(QDialog::Accepted));
-        const SdoLoad saved = readSdo(f.state().File_Access);
+        const SdoLoad saved = readSdo(f.state().accessFile);
         QVERIFY(saved.ok);
         QCOMPARE(list == 0 ? saved.map.in : saved.map.out, lines.first(2));
         return;
     }
     QVERIFY(w->isVisible());
-    QCOMPARE(test::readFile(f.state().File_Access), stored);
-    QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(g).first(lines.size()), lines);
+    QCOMPARE(test::readFile(f.state().accessFile), stored);
+    QCOMPARE(AccessMapDialog::gridRows(g).first(lines.size()), lines);
     if (!answers.first()) {
         QCOMPARE(w->PageControl1->currentIndex(), list);
         QCOMPARE(w->shownGrid(), g);
-        QCOMPARE(g->Row(), 3);
-        QCOMPARE(g->Col(), 1);
+        QCOMPARE(g->currentLine(), 3);
+        QCOMPARE(g->currentColumn(), 1);
     }
     MessageBox::setNextAnswer(true);
     w->reject();
@@ -769,7 +769,7 @@ void TestAccessEditor::insertAsksBeforeLosingTheLastLine()
 void TestAccessEditor::road()
 {
     Fixture f;
-    QVERIFY(test::writeFile(f.state().File_ParGen,
+    QVERIFY(test::writeFile(f.state().parGenFile,
                             "<Par_Gen><DN_NB_IN>8</DN_NB_IN><DN_NB_OUT>4</DN_NB_OUT></Par_Gen>"));
     auto *main = f.program->mainWindow.get();
     auto *w = f.w;
@@ -806,7 +806,7 @@ void TestAccessEditor::road()
         QVERIFY(a->cell(2, 1).isEmpty());
         type(a, 2, 1, "101");
         type(a, 2, 2, "3");
-        type(a, 2, 3, "9"); // over Byte_IN
+        type(a, 2, 3, "9"); // over bytesIn
         // Copy line 1 to line 4.
         a->setCurrentCell(1, 2);
         w->Btn_CopyRow->click();
@@ -845,16 +845,16 @@ void TestAccessEditor::road()
 
     const AccessMap expected{{{"100", "1", "2", odd}, {"101", "3", "8", ""}, {"$10", "0", "8", ""}, {"100", "1", "2", odd}},
                              {{"200", "4", "0", "ß"}}};
-    const SdoLoad saved = readSdo(f.state().File_Access);
+    const SdoLoad saved = readSdo(f.state().accessFile);
     QVERIFY2(saved.ok, qPrintable(saved.error));
     QCOMPARE(saved.map, expected);
 
     // Reopen: the same map, the copy no longer pastable; Cancel writes nothing.
     MessageBox::clearShown();
-    const QByteArray file = test::readFile(f.state().File_Access);
+    const QByteArray file = test::readFile(f.state().accessFile);
     run([&] {
-        QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sga).first(5), expected.in + QList<AccessRow>{AccessRow{}});
-        QCOMPARE(TFDNetS_ModBusS_Set_Access::gridRows(w->sgb).first(1), expected.out);
+        QCOMPARE(AccessMapDialog::gridRows(w->sga).first(5), expected.in + QList<AccessRow>{AccessRow{}});
+        QCOMPARE(AccessMapDialog::gridRows(w->sgb).first(1), expected.out);
         w->sga->setCurrentCell(6, 1);
         w->Btn_PasteRow->click();
         QCOMPARE(MessageBox::shownTexts(), QStringList{"Error!!! Copy a valid row before Paste it"});
@@ -862,7 +862,7 @@ void TestAccessEditor::road()
         w->Btn_Cancel->click();
     });
     QCOMPARE(results.last(), int(QDialog::Rejected));
-    QCOMPARE(test::readFile(f.state().File_Access), file);
+    QCOMPARE(test::readFile(f.state().accessFile), file);
 }
 
 int runAccessGuiTests(int argc, char **argv)

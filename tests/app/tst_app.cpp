@@ -84,14 +84,14 @@ void TestApp::settingsRead()
     if (!file.isEmpty())
         QVERIFY(test::writeFile(path, file));
     AppState s;
-    s.Active_Project = "stale";
-    s.Enable_Update = true;
+    s.activeProject = "stale";
+    s.updateCheckEnabled = true;
     readSettings(s, path);
-    QTEST(s.Active_Project, "project");
-    QTEST(s.Last_IP_Address, "ip");
-    QTEST(s.Language_Name, "language");
-    const QString flags = QString::number(s.Enable_Internet) + QString::number(s.Enable_Update)
-                          + QString::number(s.Enable_Jump_Field_Tables) + QString::number(s.Double_Click_Auto_Size);
+    QTEST(s.activeProject, "project");
+    QTEST(s.lastIpAddress, "ip");
+    QTEST(s.languageName, "language");
+    const QString flags = QString::number(s.internetEnabled) + QString::number(s.updateCheckEnabled)
+                          + QString::number(s.enterJumpsFields) + QString::number(s.doubleClickAutoSize);
     QTEST(flags, "flags");
 }
 
@@ -102,9 +102,9 @@ void TestApp::settingsFromPipe()
     const QString path = dir.filePath("Vardelon.xml");
     QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     AppState s;
-    s.Last_IP_Address = "stale";
+    s.lastIpAddress = "stale";
     QVERIFY(!readSettings(s, path));
-    QCOMPARE(s.Last_IP_Address, QStringLiteral("192.168.2.205"));
+    QCOMPARE(s.lastIpAddress, QStringLiteral("192.168.2.205"));
 }
 
 void TestApp::settingsRoundTrip()
@@ -112,32 +112,32 @@ void TestApp::settingsRoundTrip()
     QTemporaryDir dir;
     const QString path = dir.filePath("Vardelon.xml");
     AppState a;
-    a.Active_Project = QStringLiteral("Anlage <1> & \"Ü\"");
-    a.Last_IP_Address = "10.1.2.3";
-    a.Language_Name = "Deutsch";
-    a.Enable_Internet = true;
-    a.Enable_Jump_Field_Tables = true;
+    a.activeProject = QStringLiteral("Anlage <1> & \"Ü\"");
+    a.lastIpAddress = "10.1.2.3";
+    a.languageName = "Deutsch";
+    a.internetEnabled = true;
+    a.enterJumpsFields = true;
     QVERIFY(writeSettings(a, path).ok);
     AppState b;
     QVERIFY(readSettings(b, path));
-    QCOMPARE(b.Active_Project, a.Active_Project);
-    QCOMPARE(b.Last_IP_Address, a.Last_IP_Address);
-    QCOMPARE(b.Language_Name, a.Language_Name);
-    QCOMPARE(b.Enable_Internet, true);
-    QCOMPARE(b.Enable_Update, false);
-    QCOMPARE(b.Enable_Jump_Field_Tables, true);
-    QCOMPARE(b.Double_Click_Auto_Size, false);
+    QCOMPARE(b.activeProject, a.activeProject);
+    QCOMPARE(b.lastIpAddress, a.lastIpAddress);
+    QCOMPARE(b.languageName, a.languageName);
+    QCOMPARE(b.internetEnabled, true);
+    QCOMPARE(b.updateCheckEnabled, false);
+    QCOMPARE(b.enterJumpsFields, true);
+    QCOMPARE(b.doubleClickAutoSize, false);
 
     // Carriage returns and tabs survive; characters no XML file can hold are
     // refused and the previous file stays.
-    a.Last_IP_Address = "a\r\nb\tc";
-    a.Active_Project = QString::fromUtf8("\u00a0 ");
+    a.lastIpAddress = "a\r\nb\tc";
+    a.activeProject = QString::fromUtf8("\u00a0 ");
     QVERIFY(writeSettings(a, path).ok);
     QVERIFY(readSettings(b, path));
-    QCOMPARE(b.Last_IP_Address, a.Last_IP_Address);
-    QCOMPARE(b.Active_Project, a.Active_Project);
+    QCOMPARE(b.lastIpAddress, a.lastIpAddress);
+    QCOMPARE(b.activeProject, a.activeProject);
     const QByteArray before = test::readFile(path);
-    a.Last_IP_Address = QString("x") + QChar(1);
+    a.lastIpAddress = QString("x") + QChar(1);
     const SaveResult r = writeSettings(a, path);
     QVERIFY(!r.ok);
     QVERIFY(r.error.contains("Vardelon.xml"));
@@ -164,16 +164,16 @@ void TestApp::startUpEmptyFolder()
     s.startUp(dir.path());
     for (const char *f : {"MASTER", "PROJECTS", "LANGUAGE"})
         QVERIFY(QFileInfo(dir.filePath(f)).isDir());
-    QCOMPARE(s.Path_Exe, QDir::toNativeSeparators(dir.path()));
-    QCOMPARE(s.Path_Projects, QDir::toNativeSeparators(dir.filePath("PROJECTS")));
-    QVERIFY(s.Active_Project.isEmpty());
-    QVERIFY(s.Path_Project.isEmpty());
-    QCOMPARE(s.Language_Name, QStringLiteral("English"));
-    QCOMPARE(s.Last_IP_Address, QStringLiteral("192.168.2.205"));
-    QVERIFY(!s.Enable_Internet && !s.Enable_Update && !s.Enable_Jump_Field_Tables && !s.Double_Click_Auto_Size);
-    QVERIFY(s.Update_Read_Back);
-    QCOMPARE(s.Update_Option_Index, 0);
-    QCOMPARE(s.text(15), QStringLiteral("New Configuration"));
+    QCOMPARE(s.baseDir, QDir::toNativeSeparators(dir.path()));
+    QCOMPARE(s.projectsDir, QDir::toNativeSeparators(dir.filePath("PROJECTS")));
+    QVERIFY(s.activeProject.isEmpty());
+    QVERIFY(s.projectDir.isEmpty());
+    QCOMPARE(s.languageName, QStringLiteral("English"));
+    QCOMPARE(s.lastIpAddress, QStringLiteral("192.168.2.205"));
+    QVERIFY(!s.internetEnabled && !s.updateCheckEnabled && !s.enterJumpsFields && !s.doubleClickAutoSize);
+    QVERIFY(s.updateReadBack);
+    QCOMPARE(s.updateOption, 0);
+    QCOMPARE(s.text(Text::NewConfiguration), QStringLiteral("New Configuration"));
 }
 
 void TestApp::startUpReopensLastConfiguration_data()
@@ -197,8 +197,8 @@ void TestApp::startUpReopensLastConfiguration()
     QFETCH(bool, active);
     QTemporaryDir dir;
     AppState a;
-    a.Active_Project = remembered;
-    a.Language_Name = "Italiano";
+    a.activeProject = remembered;
+    a.languageName = "Italiano";
     QVERIFY(writeSettings(a, dir.filePath("Vardelon.xml")).ok);
     QVERIFY(test::writeFile(dir.filePath("LANGUAGE/Italiano.lng"), "STR16 = Apri Configurazione\n"));
     if (createFolder)
@@ -206,16 +206,16 @@ void TestApp::startUpReopensLastConfiguration()
 
     AppState s;
     s.startUp(dir.path());
-    QCOMPARE(s.text(16), QStringLiteral("Apri Configurazione"));
+    QCOMPARE(s.text(Text::OpenConfiguration), QStringLiteral("Apri Configurazione"));
     QCOMPARE(s.hasActiveProject(), active);
     if (active) {
-        QCOMPARE(s.Active_Project, remembered);
-        QCOMPARE(s.Path_Project, QDir::toNativeSeparators(dir.filePath("PROJECTS/" + remembered)));
-        QCOMPARE(s.File_ParGen, QDir::toNativeSeparators(dir.filePath("PROJECTS/" + remembered + "/ParGen.xml")));
-        QCOMPARE(s.File_Access, QDir::toNativeSeparators(dir.filePath("PROJECTS/" + remembered + "/sdo.xml")));
+        QCOMPARE(s.activeProject, remembered);
+        QCOMPARE(s.projectDir, QDir::toNativeSeparators(dir.filePath("PROJECTS/" + remembered)));
+        QCOMPARE(s.parGenFile, QDir::toNativeSeparators(dir.filePath("PROJECTS/" + remembered + "/ParGen.xml")));
+        QCOMPARE(s.accessFile, QDir::toNativeSeparators(dir.filePath("PROJECTS/" + remembered + "/sdo.xml")));
     } else {
-        QVERIFY(s.Active_Project.isEmpty());
-        QVERIFY(s.Path_Project.isEmpty());
+        QVERIFY(s.activeProject.isEmpty());
+        QVERIFY(s.projectDir.isEmpty());
         // The next write stores no configuration.
         QVERIFY(settingsXml(s).contains("<projectname></projectname>"));
     }

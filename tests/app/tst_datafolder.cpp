@@ -4,7 +4,7 @@
 #include "app/datafolder.h"
 #include "app/earlierconfigurations.h"
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/messagebox.h"
 #include "testutil.h"
 
@@ -170,21 +170,21 @@ void TestDataFolder::offerAcceptedCopies()
     AppState &s = program.state;
     makeConfiguration(old.filePath("PROJECTS"), "Plant A", "A");
     makeConfiguration(old.filePath("PROJECTS"), "Plant B", "B");
-    makeConfiguration(s.Path_Projects, "plant b", "mine");
+    makeConfiguration(s.projectsDir, "plant b", "mine");
     MessageBox::setNextAnswers({true});
     QVERIFY(offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].kind, MessageBox::Question);
     QCOMPARE(shown[0].text, "Configurations kept at an earlier location were found in " + old.filePath("PROJECTS")
-                                + ":\n  Plant A\n\nCopy them to " + s.Path_Projects
+                                + ":\n  Plant A\n\nCopy them to " + s.projectsDir
                                 + ", where the configurator keeps them now? A configuration that already exists "
                                   "there is left as it is.");
     QCOMPARE(shown[1].kind, MessageBox::Information);
-    QCOMPARE(shown[1].text, "Copied to " + s.Path_Projects + ": Plant A\n\n"
+    QCOMPARE(shown[1].text, "Copied to " + s.projectsDir + ": Plant A\n\n"
                                 "Not copied, a configuration of the same name is already there: Plant B");
-    QCOMPARE(test::readFile(s.Path_Projects + "/Plant A/ParGen.xml"), QByteArray("<ParGen>A</ParGen>"));
-    QCOMPARE(test::readFile(s.Path_Projects + "/plant b/ParGen.xml"), QByteArray("<ParGen>mine</ParGen>"));
+    QCOMPARE(test::readFile(s.projectsDir + "/Plant A/ParGen.xml"), QByteArray("<ParGen>A</ParGen>"));
+    QCOMPARE(test::readFile(s.projectsDir + "/plant b/ParGen.xml"), QByteArray("<ParGen>mine</ParGen>"));
 
     // Nothing new left there: no question at the next start.
     MessageBox::clearShown();
@@ -201,7 +201,7 @@ void TestDataFolder::offerDeclinedIsRemembered()
     MessageBox::setNextAnswers({false});
     QVERIFY(!offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
     QCOMPARE(MessageBox::shown().size(), 1);
-    QVERIFY(!QFileInfo::exists(s.Path_Projects + "/Plant A"));
+    QVERIFY(!QFileInfo::exists(s.projectsDir + "/Plant A"));
 
     MessageBox::clearShown();
     Program again(base.path()); // the next start
@@ -213,7 +213,7 @@ void TestDataFolder::offerDeclinedIsRemembered()
     MessageBox::setNextAnswers({true});
     QVERIFY(offerEarlierConfigurations(again.mainWindow.get(), again.state, {old.path(), other.path()}));
     QCOMPARE(MessageBox::shown().size(), 2);
-    QVERIFY(QFileInfo::exists(s.Path_Projects + "/Plant Z/sdo.xml"));
+    QVERIFY(QFileInfo::exists(s.projectsDir + "/Plant Z/sdo.xml"));
 }
 
 int main(int argc, char **argv)

@@ -1,10 +1,10 @@
 // Creating and opening configurations: the folder rules, the listing and the
 // two dialogs driven through the main window.
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "configs/configs.h"
-#include "configs/tfnew_project.h"
-#include "configs/tfopenconf.h"
+#include "configs/newconfigurationdialog.h"
+#include "configs/openconfigurationdialog.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "testutil.h"
@@ -140,7 +140,7 @@ void TestConfigs::refusedNames()
     QVERIFY(writeFile(dir.filePath("app/PROJECTS/Plant/keep.txt"), "mine"));
     QVERIFY(writeFile(dir.filePath("app/PROJECTS/notes.txt"), "file"));
     const QStringList before = tree(dir.path());
-    TFNew_Project *d = p.mainWindow->FNew_Project;
+    NewConfigurationDialog *d = p.mainWindow->newConfigurationDialog;
     pressWithDialog(p.mainWindow->Btn_New, d, [&] {
         d->E_New_Proj->setText(name);
         QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
@@ -153,24 +153,24 @@ void TestConfigs::refusedNames()
     QCOMPARE(tree(dir.path()), before);
     QCOMPARE(readFile(dir.filePath("app/PROJECTS/Plant/keep.txt")), QByteArray("mine"));
     QVERIFY(!p.state.hasActiveProject());
-    QCOMPARE(p.mainWindow->L_Name_Conf->text(), p.state.text(9));
+    QCOMPARE(p.mainWindow->L_Name_Conf->text(), p.state.text(Text::NoConfigurationOpen));
 }
 
 void TestConfigs::enterActsAsOk()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    TFNew_Project *d = p.mainWindow->FNew_Project;
+    NewConfigurationDialog *d = p.mainWindow->newConfigurationDialog;
     pressWithDialog(p.mainWindow->Btn_New, d, [&] {
         QTest::keyClick(d->E_New_Proj, Qt::Key_Return);
         QVERIFY(d->isVisible());
-        QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(107)});
+        QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::NameEmpty)});
         QTest::keyClicks(d->E_New_Proj, "Line 2");
         QTest::keyClick(d->E_New_Proj, Qt::Key_Enter);
     });
     QCOMPARE(d->result(), int(QDialog::Accepted));
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(p.state.Active_Project, QStringLiteral("Line 2"));
+    QCOMPARE(p.state.activeProject, QStringLiteral("Line 2"));
     QVERIFY(QFileInfo(dir.filePath("PROJECTS/Line 2/bin")).isDir());
 }
 
@@ -179,9 +179,9 @@ void TestConfigs::createThenReopenAfterRestart()
     QTemporaryDir dir;
     {
         Program p(dir.path());
-        TFVodedoruzFirmWare *w = p.mainWindow.get();
+        MainWindow *w = p.mainWindow.get();
         w->show();
-        TFNew_Project *d = w->FNew_Project;
+        NewConfigurationDialog *d = w->newConfigurationDialog;
         pressWithDialog(w->Btn_New, d, [&] {
             QVERIFY(d->E_New_Proj->text().isEmpty());
             QCOMPARE(d->focusWidget(), d->E_New_Proj);
@@ -193,10 +193,10 @@ void TestConfigs::createThenReopenAfterRestart()
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"bin"});
         QVERIFY(QDir(folder + "/bin").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-        QCOMPARE(w->L_Name_Conf->text(), p.state.text(11));
+        QCOMPARE(w->L_Name_Conf->text(), p.state.text(Text::OpenedConfiguration));
         QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Plant 7"));
-        QCOMPARE(QFileInfo(p.state.File_ParGen).absoluteFilePath(), QFileInfo(folder + "/ParGen.xml").absoluteFilePath());
-        QCOMPARE(QFileInfo(p.state.File_Access).absoluteFilePath(), QFileInfo(folder + "/sdo.xml").absoluteFilePath());
+        QCOMPARE(QFileInfo(p.state.parGenFile).absoluteFilePath(), QFileInfo(folder + "/ParGen.xml").absoluteFilePath());
+        QCOMPARE(QFileInfo(p.state.accessFile).absoluteFilePath(), QFileInfo(folder + "/sdo.xml").absoluteFilePath());
 
         // The next showing starts empty again; Cancel changes nothing.
         pressWithDialog(w->Btn_New, d, [&] {
@@ -204,20 +204,20 @@ void TestConfigs::createThenReopenAfterRestart()
             QTest::keyClicks(d->E_New_Proj, "Other");
             QTest::mouseClick(d->Btn_Cancel, Qt::LeftButton);
         });
-        QCOMPARE(p.state.Active_Project, QStringLiteral("Plant 7"));
+        QCOMPARE(p.state.activeProject, QStringLiteral("Plant 7"));
         QVERIFY(!QFileInfo::exists(dir.filePath("PROJECTS/Other")));
         w->close();
     }
     QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Alpha")));
     Program p(dir.path());
-    QCOMPARE(p.state.Active_Project, QStringLiteral("Plant 7"));
-    TFOpenConf *o = p.mainWindow->FOpenConf;
+    QCOMPARE(p.state.activeProject, QStringLiteral("Plant 7"));
+    OpenConfigurationDialog *o = p.mainWindow->openConfigurationDialog;
     pressWithDialog(p.mainWindow->Btn_Open, o, [&] {
         QCOMPARE(o->ListBox1->count(), 2);
         QCOMPARE(o->ListBox1->currentItem()->text(), QStringLiteral("Plant 7"));
         QTest::mouseClick(o->Btn_OK, Qt::LeftButton);
     });
-    QCOMPARE(p.state.Active_Project, QStringLiteral("Plant 7"));
+    QCOMPARE(p.state.activeProject, QStringLiteral("Plant 7"));
     QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), QStringLiteral("Plant 7"));
 }
 
@@ -228,17 +228,17 @@ void TestConfigs::folderCannotBeCreated()
     // A file where PROJECTS belongs refuses every folder, whoever we run as.
     QVERIFY(QDir(dir.filePath("PROJECTS")).removeRecursively());
     QVERIFY(writeFile(dir.filePath("PROJECTS"), "not a folder"));
-    TFNew_Project *d = p.mainWindow->FNew_Project;
+    NewConfigurationDialog *d = p.mainWindow->newConfigurationDialog;
     pressWithDialog(p.mainWindow->Btn_New, d, [&] {
         d->E_New_Proj->setText("Plant");
-        d->Btn_OKClick();
+        d->submit();
         QVERIFY(d->isVisible());
     });
     QCOMPARE(MessageBox::shown().size(), 1);
     const QString msg = MessageBox::shown().first().text;
     // Message 105, with the folder and the file system's reason under it.
-    QVERIFY2(msg.startsWith(p.state.text(105) + '\n'), qPrintable(msg));
-    QVERIFY2(msg.contains(QDir::toNativeSeparators(joinPath(p.state.Path_Projects, "Plant"))), qPrintable(msg));
+    QVERIFY2(msg.startsWith(p.state.text(Text::NameRefused) + '\n'), qPrintable(msg));
+    QVERIFY2(msg.contains(QDir::toNativeSeparators(joinPath(p.state.projectsDir, "Plant"))), qPrintable(msg));
     QVERIFY(!p.state.hasActiveProject());
 }
 
@@ -246,7 +246,7 @@ void TestConfigs::dialogLayouts()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    TFNew_Project *n = p.mainWindow->FNew_Project;
+    NewConfigurationDialog *n = p.mainWindow->newConfigurationDialog;
     QCOMPARE(n->size(), QSize(331, 162));
     QCOMPARE(n->minimumSize(), n->maximumSize());
     QCOMPARE(n->E_New_Proj->geometry(), QRect(16, 94, 297, 21));
@@ -258,7 +258,7 @@ void TestConfigs::dialogLayouts()
     QCOMPARE(n->palette().color(QPalette::Window), kBackground);
 
     // The open dialog grows with its window: list and buttons follow the edges.
-    TFOpenConf *o = p.mainWindow->FOpenConf;
+    OpenConfigurationDialog *o = p.mainWindow->openConfigurationDialog;
     QCOMPARE(o->size(), QSize(377, 351));
     QCOMPARE(o->ListBox1->geometry(), QRect(16, 94, 345, 211));
     o->show();
@@ -274,30 +274,30 @@ void TestConfigs::preselection()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    TFOpenConf *o = p.mainWindow->FOpenConf;
+    OpenConfigurationDialog *o = p.mainWindow->openConfigurationDialog;
     // Empty list: nothing selected, nothing handed back.
-    o->FormShow();
+    o->load();
     QCOMPARE(o->ListBox1->count(), 0);
-    QVERIFY(o->Name_Conf.isEmpty());
+    QVERIFY(o->selectedName.isEmpty());
 
     for (const char *d : {"zeta", "Plant", "alpha"})
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("PROJECTS/") + d)));
     // None active: the first listed.
-    o->FormShow();
+    o->load();
     QCOMPARE(o->ListBox1->currentRow(), 0);
-    QCOMPARE(o->Name_Conf, QStringLiteral("alpha"));
+    QCOMPARE(o->selectedName, QStringLiteral("alpha"));
     // Active under another case of its letters: still found.
     p.state.activateProject("PLANT");
-    o->FormShow();
+    o->load();
     QCOMPARE(o->ListBox1->currentItem()->text(), QStringLiteral("Plant"));
-    QCOMPARE(o->Name_Conf, QStringLiteral("Plant"));
-    QCOMPARE(o->Search_Open_Conf("ZETA"), 2);
-    QCOMPARE(o->Search_Open_Conf("beta"), -1);
+    QCOMPARE(o->selectedName, QStringLiteral("Plant"));
+    QCOMPARE(o->findConfiguration("ZETA"), 2);
+    QCOMPARE(o->findConfiguration("beta"), -1);
     // Active but deleted meanwhile: the first listed.
     QVERIFY(QDir(dir.filePath("PROJECTS/Plant")).removeRecursively());
-    o->FormShow();
+    o->load();
     QCOMPARE(o->ListBox1->count(), 2);
-    QCOMPARE(o->Name_Conf, QStringLiteral("alpha"));
+    QCOMPARE(o->selectedName, QStringLiteral("alpha"));
 }
 
 void TestConfigs::openPicksClickedEntry()
@@ -307,7 +307,7 @@ void TestConfigs::openPicksClickedEntry()
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("PROJECTS/") + d)));
     Program p(dir.path());
     p.state.activateProject("A");
-    TFOpenConf *o = p.mainWindow->FOpenConf;
+    OpenConfigurationDialog *o = p.mainWindow->openConfigurationDialog;
     auto clickRow = [o](int row) {
         QListWidgetItem *item = o->ListBox1->item(row);
         QTest::mouseClick(o->ListBox1->viewport(), Qt::LeftButton, {}, o->ListBox1->visualItemRect(item).center());
@@ -315,18 +315,18 @@ void TestConfigs::openPicksClickedEntry()
     // Click and Cancel: nothing changes; the next showing preselects again.
     pressWithDialog(p.mainWindow->Btn_Open, o, [&] {
         clickRow(2);
-        QCOMPARE(o->Name_Conf, QStringLiteral("C"));
+        QCOMPARE(o->selectedName, QStringLiteral("C"));
         QTest::mouseClick(o->Btn_Cancel, Qt::LeftButton);
     });
-    QCOMPARE(p.state.Active_Project, QStringLiteral("A"));
+    QCOMPARE(p.state.activeProject, QStringLiteral("A"));
     pressWithDialog(p.mainWindow->Btn_Open, o, [&] {
-        QCOMPARE(o->Name_Conf, QStringLiteral("A"));
+        QCOMPARE(o->selectedName, QStringLiteral("A"));
         clickRow(1);
         QTest::mouseClick(o->Btn_OK, Qt::LeftButton);
     });
-    QCOMPARE(p.state.Active_Project, QStringLiteral("B"));
-    QCOMPARE(p.state.Path_Project, joinPath(p.state.Path_Projects, "B"));
-    QCOMPARE(p.state.File_ParGen, joinPath(joinPath(p.state.Path_Projects, "B"), "ParGen.xml"));
+    QCOMPARE(p.state.activeProject, QStringLiteral("B"));
+    QCOMPARE(p.state.projectDir, joinPath(p.state.projectsDir, "B"));
+    QCOMPARE(p.state.parGenFile, joinPath(joinPath(p.state.projectsDir, "B"), "ParGen.xml"));
     QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), QStringLiteral("B"));
     QVERIFY(MessageBox::shown().isEmpty());
 }
@@ -335,14 +335,14 @@ void TestConfigs::openOnEmptyList()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    TFOpenConf *o = p.mainWindow->FOpenConf;
+    OpenConfigurationDialog *o = p.mainWindow->openConfigurationDialog;
     pressWithDialog(p.mainWindow->Btn_Open, o, [&] { QTest::mouseClick(o->Btn_OK, Qt::LeftButton); });
     QCOMPARE(o->result(), int(QDialog::Accepted));
     QVERIFY(!p.state.hasActiveProject());
-    QCOMPARE(p.mainWindow->L_Name_Conf->text(), p.state.text(9));
-    QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), p.state.text(10));
+    QCOMPARE(p.mainWindow->L_Name_Conf->text(), p.state.text(Text::NoConfigurationOpen));
+    QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), p.state.text(Text::UseStep1ToOpen));
     QTest::mouseClick(p.mainWindow->Btn_Prm_Gen, Qt::LeftButton);
-    QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(18)});
+    QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::ProjectNotValid)});
 }
 
 void TestConfigs::languageChange()
@@ -351,15 +351,15 @@ void TestConfigs::languageChange()
     QVERIFY(writeFile(dir.filePath("LANGUAGE/Italiano.lng"),
                       "STR100 = Nuova\nSTR102 = Nome\nSTR200 = Apri\nSTR205 = Scegli\nSTR107 = Nome vuoto\n"));
     Program p(dir.path());
-    p.state.Language_Name = "Italiano";
-    p.state.Load_Language();
-    p.mainWindow->Change_Language();
-    TFNew_Project *n = p.mainWindow->FNew_Project;
+    p.state.languageName = "Italiano";
+    p.state.languageName = p.state.loadLanguage(p.state.languageName);
+    p.mainWindow->retranslateAll();
+    NewConfigurationDialog *n = p.mainWindow->newConfigurationDialog;
     QCOMPARE(n->windowTitle(), QStringLiteral("Nuova"));
     QCOMPARE(n->Label1->text(), QStringLiteral("Nome"));
-    QCOMPARE(p.mainWindow->FOpenConf->windowTitle(), QStringLiteral("Apri"));
-    QCOMPARE(p.mainWindow->FOpenConf->ListBox1->toolTip(), QStringLiteral("Scegli"));
-    n->Btn_OKClick();
+    QCOMPARE(p.mainWindow->openConfigurationDialog->windowTitle(), QStringLiteral("Apri"));
+    QCOMPARE(p.mainWindow->openConfigurationDialog->ListBox1->toolTip(), QStringLiteral("Scegli"));
+    n->submit();
     QCOMPARE(MessageBox::shownTexts(), QStringList{"Nome vuoto"});
 }
 

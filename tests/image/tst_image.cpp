@@ -1,5 +1,5 @@
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "configfixture.h"
 #include "hostilefiles.h"
 #include "image/configimage.h"
@@ -45,7 +45,7 @@ void putFiles(const QString &dir, const MaybeFile &parGen, const MaybeFile &sdo)
 CompileResult compileIn(ConfigImage &image, const QString &dir, const MaybeFile &parGen, const MaybeFile &sdo)
 {
     putFiles(dir, parGen, sdo);
-    return image.Compile_Images(dir + QStringLiteral("/ParGen.xml"), dir + QStringLiteral("/sdo.xml"));
+    return image.compile(dir + QStringLiteral("/ParGen.xml"), dir + QStringLiteral("/sdo.xml"));
 }
 
 ParGenFile parGenFile(const QString &path, const QByteArray &content)
@@ -181,7 +181,7 @@ bool fullReading(const QByteArray &xml, QStringList &out, bool &firstIsRoot)
 
 // Runs the update command; true when it went on to open the update dialog
 // (which is closed again at once).
-bool updateOpensDialog(TFVodedoruzFirmWare *w, int type)
+bool updateOpensDialog(MainWindow *w, int type)
 {
     bool opened = false;
     QTimer closer;
@@ -193,7 +193,7 @@ bool updateOpensDialog(TFVodedoruzFirmWare *w, int type)
         }
     });
     closer.start();
-    w->Update_Device(type);
+    w->updateDevice(type);
     return opened;
 }
 
@@ -308,24 +308,24 @@ void TestImage::defaultsResetEverything()
 {
     ConfigImage image;
     // Every byte of the block and the tables dirty, reserved fields included.
-    forEachParameterField(image.Image_Parameters, [](const char *, auto &f) {
+    forEachParameterField(image.parameters, [](const char *, auto &f) {
         using T = std::decay_t<decltype(f)>;
         if constexpr (std::is_integral_v<T>)
             f = T(~T(0));
         else
             f.fill(typename T::value_type(~typename T::value_type(0)));
     });
-    QCOMPARE(blockBytes(image.Image_Parameters).left(kParameterBlockSize), QByteArray(kParameterBlockSize, char(0xFF)));
-    image.Access_Table_In.fill({1, 2, 3});
-    image.Access_Table_Out.fill({4, 5, 6});
+    QCOMPARE(blockBytes(image.parameters).left(kParameterBlockSize), QByteArray(kParameterBlockSize, char(0xFF)));
+    image.tableIn.fill({1, 2, 3});
+    image.tableOut.fill({4, 5, 6});
 
-    image.Set_Default_Parameters();
-    image.Clear_Access_Tables();
-    QCOMPARE(blockBytes(image.Image_Parameters).left(kParameterBlockSize).toHex(' '),
+    image.setDefaultParameters();
+    image.clearAccessTables();
+    QCOMPARE(blockBytes(image.parameters).left(kParameterBlockSize).toHex(' '),
              emptyConfigurationBank2().mid(6144, kParameterBlockSize).replace(360, 8, QByteArray(8, '\0')).toHex(' '));
-    for (const Access_Table *t : {&image.Access_Table_In, &image.Access_Table_Out})
-        for (const Access_Entry &e : *t)
-            QCOMPARE(e, Access_Entry());
+    for (const AccessTable *t : {&image.tableIn, &image.tableOut})
+        for (const AccessEntry &e : *t)
+            QCOMPARE(e, AccessEntry());
 }
 
 void TestImage::configurationWithoutFiles()
@@ -334,7 +334,7 @@ void TestImage::configurationWithoutFiles()
     ConfigImage image;
     QVERIFY(compileIn(image, dir.path(), std::nullopt, std::nullopt));
     QCOMPARE(image.bank1().toHex(' '), hexBytes("08 00 00 00 08 00 00 00").toHex(' '));
-    QCOMPARE(image.Bank2_Length, 8192);
+    QCOMPARE(image.bank2Length, 8192);
     QCOMPARE(image.bank2().toHex(), emptyConfigurationBank2().toHex());
 
     // Alone, each file gives its own section only.
@@ -457,17 +457,17 @@ void TestImage::blockConversions()
     QFETCH(QString, value);
     QTemporaryDir dir;
     ConfigImage image;
-    image.Set_Default_Parameters();
-    image.Load_Parameters(parGenFile(dir.filePath(QStringLiteral("ref.xml")), parGenXml()));
-    ParameterBlock expected = image.Image_Parameters;
+    image.setDefaultParameters();
+    image.loadParameters(parGenFile(dir.filePath(QStringLiteral("ref.xml")), parGenXml()));
+    ParameterBlock expected = image.parameters;
     for (const QString &f : fields)
         setFieldText(expected, f, value);
 
-    image.Set_Default_Parameters();
-    image.Load_Parameters(parGenFile(dir.filePath(QStringLiteral("ParGen.xml")), parGenXml({{element, text}})));
+    image.setDefaultParameters();
+    image.loadParameters(parGenFile(dir.filePath(QStringLiteral("ParGen.xml")), parGenXml({{element, text}})));
     for (const QString &f : fields)
-        QCOMPARE(fieldText(image.Image_Parameters, f), value);
-    QCOMPARE(blockBytes(image.Image_Parameters).toHex(' '), blockBytes(expected).toHex(' '));
+        QCOMPARE(fieldText(image.parameters, f), value);
+    QCOMPARE(blockBytes(image.parameters).toHex(' '), blockBytes(expected).toHex(' '));
 }
 
 void TestImage::strictErrors_data()
@@ -542,11 +542,11 @@ void TestImage::strictErrors()
     ConfigImage image;
     QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
     const QByteArray bank1 = image.bank1(), bank2 = image.bank2();
-    const ParameterBlock block = image.Image_Parameters;
+    const ParameterBlock block = image.parameters;
 
     putFiles(dir.path(), parGen, sdo);
     const CompileResult r =
-        image.Compile_Images(dir.filePath(QStringLiteral("ParGen.xml")), dir.filePath(QStringLiteral("sdo.xml")));
+        image.compile(dir.filePath(QStringLiteral("ParGen.xml")), dir.filePath(QStringLiteral("sdo.xml")));
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(QDir::toNativeSeparators(dir.filePath(file))), qPrintable(r.error));
     for (const QString &n : named)
@@ -554,7 +554,7 @@ void TestImage::strictErrors()
     QVERIFY2(!r.error.contains(u'\n'), qPrintable(r.error));
     QCOMPARE(image.bank1(), bank1);
     QCOMPARE(image.bank2(), bank2);
-    QCOMPARE(image.Image_Parameters, block);
+    QCOMPARE(image.parameters, block);
 }
 
 // A pipe in place of a configuration file is named, not waited on.
@@ -565,7 +565,7 @@ void TestImage::specialFileRefused()
     const QString sdo = dir.filePath(QStringLiteral("sdo.xml"));
     QCOMPARE(::mkfifo(QFile::encodeName(sdo).constData(), 0600), 0);
     ConfigImage image;
-    const CompileResult r = image.Compile_Images(dir.filePath(QStringLiteral("ParGen.xml")), sdo);
+    const CompileResult r = image.compile(dir.filePath(QStringLiteral("ParGen.xml")), sdo);
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(sdo) && r.error.contains(QStringLiteral("not a regular file")), qPrintable(r.error));
 }
@@ -593,45 +593,45 @@ void TestImage::tableLimits()
     const QList<RowText> full = numberedRows(512);
     CompileResult r = compileIn(image, dir.path(), parGenXml(), sdoXml(full, {}));
     QVERIFY2(r.ok, qPrintable(r.error));
-    QCOMPARE(image.Bank1_Length, 24 + 6 * 512);
-    QCOMPARE(image.Image_Parameters.Rows_In, 512u);
-    QCOMPARE(image.Access_Table_In[511].Address, quint16(40511));
+    QCOMPARE(image.bank1Length, 24 + 6 * 512);
+    QCOMPARE(image.parameters.Rows_In, 512u);
+    QCOMPARE(image.tableIn[511].Address, quint16(40511));
     QCOMPARE(image.bank2().mid(3066, 6).toHex(' '), hexBytes("3F 9E 39 00 3F 00").toHex(' ')); // 40511, 57, 63
 
     // The lenient loader alone keeps past-the-end rows out of everything else.
     ConfigImage alone;
-    alone.Set_Default_Parameters();
-    alone.Clear_Access_Tables();
-    alone.Load_Access_Tables(accessFile(dir.filePath(QStringLiteral("big.xml")), sdoXml(numberedRows(600), {{"7", "1", "2"}})));
-    QCOMPARE(alone.Image_Parameters.Rows_In, 512u);
-    QCOMPARE(alone.Access_Table_In[511].Address, quint16(40511));
-    QCOMPARE(alone.Image_Parameters.Rows_Out, 1u);
-    QCOMPARE(alone.Access_Table_Out[0], (Access_Entry{7, 1, 2}));
-    QCOMPARE(alone.Access_Table_Out[1], Access_Entry());
+    alone.setDefaultParameters();
+    alone.clearAccessTables();
+    alone.loadAccessTables(accessFile(dir.filePath(QStringLiteral("big.xml")), sdoXml(numberedRows(600), {{"7", "1", "2"}})));
+    QCOMPARE(alone.parameters.Rows_In, 512u);
+    QCOMPARE(alone.tableIn[511].Address, quint16(40511));
+    QCOMPARE(alone.parameters.Rows_Out, 1u);
+    QCOMPARE(alone.tableOut[0], (AccessEntry{7, 1, 2}));
+    QCOMPARE(alone.tableOut[1], AccessEntry());
 }
 
 void TestImage::lenientRowValues()
 {
     QTemporaryDir dir;
     ConfigImage image;
-    image.Clear_Access_Tables();
+    image.clearAccessTables();
     const QByteArray sdo = sdoXml({{"70000", "x", "-1"}, {"$FFFF", " 12", ""}}, {{"5", "6", "7"}});
-    image.Load_Access_Tables(accessFile(dir.filePath(QStringLiteral("sdo.xml")), sdo));
-    QCOMPARE(image.Image_Parameters.Table_In_Address, 0x66800u);
-    QCOMPARE(image.Image_Parameters.Table_Out_Address, 0x67400u); // 422,912
-    QCOMPARE(image.Image_Parameters.Rows_In, 2u);
-    QCOMPARE(image.Access_Table_In[0], (Access_Entry{4464, 0, 0xFFFF}));
-    QCOMPARE(image.Access_Table_In[1], (Access_Entry{0xFFFF, 12, 0}));
+    image.loadAccessTables(accessFile(dir.filePath(QStringLiteral("sdo.xml")), sdo));
+    QCOMPARE(image.parameters.Table_In_Address, 0x66800u);
+    QCOMPARE(image.parameters.Table_Out_Address, 0x67400u); // 422,912
+    QCOMPARE(image.parameters.Rows_In, 2u);
+    QCOMPARE(image.tableIn[0], (AccessEntry{4464, 0, 0xFFFF}));
+    QCOMPARE(image.tableIn[1], (AccessEntry{0xFFFF, 12, 0}));
 
     // Without sdo.xml the addresses are set all the same and no row is.
     ConfigImage none;
-    none.Clear_Access_Tables();
+    none.clearAccessTables();
     AccessFile absent;
     absent.path = dir.filePath(QStringLiteral("absent.xml"));
-    none.Load_Access_Tables(absent);
-    QCOMPARE(none.Image_Parameters.Table_In_Address, 0x66800u);
-    QCOMPARE(none.Image_Parameters.Table_Out_Address, 0x67400u);
-    QCOMPARE(none.Image_Parameters.Rows_In + none.Image_Parameters.Rows_Out, 0u);
+    none.loadAccessTables(absent);
+    QCOMPARE(none.parameters.Table_In_Address, 0x66800u);
+    QCOMPARE(none.parameters.Table_Out_Address, 0x67400u);
+    QCOMPARE(none.parameters.Rows_In + none.parameters.Rows_Out, 0u);
 
     // Strictly compiled, a value too wide keeps its low 16 bits in bank.bin too.
     QVERIFY(compileIn(image, dir.path(), std::nullopt, sdoXml({{"70000", "1", "2"}}, {})));
@@ -774,20 +774,20 @@ void TestImage::recompileLeavesNoTrace()
              + readFile(dir.filePath(QStringLiteral("bin/bank2.bin")));
     };
     QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
-    QVERIFY(image.Save_Bank_Files(dir.path()));
+    QVERIFY(image.saveBankFiles(dir.path()));
     const QByteArray first = saved();
     QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
-    QVERIFY(image.Save_Bank_Files(dir.path()));
+    QVERIFY(image.saveBankFiles(dir.path()));
     QCOMPARE(saved(), first);
 
     // A big map, then the reference map again: identical to a first compile.
     QVERIFY(compileIn(image, dir.path(), parGenXml({{"Ser_Type", "0"}, {"Ser_Prot", "4"}}),
                       sdoXml(numberedRows(455), numberedRows(455))));
-    QCOMPARE(image.Image_Parameters.Serial_Flags, quint8(3));
-    QCOMPARE(image.Bank1_Length, 5484);
-    QVERIFY(image.Save_Bank_Files(dir.path()));
+    QCOMPARE(image.parameters.Serial_Flags, quint8(3));
+    QCOMPARE(image.bank1Length, 5484);
+    QVERIFY(image.saveBankFiles(dir.path()));
     QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
-    QVERIFY(image.Save_Bank_Files(dir.path()));
+    QVERIFY(image.saveBankFiles(dir.path()));
     QCOMPARE(saved(), first);
 
     // Files removed: back to the configuration without files.
@@ -807,8 +807,8 @@ void TestImage::checksumCoversBlockOnly()
     QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml({{"1", "0", "1"}, {"2", "2", "3"}, {"3", "0", "0"}})));
     QCOMPARE(checksum(), hexBytes("2C 0E 00 00").toHex(' ')); // Rows_In 3: one more
     // The largest block sum still fits the two low bytes.
-    image.Image_Parameters = ParameterBlock();
-    forEachParameterField(image.Image_Parameters, [](const char *, auto &f) {
+    image.parameters = ParameterBlock();
+    forEachParameterField(image.parameters, [](const char *, auto &f) {
         using T = std::decay_t<decltype(f)>;
         if constexpr (std::is_integral_v<T>)
             f = T(~T(0));
@@ -816,7 +816,7 @@ void TestImage::checksumCoversBlockOnly()
             f.fill(typename T::value_type(~typename T::value_type(0)));
     });
     QByteArray buffer;
-    QCOMPARE(image.Write_Parameter_Block(0, buffer), 2048);
+    QCOMPARE(image.writeParameterBlock(0, buffer), 2048);
     QCOMPARE(buffer.right(4).toHex(' '), hexBytes("88 76 01 00").toHex(' ')); // 95,880
 }
 
@@ -830,7 +830,7 @@ void TestImage::saveBankFiles()
     QVERIFY(compileIn(image, project, parGenXml(), sdoXml()));
 
     // A missing bin folder is made again.
-    SaveResult r = image.Save_Bank_Files(project);
+    SaveResult r = image.saveBankFiles(project);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(readFile(bin + QStringLiteral("/bank.bin")), kReferenceBank1);
     QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), referenceBank2());
@@ -839,7 +839,7 @@ void TestImage::saveBankFiles()
     QVERIFY(QFile::remove(bin + QStringLiteral("/bank.bin")));
     QVERIFY(QDir().mkdir(bin + QStringLiteral("/bank.bin")));
     QVERIFY(compileIn(image, project, std::nullopt, std::nullopt));
-    r = image.Save_Bank_Files(project);
+    r = image.saveBankFiles(project);
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank.bin"))), qPrintable(r.error));
     QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), referenceBank2());
@@ -848,18 +848,18 @@ void TestImage::saveBankFiles()
     QVERIFY(QDir(bin).rmdir(QStringLiteral("bank.bin")));
     QVERIFY(QFile::remove(bin + QStringLiteral("/bank2.bin")));
     QVERIFY(QDir().mkdir(bin + QStringLiteral("/bank2.bin")));
-    r = image.Save_Bank_Files(project);
+    r = image.saveBankFiles(project);
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank2.bin"))), qPrintable(r.error));
     QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/bank.bin")));
 
     // A configuration folder that has gone is reported, not brought back.
     const QString gone = dir.filePath(QStringLiteral("Gone"));
-    r = image.Save_Bank_Files(gone);
+    r = image.saveBankFiles(gone);
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(QStringLiteral("bank.bin")), qPrintable(r.error));
     QVERIFY(!QFileInfo::exists(gone));
-    QVERIFY(!image.Save_Bank_Files(QString()).ok);
+    QVERIFY(!image.saveBankFiles(QString()).ok);
 }
 
 // "Update Device" compiles and saves exactly what the command-line tool
@@ -870,7 +870,7 @@ void TestImage::updateDevice()
     QTemporaryDir dir;
     Program program(dir.path());
     AppState &state = program.state;
-    const QString project = QDir(state.Path_Projects).filePath(QStringLiteral("Line 1"));
+    const QString project = QDir(state.projectsDir).filePath(QStringLiteral("Line 1"));
     const QString bin = project + QStringLiteral("/bin");
     QVERIFY(QDir().mkpath(bin));
     state.activateProject(QStringLiteral("Line 1"));

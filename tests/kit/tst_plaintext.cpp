@@ -2,7 +2,7 @@
 // shown as written: labels, hints and message boxes never render markup, and
 // an image named in a text is never loaded.
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "kit/plaintext.h"
@@ -286,11 +286,11 @@ void TestPlainText::windowsShowTextsAsWritten()
 
     MessageBox::setTestMode(true);
     Program p(dir.path());
-    TFVodedoruzFirmWare *w = p.mainWindow.get();
-    p.state.Language_Name = "Markup";
-    p.state.Load_Language();
+    MainWindow *w = p.mainWindow.get();
+    p.state.languageName = "Markup";
+    p.state.languageName = p.state.loadLanguage(p.state.languageName);
     p.state.activateProject("Plant");
-    w->Change_Language();
+    w->retranslateAll();
     w->show();
     // Every dialog as it looks when open (the update dialog loads its texts then).
     const QList<QDialog *> dialogs = w->findChildren<QDialog *>(Qt::FindDirectChildrenOnly);
@@ -463,7 +463,7 @@ void TestPlainText::folderNameInError()
     p.mainWindow->Btn_Prm_Gen->click();
     QDir::setCurrent(cwd);
     QVERIFY(watch.seen);
-    QVERIFY2(watch.text.contains(QDir::toNativeSeparators(p.state.File_ParGen)), qPrintable(watch.text));
+    QVERIFY2(watch.text.contains(QDir::toNativeSeparators(p.state.parGenFile)), qPrintable(watch.text));
     QVERIFY2(watch.text.contains("/" + name + "/ParGen.xml"), qPrintable(watch.text));
     QCOMPARE(watch.format, Qt::PlainText);
     QCOMPARE(watch.icon, QMessageBox::Critical);

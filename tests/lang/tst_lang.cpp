@@ -1,5 +1,6 @@
 #include "app/appstate.h"
 #include "lang/stringtable.h"
+#include "lang/texts.h"
 #include "options/languages.h"
 #include "testutil.h"
 
@@ -9,6 +10,7 @@
 #include <QTest>
 
 using ru::StringTable;
+namespace Text = ru::Text;
 
 class TestLang : public QObject {
     Q_OBJECT
@@ -29,24 +31,24 @@ private Q_SLOTS:
 void TestLang::builtins()
 {
     StringTable t;
-    t.Init_Lang_List();
-    QCOMPARE(t.Lang_List.size(), 1900);
-    QCOMPARE(t.Lang_Max_Index, 1700);
-    QCOMPARE(t.text(0), QStringLiteral("Begin"));
-    QCOMPARE(t.text(9), QStringLiteral("None Configuration Opened "));
-    QCOMPARE(t.text(11), QStringLiteral("Opened Configuration of the Converter : "));
-    QCOMPARE(t.text(18), QStringLiteral("Error! Project not Valid"));
-    QCOMPARE(t.text(105), QStringLiteral("Error! Name project is not valid"));
-    QCOMPARE(t.text(107), QStringLiteral("Error! Name Project is not valid"));
-    QCOMPARE(t.text(413), QStringLiteral(" Ethernet  "));
-    QCOMPARE(t.text(1037), QStringLiteral("Error!!! Check the Ip Address"));
-    QCOMPARE(t.text(1310), QStringLiteral("N"));
+    t.reset();
+    QCOMPARE(t.entries.size(), 1900);
+    QCOMPARE(t.maxIndex, 1700);
+    QCOMPARE(t.text(Text::Begin), QStringLiteral("Begin"));
+    QCOMPARE(t.text(Text::NoConfigurationOpen), QStringLiteral("None Configuration Opened "));
+    QCOMPARE(t.text(Text::OpenedConfiguration), QStringLiteral("Opened Configuration of the Converter : "));
+    QCOMPARE(t.text(Text::ProjectNotValid), QStringLiteral("Error! Project not Valid"));
+    QCOMPARE(t.text(Text::NameRefused), QStringLiteral("Error! Name project is not valid"));
+    QCOMPARE(t.text(Text::NameEmpty), QStringLiteral("Error! Name Project is not valid"));
+    QCOMPARE(t.text(Text::EthernetGroup), QStringLiteral(" Ethernet  "));
+    QCOMPARE(t.text(Text::CheckAddress), QStringLiteral("Error!!! Check the Ip Address"));
+    QCOMPARE(t.text(Text::ReadColumn0), QStringLiteral("N"));
     QCOMPARE(t.text(1319), QStringLiteral("Mnemonic"));
-    QCOMPARE(t.text(1341), QStringLiteral("Are you sure to delete the Row number "));
+    QCOMPARE(t.text(Text::DeleteRowQuestion), QStringLiteral("Are you sure to delete the Row number "));
     // Slots without a text hold one blank, never an empty text.
     QCOMPARE(t.text(46), QStringLiteral(" "));
     QCOMPARE(t.text(1899), QStringLiteral(" "));
-    for (const QString &s : t.Lang_List)
+    for (const QString &s : t.entries)
         QVERIFY(!s.isEmpty());
 }
 
@@ -89,16 +91,16 @@ void TestLang::lines()
     QFETCH(int, number);
     QFETCH(QString, expected);
     StringTable t;
-    t.Init_Lang_List();
-    const QStringList before = t.Lang_List;
+    t.reset();
+    const QStringList before = t.entries;
     t.applyLanguageData(line.toUtf8().prepend("\xEF\xBB\xBF"));
     if (expected.isNull()) {
-        QCOMPARE(t.Lang_List, before);
+        QCOMPARE(t.entries, before);
     } else {
         QCOMPARE(t.text(number), expected);
         int changed = 0;
         for (int i = 0; i < StringTable::Size; ++i)
-            changed += t.Lang_List[i] != before[i];
+            changed += t.entries[i] != before[i];
         QVERIFY(changed <= 1);
     }
 }
@@ -106,12 +108,12 @@ void TestLang::lines()
 void TestLang::lineEndings()
 {
     StringTable t;
-    t.Init_Lang_List();
+    t.reset();
     t.applyLanguageData("STR1 = a\r\nSTR2 = b\nSTR3 = c\rSTR4 = d\n\r\nSTR5 = e");
-    QCOMPARE(t.text(1), QStringLiteral("a"));
-    QCOMPARE(t.text(2), QStringLiteral("b"));
-    QCOMPARE(t.text(3), QStringLiteral("c"));
-    QCOMPARE(t.text(4), QStringLiteral("d"));
+    QCOMPARE(t.text(Text::Step1), QStringLiteral("a"));
+    QCOMPARE(t.text(Text::Step2), QStringLiteral("b"));
+    QCOMPARE(t.text(Text::Step3), QStringLiteral("c"));
+    QCOMPARE(t.text(Text::Step4), QStringLiteral("d"));
     QCOMPARE(t.text(5), QStringLiteral("e"));
 }
 
@@ -131,22 +133,22 @@ void TestLang::encodings()
 {
     QFETCH(QByteArray, data);
     StringTable t;
-    t.Init_Lang_List();
+    t.reset();
     t.applyLanguageData(data);
-    QCOMPARE(t.text(15), QStringLiteral("Configurazione \u00e0 \u20ac"));
-    QCOMPARE(t.text(16), QStringLiteral("\u00fc"));
+    QCOMPARE(t.text(Text::NewConfiguration), QStringLiteral("Configurazione \u00e0 \u20ac"));
+    QCOMPARE(t.text(Text::OpenConfiguration), QStringLiteral("\u00fc"));
 }
 
 void TestLang::rangeAndOrder()
 {
     StringTable t;
-    t.Init_Lang_List();
+    t.reset();
     const QString builtin1700 = t.text(1700);
     t.applyLanguageData("STR20 = first\nSTR20 = second\nSTR1699 = last\nSTR1700 = no\nSTR1899 = no\n");
-    QCOMPARE(t.text(20), QStringLiteral("second"));
+    QCOMPARE(t.text(Text::SetCommunication), QStringLiteral("second"));
     QCOMPARE(t.text(1699), QStringLiteral("last"));
     QCOMPARE(t.text(1700), builtin1700);
-    QCOMPARE(t.Lang_List.size(), 1900);
+    QCOMPARE(t.entries.size(), 1900);
 }
 
 void TestLang::loadLanguage()
@@ -154,38 +156,38 @@ void TestLang::loadLanguage()
     QTemporaryDir dir;
     ru::AppState s;
     s.setUpFolders(dir.path());
-    QVERIFY(ru::test::writeFile(s.Path_Language + "/Italiano.lng", "STR15 = Nuova\nSTR16 = Apri\n"));
-    QVERIFY(ru::test::writeFile(s.Path_Language + "/Deutsch.lng", "STR15 = Neu\n"));
+    QVERIFY(ru::test::writeFile(s.languageDir + "/Italiano.lng", "STR15 = Nuova\nSTR16 = Apri\n"));
+    QVERIFY(ru::test::writeFile(s.languageDir + "/Deutsch.lng", "STR15 = Neu\n"));
 
-    s.Language_Name = "Italiano";
-    s.Load_Language();
-    QCOMPARE(s.text(15), QStringLiteral("Nuova"));
-    QCOMPARE(s.text(16), QStringLiteral("Apri"));
+    s.languageName = "Italiano";
+    s.languageName = s.loadLanguage(s.languageName);
+    QCOMPARE(s.text(Text::NewConfiguration), QStringLiteral("Nuova"));
+    QCOMPARE(s.text(Text::OpenConfiguration), QStringLiteral("Apri"));
 
     // A second language starts from the built-in texts again.
-    s.Language_Name = "Deutsch";
-    s.Load_Language();
-    QCOMPARE(s.text(15), QStringLiteral("Neu"));
-    QCOMPARE(s.text(16), QStringLiteral("Open Configuration"));
-    QCOMPARE(s.Language_Name, QStringLiteral("Deutsch"));
+    s.languageName = "Deutsch";
+    s.languageName = s.loadLanguage(s.languageName);
+    QCOMPARE(s.text(Text::NewConfiguration), QStringLiteral("Neu"));
+    QCOMPARE(s.text(Text::OpenConfiguration), QStringLiteral("Open Configuration"));
+    QCOMPARE(s.languageName, QStringLiteral("Deutsch"));
 
     // The extension in any letter case.
-    QVERIFY(ru::test::writeFile(s.Path_Language + "/Suomi.LNG", "STR15 = Uusi\n"));
-    s.Language_Name = "Suomi";
-    s.Load_Language();
-    QCOMPARE(s.Language_Name, QStringLiteral("Suomi"));
-    QCOMPARE(s.text(15), QStringLiteral("Uusi"));
+    QVERIFY(ru::test::writeFile(s.languageDir + "/Suomi.LNG", "STR15 = Uusi\n"));
+    s.languageName = "Suomi";
+    s.languageName = s.loadLanguage(s.languageName);
+    QCOMPARE(s.languageName, QStringLiteral("Suomi"));
+    QCOMPARE(s.text(Text::NewConfiguration), QStringLiteral("Uusi"));
 
     // Missing file: English.lng when there is one, else the built-in texts.
-    s.Language_Name = "Klingon";
-    s.Load_Language();
-    QCOMPARE(s.Language_Name, QStringLiteral("English"));
-    QCOMPARE(s.text(15), QStringLiteral("New Configuration"));
-    QVERIFY(ru::test::writeFile(s.Path_Language + "/English.lng", "STR15 = New Config (file)\n"));
-    s.Language_Name = "Klingon";
-    s.Load_Language();
-    QCOMPARE(s.Language_Name, QStringLiteral("English"));
-    QCOMPARE(s.text(15), QStringLiteral("New Config (file)"));
+    s.languageName = "Klingon";
+    s.languageName = s.loadLanguage(s.languageName);
+    QCOMPARE(s.languageName, QStringLiteral("English"));
+    QCOMPARE(s.text(Text::NewConfiguration), QStringLiteral("New Configuration"));
+    QVERIFY(ru::test::writeFile(s.languageDir + "/English.lng", "STR15 = New Config (file)\n"));
+    s.languageName = "Klingon";
+    s.languageName = s.loadLanguage(s.languageName);
+    QCOMPARE(s.languageName, QStringLiteral("English"));
+    QCOMPARE(s.text(Text::NewConfiguration), QStringLiteral("New Config (file)"));
 }
 
 void TestLang::unreadableAndGarbage()
@@ -194,14 +196,14 @@ void TestLang::unreadableAndGarbage()
     ru::AppState s;
     s.setUpFolders(dir.path());
     // A folder where the file should be cannot be read: built-in texts stay.
-    QVERIFY(QDir().mkpath(s.Path_Language + "/Broken.lng"));
-    s.Language_Name = "Broken";
-    s.Load_Language();
-    QCOMPARE(s.text(15), QStringLiteral("New Configuration"));
+    QVERIFY(QDir().mkpath(s.languageDir + "/Broken.lng"));
+    s.languageName = "Broken";
+    s.languageName = s.loadLanguage(s.languageName);
+    QCOMPARE(s.text(Text::NewConfiguration), QStringLiteral("New Configuration"));
 
     StringTable t;
-    t.Init_Lang_List();
-    QVERIFY(!t.Read_Language_File(dir.path() + "/missing.lng"));
+    t.reset();
+    QVERIFY(!t.readLanguageFile(dir.path() + "/missing.lng"));
     QRandomGenerator rng(1234);
     for (int round = 0; round < 50; ++round) {
         QByteArray junk(4096, '\0');
@@ -210,7 +212,7 @@ void TestLang::unreadableAndGarbage()
         if (round % 3 == 0)
             junk.prepend("\xFF\xFE");
         t.applyLanguageData(junk);
-        QCOMPARE(t.Lang_List.size(), 1900);
+        QCOMPARE(t.entries.size(), 1900);
     }
 }
 
@@ -238,7 +240,7 @@ void TestLang::languageNames()
     QTemporaryDir dir;
     ru::AppState s;
     s.setUpFolders(dir.path());
-    const QString lang = s.Path_Language + "/";
+    const QString lang = s.languageDir + "/";
     const QByteArray foreign = "STR15 = Foreign\n";
     QVERIFY(ru::test::writeFile(lang + "English.lng", "STR15 = English file\n"));
     QVERIFY(ru::test::writeFile(lang + "Italiano.lng", foreign));
@@ -249,11 +251,11 @@ void TestLang::languageNames()
     QVERIFY(QFile::link(lang + "Italiano.lng", lang + "Alias.lng"));
     QVERIFY(QFile::link(dir.filePath("Outside.lng"), lang + "Linked.lng"));
 
-    s.Language_Name = QString(name).replace("@", dir.path());
-    s.Load_Language();
-    QCOMPARE(s.text(15), used ? QStringLiteral("Foreign") : QStringLiteral("English file"));
-    QCOMPARE(s.Language_Name, used ? name : QStringLiteral("English"));
-    QCOMPARE(ru::listLanguageFiles(s.Path_Language).contains(name + ".lng"), used);
+    s.languageName = QString(name).replace("@", dir.path());
+    s.languageName = s.loadLanguage(s.languageName);
+    QCOMPARE(s.text(Text::NewConfiguration), used ? QStringLiteral("Foreign") : QStringLiteral("English file"));
+    QCOMPARE(s.languageName, used ? name : QStringLiteral("English"));
+    QCOMPARE(ru::listLanguageFiles(s.languageDir).contains(name + ".lng"), used);
 }
 
 QTEST_APPLESS_MAIN(TestLang)

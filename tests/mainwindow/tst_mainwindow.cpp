@@ -1,12 +1,12 @@
 #include "app/appstate.h"
 #include "app/program.h"
 #include "app/settings.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "hostilefiles.h"
 #include "kit/messagebox.h"
 #include "options/languages.h"
-#include "options/tfsoftoptions.h"
+#include "options/optionsdialog.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ void TestMainWindow::layout()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    MainWindow *w = p.mainWindow.get();
     QCOMPARE(w->size(), QSize(694, 396));
     QCOMPARE(w->minimumSize(), w->maximumSize()); // cannot be resized
     QCOMPARE(w->windowTitle(), QStringLiteral("Zorvik - Configurator RU40517 - DeviceNet Slave / Modbus Slave "));
@@ -67,15 +67,15 @@ void TestMainWindow::labelsFollowActiveConfiguration()
     QTemporaryDir dir;
     {
         Program p(dir.path());
-        TFVodedoruzFirmWare *w = p.mainWindow.get();
+        MainWindow *w = p.mainWindow.get();
         QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
         QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Use Step1 to open or create new configuration"));
-        p.state.Active_Project = "Pump &lt;1&gt;";
+        p.state.activeProject = "Pump &lt;1&gt;";
         QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Pump &lt;1&gt;")));
         w->close();
     }
     Program p(dir.path());
-    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    MainWindow *w = p.mainWindow.get();
     QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("Opened Configuration of the Converter : "));
     QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Pump &lt;1&gt;"));
     // Shown as typed: the label is as wide as the name, not as "Pump <1>".
@@ -97,7 +97,7 @@ void TestMainWindow::guardWithoutConfiguration()
     QFETCH(QString, button);
     QTemporaryDir dir;
     Program p(dir.path());
-    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    MainWindow *w = p.mainWindow.get();
     w->show();
     auto *b = w->findChild<QAbstractButton *>(button);
     QVERIFY(b);
@@ -117,11 +117,11 @@ void TestMainWindow::languageChange()
     QVERIFY(test::writeFile(dir.filePath("LANGUAGE/Italiano.lng"),
                             "STR0 = Inizio\nSTR9 = \xB6Nessuna Configurazione \xB6\nSTR15 = Nuova\nSTR28 = Crea\n"));
     Program p(dir.path());
-    TFVodedoruzFirmWare *w = p.mainWindow.get();
+    MainWindow *w = p.mainWindow.get();
     const QString caption = w->windowTitle();
-    p.state.Language_Name = "Italiano";
-    p.state.Load_Language();
-    w->Change_Language();
+    p.state.languageName = "Italiano";
+    p.state.languageName = p.state.loadLanguage(p.state.languageName);
+    w->retranslateAll();
     QCOMPARE(w->L_Begin->text(), QStringLiteral("Inizio"));
     QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("Nessuna Configurazione "));
     QCOMPARE(w->Btn_New->text(), QStringLiteral("Nuova"));
@@ -136,13 +136,13 @@ void TestMainWindow::closeWritesSettings()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    p.state.Last_IP_Address = "10.9.8.7";
+    p.state.lastIpAddress = "10.9.8.7";
     p.mainWindow->show();
     QTest::mouseClick(p.mainWindow->Btn_Close, Qt::LeftButton);
     QVERIFY(!p.mainWindow->isVisible());
     AppState back;
     QVERIFY(readSettings(back, dir.filePath("Vardelon.xml")));
-    QCOMPARE(back.Last_IP_Address, QStringLiteral("10.9.8.7"));
+    QCOMPARE(back.lastIpAddress, QStringLiteral("10.9.8.7"));
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
@@ -209,25 +209,25 @@ void TestMainWindow::hostileReadFiles()
         QVERIFY(green.save(lang + "DefaultFlag.bmp", "BMP"));
     QVERIFY(test::plantHostile(lang + file, test::Hostile(kind)));
     AppState settings;
-    settings.Language_Name = language;
+    settings.languageName = language;
     QVERIFY(writeSettings(settings, dir.filePath("Vardelon.xml")));
 
     test::FifoGuard guard({lang + file});
     QElapsedTimer clock;
     clock.start();
     Program p(dir.path());
-    TFSoftOptions *d = p.mainWindow->FSoftOptions;
+    OptionsDialog *d = p.mainWindow->optionsDialog;
     d->show();
     const qint64 took = clock.elapsed();
     QVERIFY2(!guard.readerWaited(), "a reader waited on the pipe");
     QVERIFY2(took < 1000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
 
     QCOMPARE(p.mainWindow->Btn_New->text(), newButton);
-    QCOMPARE(p.state.Language_Name, file == "Italiano.lng" ? QStringLiteral("English") : language);
+    QCOMPARE(p.state.languageName, file == "Italiano.lng" ? QStringLiteral("English") : language);
     // Only regular language files are offered.
-    QVERIFY(!d->SL_Languages.contains(file));
-    QVERIFY(d->SL_Languages.contains("A.lng"));
-    const int a = int(d->SL_Languages.indexOf("A.lng"));
+    QVERIFY(!d->languageFiles.contains(file));
+    QVERIFY(d->languageFiles.contains("A.lng"));
+    const int a = int(d->languageFiles.indexOf("A.lng"));
     QCOMPARE(d->L_L[a]->text(), QStringLiteral("A"));
     QCOMPARE(d->I_L[a]->isVisibleTo(d), flagOfA);
     if (flagOfA)

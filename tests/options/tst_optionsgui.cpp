@@ -3,13 +3,13 @@
 #include "app/maker.h"
 #include "app/program.h"
 #include "app/settings.h"
-#include "app/tfvodedoruzfirmware.h"
-#include "configs/tfnew_project.h"
+#include "app/mainwindow.h"
+#include "configs/newconfigurationdialog.h"
 #include "httpfixture.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
-#include "options/tfabout.h"
-#include "options/tfsoftoptions.h"
+#include "options/aboutdialog.h"
+#include "options/optionsdialog.h"
 #include "options/versioncheck.h"
 #include "testutil.h"
 
@@ -71,7 +71,7 @@ int runModal(QDialog *dialog, const std::function<void()> &trigger, const std::f
     return ran && finished.size() == 1 ? finished.at(0).at(0).toInt() : -1;
 }
 
-QList<bool> slotsShown(TFSoftOptions *d)
+QList<bool> slotsShown(OptionsDialog *d)
 {
     QList<bool> shown;
     for (QLabel *l : d->L_L)
@@ -85,7 +85,7 @@ void clickBox(QCheckBox *cb)
     QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(8, cb->height() / 2));
 }
 
-QStringList slotNames(TFSoftOptions *d)
+QStringList slotNames(OptionsDialog *d)
 {
     QStringList names;
     for (QLabel *l : d->L_L)
@@ -165,9 +165,9 @@ void TestOptionsGui::languagePages()
     Program p(dir.path());
     for (int i = 0; i < count; ++i)
         addLanguage(dir, QStringLiteral("L%1.lng").arg(i, 2, 10, QLatin1Char('0')));
-    TFSoftOptions *d = p.mainWindow->FSoftOptions;
+    OptionsDialog *d = p.mainWindow->optionsDialog;
     d->show();
-    QCOMPARE(d->SL_Languages.size(), count);
+    QCOMPARE(d->languageFiles.size(), count);
     QCOMPARE(d->PC_Options->currentWidget(), d->TS_Language);
 
     // Walk forward to the last page, then back to the first.
@@ -185,12 +185,12 @@ void TestOptionsGui::languagePages()
             QTest::mouseClick(d->Btn_Next, Qt::LeftButton);
     }
     // Next past the last page changes nothing.
-    d->Btn_NextClick(d->Btn_Next);
-    QCOMPARE(d->Show_Page, qMax(pages, 1));
+    d->nextPage();
+    QCOMPARE(d->shownPage, qMax(pages, 1));
     for (int page = pages; page > 1; --page)
         QTest::mouseClick(d->Btn_Prev, Qt::LeftButton);
-    d->Btn_NextClick(d->Btn_Prev);
-    QCOMPARE(d->Show_Page, 1);
+    d->previousPage();
+    QCOMPARE(d->shownPage, 1);
     QCOMPARE(d->L_Page_Lang->text(), QStringLiteral("Page 1 / %1").arg(pages));
     d->reject();
 }
@@ -217,9 +217,9 @@ void TestOptionsGui::languageListing()
     addPicture(dir, QStringLiteral("DefaultFlag.bmp"), Qt::green);
     QVERIFY(test::writeFile(base + QStringLiteral("c.bmp"), "not a picture"));
 
-    TFSoftOptions *d = p.mainWindow->FSoftOptions;
+    OptionsDialog *d = p.mainWindow->optionsDialog;
     d->show();
-    QCOMPARE(d->SL_Languages, (QStringList{"A.LNG", "b.lng", "c.Lng", "Shared.lng"}));
+    QCOMPARE(d->languageFiles, (QStringList{"A.LNG", "b.lng", "c.Lng", "Shared.lng"}));
     QCOMPARE(slotNames(d), (QStringList{"A", "b", "c", "Shared"}));
     auto flagColour = [d](int k) { return QColor(d->I_L[k]->pixmap().toImage().pixel(0, 0)); };
     QCOMPARE(flagColour(0), QColor(Qt::red));   // its own flag
@@ -249,8 +249,8 @@ void TestOptionsGui::pickLanguage()
     addLanguage(dir, QStringLiteral("Italiano.lng"),
                 "STR15 = Nuova Configurazione\nSTR100 = Nuova\nSTR300 = Opzioni\n"
                 "STR304 = Lingua : \xb6\nSTR305 = Pagina \xb6\n");
-    TFVodedoruzFirmWare *w = p.mainWindow.get();
-    TFSoftOptions *d = w->FSoftOptions;
+    MainWindow *w = p.mainWindow.get();
+    OptionsDialog *d = w->optionsDialog;
 
     // No: every text stays.
     const int noResult = runModal(d, [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); }, [&] {
@@ -281,27 +281,27 @@ void TestOptionsGui::pickLanguage()
     QCOMPARE(selected, QStringLiteral("Lingua : Italiano"));
     QCOMPARE(page, QStringLiteral("Pagina 1 / 1"));
     QCOMPARE(w->Btn_New->text(), QStringLiteral("Nuova Configurazione"));
-    QCOMPARE(w->FNew_Project->windowTitle(), QStringLiteral("Nuova"));
+    QCOMPARE(w->newConfigurationDialog->windowTitle(), QStringLiteral("Nuova"));
     QCOMPARE(d->windowTitle(), QStringLiteral("Opzioni"));
-    QCOMPARE(p.state.Language_Name, QStringLiteral("English"));
+    QCOMPARE(p.state.languageName, QStringLiteral("English"));
     QVERIFY(!QFileInfo::exists(p.state.settingsFile()));
 
     // The next opening starts from the saved language; a pick of a file that
     // vanished meanwhile falls back to English texts yet keeps the name, and
     // OK makes it the saved setting.
     const int okResult = runModal(d, [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); }, [&] {
-        QCOMPARE(d->Language_In_Use, QStringLiteral("English"));
+        QCOMPARE(d->languageInUse, QStringLiteral("English"));
         QVERIFY(QFile::remove(languageDir(dir) + QStringLiteral("/Deutsch.lng")));
         MessageBox::setNextAnswers({true});
-        d->LangClick(1);
+        d->pickLanguage(1);
         QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
     });
     QCOMPARE(okResult, int(QDialog::Accepted));
     QCOMPARE(w->Btn_New->text(), QStringLiteral("New Configuration"));
-    QCOMPARE(p.state.Language_Name, QStringLiteral("Deutsch"));
+    QCOMPARE(p.state.languageName, QStringLiteral("Deutsch"));
     AppState saved;
     QVERIFY(readSettings(saved, p.state.settingsFile()));
-    QCOMPARE(saved.Language_Name, QStringLiteral("Deutsch"));
+    QCOMPARE(saved.languageName, QStringLiteral("Deutsch"));
 }
 
 void TestOptionsGui::optionsResultInMainWindow_data()
@@ -328,9 +328,9 @@ void TestOptionsGui::optionsResultInMainWindow()
     QFETCH(bool, timerAfter);
     QTemporaryDir dir;
     Program p(dir.path());
-    TFVodedoruzFirmWare *w = p.mainWindow.get();
-    TFSoftOptions *d = w->FSoftOptions;
-    p.state.Enable_Internet = p.state.Enable_Update = startOn;
+    MainWindow *w = p.mainWindow.get();
+    OptionsDialog *d = w->optionsDialog;
+    p.state.internetEnabled = p.state.updateCheckEnabled = startOn;
     // A coarse timer may move its due time by a few percent either way.
     w->Timer_Update->setTimerType(Qt::PreciseTimer);
     w->updateTimerState();
@@ -357,16 +357,16 @@ void TestOptionsGui::optionsResultInMainWindow()
         QVERIFY2(w->Timer_Update->remainingTime() <= 60000 - kElapsed,
                  qPrintable(QString::number(w->Timer_Update->remainingTime())));
     QCOMPARE(QFileInfo::exists(p.state.settingsFile()), ok);
-    QCOMPARE(p.state.Enable_Internet, ok ? tickInternet : startOn);
+    QCOMPARE(p.state.internetEnabled, ok ? tickInternet : startOn);
     // A disabled CB_Update is stored with its tick.
-    QCOMPARE(p.state.Enable_Update, ok ? tickUpdate : startOn);
-    QCOMPARE(p.state.Enable_Jump_Field_Tables, ok);
+    QCOMPARE(p.state.updateCheckEnabled, ok ? tickUpdate : startOn);
+    QCOMPARE(p.state.enterJumpsFields, ok);
     if (ok) {
         AppState saved;
         QVERIFY(readSettings(saved, p.state.settingsFile()));
-        QCOMPARE(saved.Enable_Internet, tickInternet);
-        QCOMPARE(saved.Enable_Update, tickUpdate);
-        QCOMPARE(saved.Enable_Jump_Field_Tables, true);
+        QCOMPARE(saved.internetEnabled, tickInternet);
+        QCOMPARE(saved.updateCheckEnabled, tickUpdate);
+        QCOMPARE(saved.enterJumpsFields, true);
     }
 }
 
@@ -390,10 +390,10 @@ void TestOptionsGui::checkBoxDependencies()
     QFETCH(bool, buttonEnabled);
     QTemporaryDir dir;
     Program p(dir.path());
-    TFSoftOptions *d = p.mainWindow->FSoftOptions;
-    p.state.Enable_Internet = internet;
-    p.state.Enable_Update = update;
-    p.state.Double_Click_Auto_Size = true;
+    OptionsDialog *d = p.mainWindow->optionsDialog;
+    p.state.internetEnabled = internet;
+    p.state.updateCheckEnabled = update;
+    p.state.doubleClickAutoSize = true;
     d->show();
     QCOMPARE(d->CB_En_Con->isChecked(), internet);
     QCOMPARE(d->CB_Update->isChecked(), update);
@@ -414,7 +414,7 @@ void TestOptionsGui::checkBoxDependencies()
         QCOMPARE(d->Btn_Check_Update->isEnabled(), on && update);
     }
     d->reject();
-    QCOMPARE(p.state.Enable_Internet, internet);
+    QCOMPARE(p.state.internetEnabled, internet);
 }
 
 void TestOptionsGui::manualCheck()
@@ -423,9 +423,9 @@ void TestOptionsGui::manualCheck()
     QVERIFY(server.listen());
     QTemporaryDir dir;
     Program p(dir.path());
-    TFSoftOptions *d = p.mainWindow->FSoftOptions;
+    OptionsDialog *d = p.mainWindow->optionsDialog;
     d->versionCheck().setUrl(server.queryUrl());
-    p.state.Enable_Internet = p.state.Enable_Update = true;
+    p.state.internetEnabled = p.state.updateCheckEnabled = true;
     d->show();
     QVERIFY(!d->LL_Check_Update->isVisibleTo(d));
     d->PC_Options->setCurrentWidget(d->TS_Con_Options);
@@ -465,12 +465,12 @@ void TestOptionsGui::periodicCheck()
     QTemporaryDir dir;
     {
         AppState s;
-        s.Enable_Internet = s.Enable_Update = true;
+        s.internetEnabled = s.updateCheckEnabled = true;
         QVERIFY(writeSettings(s, dir.filePath(QStringLiteral("Vardelon.xml"))).ok);
     }
     Program p(dir.path());
-    TFVodedoruzFirmWare *w = p.mainWindow.get();
-    TFSoftOptions *d = w->FSoftOptions;
+    MainWindow *w = p.mainWindow.get();
+    OptionsDialog *d = w->optionsDialog;
     d->versionCheck().setUrl(server.queryUrl());
     QSignalSpy checked(&d->versionCheck(), &VersionCheck::checked);
 
@@ -494,7 +494,7 @@ void TestOptionsGui::periodicCheck()
     // A later check without a newer version hides the link; while it runs
     // the timer waits.
     server.fallback = HttpFixture::response(500, "VER. 2.004");
-    w->Timer_UpdateTimer();
+    w->checkVersion();
     QVERIFY(!w->Timer_Update->isActive());
     QVERIFY(checked.wait(15000));
     QVERIFY(!w->LL_Update->isVisibleTo(w));
@@ -504,8 +504,8 @@ void TestOptionsGui::periodicCheck()
     // Switched off while a check runs: it stays off afterwards.
     server.silent = true;
     d->versionCheck().setTimeoutMs(200);
-    w->Timer_UpdateTimer();
-    p.state.Enable_Update = false;
+    w->checkVersion();
+    p.state.updateCheckEnabled = false;
     w->updateTimerState();
     QVERIFY(checked.wait(15000));
     QVERIFY(!w->Timer_Update->isActive());
@@ -515,8 +515,8 @@ void TestOptionsGui::aboutBox()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    TFVodedoruzFirmWare *w = p.mainWindow.get();
-    TFAbout *a = w->FAbout;
+    MainWindow *w = p.mainWindow.get();
+    AboutDialog *a = w->aboutDialog;
     QStringList texts;
     QSize size;
     const int result = runModal(a, [&] { QTest::mouseClick(w->Btn_Info, Qt::LeftButton); }, [&] {

@@ -18,7 +18,7 @@ std::optional<bool> runCheck(VersionCheck &check)
     QSignalSpy spy(&check, &VersionCheck::checked);
     int calls = 0;
     bool result = false;
-    check.Check_Version(nullptr, [&](bool newer) {
+    check.check(nullptr, [&](bool newer) {
         ++calls;
         result = newer;
     });
@@ -63,7 +63,7 @@ void TestVersionCheck::convVersion()
 {
     QFETCH(QString, text);
     QFETCH(int, number);
-    QCOMPARE(Conv_Version(text), number);
+    QCOMPARE(versionNumber(text), number);
 }
 
 void TestVersionCheck::answers_data()
@@ -191,7 +191,7 @@ void TestVersionCheck::contextGoneDropsCallback()
     int calls = 0;
     {
         QObject context;
-        check.Check_Version(&context, [&](bool) { ++calls; });
+        check.check(&context, [&](bool) { ++calls; });
     }
     QVERIFY(spy.wait(15000));
     QCOMPARE(calls, 0);
@@ -199,7 +199,7 @@ void TestVersionCheck::contextGoneDropsCallback()
     server.silent = true;
     auto *pendingCheck = new VersionCheck;
     pendingCheck->setUrl(server.queryUrl());
-    pendingCheck->Check_Version(nullptr, [&](bool) { ++calls; });
+    pendingCheck->check(nullptr, [&](bool) { ++calls; });
     QTRY_COMPARE(server.requests.size(), 2);
     delete pendingCheck;
     QTest::qWait(50);

@@ -1,9 +1,9 @@
 // The communication parameters window, offscreen, inside a whole program.
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
-#include "pargen/tfpargen.h"
+#include "pargen/communicationdialog.h"
 #include "pargentestutil.h"
 #include "testutil.h"
 
@@ -26,7 +26,7 @@ namespace {
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<Program> program;
-    TFParGen *w = nullptr;
+    CommunicationDialog *w = nullptr;
     QString file;
 
     Fixture()
@@ -34,15 +34,15 @@ struct Fixture {
         QDir().mkpath(dir.filePath("PROJECTS/Plant/bin"));
         program = std::make_unique<Program>(dir.path());
         program->state.activateProject("Plant");
-        w = program->mainWindow->FParGen;
-        file = program->state.File_ParGen;
+        w = program->mainWindow->communicationDialog;
+        file = program->state.parGenFile;
     }
     QString text(int n) const { return program->state.text(n); }
 };
 
 // Runs `inside` once the window's modal loop is running, then makes sure the
 // loop ends; returns the result of the showing.
-int execWith(TFParGen *w, const std::function<void()> &inside)
+int execWith(CommunicationDialog *w, const std::function<void()> &inside)
 {
     bool ran = false;
     QTimer::singleShot(0, w, [&] {
@@ -91,7 +91,7 @@ void TestParGenWindow::newConfigurationSavesDefaults()
         QCOMPARE(f.w->CB_Baud_Modbus_Slave->currentText(), QStringLiteral("115200"));
         QCOMPARE(f.w->CB_Serial_Modbus_Slave->currentText(), QStringLiteral("RS485 / RS422"));
         QCOMPARE(f.w->CB_Baud_DNET_Slave->currentText(), QStringLiteral("500K"));
-        QVERIFY(!f.w->Is_Change);
+        QVERIFY(!f.w->changed);
         QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
     });
     QTest::mouseClick(f.program->mainWindow->Btn_Prm_Gen, Qt::LeftButton);
@@ -108,7 +108,7 @@ void TestParGenWindow::loadsStoredValues()
     QVERIFY(writeFile(f.file, "<Par_Gen><Device_Type>1</Device_Type><Ser_Baud>9</Ser_Baud><Ser_Par>2</Ser_Par>"
                               "<Ser_Prot>abc</Ser_Prot><DN_ID>abc</DN_ID><Eth_EN_GAT>1</Eth_EN_GAT>"
                               "<Eth_GAT1>7</Eth_GAT1></Par_Gen>"));
-    QVERIFY(f.w->FormShow());
+    QVERIFY(f.w->load());
     QCOMPARE(f.w->CB_Hard_Type->currentText(), QStringLiteral("ZO40517-R2"));
     QCOMPARE(f.w->CB_Baud_Modbus_Slave->currentIndex(), -1);
     QCOMPARE(f.w->CB_Par_Modbus_Slave->currentText(), QStringLiteral("ODD"));
@@ -117,11 +117,11 @@ void TestParGenWindow::loadsStoredValues()
     QVERIFY(f.w->CB_Eth_EN_GAT->isChecked());
     QCOMPARE(f.w->E_Eth_GAT1->text(), QStringLiteral("7"));
     QCOMPARE(f.w->E_Eth_GAT2->text(), QStringLiteral("168"));
-    QVERIFY(!f.w->Is_Change);
+    QVERIFY(!f.w->changed);
 
     // Once the address is valid, the list without a choice is saved as -1.
     f.w->E_ID_DNET_Slave->setText("5");
-    f.w->Btn_OKClick();
+    f.w->submit();
     const QByteArray saved = readFile(f.file);
     QVERIFY2(saved.contains("<Ser_Baud>-1</Ser_Baud>"), saved);
     QVERIFY(saved.contains("<DN_ID>5</DN_ID>"));
@@ -137,13 +137,13 @@ void TestParGenWindow::checkFailureKeepsWindowOpen()
         f.w->E_Eth_IP1->setText("300");
         QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
         QVERIFY(f.w->isVisible());
-        QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(496)});
+        QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::ModbusIdFault)});
         QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
         QCOMPARE(f.w->E_ID_Modbus_Slave->text(), QStringLiteral("0"));
         // Corrected, the next OK runs every check again from the start.
         f.w->E_ID_Modbus_Slave->setText("247");
         QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
-        QCOMPARE(MessageBox::shownTexts().last(), f.text(435));
+        QCOMPARE(MessageBox::shownTexts().last(), f.text(Text::IpByte1Fault));
         // With the gateway off its fields may hold anything, and are stored.
         f.w->E_Eth_IP1->setText("10");
         f.w->E_Eth_GAT2->setText("abc");
@@ -200,9 +200,9 @@ void TestParGenWindow::unstorableGatewayText()
 {
     Fixture f;
     QVERIFY(writeFile(f.file, kDefaultParGenXml));
-    QVERIFY(f.w->FormShow());
+    QVERIFY(f.w->load());
     f.w->E_Eth_GAT4->setText(QStringLiteral("1\x02"));
-    f.w->Btn_OKClick();
+    f.w->submit();
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.contains("Eth_GAT4"));
     QCOMPARE(readFile(f.file), kDefaultParGenXml);
@@ -222,15 +222,15 @@ void TestParGenWindow::collapseMovesGroups()
 {
     QFETCH(int, group);
     Fixture f;
-    TFParGen *w = f.w;
+    CommunicationDialog *w = f.w;
     const QList<QGroupBox *> boxes{w->GB_Hardware_Type, w->GB_Modbus_Slave, w->GB_DNET_Slave, w->GB_Ethernet};
     const QList<PictureButton *> collapse{w->Btn_Hardware_Type_Collapse, w->Btn_Modbus_Slave_Collapse,
                                           w->Btn_DNET_Slave_Collapse, w->Btn_Ethernet_Collapse};
     const QList<PictureButton *> expand{w->Btn_Hardware_Type_Expande, w->Btn_Modbus_Slave_Expande,
                                         w->Btn_DNET_Slave_Expande, w->Btn_Ethernet_Expande};
     const QList<QWidget *> firstRow{w->CB_Hard_Type, w->CB_Serial_Modbus_Slave, w->E_ID_DNET_Slave, w->L_Eth_IP};
-    const QList<bool TFParGen::*> flags{&TFParGen::GB_Hardware_Type_Visible, &TFParGen::GB_Modbus_Slave_Visible,
-                                        &TFParGen::GB_DNET_Slave_Visible, &TFParGen::GB_Ethernet_Visible};
+    const QList<bool CommunicationDialog::*> flags{&CommunicationDialog::hardwareExpanded, &CommunicationDialog::modbusExpanded,
+                                        &CommunicationDialog::deviceNetExpanded, &CommunicationDialog::ethernetExpanded};
     auto checkStacking = [&] {
         QCOMPARE(boxes[0]->geometry().top(), 70);
         for (int i = 0; i < 4; ++i) {
@@ -285,7 +285,7 @@ void TestParGenWindow::collapsedGroupStillSavedAndKept()
     QCOMPARE(readParGen(f.file).values.DN_NB_IN, QStringLiteral("32"));
     const int height = f.w->height();
     result = execWith(f.w, [&] {
-        QVERIFY(!f.w->GB_DNET_Slave_Visible);
+        QVERIFY(!f.w->deviceNetExpanded);
         QCOMPARE(f.w->GB_DNET_Slave->height(), 26);
         QCOMPARE(f.w->height(), height);
         QCOMPARE(f.w->E_NB_IN_DNET_Slave->text(), QStringLiteral("32"));
@@ -310,7 +310,7 @@ void TestParGenWindow::dotMovesFocus()
     QFETCH(QString, from);
     QFETCH(QString, to);
     Fixture f;
-    QVERIFY(f.w->FormShow());
+    QVERIFY(f.w->load());
     f.w->show();
     QVERIFY(QTest::qWaitForWindowActive(f.w));
     auto *source = f.w->findChild<QLineEdit *>(from);
@@ -329,12 +329,12 @@ void TestParGenWindow::dotMovesFocus()
     for (QLineEdit *e : f.w->ethernetChain())
         after << e->text();
     QCOMPARE(after, before);
-    QVERIFY(!f.w->Is_Change);
+    QVERIFY(!f.w->changed);
 
     // Other keys type as usual, also where "." means nothing.
     QTest::keyClick(target, 'x');
     QVERIFY(target->text().endsWith('x'));
-    QVERIFY(f.w->Is_Change);
+    QVERIFY(f.w->changed);
     f.w->hide();
 }
 
@@ -359,20 +359,20 @@ void TestParGenWindow::cancelAsksOnlyAfterChange()
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Question);
-    QCOMPARE(MessageBox::shown().first().text, f.text(448));
+    QCOMPARE(MessageBox::shown().first().text, f.text(Text::CommunicationDiscardQuestion));
     QVERIFY(!QFileInfo::exists(f.file));
 
     // The check box and Escape go the same way; the next showing starts clean.
     MessageBox::clearShown();
     result = execWith(f.w, [&] {
-        QVERIFY(!f.w->Is_Change);
+        QVERIFY(!f.w->changed);
         QTest::mouseClick(f.w->CB_Eth_EN_GAT, Qt::LeftButton);
-        QVERIFY(f.w->Is_Change);
+        QVERIFY(f.w->changed);
         MessageBox::setNextAnswers({true});
         QTest::keyClick(f.w, Qt::Key_Escape);
     });
     QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(448)});
+    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::CommunicationDiscardQuestion)});
 }
 
 void TestParGenWindow::activationKeepsTopOnScreen()
@@ -381,11 +381,11 @@ void TestParGenWindow::activationKeepsTopOnScreen()
     f.w->show();
     const int screenTop = f.w->screen()->geometry().top();
     f.w->move(40, screenTop - 50);
-    f.w->FormActivate();
+    f.w->keepOnScreen();
     QCOMPARE(f.w->frameGeometry().top(), screenTop);
     QCOMPARE(f.w->frameGeometry().left(), 40);
     f.w->move(40, screenTop + 20);
-    f.w->FormActivate();
+    f.w->keepOnScreen();
     QCOMPARE(f.w->frameGeometry().top(), screenTop + 20);
     f.w->hide();
 }
@@ -396,13 +396,13 @@ void TestParGenWindow::languageChangeKeepsListItems()
     QVERIFY(writeFile(dir.filePath("LANGUAGE/Italiano.lng"),
                       "STR400 = Comunicazione\nSTR494 = \xB6 Hardware \xB6\nSTR418 = Chiudi\nSTR459 = Gateway si/no\n"));
     Program p(dir.path());
-    TFParGen *w = p.mainWindow->FParGen;
+    CommunicationDialog *w = p.mainWindow->communicationDialog;
     QCOMPARE(w->windowTitle(), QStringLiteral("Set Communication"));
     QCOMPARE(w->GB_Modbus_Slave->title(), QStringLiteral(" Modbus Slave "));
     QCOMPARE(w->E_Eth_SM2->toolTip(), QStringLiteral("Insert second byte of SubNet Mask"));
-    p.state.Language_Name = "Italiano";
-    p.state.Load_Language();
-    p.mainWindow->Change_Language();
+    p.state.languageName = "Italiano";
+    p.state.languageName = p.state.loadLanguage(p.state.languageName);
+    p.mainWindow->retranslateAll();
     QCOMPARE(w->windowTitle(), QStringLiteral("Comunicazione"));
     QCOMPARE(w->GB_Hardware_Type->title(), QStringLiteral(" Hardware "));
     QCOMPARE(w->Btn_Ethernet_Collapse->toolTip(), QStringLiteral("Chiudi"));

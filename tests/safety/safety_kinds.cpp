@@ -18,10 +18,10 @@ namespace {
 AppState settingsVersion(int which)
 {
     AppState s;
-    s.Active_Project = which ? QStringLiteral("Second plant") : QStringLiteral("First");
+    s.activeProject = which ? QStringLiteral("Second plant") : QStringLiteral("First");
     // Long enough that a write takes more than one system call now and then.
-    s.Last_IP_Address = QString(which ? 40000 : 30000, which ? QLatin1Char('b') : QLatin1Char('a'));
-    s.Enable_Internet = which;
+    s.lastIpAddress = QString(which ? 40000 : 30000, which ? QLatin1Char('b') : QLatin1Char('a'));
+    s.internetEnabled = which;
     return s;
 }
 
@@ -69,7 +69,7 @@ ConfigImage compileBanks(int which)
     saveFileWhole(src.filePath("ParGen.xml"), parGenXml(parGenVersion(which)));
     saveFileWhole(src.filePath("sdo.xml"), sdoXml(accessVersion(which)));
     ConfigImage image;
-    image.Compile_Images(src.filePath("ParGen.xml"), src.filePath("sdo.xml"));
+    image.compile(src.filePath("ParGen.xml"), src.filePath("sdo.xml"));
     return image;
 }
 
@@ -113,7 +113,7 @@ SaveResult write(const QString &kind, const QString &dir, int which)
     if (kind == QLatin1String("job"))
         return writeJobFile(d.filePath(QStringLiteral("Devizizi_Dizeze.xml")), jobVersion(which));
     if (kind == QLatin1String("banks"))
-        return compiledBanks(which).Save_Bank_Files(dir);
+        return compiledBanks(which).saveBankFiles(dir);
     return {false, QStringLiteral("unknown kind ") + kind};
 }
 
@@ -126,11 +126,11 @@ QByteArray expected(const QString &kind, const QString &file, int which)
     if (kind == QLatin1String("sdo"))
         return sdoXml(accessVersion(which));
     if (kind == QLatin1String("job"))
-        return Compile_XML_Parameter(jobVersion(which)).xml;
+        return buildJobXml(jobVersion(which)).xml;
     if (kind == QLatin1String("banks")) {
         const ConfigImage &image = compiledBanks(which);
-        return file.endsWith(QLatin1String("bank.bin")) ? image.Bank1_Image.left(image.Bank1_Length)
-                                                        : image.Bank2_Image.left(image.Bank2_Length);
+        return file.endsWith(QLatin1String("bank.bin")) ? image.bank1Image.left(image.bank1Length)
+                                                        : image.bank2Image.left(image.bank2Length);
     }
     return {};
 }

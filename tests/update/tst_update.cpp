@@ -1,13 +1,13 @@
 #include "app/appstate.h"
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "testutil.h"
 #include "update/comports.h"
 #include "update/echocheck.h"
 #include "update/programrunner.h"
-#include "update/tfboot.h"
+#include "update/updatedialog.h"
 #include "update/updatejob.h"
 #include "xml/xmldoc.h"
 
@@ -124,26 +124,26 @@ struct Installation {
     {
         program = std::make_unique<Program>(dir.path());
         AppState &s = program->state;
-        QDir().mkpath(joinPath(joinPath(s.Path_Projects, "Plant 1"), "bin"));
+        QDir().mkpath(joinPath(joinPath(s.projectsDir, "Plant 1"), "bin"));
         s.activateProject(QStringLiteral("Plant 1"));
     }
     AppState &state() { return program->state; }
-    TFBoot *open(int kind)
+    UpdateDialog *open(int kind)
     {
-        TFBoot *d = program->mainWindow->FBoot;
-        d->Form_Type = kind;
+        UpdateDialog *d = program->mainWindow->updateDialog;
+        d->kind = kind;
         d->show();
         return d;
     }
     // Presses a Step 4 button; `act` runs in the modal update dialog, which
     // is closed afterwards. False when the dialog did not open.
-    bool step4(bool ethernet, const std::function<void(TFBoot *)> &act)
+    bool step4(bool ethernet, const std::function<void(UpdateDialog *)> &act)
     {
-        TFVodedoruzFirmWare *w = program->mainWindow.get();
-        TFBoot *d = w->FBoot;
+        MainWindow *w = program->mainWindow.get();
+        UpdateDialog *d = w->updateDialog;
         bool opened = false;
         QTimer::singleShot(0, d, [&] {
-            opened = d->isVisible() && d->Form_Type == (ethernet ? 1 : 0);
+            opened = d->isVisible() && d->kind == (ethernet ? 1 : 0);
             act(d);
             d->reject();
         });
@@ -252,7 +252,7 @@ void TestUpdate::splitIpAddress()
     QFETCH(bool, accepted);
     QFETCH(QStringList, parts);
     std::array<QString, 4> got{"w", "x", "y", "z"};
-    QCOMPARE(Split_IP_Address(text, got), accepted);
+    QCOMPARE(ru::splitIpAddress(text, got), accepted);
     const QStringList gotList(got.begin(), got.end());
     QCOMPARE(gotList, (accepted ? parts : QStringList{"w", "x", "y", "z"}));
 }
@@ -278,7 +278,7 @@ void TestUpdate::serialLine()
     QFETCH(bool, readBack);
     QFETCH(QString, port);
     QFETCH(QString, tokens);
-    QCOMPARE(Update_Options(option, readBack).join(' '), tokens);
+    QCOMPARE(updateOptionArguments(option, readBack).join(' '), tokens);
     const QString master = "/opt/ru 1/MASTER", project = "/opt/ru 1/PROJECTS/Plant 1";
     const SerialJob job = serialJobLine(port, option, readBack, master, project);
     QVERIFY(job.error.isEmpty());
@@ -665,7 +665,7 @@ void TestUpdate::dialogLayout()
     QFETCH(QString, caption);
     QFETCH(QString, description);
     Installation inst;
-    TFBoot *d = inst.open(kind);
+    UpdateDialog *d = inst.open(kind);
     QCOMPARE(d->size(), client);
     QCOMPARE(d->minimumSize(), d->maximumSize());
     QCOMPARE(d->windowTitle(), caption);
@@ -721,9 +721,9 @@ void TestUpdate::lastAddressIntoEdits()
     QFETCH(QString, last);
     QFETCH(QString, shown);
     Installation inst;
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     d->reject();
-    inst.state().Last_IP_Address = last;
+    inst.state().lastIpAddress = last;
     d = inst.open(1);
     QCOMPARE(d->typedAddress(), shown);
 }
@@ -731,7 +731,7 @@ void TestUpdate::lastAddressIntoEdits()
 void TestUpdate::periodMovesOn()
 {
     Installation inst;
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     QApplication::setActiveWindow(d);
     for (QLineEdit *e : {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4})
         e->clear();
@@ -748,7 +748,7 @@ void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
 {
     Installation inst;
     AppState &s = inst.state();
-    TFBoot *d = inst.open(0);
+    UpdateDialog *d = inst.open(0);
     d->CB_Update_Options->setCurrentIndex(2);
     d->CB_Update_Option_Read_Back->setChecked(false);
     d->Btn_Update->click(); // no updater installed
@@ -756,17 +756,17 @@ void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QVERIFY2(shown[0].text.startsWith("The updater program Ser_40517_Update.exe was not found in the folder "
-                                      + s.Path_Exe + "."),
+                                      + s.baseDir + "."),
              qPrintable(shown[0].text));
     QVERIFY(d->isVisible() && d->isEnabled());
-    QCOMPARE(s.Update_Option_Index, 2);
-    QCOMPARE(s.Update_Read_Back, false);
+    QCOMPARE(s.updateOption, 2);
+    QCOMPARE(s.updateReadBack, false);
 
     d->CB_Update_Options->setCurrentIndex(1);
     d->Btn_Cancel->click(); // Cancel keeps the earlier choices
     QVERIFY(!d->isVisible());
     QCOMPARE(d->result(), int(QDialog::Rejected));
-    QCOMPARE(s.Update_Option_Index, 2);
+    QCOMPARE(s.updateOption, 2);
 
     d = inst.open(1);
     QCOMPARE(d->CB_Update_Options->currentIndex(), 2);
@@ -783,10 +783,10 @@ void TestUpdate::serialRoad()
 {
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = joinPath(s.Path_Exe, "Ser_40517_Update.exe");
+    const QString updater = joinPath(s.baseDir, "Ser_40517_Update.exe");
     QVERIFY(writeDouble(updater));
     bool stayedOpen = false;
-    QVERIFY(inst.step4(false, [&](TFBoot *d) {
+    QVERIFY(inst.step4(false, [&](UpdateDialog *d) {
         d->CB_COM_Port->insertItem(0, "ttyUSB0"); // an adapter plugged in
         d->CB_COM_Port->setCurrentIndex(0);
         d->CB_Update_Options->setCurrentIndex(2);
@@ -797,18 +797,18 @@ void TestUpdate::serialRoad()
     QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Ser_40517_Update.exe reported success."),
              qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(recordedArgs(updater),
-             (QStringList{"/dev/ttyUSB0", "NO", "NO", "PW", "PR", s.Path_Master + "/sim40517.sim",
-                          s.Path_Project + "/bin/"}));
-    QVERIFY(QFile::exists(s.Path_Project + "/bin/bank.bin"));
-    QVERIFY(!QFile::exists(joinPath(s.Path_Exe, "Devizizi_Dizeze.xml")));
+             (QStringList{"/dev/ttyUSB0", "NO", "NO", "PW", "PR", s.masterDir + "/sim40517.sim",
+                          s.projectDir + "/bin/"}));
+    QVERIFY(QFile::exists(s.projectDir + "/bin/bank.bin"));
+    QVERIFY(!QFile::exists(joinPath(s.baseDir, "Devizizi_Dizeze.xml")));
     QVERIFY(stayedOpen); // for another run
 }
 
 void TestUpdate::waitKeepsPaintingButTakesNoInput()
 {
     Installation inst;
-    QVERIFY(writeDouble(joinPath(inst.state().Path_Exe, "Ser_40517_Update.exe"), 2));
-    TFBoot *d = inst.open(0);
+    QVERIFY(writeDouble(joinPath(inst.state().baseDir, "Ser_40517_Update.exe"), 2));
+    UpdateDialog *d = inst.open(0);
     bool firedDuringWait = false, enabledDuringWait = true;
     QTimer::singleShot(200, d, [&] {
         firedDuringWait = true;
@@ -827,17 +827,17 @@ void TestUpdate::ethernetRoad()
         QSKIP(qPrintable("ICMP echo not permitted here: " + why));
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
+    const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
     QVERIFY(writeDouble(updater));
     int pingRes = -1;
     bool stayedOpen = false;
-    QVERIFY(inst.step4(true, [&](TFBoot *d) {
+    QVERIFY(inst.step4(true, [&](UpdateDialog *d) {
         const QStringList typed{"127", "000", "0", "01"};
         QLineEdit *edits[] = {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4};
         for (int i = 0; i < 4; ++i)
             edits[i]->setText(typed[i]);
         d->Btn_Update->click();
-        pingRes = d->ping_res;
+        pingRes = d->pingResult;
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
     QCOMPARE(MessageBox::shownTexts().size(), 1);
@@ -845,7 +845,7 @@ void TestUpdate::ethernetRoad()
              qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(pingRes, 1);
     QVERIFY(stayedOpen);
-    QCOMPARE(s.Last_IP_Address, "127.000.0.01"); // as typed
+    QCOMPARE(s.lastIpAddress, "127.000.0.01"); // as typed
     QCOMPARE(recordedArgs(updater), QStringList{});
     const QByteArray job = test::readFile(updater + ".job"); // what the updater found
     const XmlLoad load = parseXml(job, "job");
@@ -855,7 +855,7 @@ void TestUpdate::ethernetRoad()
     const QDomNodeList names = load.doc.elementsByTagName("Ope_FileName");
     for (int i = 0; i < names.size(); ++i)
         files << names.at(i).toElement().text();
-    QCOMPARE(files, (QStringList{s.Path_Master + "/Zoz40517U.sim", s.Path_Project + "/bin/bank2.bin"}));
+    QCOMPARE(files, (QStringList{s.masterDir + "/Zoz40517U.sim", s.projectDir + "/bin/bank2.bin"}));
     QVERIFY(QFile::exists(files[1])); // written by Step 4 just before
 }
 
@@ -865,11 +865,11 @@ void TestUpdate::ethernetJobFileUnwritable()
         QSKIP(qPrintable("ICMP echo not permitted here: " + why));
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
-    const QString jobPath = joinPath(s.Path_Exe, "Devizizi_Dizeze.xml");
+    const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
+    const QString jobPath = joinPath(s.baseDir, "Devizizi_Dizeze.xml");
     QVERIFY(writeDouble(updater));
     QVERIFY(QDir().mkdir(jobPath));
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     d->E_IP1->setText("127");
     d->E_IP2->setText("0");
     d->E_IP3->setText("0");
@@ -880,7 +880,7 @@ void TestUpdate::ethernetJobFileUnwritable()
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QVERIFY2(shown[0].text.startsWith("Cannot write " + jobPath + ": "), qPrintable(shown[0].text));
     QVERIFY(!QFile::exists(updater + ".args")); // not started
-    QCOMPARE(s.Last_IP_Address, "127.0.0.1");   // the check had passed
+    QCOMPARE(s.lastIpAddress, "127.0.0.1");   // the check had passed
     QVERIFY(d->isVisible());
 }
 
@@ -917,11 +917,11 @@ void NamespaceTests::silentDevice()
     QVERIFY(sysctl("icmp_echo_ignore_all", "1"));
     Installation inst;
     AppState &s = inst.state();
-    s.Last_IP_Address = "127.0.0.1";
-    s.Update_Option_Index = 1;
-    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
+    s.lastIpAddress = "127.0.0.1";
+    s.updateOption = 1;
+    const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
     QVERIFY(writeDouble(updater));
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     d->CB_Update_Options->setCurrentIndex(2);
     d->CB_Update_Option_Read_Back->setChecked(false);
     d->E_IP4->setText("01");
@@ -930,15 +930,15 @@ void NamespaceTests::silentDevice()
     d->Btn_Update->click();
     QVERIFY(clock.elapsed() >= 5000); // asked for the whole time
     QVERIFY(d->echoCheck()->requestsSent() >= 10);
-    QCOMPARE(d->ping_res, 2);
+    QCOMPARE(d->pingResult, 2);
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Warning);
     QCOMPARE(shown[0].text, "Device Not Found!");
-    QCOMPARE(s.Last_IP_Address, "127.0.0.1");
-    QCOMPARE(s.Update_Option_Index, 1);
-    QCOMPARE(s.Update_Read_Back, true);
-    QVERIFY(!QFile::exists(joinPath(s.Path_Exe, "Devizizi_Dizeze.xml")));
+    QCOMPARE(s.lastIpAddress, "127.0.0.1");
+    QCOMPARE(s.updateOption, 1);
+    QCOMPARE(s.updateReadBack, true);
+    QVERIFY(!QFile::exists(joinPath(s.baseDir, "Devizizi_Dizeze.xml")));
     QVERIFY(!QFile::exists(updater + ".args"));
     QVERIFY(d->Btn_Update->isEnabled());
 }
@@ -948,9 +948,9 @@ void NamespaceTests::cancelDuringCheck()
     QVERIFY(sysctl("icmp_echo_ignore_all", "1"));
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = joinPath(s.Path_Exe, "Devizizi_Dizeze.exe");
+    const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
     QVERIFY(writeDouble(updater));
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     d->E_IP1->setText("127");
     d->E_IP2->setText("0");
     d->E_IP3->setText("0");
@@ -966,7 +966,7 @@ void NamespaceTests::cancelDuringCheck()
     QVERIFY(d->echoCheck()->requestsSent() < 5);
     QVERIFY(MessageBox::shown().isEmpty());
     QVERIFY(!d->isVisible());
-    QCOMPARE(s.Last_IP_Address, "192.168.2.205");
+    QCOMPARE(s.lastIpAddress, "192.168.2.205");
     QVERIFY(!QFile::exists(updater + ".args"));
 }
 
@@ -974,7 +974,7 @@ void NamespaceTests::unresolvableName()
 {
     // Nothing leaves this namespace: only loopback is up.
     Installation inst;
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     d->E_IP1->setText("no-such-device");
     d->E_IP2->setText("plant");
     d->E_IP3->setText("example");
@@ -987,8 +987,8 @@ void NamespaceTests::unresolvableName()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
-    QCOMPARE(d->ping_res, 0);
-    QCOMPARE(inst.state().Last_IP_Address, "192.168.2.205");
+    QCOMPARE(d->pingResult, 0);
+    QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
 
 void NamespaceTests::nameServerSilent()
@@ -1000,7 +1000,7 @@ void NamespaceTests::nameServerSilent()
     QUdpSocket server;
     QVERIFY2(server.bind(QHostAddress::LocalHost, 53), qPrintable(server.errorString()));
     Installation inst;
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     d->E_IP1->setText("plc");
     d->E_IP2->setText("plant");
     d->E_IP3->setText("example");
@@ -1015,10 +1015,10 @@ void NamespaceTests::nameServerSilent()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
-    QCOMPARE(d->ping_res, 0);
+    QCOMPARE(d->pingResult, 0);
     QCOMPARE(d->echoCheck()->requestsSent(), 0);
     QVERIFY(d->Btn_Update->isEnabled());
-    QCOMPARE(inst.state().Last_IP_Address, "192.168.2.205");
+    QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
 
 void NamespaceTests::datagramSocket()
@@ -1071,7 +1071,7 @@ void NamespaceTests::echoNotPermitted()
     if (!sysctl("ping_group_range", "1 0"))
         QSKIP("the group range cannot be emptied in this user namespace");
     Installation inst;
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     d->E_IP1->setText("127");
     d->E_IP2->setText("0");
     d->E_IP3->setText("0");
@@ -1086,7 +1086,7 @@ void NamespaceTests::echoNotPermitted()
     QVERIFY(shown[0].text.contains("sudo setcap cap_net_raw+ep " + QCoreApplication::applicationFilePath()));
     QVERIFY(shown[0].text.contains("net.ipv4.ping_group_range"));
     QVERIFY(!shown[0].text.contains("Check the Ip Address"));
-    QCOMPARE(inst.state().Last_IP_Address, "192.168.2.205");
+    QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
 
 void TestUpdate::insideNetworkNamespace()

@@ -2,13 +2,13 @@
 // Wine, what each is handed, and what the user is told afterwards.
 #include "app/appstate.h"
 #include "app/program.h"
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "testutil.h"
 #include "update/echocheck.h"
 #include "update/programrunner.h"
-#include "update/tfboot.h"
+#include "update/updatedialog.h"
 #include "update/updaterlaunch.h"
 #include "update/wine.h"
 #include "xml/xmldoc.h"
@@ -91,26 +91,26 @@ struct Installation {
     {
         program = std::make_unique<Program>(dir.path());
         AppState &s = program->state;
-        QDir().mkpath(joinPath(joinPath(s.Path_Projects, "Plant 1"), "bin"));
+        QDir().mkpath(joinPath(joinPath(s.projectsDir, "Plant 1"), "bin"));
         s.activateProject(QStringLiteral("Plant 1"));
-        test::writeFile(joinPath(s.Path_Master, "sim40517.sim"), "firmware");
-        test::writeFile(joinPath(s.Path_Master, "Zoz40517U.sim"), "firmware");
-        test::writeFile(joinPath(joinPath(s.Path_Project, "bin"), "bank2.bin"), "bank");
+        test::writeFile(joinPath(s.masterDir, "sim40517.sim"), "firmware");
+        test::writeFile(joinPath(s.masterDir, "Zoz40517U.sim"), "firmware");
+        test::writeFile(joinPath(joinPath(s.projectDir, "bin"), "bank2.bin"), "bank");
     }
     AppState &state() { return program->state; }
-    QString logPath() { return joinPath(joinPath(state().Path_Project, "bin"), "update.log"); }
+    QString logPath() { return joinPath(joinPath(state().projectDir, "bin"), "update.log"); }
     QString log() { return QString::fromUtf8(test::readFile(logPath())); }
-    TFBoot *open(int kind)
+    UpdateDialog *open(int kind)
     {
-        TFBoot *d = program->mainWindow->FBoot;
-        d->Form_Type = kind;
+        UpdateDialog *d = program->mainWindow->updateDialog;
+        d->kind = kind;
         d->show();
         return d;
     }
     // The serial dialog with `port` selected, updated once.
-    TFBoot *serialUpdate(const QString &port)
+    UpdateDialog *serialUpdate(const QString &port)
     {
-        TFBoot *d = open(0);
+        UpdateDialog *d = open(0);
         d->CB_COM_Port->insertItem(0, port);
         d->CB_COM_Port->setCurrentIndex(0);
         d->Btn_Update->click();
@@ -572,14 +572,14 @@ void TestUpdater::nativeUpdaterReports()
     QFETCH(QString, result);
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = joinPath(s.Path_Exe, "Ser_40517_Update.exe");
+    const QString updater = joinPath(s.baseDir, "Ser_40517_Update.exe");
     if (script == "-")
         QVERIFY(test::writeFile(updater, "#!/bin/sh\nexit 0\n"));
     else if (!script.isEmpty())
         QVERIFY(writeScript(updater, script));
-    first = first.replace("%1", s.Path_Exe).replace("%2", updater);
+    first = first.replace("%1", s.baseDir).replace("%2", updater);
     result = result.replace("%2", updater);
-    TFBoot *d = inst.program->mainWindow->FBoot;
+    UpdateDialog *d = inst.program->mainWindow->updateDialog;
     d->updaterGiveUpMs = 500;
     auto restore = qScopeGuard([d] { d->updaterGiveUpMs = 150000; });
     inst.serialUpdate("ttyUSB0");
@@ -593,7 +593,7 @@ void TestUpdater::nativeUpdaterReports()
     QCOMPARE(parts.value(1), "Its output is kept in the log " + inst.logPath() + ".");
     const bool ran = script.size() > 1;
     if (ran)
-        QCOMPARE(parts.value(2), "Last lines of the log:\nworking in " + s.Path_Exe + "\nline two");
+        QCOMPARE(parts.value(2), "Last lines of the log:\nworking in " + s.baseDir + "\nline two");
     QCOMPARE(parts.size(), ran ? 3 : 2);
 
     const QString log = inst.log();
@@ -601,10 +601,10 @@ void TestUpdater::nativeUpdaterReports()
     QVERIFY(log.contains("\nProgram: " + updater + "\n"));
     QVERIFY(log.contains("\nResult: " + result + "\n"));
     if (ran) {
-        QVERIFY2(log.contains("\nArgument line: /dev/ttyUSB0 FW FR PW PR \"" + s.Path_Master + "/sim40517.sim\" \""
-                              + s.Path_Project + "/bin/\"\n"),
+        QVERIFY2(log.contains("\nArgument line: /dev/ttyUSB0 FW FR PW PR \"" + s.masterDir + "/sim40517.sim\" \""
+                              + s.projectDir + "/bin/\"\n"),
                  qPrintable(log));
-        QVERIFY(log.endsWith("--- standard output and standard error ---\nworking in " + s.Path_Exe
+        QVERIFY(log.endsWith("--- standard output and standard error ---\nworking in " + s.baseDir
                              + "\nline two\n"));
     }
 }
@@ -612,12 +612,12 @@ void TestUpdater::nativeUpdaterReports()
 void TestUpdater::logReplacedAtEachRun()
 {
     Installation inst;
-    const QString updater = joinPath(inst.state().Path_Exe, "Ser_40517_Update.exe");
+    const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
     QVERIFY(writeScript(updater, "echo first run\nexit 1\n"));
     inst.serialUpdate("ttyUSB0");
     QVERIFY(inst.log().contains("first run"));
     QVERIFY(writeScript(updater, "echo second run\n"));
-    inst.program->mainWindow->FBoot->Btn_Update->click();
+    inst.program->mainWindow->updateDialog->Btn_Update->click();
     const QString log = inst.log();
     QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
     QVERIFY(log.contains("second run"));
@@ -641,7 +641,7 @@ void TestUpdater::windowsUpdaterWithoutWine()
     QFETCH(QString, kind);
     Installation inst;
     AppState &s = inst.state();
-    QVERIFY(test::writeFile(joinPath(s.Path_Exe, "Ser_40517_Update.exe"), fakePe(quint16(machine))));
+    QVERIFY(test::writeFile(joinPath(s.baseDir, "Ser_40517_Update.exe"), fakePe(quint16(machine))));
     // No Wine on the search path.
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(inst.dir.filePath("MASTER")));
@@ -653,7 +653,7 @@ void TestUpdater::windowsUpdaterWithoutWine()
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
-    QCOMPARE(shown[0].text, "The updater program Ser_40517_Update.exe in the folder " + s.Path_Exe
+    QCOMPARE(shown[0].text, "The updater program Ser_40517_Update.exe in the folder " + s.baseDir
                                 + " is a Windows program and needs Wine to run. Install the package " + package
                                 + " and start the update again.\n\nIts output is kept in the log " + inst.logPath()
                                 + ".");
@@ -689,11 +689,11 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
     QVERIFY(!pty.device.isEmpty());
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = windowsStandIn(joinPath(s.Path_Exe, "Ser_40517_Update.exe"));
+    const QString updater = windowsStandIn(joinPath(s.baseDir, "Ser_40517_Update.exe"));
     QVERIFY(!updater.isEmpty());
-    s.Update_Option_Index = 0;
-    s.Update_Read_Back = false;
-    TFBoot *d = inst.serialUpdate(pty.device.mid(5)); // the list shows "pts/N" for /dev/pts/N
+    s.updateOption = 0;
+    s.updateReadBack = false;
+    UpdateDialog *d = inst.serialUpdate(pty.device.mid(5)); // the list shows "pts/N" for /dev/pts/N
 
     QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success."),
              qPrintable(MessageBox::shownTexts().join('|')));
@@ -710,10 +710,10 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
     QCOMPARE(pty.read(), QByteArray("RU40517"));
     QCOMPARE(args.mid(1, 4), (QStringList{"FW", "NO", "PW", "NO"}));
     // Both paths in Wine's Windows form, and the program finds them there.
-    QCOMPARE(args[5], winePathOf(s.Path_Master + "/sim40517.sim"));
-    QCOMPARE(args[6], winePathOf(s.Path_Project + "/bin/"));
+    QCOMPARE(args[5], winePathOf(s.masterDir + "/sim40517.sim"));
+    QCOMPARE(args[6], winePathOf(s.projectDir + "/bin/"));
     QCOMPARE(values(record, "found"), args.mid(5, 2));
-    QCOMPARE(values(record, "cwd"), QStringList{winePathOf(s.Path_Exe)});
+    QCOMPARE(values(record, "cwd"), QStringList{winePathOf(s.baseDir)});
     // The line as the program received it: paths quoted as on Windows.
     const QString line = values(record, "line").value(0);
     QVERIFY2(line.contains(" " + args[0] + " FW NO PW NO \"" + args[5] + "\" \"" + args[6]), qPrintable(line));
@@ -742,9 +742,9 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
         QSKIP(qPrintable("ICMP echo not permitted here: " + why));
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = windowsStandIn(joinPath(s.Path_Exe, "Devizizi_Dizeze.exe"));
+    const QString updater = windowsStandIn(joinPath(s.baseDir, "Devizizi_Dizeze.exe"));
     QVERIFY(!updater.isEmpty());
-    TFBoot *d = inst.open(1);
+    UpdateDialog *d = inst.open(1);
     for (QLineEdit *e : {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4})
         e->setText(e == d->E_IP1 ? "127" : e == d->E_IP4 ? "1" : "0");
     d->Btn_Update->click();
@@ -759,10 +759,10 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
     const QDomNodeList names = load.doc.elementsByTagName("Ope_FileName");
     for (int i = 0; i < names.size(); ++i)
         files << names.at(i).toElement().text();
-    QCOMPARE(files, (QStringList{winePathOf(s.Path_Master + "/Zoz40517U.sim"),
-                                 winePathOf(s.Path_Project + "/bin/bank2.bin")}));
+    QCOMPARE(files, (QStringList{winePathOf(s.masterDir + "/Zoz40517U.sim"),
+                                 winePathOf(s.projectDir + "/bin/bank2.bin")}));
     const QString log = inst.log();
-    QVERIFY2(log.contains("\nJob file: " + joinPath(s.Path_Exe, "Devizizi_Dizeze.xml") + "\n"), qPrintable(log));
+    QVERIFY2(log.contains("\nJob file: " + joinPath(s.baseDir, "Devizizi_Dizeze.xml") + "\n"), qPrintable(log));
     QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
 }
 
@@ -772,7 +772,7 @@ void TestUpdater::windowsUpdaterFailsUnderWine()
         QSKIP(qPrintable(m_wineSkip));
     Installation inst;
     AppState &s = inst.state();
-    const QString updater = windowsStandIn(joinPath(s.Path_Exe, "Ser_40517_Update.exe"));
+    const QString updater = windowsStandIn(joinPath(s.baseDir, "Ser_40517_Update.exe"));
     QVERIFY(!updater.isEmpty());
     qputenv("RU_STANDIN_EXIT", "5");
     auto restore = qScopeGuard([] { qunsetenv("RU_STANDIN_EXIT"); });
@@ -800,7 +800,7 @@ void TestUpdater::newPrefixSetUpByFirstRun()
     Pty pty;
     QVERIFY(!pty.device.isEmpty());
     Installation inst;
-    const QString updater = windowsStandIn(joinPath(inst.state().Path_Exe, "Ser_40517_Update.exe"));
+    const QString updater = windowsStandIn(joinPath(inst.state().baseDir, "Ser_40517_Update.exe"));
     QVERIFY(!updater.isEmpty());
     int ticks = 0;
     QTimer painter;

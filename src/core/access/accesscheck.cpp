@@ -1,6 +1,7 @@
 #include "access/accesscheck.h"
 
 #include "lang/stringtable.h"
+#include "lang/texts.h"
 #include "text/inttext.h"
 #include "xml/xmldoc.h"
 
@@ -26,7 +27,7 @@ bool checkNumbers(const QList<AccessRow> &lines, const ListRules &rules, const S
         if (isBlankText(r.Address))
             return true;
         const int line = int(i) + 1;
-        const QString head = lang.text(1334) + QString::number(line);
+        const QString head = lang.text(Text::FaultRow) + QString::number(line);
         if (const qint32 a = intTextOr(r.Address, -1); a < 0 || a > 65535) {
             if (!sink({rules.list, line, AccessFault::Field::Address, rules.addressMessage,
                        head + lang.text(rules.addressMessage)}))
@@ -49,12 +50,12 @@ bool checkNumbers(const QList<AccessRow> &lines, const ListRules &rules, const S
 
 bool checkCharacters(const QList<AccessRow> &lines, AccessFault::List list, const StringTable &lang, const Sink &sink)
 {
-    const QString listName = lang.text(list == AccessFault::List::Read ? 1308 : 1309);
+    const QString listName = lang.text(list == AccessFault::List::Read ? Text::ReadList : Text::WriteList);
     const QList<AccessRow> stored = listUpToBlankAddress(lines.first(qMin<qsizetype>(lines.size(), kAccessListLines)));
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const AccessRow &r = stored[i];
         const QString *cells[4] = {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic};
-        const int headers = list == AccessFault::List::Read ? 1311 : 1316;
+        const int headers = list == AccessFault::List::Read ? Text::ReadAddressHeader : Text::WriteAddressHeader;
         for (int c = 0; c < 4; ++c) {
             const qsizetype at = firstNonXmlChar(*cells[c]);
             if (at < 0)
@@ -63,7 +64,7 @@ bool checkCharacters(const QList<AccessRow> &lines, AccessFault::List list, cons
             // The string table has no text for this fault.
             const QString text = QStringLiteral("%1%2 [%3] %4 holds a control character (code %5) that cannot be "
                                                 "saved; remove it")
-                                     .arg(lang.text(1334))
+                                     .arg(lang.text(Text::FaultRow))
                                      .arg(line)
                                      .arg(listName, lang.text(headers + c))
                                      .arg(cells[c]->at(at).unicode());
@@ -77,8 +78,8 @@ bool checkCharacters(const QList<AccessRow> &lines, AccessFault::List list, cons
 void checkAll(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines, int byteIn, int byteOut,
               const StringTable &lang, const Sink &sink)
 {
-    checkNumbers(readLines, {AccessFault::List::Read, 1335, byteIn}, lang, sink)
-        && checkNumbers(writeLines, {AccessFault::List::Write, 1338, byteOut}, lang, sink)
+    checkNumbers(readLines, {AccessFault::List::Read, Text::ReadAddressFault, byteIn}, lang, sink)
+        && checkNumbers(writeLines, {AccessFault::List::Write, Text::WriteAddressFault, byteOut}, lang, sink)
         && checkCharacters(readLines, AccessFault::List::Read, lang, sink)
         && checkCharacters(writeLines, AccessFault::List::Write, lang, sink);
 }

@@ -11,13 +11,13 @@
 namespace ru {
 
 AppState::AppState()
-    : Title_SW(QStringLiteral("Zorvik - Configurator RU40517 - DeviceNet Slave / Modbus Slave "))
-    , Code_SW(QStringLiteral("RU40517"))
-    , Desc_SW(QStringLiteral("DeviceNet Slave / Modbus Slave - Converter"))
-    , Last_IP_Address(QStringLiteral("192.168.2.205"))
-    , Language_Name(QStringLiteral("English"))
+    : programTitle(QStringLiteral("Zorvik - Configurator RU40517 - DeviceNet Slave / Modbus Slave "))
+    , productCode(QStringLiteral("RU40517"))
+    , productDescription(QStringLiteral("DeviceNet Slave / Modbus Slave - Converter"))
+    , lastIpAddress(QStringLiteral("192.168.2.205"))
+    , languageName(QStringLiteral("English"))
 {
-    Lang.Init_Lang_List();
+    texts.reset();
 }
 
 QString joinPath(const QString &a, const QString &b)
@@ -31,50 +31,51 @@ QString joinPath(const QString &a, const QString &b)
 
 void AppState::setUpFolders(const QString &exeDir)
 {
-    Path_Exe = QDir::toNativeSeparators(QDir::cleanPath(exeDir));
-    Path_Master = joinPath(Path_Exe, QStringLiteral("MASTER"));
-    Path_Projects = joinPath(Path_Exe, QStringLiteral("PROJECTS"));
-    Path_Language = joinPath(Path_Exe, QStringLiteral("LANGUAGE"));
-    for (const QString &p : {Path_Master, Path_Projects, Path_Language})
+    baseDir = QDir::toNativeSeparators(QDir::cleanPath(exeDir));
+    masterDir = joinPath(baseDir, QStringLiteral("MASTER"));
+    projectsDir = joinPath(baseDir, QStringLiteral("PROJECTS"));
+    languageDir = joinPath(baseDir, QStringLiteral("LANGUAGE"));
+    for (const QString &p : {masterDir, projectsDir, languageDir})
         QDir().mkdir(p);
 }
 
-QString AppState::exeFile(const QString &name) const
+QString AppState::baseFile(const QString &name) const
 {
-    return joinPath(Path_Exe, name);
+    return joinPath(baseDir, name);
 }
 
 QString AppState::settingsFile() const
 {
-    return exeFile(QStringLiteral("Vardelon.xml"));
+    return baseFile(QStringLiteral("Vardelon.xml"));
 }
 
 void AppState::activateProject(const QString &name)
 {
-    Active_Project = name;
-    Path_Project = name.isEmpty() ? QString() : joinPath(Path_Projects, name);
-    Set_Files();
+    activeProject = name;
+    projectDir = name.isEmpty() ? QString() : joinPath(projectsDir, name);
+    setFiles();
 }
 
-void AppState::Set_Files()
+void AppState::setFiles()
 {
-    File_ParGen = joinPath(Path_Project, QStringLiteral("ParGen.xml"));
-    File_Access = joinPath(Path_Project, QStringLiteral("sdo.xml"));
+    parGenFile = joinPath(projectDir, QStringLiteral("ParGen.xml"));
+    accessFile = joinPath(projectDir, QStringLiteral("sdo.xml"));
 }
 
-void AppState::Load_Language()
+QString AppState::loadLanguage(const QString &name)
 {
-    Lang.Init_Lang_List();
+    texts.reset();
     // A name that is not a plain file name in LANGUAGE (from a hand-edited
     // settings file), or a file that cannot be read (a pipe, a device), counts
     // as missing: English applies.
-    const QString file = findLanguageFile(Path_Language, Language_Name);
-    if (!file.isEmpty() && Lang.Read_Language_File(file))
-        return;
-    Language_Name = QStringLiteral("English");
-    const QString english = findLanguageFile(Path_Language, Language_Name);
-    if (!english.isEmpty())
-        Lang.Read_Language_File(english);
+    const QString file = findLanguageFile(languageDir, name);
+    if (!file.isEmpty() && texts.readLanguageFile(file))
+        return name;
+    const QString english = QStringLiteral("English");
+    const QString englishFile = findLanguageFile(languageDir, english);
+    if (!englishFile.isEmpty())
+        texts.readLanguageFile(englishFile);
+    return english;
 }
 
 static bool folderWritable(const QString &dir)
@@ -115,12 +116,12 @@ static bool isChildFolderName(const QString &name)
 void AppState::startUp(const QString &baseDir)
 {
     setUpFolders(baseDir);
-    Active_Project.clear();
-    Update_Read_Back = true;
+    activeProject.clear();
+    updateReadBack = true;
     readSettings(*this, settingsFile());
-    Load_Language();
-    const QString name = Active_Project;
-    if (isChildFolderName(name) && QFileInfo(joinPath(Path_Projects, name)).isDir())
+    languageName = loadLanguage(languageName);
+    const QString name = activeProject;
+    if (isChildFolderName(name) && QFileInfo(joinPath(projectsDir, name)).isDir())
         activateProject(name);
     else
         activateProject(QString());

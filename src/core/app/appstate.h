@@ -2,6 +2,7 @@
 // The process-wide values every window reads and writes. One instance is
 // created by main() and handed to each window; tests build their own.
 #include "lang/stringtable.h"
+#include "lang/texts.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,51 +16,51 @@ public:
     AppState();
 
     // Folders
-    QString Path_Exe;
-    QString Path_Master;
-    QString Path_Projects;
-    QString Path_Language;
+    QString baseDir;
+    QString masterDir;
+    QString projectsDir;
+    QString languageDir;
 
     // Active configuration
-    QString Active_Project;
-    QString Path_Project;
-    QString File_ParGen;
-    QString File_Access;
+    QString activeProject;
+    QString projectDir;
+    QString parGenFile;
+    QString accessFile;
 
     // Fixed texts
-    QString Title_SW;
-    QString Code_SW;
-    QString Desc_SW;
+    QString programTitle;
+    QString productCode;
+    QString productDescription;
 
     // Remembered values
-    QString Last_IP_Address;
-    QString Language_Name;
-    bool Enable_Internet = false;
-    bool Enable_Update = false;
-    bool Enable_Jump_Field_Tables = false;
-    bool Double_Click_Auto_Size = false;
-    int Update_Option_Index = 0;
-    bool Update_Read_Back = true;
+    QString lastIpAddress;
+    QString languageName;
+    bool internetEnabled = false;
+    bool updateCheckEnabled = false;
+    bool enterJumpsFields = false;
+    bool doubleClickAutoSize = false;
+    int updateOption = 0;
+    bool updateReadBack = true;
 
     // Texts
-    StringTable Lang;
-    QString text(int n) const { return Lang.text(n); }
+    StringTable texts;
+    QString text(int n) const { return texts.text(n); }
 
     // Last copied grid line, shared by every grid.
-    QStringList Copy_Row_Buffer;
+    QStringList copiedRow;
 
-    bool hasActiveProject() const { return !Path_Project.isEmpty(); }
+    bool hasActiveProject() const { return !projectDir.isEmpty(); }
 
-    // Sets Path_Exe and the three folders below it, creating the folders
+    // Sets baseDir and the three folders below it, creating the folders
     // that are missing (failures are not reported; later users report them).
     void setUpFolders(const QString &exeDir);
-    // Path_Exe + "/" + name, with the native separator.
-    QString exeFile(const QString &name) const;
+    // baseDir + "/" + name, with the native separator.
+    QString baseFile(const QString &name) const;
     QString settingsFile() const;
 
     // Activates configuration `name` (empty: none active) and sets the files.
     void activateProject(const QString &name);
-    void Set_Files();
+    void setFiles();
 
     // The start-up order of the main window: folders, settings, texts, the
     // last configuration when its folder still exists.
@@ -69,8 +70,9 @@ public:
     // systems configurations travel to refuse, no reserved device names.
     static bool isValidProjectName(const QString &name);
 
-    // Rebuilds the table for Language_Name, falling back to English.
-    void Load_Language();
+    // Rebuilds the table for language `name`, falling back to English;
+    // returns the language that applies.
+    QString loadLanguage(const QString &name);
 };
 
 // Path join with the native separator.

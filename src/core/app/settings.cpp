@@ -27,25 +27,25 @@ bool flag(const QDomElement &group, const char *name)
 
 void setDefaults(AppState &s)
 {
-    s.Active_Project.clear();
-    s.Path_Project.clear();
-    s.Last_IP_Address = QStringLiteral("192.168.2.205");
-    s.Language_Name = QStringLiteral("English");
-    s.Enable_Internet = s.Enable_Update = false;
-    s.Enable_Jump_Field_Tables = s.Double_Click_Auto_Size = false;
+    s.activeProject.clear();
+    s.projectDir.clear();
+    s.lastIpAddress = QStringLiteral("192.168.2.205");
+    s.languageName = QStringLiteral("English");
+    s.internetEnabled = s.updateCheckEnabled = false;
+    s.enterJumpsFields = s.doubleClickAutoSize = false;
 }
 
 void readFrom(AppState &s, const QDomDocument &doc)
 {
     const QDomElement root = firstNodeRoot(doc);
-    s.Active_Project = leaf(root, "lastproj", "projectname", QString());
-    s.Last_IP_Address = leaf(root, "lastipadd", "ipaddress", QStringLiteral("192.168.2.205"));
-    s.Language_Name = leaf(root, "lastlang", "language", QStringLiteral("English"));
+    s.activeProject = leaf(root, "lastproj", "projectname", QString());
+    s.lastIpAddress = leaf(root, "lastipadd", "ipaddress", QStringLiteral("192.168.2.205"));
+    s.languageName = leaf(root, "lastlang", "language", QStringLiteral("English"));
     const QDomElement net = root.isNull() ? QDomElement() : root.firstChildElement(QStringLiteral("lastinternet"));
-    s.Enable_Internet = flag(net, "enable_internet");
-    s.Enable_Update = flag(net, "enable_update");
-    s.Enable_Jump_Field_Tables = flag(net, "enable_jump_field_tables");
-    s.Double_Click_Auto_Size = flag(net, "Double_Click_Auto_Size");
+    s.internetEnabled = flag(net, "enable_internet");
+    s.updateCheckEnabled = flag(net, "enable_update");
+    s.enterJumpsFields = flag(net, "enable_jump_field_tables");
+    s.doubleClickAutoSize = flag(net, "Double_Click_Auto_Size");
 }
 
 } // namespace
@@ -80,19 +80,19 @@ QByteArray settingsXml(const AppState &s)
     auto bit = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     w.writeStartElement(QStringLiteral("Conf_Settings"));
     w.writeStartElement(QStringLiteral("lastproj"));
-    writeTextElementExact(w, QStringLiteral("projectname"), s.Active_Project);
+    writeTextElementExact(w, QStringLiteral("projectname"), s.activeProject);
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("lastipadd"));
-    writeTextElementExact(w, QStringLiteral("ipaddress"), s.Last_IP_Address);
+    writeTextElementExact(w, QStringLiteral("ipaddress"), s.lastIpAddress);
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("lastlang"));
-    writeTextElementExact(w, QStringLiteral("language"), s.Language_Name);
+    writeTextElementExact(w, QStringLiteral("language"), s.languageName);
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("lastinternet"));
-    w.writeTextElement(QStringLiteral("enable_internet"), bit(s.Enable_Internet));
-    w.writeTextElement(QStringLiteral("enable_update"), bit(s.Enable_Update));
-    w.writeTextElement(QStringLiteral("enable_jump_field_tables"), bit(s.Enable_Jump_Field_Tables));
-    w.writeTextElement(QStringLiteral("Double_Click_Auto_Size"), bit(s.Double_Click_Auto_Size));
+    w.writeTextElement(QStringLiteral("enable_internet"), bit(s.internetEnabled));
+    w.writeTextElement(QStringLiteral("enable_update"), bit(s.updateCheckEnabled));
+    w.writeTextElement(QStringLiteral("enable_jump_field_tables"), bit(s.enterJumpsFields));
+    w.writeTextElement(QStringLiteral("Double_Click_Auto_Size"), bit(s.doubleClickAutoSize));
     w.writeEndElement();
     w.writeEndElement();
     return protectCarriageReturns(out);
@@ -103,7 +103,7 @@ SaveResult writeSettings(const AppState &s, const QString &path)
     const struct {
         const char *name;
         const QString &value;
-    } texts[] = {{"projectname", s.Active_Project}, {"ipaddress", s.Last_IP_Address}, {"language", s.Language_Name}};
+    } texts[] = {{"projectname", s.activeProject}, {"ipaddress", s.lastIpAddress}, {"language", s.languageName}};
     for (const auto &t : texts) {
         if (!isStorableElementText(t.value))
             return {false, QStringLiteral("Cannot write %1: %2 holds a character that an XML file cannot store")

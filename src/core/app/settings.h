@@ -14,7 +14,7 @@ class AppState;
 bool readSettings(AppState &state, const QString &path);
 bool readSettingsXml(AppState &state, const QByteArray &xml);
 QByteArray settingsXml(const AppState &state);
-// Save_Setting. A value that XML cannot hold is refused; nothing is written.
+// saveSettings. A value that XML cannot hold is refused; nothing is written.
 SaveResult writeSettings(const AppState &state, const QString &path);
 
 } // namespace ru

@@ -67,19 +67,19 @@ NewConfiguration createConfiguration(const QString &projectsDir, const QString &
 {
     NewConfiguration r;
     if (name.isEmpty()) {
-        r.message = 107;
+        r.message = Text::NameEmpty;
         return r;
     }
     // Compared with the listing rather than probed by path, so a name such
     // as ".." or "a/../b" can never resolve to a folder outside PROJECTS.
     for (const QFileInfo &e : entriesOf(projectsDir)) {
         if (e.fileName().compare(name, Qt::CaseInsensitive) == 0) {
-            r.message = e.isDir() ? 106 : 105;
+            r.message = e.isDir() ? Text::NameExists : Text::NameRefused;
             return r;
         }
     }
     if (!AppState::isValidProjectName(name)) {
-        r.message = 105;
+        r.message = Text::NameRefused;
         return r;
     }
     const QString folder = joinPath(projectsDir, name);
@@ -87,10 +87,10 @@ NewConfiguration createConfiguration(const QString &projectsDir, const QString &
     const std::filesystem::path fsPath(QFile::encodeName(folder).toStdString());
     if (!std::filesystem::create_directory(fsPath, ec)) {
         if (!ec) { // appeared since the listing
-            r.message = 106;
+            r.message = Text::NameExists;
             return r;
         }
-        r.message = 105;
+        r.message = Text::NameRefused;
         r.detail = QStringLiteral("Cannot create the folder %1: %2")
                        .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(ec.message()));
         return r;

@@ -19,8 +19,8 @@ int searchConfiguration(const QStringList &names, const QString &name);
 QString configurationNameOf(const QString &projectDir, const QString &projectsDir);
 
 struct NewConfiguration {
-    int message = 0; // 107 empty, 106 exists, 105 name refused; 0 otherwise
-    QString detail;  // with 105 when the file system refused: folder and reason
+    int message = 0; // Text::NameEmpty, NameExists, NameRefused; 0 otherwise
+    QString detail;  // with NameRefused when the file system refused: folder and reason
     QString folder;  // the created folder when ok()
     bool ok() const { return message == 0; }
 };

@@ -64,7 +64,7 @@ void putU16(QByteArray &b, quint16 v)
     b.append(bytes, 2);
 }
 
-void loadTable(const AccessFile::List &list, Access_Table &table, quint32 &rows)
+void loadTable(const AccessFile::List &list, AccessTable &table, quint32 &rows)
 {
     for (const AccessFile::Row &r : list.rows) {
         if (rows >= quint32(kAccessTableEntries))
@@ -95,7 +95,7 @@ quint32 byteSum(const char *data, qsizetype size)
 
 ConfigImage::ConfigImage() = default;
 
-void ConfigImage::Set_Default_Parameters()
+void ConfigImage::setDefaultParameters()
 {
     ParameterBlock b; // every field, reserved ones included, starts at 0
     b.DN_Baud_Rate = 250000;
@@ -113,16 +113,16 @@ void ConfigImage::Set_Default_Parameters()
     b.Serial2_Baud_Rate = 9600;
     b.Serial2_Data_Bits = 8;
     b.Serial2_Parity = 0;
-    Image_Parameters = b;
+    parameters = b;
 }
 
-void ConfigImage::Clear_Access_Tables()
+void ConfigImage::clearAccessTables()
 {
-    Access_Table_In.fill(Access_Entry());
-    Access_Table_Out.fill(Access_Entry());
+    tableIn.fill(AccessEntry());
+    tableOut.fill(AccessEntry());
 }
 
-CompileResult ConfigImage::Build_Bank1(const ParGenFile &parGen, const AccessFile &access)
+CompileResult ConfigImage::buildBank1(const ParGenFile &parGen, const AccessFile &access)
 {
     QByteArray b;
     b.reserve(kBank1ParameterStart + kBank1ParameterBytes + 4 + 6 * 2 * kAccessTableEntries);
@@ -197,17 +197,17 @@ CompileResult ConfigImage::Build_Bank1(const ParGenFile &parGen, const AccessFil
         }
     }
 
-    Bank1_Image = b;
-    Bank1_Length = int(b.size());
+    bank1Image = b;
+    bank1Length = int(b.size());
     return {};
 }
 
-void ConfigImage::Load_Parameters(const ParGenFile &parGen)
+void ConfigImage::loadParameters(const ParGenFile &parGen)
 {
     if (!parGen.exists)
         return;
     const ParGenFile &root = parGen;
-    ParameterBlock &p = Image_Parameters;
+    ParameterBlock &p = parameters;
 
     if (lenientInt(root, QStringView(u"Ser_Type"), 1) == 0)
         p.Serial_Flags |= kFlagRs232;
@@ -257,9 +257,9 @@ void ConfigImage::Load_Parameters(const ParGenFile &parGen)
         p.Gateway = {255, 255, 255, 255};
 }
 
-void ConfigImage::Load_Access_Tables(const AccessFile &access)
+void ConfigImage::loadAccessTables(const AccessFile &access)
 {
-    ParameterBlock &p = Image_Parameters;
+    ParameterBlock &p = parameters;
     p.Table_In_Address = kTableInAddress;
     p.Table_Out_Address = kTableOutAddress;
     p.Rows_In = 0;
@@ -267,11 +267,11 @@ void ConfigImage::Load_Access_Tables(const AccessFile &access)
     if (!access.exists)
         return;
     // Rows past a table's end are dropped: nothing beyond it may be touched.
-    loadTable(access.lists[0], Access_Table_In, p.Rows_In);
-    loadTable(access.lists[1], Access_Table_Out, p.Rows_Out);
+    loadTable(access.lists[0], tableIn, p.Rows_In);
+    loadTable(access.lists[1], tableOut, p.Rows_Out);
 }
 
-CompileResult ConfigImage::Compile_Images(const QString &fileParGen, const QString &fileAccess)
+CompileResult ConfigImage::compile(const QString &fileParGen, const QString &fileAccess)
 {
     ParGenFile parGen;
     if (QString error = readParGenFile(fileParGen, parGen); !error.isEmpty())
@@ -281,33 +281,33 @@ CompileResult ConfigImage::Compile_Images(const QString &fileParGen, const QStri
         // bank.bin takes the parameters before it reads sdo.xml: a fault
         // among them is the one to report.
         ConfigImage parametersOnly;
-        if (CompileResult r = parametersOnly.Build_Bank1(parGen, AccessFile()); !r)
+        if (CompileResult r = parametersOnly.buildBank1(parGen, AccessFile()); !r)
             return r;
         return {false, error};
     }
-    if (CompileResult r = Build_Bank1(parGen, access); !r)
+    if (CompileResult r = buildBank1(parGen, access); !r)
         return r;
-    Build_Bank2(parGen, access);
+    buildBank2(parGen, access);
     return {};
 }
 
-void ConfigImage::Build_Bank2(const ParGenFile &parGen, const AccessFile &access)
+void ConfigImage::buildBank2(const ParGenFile &parGen, const AccessFile &access)
 {
-    Set_Default_Parameters();
-    Clear_Access_Tables();
-    Load_Parameters(parGen);
-    Load_Access_Tables(access);
-    Bank2_Length = 0;
-    Bank2_Length = Write_Access_Tables(Bank2_Length, Bank2_Image);
-    Bank2_Length = Write_Parameter_Block(Bank2_Length, Bank2_Image);
+    setDefaultParameters();
+    clearAccessTables();
+    loadParameters(parGen);
+    loadAccessTables(access);
+    bank2Length = 0;
+    bank2Length = writeAccessTables(bank2Length, bank2Image);
+    bank2Length = writeParameterBlock(bank2Length, bank2Image);
 }
 
-int ConfigImage::Write_Access_Tables(int position, QByteArray &buffer) const
+int ConfigImage::writeAccessTables(int position, QByteArray &buffer) const
 {
     ensureSize(buffer, position + 2 * kAccessTableBytes);
     uchar *p = reinterpret_cast<uchar *>(buffer.data()) + position;
-    for (const Access_Table *table : {&Access_Table_In, &Access_Table_Out}) {
-        for (const Access_Entry &e : *table) {
+    for (const AccessTable *table : {&tableIn, &tableOut}) {
+        for (const AccessEntry &e : *table) {
             qToLittleEndian<quint16>(e.Address, p);
             qToLittleEndian<quint16>(e.Add_DeviceNet_Hi, p + 2);
             qToLittleEndian<quint16>(e.Add_DeviceNet_Lo, p + 4);
@@ -317,19 +317,19 @@ int ConfigImage::Write_Access_Tables(int position, QByteArray &buffer) const
     return position + 2 * kAccessTableBytes;
 }
 
-int ConfigImage::Write_Parameter_Block(int position, QByteArray &buffer) const
+int ConfigImage::writeParameterBlock(int position, QByteArray &buffer) const
 {
     constexpr int total = kParameterBlockSize + 4 * kBank2PaddingWords + 4; // 2,048
     ensureSize(buffer, position + total);
     char *p = buffer.data() + position;
-    writeParameterBlock(Image_Parameters, reinterpret_cast<uchar *>(p));
+    ru::writeParameterBlock(parameters, reinterpret_cast<uchar *>(p));
     std::memset(p + kParameterBlockSize, 0, 4 * kBank2PaddingWords);
     const quint32 sum = byteSum(p, total - 4);
     qToLittleEndian<quint32>(sum, p + total - 4);
     return position + total;
 }
 
-SaveResult ConfigImage::Save_Bank_Files(const QString &projectFolder) const
+SaveResult ConfigImage::saveBankFiles(const QString &projectFolder) const
 {
     if (projectFolder.isEmpty())
         return {false, QStringLiteral("Cannot write the bank files: no configuration is active")};

@@ -12,16 +12,16 @@
 
 namespace ru {
 
-struct Access_Entry {
+struct AccessEntry {
     quint16 Address = 0;
     quint16 Add_DeviceNet_Hi = 0;
     quint16 Add_DeviceNet_Lo = 0;
 
-    bool operator==(const Access_Entry &) const = default;
+    bool operator==(const AccessEntry &) const = default;
 };
 
 inline constexpr int kAccessTableEntries = 512;
-using Access_Table = std::array<Access_Entry, kAccessTableEntries>;
+using AccessTable = std::array<AccessEntry, kAccessTableEntries>;
 
 inline constexpr int kAccessTableBytes = kAccessTableEntries * 6; // 3,072
 inline constexpr int kBank2Size = 8192;
@@ -44,43 +44,43 @@ class ConfigImage {
 public:
     ConfigImage();
 
-    ParameterBlock Image_Parameters;
-    Access_Table Access_Table_In{};
-    Access_Table Access_Table_Out{};
+    ParameterBlock parameters;
+    AccessTable tableIn{};
+    AccessTable tableOut{};
 
-    QByteArray Bank1_Image;
-    int Bank1_Length = 0;
-    QByteArray Bank2_Image; // grows to what the writers need
-    int Bank2_Length = 0;
+    QByteArray bank1Image;
+    int bank1Length = 0;
+    QByteArray bank2Image; // grows to what the writers need
+    int bank2Length = 0;
 
-    void Set_Default_Parameters();
-    void Clear_Access_Tables();
+    void setDefaultParameters();
+    void clearAccessTables();
 
     // bank.bin, read strictly: the first unreadable value stops the compile
-    // and Bank1_Image is left as it was.
-    CompileResult Build_Bank1(const ParGenFile &parGen, const AccessFile &access);
+    // and bank1Image is left as it was.
+    CompileResult buildBank1(const ParGenFile &parGen, const AccessFile &access);
     // The block and the tables, read leniently: each value falls back on its
     // own. A file that does not exist leaves the defaults.
-    void Load_Parameters(const ParGenFile &parGen);
-    void Load_Access_Tables(const AccessFile &access);
+    void loadParameters(const ParGenFile &parGen);
+    void loadAccessTables(const AccessFile &access);
 
     // Both images from the two files; on an error neither image changes.
-    CompileResult Compile_Images(const QString &fileParGen, const QString &fileAccess);
-    void Build_Bank2(const ParGenFile &parGen, const AccessFile &access);
+    CompileResult compile(const QString &fileParGen, const QString &fileAccess);
+    void buildBank2(const ParGenFile &parGen, const AccessFile &access);
 
     // Each returns the position after what it wrote; `buffer` grows when it
     // is too short for that.
-    int Write_Access_Tables(int position, QByteArray &buffer) const;
-    int Write_Parameter_Block(int position, QByteArray &buffer) const;
+    int writeAccessTables(int position, QByteArray &buffer) const;
+    int writeParameterBlock(int position, QByteArray &buffer) const;
 
     // bank.bin and bank2.bin into projectFolder/bin, replaced as a pair:
     // both are written in full before either replaces its file, so a failure
     // leaves the old pair. A missing bin folder is created again; a link or a
     // file in its place is refused. The error names the file and the fault.
-    SaveResult Save_Bank_Files(const QString &projectFolder) const;
+    SaveResult saveBankFiles(const QString &projectFolder) const;
 
-    QByteArray bank1() const { return Bank1_Image.left(Bank1_Length); }
-    QByteArray bank2() const { return Bank2_Image.left(Bank2_Length); }
+    QByteArray bank1() const { return bank1Image.left(bank1Length); }
+    QByteArray bank2() const { return bank2Image.left(bank2Length); }
 };
 
 // Sum of the bytes, modulo 2^32.

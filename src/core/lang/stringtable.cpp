@@ -7,22 +7,22 @@
 
 namespace ru {
 
-void StringTable::Init_Lang_List()
+void StringTable::reset()
 {
-    Lang_List.clear();
-    Lang_List.reserve(Size);
+    entries.clear();
+    entries.reserve(Size);
     for (int i = 0; i < Size; ++i)
-        Lang_List.append(QStringLiteral(" "));
+        entries.append(QStringLiteral(" "));
     for (const BuiltinText &t : builtinTexts())
-        Lang_List[t.number] = QString::fromUtf16(t.text);
-    Lang_Max_Index = 1700;
+        entries[t.number] = QString::fromUtf16(t.text);
+    maxIndex = 1700;
 }
 
 QString StringTable::text(int n) const
 {
-    if (n < 0 || n >= Lang_List.size())
+    if (n < 0 || n >= entries.size())
         return QStringLiteral(" ");
-    return Lang_List.at(n);
+    return entries.at(n);
 }
 
 static QString decodeCp1252(const QByteArray &data)
@@ -108,8 +108,8 @@ static bool parseLine(QStringView raw, int maxIndex, int *number, QString *text)
 
 void StringTable::applyLanguageData(const QByteArray &data)
 {
-    if (Lang_List.size() != Size)
-        Init_Lang_List();
+    if (entries.size() != Size)
+        reset();
     const QString all = decodeLanguageFile(data);
     const QStringView view(all);
     qsizetype start = 0;
@@ -120,8 +120,8 @@ void StringTable::applyLanguageData(const QByteArray &data)
             ++end;
         int number = -1;
         QString text;
-        if (parseLine(view.mid(start, end - start), Lang_Max_Index, &number, &text))
-            Lang_List[number] = text;
+        if (parseLine(view.mid(start, end - start), maxIndex, &number, &text))
+            entries[number] = text;
         if (end >= n)
             break;
         if (view[end] == QLatin1Char('\r') && end + 1 < n && view[end + 1] == QLatin1Char('\n'))
@@ -130,7 +130,7 @@ void StringTable::applyLanguageData(const QByteArray &data)
     }
 }
 
-bool StringTable::Read_Language_File(const QString &path)
+bool StringTable::readLanguageFile(const QString &path)
 {
     // Bounded and regular only: a pipe named like a language file would
     // otherwise hold the start-up forever, a link to a device fill the memory.

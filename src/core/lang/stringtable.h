@@ -19,20 +19,20 @@ public:
 
     StringTable() = default;
 
-    // Empties the table, fills the 1900 built-in texts, sets Lang_Max_Index.
-    void Init_Lang_List();
+    // Empties the table, fills the 1900 built-in texts, sets maxIndex.
+    void reset();
     // Applies one language file; returns false when it is missing or cannot
     // be read, a special file included (the table is then left as it was).
-    bool Read_Language_File(const QString &path);
+    bool readLanguageFile(const QString &path);
     // Applies the lines of an already read file (the decoding step included).
     void applyLanguageData(const QByteArray &data);
 
-    // Entry n; a blank for numbers outside the table or before Init_Lang_List.
+    // Entry n; a blank for numbers outside the table or before reset.
     QString text(int n) const;
     QString operator[](int n) const { return text(n); }
 
-    QStringList Lang_List;
-    int Lang_Max_Index = 0;
+    QStringList entries;
+    int maxIndex = 0;
 };
 
 // Decodes a language file: BOM selects UTF-8 / UTF-16 LE / BE, otherwise

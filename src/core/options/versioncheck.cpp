@@ -12,10 +12,10 @@
 
 namespace ru {
 
-int Conv_Version(const QString &Ver_str)
+int versionNumber(const QString &text)
 {
-    const qsizetype space = Ver_str.indexOf(QLatin1Char(' '));
-    const QString ver = trimBlanks(space < 0 ? QStringView(Ver_str) : QStringView(Ver_str).mid(space + 1));
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    const QString ver = trimBlanks(space < 0 ? QStringView(text) : QStringView(text).mid(space + 1));
     // Shorter texts lack the digits after the point; they name no version.
     if (ver.size() < 5)
         return -1;
@@ -34,8 +34,8 @@ bool isNewerVersion(const QString &answer)
     const QString test = trimBlanks(answer).toUpper();
     if (test.isEmpty() || test == QLatin1String("VER. 0.000"))
         return false;
-    const int own = Conv_Version(QString::fromUtf16(Own_Version));
-    const int server = Conv_Version(trimBlanks(answer));
+    const int own = versionNumber(QString::fromUtf16(Own_Version));
+    const int server = versionNumber(trimBlanks(answer));
     return own != -1 && server != -1 && own < server;
 }
 
@@ -77,7 +77,7 @@ VersionCheck::~VersionCheck()
     }
 }
 
-void VersionCheck::Check_Version(QObject *context, std::function<void(bool)> done)
+void VersionCheck::check(QObject *context, std::function<void(bool)> done)
 {
     QNetworkRequest req(m_url);
     req.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");

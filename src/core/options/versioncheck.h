@@ -15,7 +15,7 @@ namespace ru {
 // Version text "d.ddd" (after the first word, when there is a space) to its
 // number, the point dropped: "VER. 2.004" gives 2004. -1 when the text is not
 // of that shape.
-int Conv_Version(const QString &Ver_str);
+int versionNumber(const QString &text);
 
 // Whether a server answer names a version newer than the own one. An empty
 // answer and "VER. 0.000" never do.
@@ -53,7 +53,7 @@ public:
     // the server names a newer version; every failure (no connection, an
     // error status, a redirect, the time-out) gives false. It is dropped when
     // `context` is destroyed first.
-    void Check_Version(QObject *context, std::function<void(bool)> done);
+    void check(QObject *context, std::function<void(bool)> done);
 
     // Checks started and not yet answered.
     int pending() const { return m_pending; }

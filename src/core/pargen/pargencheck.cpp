@@ -1,5 +1,6 @@
 #include "pargen/pargen.h"
 
+#include "lang/texts.h"
 #include "text/inttext.h"
 
 #include <array>
@@ -19,22 +20,22 @@ struct Check {
 const std::array<Check, 16> &checks()
 {
     static const std::array<Check, 16> c = {{
-        {&ParGen::Ser_ID, 1, 247, 496, false},
-        {&ParGen::DN_ID, 0, 63, 1205, false},
-        {&ParGen::DN_NB_IN, 0, 455, 1206, false},
-        {&ParGen::DN_NB_OUT, 0, 455, 1207, false},
-        {&ParGen::Eth_IP1, 0, 255, 435, false},
-        {&ParGen::Eth_IP2, 0, 255, 436, false},
-        {&ParGen::Eth_IP3, 0, 255, 437, false},
-        {&ParGen::Eth_IP4, 0, 255, 438, false},
-        {&ParGen::Eth_SUB1, 0, 255, 439, false},
-        {&ParGen::Eth_SUB2, 0, 255, 440, false},
-        {&ParGen::Eth_SUB3, 0, 255, 441, false},
-        {&ParGen::Eth_SUB4, 0, 255, 442, false},
-        {&ParGen::Eth_GAT1, 0, 255, 443, true},
-        {&ParGen::Eth_GAT2, 0, 255, 444, true},
-        {&ParGen::Eth_GAT3, 0, 255, 445, true},
-        {&ParGen::Eth_GAT4, 0, 255, 446, true},
+        {&ParGen::Ser_ID, 1, 247, Text::ModbusIdFault, false},
+        {&ParGen::DN_ID, 0, 63, Text::DeviceNetIdFault, false},
+        {&ParGen::DN_NB_IN, 0, 455, Text::DeviceNetBytesInFault, false},
+        {&ParGen::DN_NB_OUT, 0, 455, Text::DeviceNetBytesOutFault, false},
+        {&ParGen::Eth_IP1, 0, 255, Text::IpByte1Fault, false},
+        {&ParGen::Eth_IP2, 0, 255, Text::IpByte2Fault, false},
+        {&ParGen::Eth_IP3, 0, 255, Text::IpByte3Fault, false},
+        {&ParGen::Eth_IP4, 0, 255, Text::IpByte4Fault, false},
+        {&ParGen::Eth_SUB1, 0, 255, Text::SubnetByte1Fault, false},
+        {&ParGen::Eth_SUB2, 0, 255, Text::SubnetByte2Fault, false},
+        {&ParGen::Eth_SUB3, 0, 255, Text::SubnetByte3Fault, false},
+        {&ParGen::Eth_SUB4, 0, 255, Text::SubnetByte4Fault, false},
+        {&ParGen::Eth_GAT1, 0, 255, Text::GatewayByte1Fault, true},
+        {&ParGen::Eth_GAT2, 0, 255, Text::GatewayByte2Fault, true},
+        {&ParGen::Eth_GAT3, 0, 255, Text::GatewayByte3Fault, true},
+        {&ParGen::Eth_GAT4, 0, 255, Text::GatewayByte4Fault, true},
     }};
     return c;
 }

@@ -25,11 +25,11 @@ QString sep()
 
 } // namespace
 
-QStringList Update_Options(int option, bool readBack)
+QStringList updateOptionArguments(int option, bool readBack)
 {
     const QString no = QStringLiteral("NO");
-    const bool firmware = validOption(option) != Configuration_Only;
-    const bool configuration = validOption(option) != Firmware_Only;
+    const bool firmware = validOption(option) != ConfigurationOnly;
+    const bool configuration = validOption(option) != FirmwareOnly;
     return {firmware ? QStringLiteral("FW") : no,
             firmware && readBack ? QStringLiteral("FR") : no,
             configuration ? QStringLiteral("PW") : no,
@@ -48,7 +48,7 @@ SerialJob serialJobLine(const QString &port, int option, bool readBack, const QS
         }
     }
     QString line = QStringLiteral("/dev/") + port + QLatin1Char(' ');
-    for (const QString &t : Update_Options(option, readBack))
+    for (const QString &t : updateOptionArguments(option, readBack))
         line += t + QLatin1Char(' ');
     line += QLatin1Char('"') + joinPath(pathMaster, QStringLiteral("sim40517.sim")) + QStringLiteral("\" ");
     line += QLatin1Char('"') + joinPath(pathProject, QStringLiteral("bin")) + sep() + QLatin1Char('"');
@@ -56,7 +56,7 @@ SerialJob serialJobLine(const QString &port, int option, bool readBack, const QS
     return job;
 }
 
-bool Split_IP_Address(const QString &text, std::array<QString, 4> &parts)
+bool splitIpAddress(const QString &text, std::array<QString, 4> &parts)
 {
     std::array<QString, 4> found;
     QString rest = trimBlanks(text);
@@ -77,7 +77,7 @@ bool Split_IP_Address(const QString &text, std::array<QString, 4> &parts)
     return true;
 }
 
-JobXml Compile_XML_Parameter(const EthernetJob &job)
+JobXml buildJobXml(const EthernetJob &job)
 {
     JobXml out;
     const int option = validOption(job.option);
@@ -142,9 +142,9 @@ JobXml Compile_XML_Parameter(const EthernetJob &job)
         element("Ope_GoToApp_After", last ? QStringLiteral("1") : QStringLiteral("0"));
         w.writeEndElement();
     };
-    if (option != Configuration_Only)
-        operation(true, option == Firmware_Only);
-    if (option != Firmware_Only)
+    if (option != ConfigurationOnly)
+        operation(true, option == FirmwareOnly);
+    if (option != FirmwareOnly)
         operation(false, true);
     w.writeEndElement(); // Operations
     w.writeEndElement(); // root
@@ -154,7 +154,7 @@ JobXml Compile_XML_Parameter(const EthernetJob &job)
 
 SaveResult writeJobFile(const QString &path, const EthernetJob &job)
 {
-    const JobXml built = Compile_XML_Parameter(job);
+    const JobXml built = buildJobXml(job);
     if (!built.error.isEmpty())
         return {false, QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), built.error)};
     return saveFileWhole(path, built.xml);

@@ -15,11 +15,11 @@ inline QString serialUpdaterName() { return QStringLiteral("Ser_40517_Update.exe
 inline QString jobFileName() { return QStringLiteral("Devizizi_Dizeze.xml"); }
 
 // Update options, in list order.
-enum UpdateOption { Firmware_And_Configuration = 0, Firmware_Only = 1, Configuration_Only = 2 };
+enum UpdateOption { FirmwareAndConfiguration = 0, FirmwareOnly = 1, ConfigurationOnly = 2 };
 
 // The four operation tokens: firmware write, firmware read back,
 // configuration write, configuration read back ("NO" skips a step).
-QStringList Update_Options(int option, bool readBack);
+QStringList updateOptionArguments(int option, bool readBack);
 
 struct SerialJob {
     QString line;
@@ -33,11 +33,11 @@ SerialJob serialJobLine(const QString &port, int option, bool readBack, const QS
 
 // Four parts of a dotted address text, or nothing when it is not one with
 // every part a number from 0 to 255.
-bool Split_IP_Address(const QString &text, std::array<QString, 4> &parts);
+bool splitIpAddress(const QString &text, std::array<QString, 4> &parts);
 
 struct EthernetJob {
     QString ipAddress; // as typed
-    int option = Firmware_And_Configuration;
+    int option = FirmwareAndConfiguration;
     bool readBack = true;
     QString pathMaster;
     QString pathProject;
@@ -50,7 +50,7 @@ struct JobXml {
     QString error; // names the value XML cannot hold
 };
 
-JobXml Compile_XML_Parameter(const EthernetJob &job);
+JobXml buildJobXml(const EthernetJob &job);
 // Builds the job and replaces `path` with it; the error names the file.
 SaveResult writeJobFile(const QString &path, const EthernetJob &job);
 

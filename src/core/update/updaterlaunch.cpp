@@ -34,7 +34,7 @@ QString machineName(quint16 machine)
 QString windowsSerialLine(const QString &com, const UpdaterRequest &r)
 {
     QString line = QStringLiteral("\\\\.\\") + com + QLatin1Char(' ');
-    for (const QString &t : Update_Options(r.option, r.readBack))
+    for (const QString &t : updateOptionArguments(r.option, r.readBack))
         line += t + QLatin1Char(' ');
     line += quoted(windowsPath(QDir(r.pathMaster).filePath(QStringLiteral("sim40517.sim")))) + QLatin1Char(' ');
     line += quoted(windowsPath(QDir(r.pathProject).filePath(QStringLiteral("bin")) + QLatin1Char('/')));

@@ -57,7 +57,7 @@ struct UpdaterLaunch {
     bool ran() const { return run.end != RunEnd::NotStarted; }
 };
 
-// Runs a program and waits: the main window's Start_Program, which keeps the
+// Runs a program and waits: the main window's startProgram, which keeps the
 // windows painted.
 using ProgramStarter =
     std::function<RunResult(const QString &program, const QString &parameter, const RunOptions &options)>;

@@ -183,13 +183,13 @@ void ColumnGrid::refreshAll()
         m_model->refresh(1, m_lines.rowCount() - 1);
 }
 
-int ColumnGrid::Row() const
+int ColumnGrid::currentLine() const
 {
     const QModelIndex i = currentIndex();
     return i.isValid() ? i.row() + 1 : 0;
 }
 
-int ColumnGrid::Col() const
+int ColumnGrid::currentColumn() const
 {
     const QModelIndex i = currentIndex();
     return i.isValid() ? i.column() : 0;

@@ -1,7 +1,7 @@
 #pragma once
 // An editable table of texts laid out for the shared row routines: line 0 is
 // the header (the horizontal header of the view), column 0 the fixed line
-// numbers, data lines 1..RowCount-1 and data columns 1..ColCount-1. The
+// numbers, data lines 1..rowCount-1 and data columns 1..columnCount-1. The
 // texts live in a GridLines; the view only shows them.
 #include "access/gridlines.h"
 
@@ -24,8 +24,8 @@ public:
     ColumnGrid(int rowCount, int colCount, QWidget *parent = nullptr);
     ~ColumnGrid() override;
 
-    int RowCount() const { return m_lines.rowCount(); }
-    int ColCount() const { return m_lines.colCount(); }
+    int rowCount() const { return m_lines.rowCount(); }
+    int columnCount() const { return m_lines.colCount(); }
 
     // Grid coordinates: row 0 is the header line.
     QString cell(int row, int col) const { return m_lines.cell(row, col); }
@@ -35,8 +35,8 @@ public:
     void changeLines(const std::function<void(GridLines &)> &change);
 
     // The current cell in grid coordinates; 0, 0 when there is none.
-    int Row() const;
-    int Col() const;
+    int currentLine() const;
+    int currentColumn() const;
     void setCurrentCell(int row, int col);
 
     // Hint of the header cell of column c is entry c-1; no other cell has one.

@@ -6,60 +6,60 @@
 
 namespace ru {
 
-void Grid_Enter_Key(const AppState &state, ColumnGrid *grid, QChar &key)
+void enterKeyInGrid(const AppState &state, ColumnGrid *grid, QChar &key)
 {
-    if (!state.Enable_Jump_Field_Tables || key.unicode() != 13)
+    if (!state.enterJumpsFields || key.unicode() != 13)
         return;
-    const CellPos from{grid->Row(), grid->Col()};
-    const CellPos to = enterJumpTarget(from, grid->RowCount(), grid->ColCount());
+    const CellPos from{grid->currentLine(), grid->currentColumn()};
+    const CellPos to = enterJumpTarget(from, grid->rowCount(), grid->columnCount());
     if (!(to == from))
         grid->setCurrentCell(to.row, to.col);
     key = QChar(0);
 }
 
-void Grid_Auto_Size_Column(const AppState &state, ColumnGrid *grid, int ARow, int ACol)
+void autoSizeGridColumn(const AppState &state, ColumnGrid *grid, int row, int column)
 {
-    if (!state.Double_Click_Auto_Size || ARow != 0 || ACol < 0 || ACol >= grid->ColCount())
+    if (!state.doubleClickAutoSize || row != 0 || column < 0 || column >= grid->columnCount())
         return;
-    grid->setColumnWidth(ACol, grid->widestText(ACol));
+    grid->setColumnWidth(column, grid->widestText(column));
 }
 
-void Grid_Delete_Row(int line, ColumnGrid *grid)
+void deleteRow(int line, ColumnGrid *grid)
 {
     grid->changeLines([line](GridLines &g) { deleteGridRow(g, line); });
 }
 
-void Grid_Insert_Row(const AppState &state, int line, ColumnGrid *grid)
+void insertRow(const AppState &state, int line, ColumnGrid *grid)
 {
     if (!grid->lines().isDataLine(line))
         return;
-    if (gridLineInUse(grid->lines(), grid->RowCount() - 1) && !MessageBox::confirm(grid, state.text(1103)))
+    if (gridLineInUse(grid->lines(), grid->rowCount() - 1) && !MessageBox::confirm(grid, state.text(Text::InsertLosesLastLine)))
         return;
     grid->changeLines([line](GridLines &g) { insertGridRow(g, line); });
 }
 
-void Grid_Copy_Row(AppState &state, ColumnGrid *grid, int line)
+void copyRow(AppState &state, ColumnGrid *grid, int line)
 {
-    state.Copy_Row_Buffer = copyGridRow(grid->lines(), line);
+    state.copiedRow = copyGridRow(grid->lines(), line);
 }
 
-void Grid_Paste_Row(AppState &state, ColumnGrid *grid, int line, bool copied)
+void pasteRow(AppState &state, ColumnGrid *grid, int line, bool copied)
 {
-    switch (pasteStep(grid->lines(), line, copied, state.Copy_Row_Buffer)) {
+    switch (pasteStep(grid->lines(), line, copied, state.copiedRow)) {
     case PasteStep::NotCopied:
-        MessageBox::error(grid, state.text(1102));
+        MessageBox::error(grid, state.text(Text::PasteNothingCopied));
         return;
     case PasteStep::WrongLength:
-        MessageBox::error(grid, state.text(1101));
+        MessageBox::error(grid, state.text(Text::PasteWrongLength));
         return;
     case PasteStep::AskOverwrite:
-        if (!MessageBox::confirm(grid, state.text(1100)))
+        if (!MessageBox::confirm(grid, state.text(Text::PasteOverwriteQuestion)))
             return;
         break;
     case PasteStep::Paste:
         break;
     }
-    const QStringList buffer = state.Copy_Row_Buffer;
+    const QStringList buffer = state.copiedRow;
     grid->changeLines([&](GridLines &g) { pasteGridRow(g, line, buffer); });
 }
 

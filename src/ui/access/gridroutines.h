@@ -14,17 +14,17 @@ class ColumnGrid;
 // With Enter jumping between fields, Enter moves to the next cell (wrapping to
 // column 1 of the next line, after the last line to line 1) and is swallowed:
 // `key` becomes 0.
-void Grid_Enter_Key(const AppState &state, ColumnGrid *grid, QChar &key);
+void enterKeyInGrid(const AppState &state, ColumnGrid *grid, QChar &key);
 // A double click on a header cell fits the column to its widest text, when
 // the option allows it.
-void Grid_Auto_Size_Column(const AppState &state, ColumnGrid *grid, int ARow, int ACol);
-void Grid_Delete_Row(int line, ColumnGrid *grid);
-// Asks first (1103) when the last line is in use, since inserting pushes it
+void autoSizeGridColumn(const AppState &state, ColumnGrid *grid, int row, int column);
+void deleteRow(int line, ColumnGrid *grid);
+// Asks first (Text::InsertLosesLastLine) when the last line is in use, since inserting pushes it
 // out of the grid; on No nothing changes.
-void Grid_Insert_Row(const AppState &state, int line, ColumnGrid *grid);
+void insertRow(const AppState &state, int line, ColumnGrid *grid);
 // Replaces the shared copy buffer with the line's data texts.
-void Grid_Copy_Row(AppState &state, ColumnGrid *grid, int line);
+void copyRow(AppState &state, ColumnGrid *grid, int line);
 // `copied`: the buffer holds a line of this grid.
-void Grid_Paste_Row(AppState &state, ColumnGrid *grid, int line, bool copied);
+void pasteRow(AppState &state, ColumnGrid *grid, int line, bool copied);
 
 } // namespace ru

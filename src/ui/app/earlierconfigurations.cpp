@@ -28,27 +28,27 @@ bool offerEarlierConfigurations(QWidget *parent, AppState &state, const QStringL
 {
     bool copiedAny = false;
     for (const QString &base : earlierBases) {
-        const EarlierConfigurations found = findEarlierConfigurations(base, state.Path_Projects);
-        if (found.fresh.isEmpty() || earlierLocationDeclined(state.Path_Exe, found.projects))
+        const EarlierConfigurations found = findEarlierConfigurations(base, state.projectsDir);
+        if (found.fresh.isEmpty() || earlierLocationDeclined(state.baseDir, found.projects))
             continue;
         const QString where = QDir::toNativeSeparators(found.projects);
-        const QString question = state.text(50).arg(where) + QLatin1Char('\n') + nameList(found.fresh)
-                                 + QStringLiteral("\n\n") + state.text(51).arg(state.Path_Projects);
+        const QString question = state.text(Text::EarlierFound).arg(where) + QLatin1Char('\n') + nameList(found.fresh)
+                                 + QStringLiteral("\n\n") + state.text(Text::EarlierCopyQuestion).arg(state.projectsDir);
         if (!MessageBox::confirm(parent, question)) {
             QString error;
-            if (!rememberDeclinedLocation(state.Path_Exe, found.projects, &error))
+            if (!rememberDeclinedLocation(state.baseDir, found.projects, &error))
                 MessageBox::error(parent, error);
             continue;
         }
-        const CopyReport report = copyConfigurations(found.projects, found.fresh, state.Path_Projects);
+        const CopyReport report = copyConfigurations(found.projects, found.fresh, state.projectsDir);
         QStringList parts;
         if (!report.copied.isEmpty())
-            parts << state.text(52).arg(state.Path_Projects, report.copied.join(QStringLiteral(", ")));
+            parts << state.text(Text::EarlierCopied).arg(state.projectsDir, report.copied.join(QStringLiteral(", ")));
         const QStringList present = found.present + report.present;
         if (!present.isEmpty())
-            parts << state.text(53).arg(present.join(QStringLiteral(", ")));
+            parts << state.text(Text::EarlierAlreadyThere).arg(present.join(QStringLiteral(", ")));
         if (!report.failed.isEmpty())
-            parts << state.text(54).arg(report.failed.join(QLatin1Char('\n')));
+            parts << state.text(Text::EarlierCopyFailed).arg(report.failed.join(QLatin1Char('\n')));
         const QString text = parts.join(QStringLiteral("\n\n"));
         if (report.failed.isEmpty())
             MessageBox::information(parent, text);

@@ -9,7 +9,7 @@
 namespace ru {
 
 class PlainToolTips;
-class TFVodedoruzFirmWare;
+class MainWindow;
 
 class Program {
 public:
@@ -19,7 +19,7 @@ public:
     AppState state;
     // Every hint of every window shown as written, while the program lives.
     std::unique_ptr<PlainToolTips> plainToolTips;
-    std::unique_ptr<TFVodedoruzFirmWare> mainWindow;
+    std::unique_ptr<MainWindow> mainWindow;
 };
 
 } // namespace ru

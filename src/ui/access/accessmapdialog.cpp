@@ -1,4 +1,4 @@
-#include "access/tfdnets_modbuss_set_access.h"
+#include "access/accessmapdialog.h"
 
 #include "access/accesscheck.h"
 #include "access/columngrid.h"
@@ -31,7 +31,7 @@ QFont tahoma(bool bold)
 
 } // namespace
 
-TFDNetS_ModBusS_Set_Access::TFDNetS_ModBusS_Set_Access(AppState &state, QWidget *parent)
+AccessMapDialog::AccessMapDialog(AppState &state, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
 {
@@ -43,7 +43,7 @@ TFDNetS_ModBusS_Set_Access::TFDNetS_ModBusS_Set_Access(AppState &state, QWidget 
     P_Title->setGeometry(0, 0, 798, 69);
     L_SW_Code = P_Title->L_SW_Code;
     L_SW_Desc = P_Title->L_SW_Desc;
-    setFittedText(L_SW_Code, m_state.Code_SW);
+    setFittedText(L_SW_Code, m_state.productCode);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -69,15 +69,15 @@ TFDNetS_ModBusS_Set_Access::TFDNetS_ModBusS_Set_Access(AppState &state, QWidget 
         auto *b = new PictureButton(buttons[i].second, 20, P_Button);
         b->setObjectName(QLatin1String(names[i]));
         b->setGeometry(x, 6, 110, 28);
-        connect(b, &QAbstractButton::clicked, this, [this, b] { Btn_Click(b); });
+        connect(b, &QAbstractButton::clicked, this, [this, b] { buttonClicked(b); });
         *buttons[i].first = b;
         x += 118;
     }
 
-    Set_Lang();
+    retranslate();
 }
 
-ColumnGrid *TFDNetS_ModBusS_Set_Access::makeGrid(QWidget *page, const char *name)
+ColumnGrid *AccessMapDialog::makeGrid(QWidget *page, const char *name)
 {
     auto *g = new ColumnGrid(kLines, kColumns, page);
     g->setObjectName(QLatin1String(name));
@@ -99,39 +99,41 @@ ColumnGrid *TFDNetS_ModBusS_Set_Access::makeGrid(QWidget *page, const char *name
     g->setColumnColour(3, QColor(0xFC, 0xD6, 0xF4));
     g->setColumnColour(4, QColor(Qt::white));
 
-    g->OnKeyPress = [this, g](QChar &key) { Grid_Enter_Key(m_state, g, key); };
-    g->OnDblClickCell = [this, g](int row, int col) { Grid_Auto_Size_Column(m_state, g, row, col); };
+    g->OnKeyPress = [this, g](QChar &key) { enterKeyInGrid(m_state, g, key); };
+    g->OnDblClickCell = [this, g](int row, int col) { autoSizeGridColumn(m_state, g, row, col); };
     return g;
 }
 
-void TFDNetS_ModBusS_Set_Access::Set_Lang()
+void AccessMapDialog::retranslate()
 {
     const AppState &s = m_state;
-    setLiteralWindowTitle(this, s.text(1300));
-    setFittedText(L_SW_Desc, s.text(1301));
-    const std::pair<PictureButton *, int> buttons[] = {{Btn_OK, 1302},      {Btn_Cancel, 1303},  {Btn_DelRow, 1304},
-                                                       {Btn_InsRow, 1305},  {Btn_CopyRow, 1306}, {Btn_PasteRow, 1307}};
-    for (const auto &[b, n] : buttons) {
-        b->setText(s.text(n));
-        b->setToolTip(s.text(n + 18));
+    setLiteralWindowTitle(this, s.text(Text::AccessTitle));
+    setFittedText(L_SW_Desc, s.text(Text::AccessDescription));
+    const std::tuple<PictureButton *, int, int> buttons[] = {
+        {Btn_OK, Text::AccessOk, Text::AccessOkHint},          {Btn_Cancel, Text::AccessCancel, Text::AccessCancelHint},
+        {Btn_DelRow, Text::DeleteRow, Text::DeleteRowHint},    {Btn_InsRow, Text::InsertRow, Text::InsertRowHint},
+        {Btn_CopyRow, Text::CopyRow, Text::CopyRowHint},       {Btn_PasteRow, Text::PasteRow, Text::PasteRowHint}};
+    for (const auto &[b, caption, hint] : buttons) {
+        b->setText(s.text(caption));
+        b->setToolTip(s.text(hint));
     }
-    PageControl1->setTabText(0, literalMnemonicText(s.text(1308)));
-    PageControl1->setTabText(1, literalMnemonicText(s.text(1309)));
+    PageControl1->setTabText(0, literalMnemonicText(s.text(Text::ReadList)));
+    PageControl1->setTabText(1, literalMnemonicText(s.text(Text::WriteList)));
     for (int c = 0; c < kColumns; ++c) {
-        sga->setCell(0, c, s.text(1310 + c));
-        sgb->setCell(0, c, s.text(1315 + c));
+        sga->setCell(0, c, s.text(Text::ReadColumn0 + c));
+        sgb->setCell(0, c, s.text(Text::WriteColumn0 + c));
     }
-    Hint_Read.clear();
-    Hint_Write.clear();
+    readHints.clear();
+    writeHints.clear();
     for (int i = 0; i < 4; ++i) {
-        Hint_Read.append(s.text(1326 + i));
-        Hint_Write.append(s.text(1330 + i));
+        readHints.append(s.text(Text::ReadHeaderHint1 + i));
+        writeHints.append(s.text(Text::WriteHeaderHint1 + i));
     }
-    sga->setHeaderHints(Hint_Read);
-    sgb->setHeaderHints(Hint_Write);
+    sga->setHeaderHints(readHints);
+    sgb->setHeaderHints(writeHints);
 }
 
-void TFDNetS_ModBusS_Set_Access::fillGrid(ColumnGrid *grid, const QList<AccessRow> &rows)
+void AccessMapDialog::fillGrid(ColumnGrid *grid, const QList<AccessRow> &rows)
 {
     grid->changeLines([&rows](GridLines &g) {
         for (int n = 1; n < g.rowCount(); ++n) {
@@ -148,22 +150,22 @@ void TFDNetS_ModBusS_Set_Access::fillGrid(ColumnGrid *grid, const QList<AccessRo
     grid->setCurrentCell(1, 1);
 }
 
-bool TFDNetS_ModBusS_Set_Access::FormShow()
+bool AccessMapDialog::load()
 {
     // An editor left open by an earlier showing would store its old text
     // into the new contents.
     sga->discardOpenEditor();
     sgb->discardOpenEditor();
-    const SdoLoad sdo = readSdo(m_state.File_Access);
+    const SdoLoad sdo = readSdo(m_state.accessFile);
     fillGrid(sga, sdo.map.in);
     fillGrid(sgb, sdo.map.out);
     m_loadedRead = gridRows(sga);
     m_loadedWrite = gridRows(sgb);
     PageControl1->setCurrentIndex(0);
-    Byte_IN = byteCountFromParGen(m_state.File_ParGen, "DN_NB_IN");
-    Byte_OUT = byteCountFromParGen(m_state.File_ParGen, "DN_NB_OUT");
-    Do_Copy_Read = false;
-    Do_Copy_Write = false;
+    bytesIn = byteCountFromParGen(m_state.parGenFile, "DN_NB_IN");
+    bytesOut = byteCountFromParGen(m_state.parGenFile, "DN_NB_OUT");
+    copiedFromRead = false;
+    copiedFromWrite = false;
     if (sdo.exists && !sdo.ok) {
         MessageBox::error(parentWidget(), sdo.error);
         return false;
@@ -171,15 +173,15 @@ bool TFDNetS_ModBusS_Set_Access::FormShow()
     return true;
 }
 
-int TFDNetS_ModBusS_Set_Access::exec()
+int AccessMapDialog::exec()
 {
-    if (!FormShow())
+    if (!load())
         return QDialog::Rejected;
     centreOnScreen(this);
     return QDialog::exec();
 }
 
-QList<AccessRow> TFDNetS_ModBusS_Set_Access::gridRows(const ColumnGrid *grid)
+QList<AccessRow> AccessMapDialog::gridRows(const ColumnGrid *grid)
 {
     const GridLines &g = grid->lines();
     QList<AccessRow> rows;
@@ -189,47 +191,47 @@ QList<AccessRow> TFDNetS_ModBusS_Set_Access::gridRows(const ColumnGrid *grid)
     return rows;
 }
 
-bool TFDNetS_ModBusS_Set_Access::Controllo_dati()
+bool AccessMapDialog::validate()
 {
-    const auto fault = firstAccessFault(gridRows(sga), gridRows(sgb), Byte_IN, Byte_OUT, m_state.Lang);
+    const auto fault = firstAccessFault(gridRows(sga), gridRows(sgb), bytesIn, bytesOut, m_state.texts);
     if (!fault)
         return true;
     MessageBox::error(this, fault->text);
     return false;
 }
 
-void TFDNetS_ModBusS_Set_Access::commitOpenEditors()
+void AccessMapDialog::commitOpenEditors()
 {
     sga->commitOpenEditor();
     sgb->commitOpenEditor();
 }
 
-bool TFDNetS_ModBusS_Set_Access::changesPending() const
+bool AccessMapDialog::changesPending() const
 {
     return gridRows(sga) != m_loadedRead || gridRows(sgb) != m_loadedWrite;
 }
 
-void TFDNetS_ModBusS_Set_Access::reject()
+void AccessMapDialog::reject()
 {
     if (isVisible()) {
         commitOpenEditors();
-        if (changesPending() && !MessageBox::confirm(this, m_state.text(1350)))
+        if (changesPending() && !MessageBox::confirm(this, m_state.text(Text::AccessDiscardQuestion)))
             return;
     }
     QDialog::reject();
 }
 
-bool TFDNetS_ModBusS_Set_Access::confirmLinesLeftOut()
+bool AccessMapDialog::confirmLinesLeftOut()
 {
-    const std::pair<ColumnGrid *, int> lists[] = {{sga, 1308}, {sgb, 1309}};
+    const std::pair<ColumnGrid *, int> lists[] = {{sga, Text::ReadList}, {sgb, Text::WriteList}};
     for (int page = 0; page < 2; ++page) {
         const auto [grid, caption] = lists[page];
         const LinesLeftOut left = linesLeftOut(gridRows(grid));
         if (left.inUse == 0)
             continue;
         const AppState &s = m_state;
-        const QString question = s.text(1351) + QString::number(left.blankLine) + s.text(1352) + s.text(caption)
-                                 + s.text(1353) + QString::number(left.inUse) + s.text(1354);
+        const QString question = s.text(Text::LinesLeftOutRow) + QString::number(left.blankLine) + s.text(Text::LinesLeftOutOf) + s.text(caption)
+                                 + s.text(Text::LinesLeftOutEnds) + QString::number(left.inUse) + s.text(Text::LinesLeftOutSaveAnyway);
         if (!MessageBox::confirm(this, question)) {
             PageControl1->setCurrentIndex(page);
             grid->setCurrentCell(left.blankLine, 1);
@@ -240,16 +242,16 @@ bool TFDNetS_ModBusS_Set_Access::confirmLinesLeftOut()
     return true;
 }
 
-void TFDNetS_ModBusS_Set_Access::Btn_OKClick()
+void AccessMapDialog::submit()
 {
     commitOpenEditors();
     // Asked before the check, which sees only the lines that would be stored.
     if (!confirmLinesLeftOut())
         return;
-    if (!Controllo_dati())
+    if (!validate())
         return;
     const AccessMap map{listUpToBlankAddress(gridRows(sga)), listUpToBlankAddress(gridRows(sgb))};
-    const SaveResult saved = writeSdo(m_state.File_Access, map);
+    const SaveResult saved = writeSdo(m_state.accessFile, map);
     if (!saved.ok) {
         MessageBox::error(this, saved.error);
         return;
@@ -257,18 +259,18 @@ void TFDNetS_ModBusS_Set_Access::Btn_OKClick()
     accept();
 }
 
-ColumnGrid *TFDNetS_ModBusS_Set_Access::shownGrid() const
+ColumnGrid *AccessMapDialog::shownGrid() const
 {
     return PageControl1->currentIndex() == 1 ? sgb : sga;
 }
 
-void TFDNetS_ModBusS_Set_Access::Btn_Click(QObject *b)
+void AccessMapDialog::buttonClicked(QObject *b)
 {
     // A button pressed without taking the focus leaves a cell editor open;
     // its text belongs to the grid before any row moves.
     commitOpenEditors();
     if (b == Btn_OK) {
-        Btn_OKClick();
+        submit();
         return;
     }
     if (b == Btn_Cancel) {
@@ -276,20 +278,20 @@ void TFDNetS_ModBusS_Set_Access::Btn_Click(QObject *b)
         return;
     }
     ColumnGrid *g = shownGrid();
-    const int line = g->Row();
+    const int line = g->currentLine();
     if (line < 1)
         return;
     if (b == Btn_DelRow) {
-        if (MessageBox::confirm(this, m_state.text(1341) + QString::number(line)))
-            Grid_Delete_Row(line, g);
+        if (MessageBox::confirm(this, m_state.text(Text::DeleteRowQuestion) + QString::number(line)))
+            deleteRow(line, g);
     } else if (b == Btn_InsRow) {
-        Grid_Insert_Row(m_state, line, g);
+        insertRow(m_state, line, g);
     } else if (b == Btn_CopyRow) {
-        Grid_Copy_Row(m_state, g, line);
-        Do_Copy_Read = g == sga;
-        Do_Copy_Write = g == sgb;
+        copyRow(m_state, g, line);
+        copiedFromRead = g == sga;
+        copiedFromWrite = g == sgb;
     } else if (b == Btn_PasteRow) {
-        Grid_Paste_Row(m_state, g, line, g == sga ? Do_Copy_Read : Do_Copy_Write);
+        pasteRow(m_state, g, line, g == sga ? copiedFromRead : copiedFromWrite);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "configs/tfopenconf.h"
+#include "configs/openconfigurationdialog.h"
 
 #include "app/appstate.h"
 #include "configs/configs.h"
@@ -10,7 +10,7 @@
 
 namespace ru {
 
-TFOpenConf::TFOpenConf(AppState &state, QWidget *parent)
+OpenConfigurationDialog::OpenConfigurationDialog(AppState &state, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                           | Qt::WindowCloseButtonHint)
     , m_state(state)
@@ -32,7 +32,7 @@ TFOpenConf::TFOpenConf(AppState &state, QWidget *parent)
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this] {
         if (!m_filling)
-            ListBox1Click();
+            takeCurrentName();
     });
 
     P_Button = new QWidget(this);
@@ -44,13 +44,13 @@ TFOpenConf::TFOpenConf(AppState &state, QWidget *parent)
     connect(Btn_OK, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
-    setFittedText(L_SW_Code, m_state.Code_SW);
+    setFittedText(L_SW_Code, m_state.productCode);
     resize(377, 351);
     placeControls();
-    Set_Lang();
+    retranslate();
 }
 
-void TFOpenConf::placeControls()
+void OpenConfigurationDialog::placeControls()
 {
     const int w = width(), h = height();
     P_Title->setGeometry(0, 0, w, 69);
@@ -60,30 +60,30 @@ void TFOpenConf::placeControls()
     Btn_OK->setGeometry(Btn_Cancel->x() - 8 - 110, 6, 110, 28);
 }
 
-void TFOpenConf::resizeEvent(QResizeEvent *e)
+void OpenConfigurationDialog::resizeEvent(QResizeEvent *e)
 {
     QDialog::resizeEvent(e);
     placeControls();
 }
 
-void TFOpenConf::Set_Lang()
+void OpenConfigurationDialog::retranslate()
 {
-    setLiteralWindowTitle(this, m_state.text(200));
-    setFittedText(L_SW_Desc, m_state.text(201));
-    setFittedText(Label1, m_state.text(202));
-    Btn_OK->setText(m_state.text(203));
-    Btn_Cancel->setText(m_state.text(204));
-    ListBox1->setToolTip(m_state.text(205));
-    Btn_OK->setToolTip(m_state.text(206));
-    Btn_Cancel->setToolTip(m_state.text(207));
+    setLiteralWindowTitle(this, m_state.text(Text::OpenConfigurationTitle));
+    setFittedText(L_SW_Desc, m_state.text(Text::OpenConfigurationDescription));
+    setFittedText(Label1, m_state.text(Text::ConfigurationList));
+    Btn_OK->setText(m_state.text(Text::OpenConfigurationOk));
+    Btn_Cancel->setText(m_state.text(Text::OpenConfigurationCancel));
+    ListBox1->setToolTip(m_state.text(Text::ConfigurationListHint));
+    Btn_OK->setToolTip(m_state.text(Text::OpenConfigurationOkHint));
+    Btn_Cancel->setToolTip(m_state.text(Text::OpenConfigurationCancelHint));
 }
 
-void TFOpenConf::Load_Existing_Configuration()
+void OpenConfigurationDialog::loadConfigurations()
 {
-    Configurations = listConfigurations(m_state.Path_Projects);
+    configurations = listConfigurations(m_state.projectsDir);
 }
 
-int TFOpenConf::Search_Open_Conf(const QString &name) const
+int OpenConfigurationDialog::findConfiguration(const QString &name) const
 {
     QStringList entries;
     for (int i = 0; i < ListBox1->count(); ++i)
@@ -91,34 +91,34 @@ int TFOpenConf::Search_Open_Conf(const QString &name) const
     return searchConfiguration(entries, name);
 }
 
-void TFOpenConf::showEvent(QShowEvent *e)
+void OpenConfigurationDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
+        load();
 }
 
-void TFOpenConf::FormShow()
+void OpenConfigurationDialog::load()
 {
     centreOnScreen(this);
-    Load_Existing_Configuration();
+    loadConfigurations();
     m_filling = true;
     ListBox1->clear();
-    ListBox1->addItems(Configurations);
-    const int found = Search_Open_Conf(configurationNameOf(m_state.Path_Project, m_state.Path_Projects));
+    ListBox1->addItems(configurations);
+    const int found = findConfiguration(configurationNameOf(m_state.projectDir, m_state.projectsDir));
     const int row = found >= 0 ? found : (ListBox1->count() > 0 ? 0 : -1);
     if (row >= 0) {
         ListBox1->setCurrentRow(row);
-        Name_Conf = ListBox1->item(row)->text();
+        selectedName = ListBox1->item(row)->text();
     }
     m_filling = false;
 }
 
-void TFOpenConf::ListBox1Click()
+void OpenConfigurationDialog::takeCurrentName()
 {
     const int row = ListBox1->currentRow();
     if (row >= 0)
-        Name_Conf = ListBox1->item(row)->text();
+        selectedName = ListBox1->item(row)->text();
 }
 
 } // namespace ru

@@ -1,21 +1,21 @@
-#include "app/tfvodedoruzfirmware.h"
+#include "app/mainwindow.h"
 
-#include "access/tfdnets_modbuss_set_access.h"
+#include "access/accessmapdialog.h"
 #include "app/appstate.h"
 #include "app/maker.h"
 #include "app/settings.h"
-#include "configs/tfnew_project.h"
-#include "configs/tfopenconf.h"
+#include "configs/newconfigurationdialog.h"
+#include "configs/openconfigurationdialog.h"
 #include "image/configimage.h"
 #include "kit/look.h"
 #include "kit/messagebox.h"
 #include "kit/plaintext.h"
-#include "options/tfabout.h"
-#include "options/tfsoftoptions.h"
+#include "options/aboutdialog.h"
+#include "options/optionsdialog.h"
 #include "options/versioncheck.h"
-#include "pargen/tfpargen.h"
+#include "pargen/communicationdialog.h"
 #include "update/programrunner.h"
-#include "update/tfboot.h"
+#include "update/updatedialog.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -24,15 +24,15 @@
 
 namespace ru {
 
-TFVodedoruzFirmWare::TFVodedoruzFirmWare(AppState &state, const QString &baseDir, QWidget *parent)
+MainWindow::MainWindow(AppState &state, const QString &baseDir, QWidget *parent)
     : QWidget(parent, kFixedWindowFlags)
     , m_state(state)
 {
     setObjectName(QStringLiteral("FVodedoruzFirmWare"));
-    FormCreate(baseDir);
+    createContents(baseDir);
 }
 
-TFVodedoruzFirmWare::~TFVodedoruzFirmWare() = default;
+MainWindow::~MainWindow() = default;
 
 static QLabel *makeLabel(QWidget *parent, const char *name, int x, int y, const QFont &font,
                          const QColor &colour = kTitleGrey)
@@ -55,7 +55,7 @@ static PictureButton *makeButton(QWidget *parent, const char *name, Glyph glyph,
     return b;
 }
 
-void TFVodedoruzFirmWare::FormCreate(const QString &baseDir)
+void MainWindow::createContents(const QString &baseDir)
 {
     // Layout first: positions and client size are fixed pixels.
     applyWindowLook(this, verdana(11));
@@ -98,7 +98,7 @@ void TFVodedoruzFirmWare::FormCreate(const QString &baseDir)
 
     for (PictureButton *b : {Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_Set_Access,
                              Btn_CreateBin, Btn_CreateBinSer})
-        connect(b, &QAbstractButton::clicked, this, [this, b] { Btn_Click(b); });
+        connect(b, &QAbstractButton::clicked, this, [this, b] { buttonClicked(b); });
 
     // 244 + 152: the client height follows the Step 4 buttons.
     setFixedClientSize(this, 694, 396);
@@ -106,21 +106,20 @@ void TFVodedoruzFirmWare::FormCreate(const QString &baseDir)
     Timer_Update = new QTimer(this);
     Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
     Timer_Update->setInterval(60000);
-    connect(Timer_Update, &QTimer::timeout, this, &TFVodedoruzFirmWare::Timer_UpdateTimer);
+    connect(Timer_Update, &QTimer::timeout, this, &MainWindow::checkVersion);
 
     // Program state: folders, settings, texts, last configuration.
     m_state.startUp(baseDir);
     updateTimerState();
 
-    setWindowTitle(m_state.Title_SW);
-    setFittedText(L_SW_Code, m_state.Code_SW);
-    setFittedText(L_SW_Desc, m_state.Desc_SW);
+    setWindowTitle(m_state.programTitle);
+    setFittedText(L_SW_Code, m_state.productCode);
+    setFittedText(L_SW_Desc, m_state.productDescription);
     setFittedText(L_Zorvik, makerWebAddress());
-    Set_Lang();
-    Set_Files();
+    retranslate();
 }
 
-void TFVodedoruzFirmWare::paintEvent(QPaintEvent *e)
+void MainWindow::paintEvent(QPaintEvent *e)
 {
     QWidget::paintEvent(e);
     QPainter p(this);
@@ -131,127 +130,121 @@ void TFVodedoruzFirmWare::paintEvent(QPaintEvent *e)
     p.drawLine(10, 295, 683, 295);
 }
 
-bool TFVodedoruzFirmWare::eventFilter(QObject *o, QEvent *e)
+bool MainWindow::eventFilter(QObject *o, QEvent *e)
 {
     if (o == L_Zorvik && e->type() == QEvent::MouseButtonRelease) {
-        L_ZorvikClick();
+        openHomePage();
         return true;
     }
     return QWidget::eventFilter(o, e);
 }
 
-void TFVodedoruzFirmWare::showActiveConfiguration()
+void MainWindow::showActiveConfiguration()
 {
-    if (!m_state.Active_Project.isEmpty()) {
-        setFittedText(L_Name_Conf, m_state.text(11));
-        setFittedText(L_Name_Conf_L2, m_state.Active_Project);
+    if (!m_state.activeProject.isEmpty()) {
+        setFittedText(L_Name_Conf, m_state.text(Text::OpenedConfiguration));
+        setFittedText(L_Name_Conf_L2, m_state.activeProject);
     } else {
-        setFittedText(L_Name_Conf, m_state.text(9));
-        setFittedText(L_Name_Conf_L2, m_state.text(10));
+        setFittedText(L_Name_Conf, m_state.text(Text::NoConfigurationOpen));
+        setFittedText(L_Name_Conf_L2, m_state.text(Text::UseStep1ToOpen));
     }
 }
 
-void TFVodedoruzFirmWare::Set_Lang()
+void MainWindow::retranslate()
 {
     const AppState &s = m_state;
-    setFittedText(L_Begin, s.text(0));
-    setFittedText(L_Step_1, s.text(1));
-    setFittedText(L_Step_2, s.text(2));
-    setFittedText(L_Step_3, s.text(3));
-    setFittedText(L_Step_4, s.text(4));
-    Btn_Info->setToolTip(s.text(12));
-    Btn_Opz->setToolTip(s.text(13));
-    Btn_Close->setToolTip(s.text(14));
-    Btn_New->setText(s.text(15));
-    Btn_New->setToolTip(s.text(28));
-    Btn_Open->setText(s.text(16));
-    Btn_Open->setToolTip(s.text(29));
-    Btn_Prm_Gen->setText(s.text(20));
-    Btn_Prm_Gen->setToolTip(s.text(30));
-    Btn_CreateBin->setText(s.text(17));
-    Btn_CreateBin->setToolTip(s.text(37));
-    Btn_CreateBinSer->setText(s.text(22));
-    Btn_CreateBinSer->setToolTip(s.text(38));
+    setFittedText(L_Begin, s.text(Text::Begin));
+    setFittedText(L_Step_1, s.text(Text::Step1));
+    setFittedText(L_Step_2, s.text(Text::Step2));
+    setFittedText(L_Step_3, s.text(Text::Step3));
+    setFittedText(L_Step_4, s.text(Text::Step4));
+    Btn_Info->setToolTip(s.text(Text::InformationHint));
+    Btn_Opz->setToolTip(s.text(Text::OptionsHint));
+    Btn_Close->setToolTip(s.text(Text::CloseHint));
+    Btn_New->setText(s.text(Text::NewConfiguration));
+    Btn_New->setToolTip(s.text(Text::NewConfigurationHint));
+    Btn_Open->setText(s.text(Text::OpenConfiguration));
+    Btn_Open->setToolTip(s.text(Text::OpenConfigurationHint));
+    Btn_Prm_Gen->setText(s.text(Text::SetCommunication));
+    Btn_Prm_Gen->setToolTip(s.text(Text::SetCommunicationHint));
+    Btn_CreateBin->setText(s.text(Text::UpdateDeviceEthernet));
+    Btn_CreateBin->setToolTip(s.text(Text::UpdateDeviceEthernetHint));
+    Btn_CreateBinSer->setText(s.text(Text::UpdateDeviceSerial));
+    Btn_CreateBinSer->setToolTip(s.text(Text::UpdateDeviceSerialHint));
     if (!LL_Update->isHidden())
-        LL_Update->setText(linkAnchor(downloadPageUrl(), s.text(19)));
+        LL_Update->setText(linkAnchor(downloadPageUrl(), s.text(Text::NewVersionLink)));
     showActiveConfiguration();
 }
 
-void TFVodedoruzFirmWare::Set_Files()
-{
-    m_state.Set_Files();
-}
-
-void TFVodedoruzFirmWare::Btn_Click(QObject *b)
+void MainWindow::buttonClicked(QObject *b)
 {
     if (b == Btn_New) {
-        Create_New_Project();
+        newConfiguration();
     } else if (b == Btn_Open) {
-        Open_Project();
+        openConfiguration();
     } else if (b == Btn_Close) {
         close();
     } else if (b == Btn_Info) {
-        if (FAbout)
-            FAbout->exec();
+        if (aboutDialog)
+            aboutDialog->exec();
     } else if (b == Btn_Opz) {
-        if (FSoftOptions && FSoftOptions->exec() == QDialog::Accepted) {
-            Save_Setting();
+        if (optionsDialog && optionsDialog->exec() == QDialog::Accepted) {
+            saveSettings();
             updateTimerState();
         }
     } else if (!m_state.hasActiveProject()) {
-        MessageBox::error(this, m_state.text(18));
+        MessageBox::error(this, m_state.text(Text::ProjectNotValid));
     } else if (b == Btn_Prm_Gen) {
-        if (FParGen)
-            FParGen->exec();
+        if (communicationDialog)
+            communicationDialog->exec();
     } else if (b == Btn_Set_Access) {
-        if (FDNetS_ModBusS_Set_Access)
-            FDNetS_ModBusS_Set_Access->exec();
+        if (accessMapDialog)
+            accessMapDialog->exec();
     } else if (b == Btn_CreateBin) {
-        Update_Device(1);
+        updateDevice(1);
     } else if (b == Btn_CreateBinSer) {
-        Update_Device(0);
+        updateDevice(0);
     }
 }
 
-void TFVodedoruzFirmWare::Create_New_Project()
+void MainWindow::newConfiguration()
 {
     // The dialog activates the configuration itself.
-    if (FNew_Project && FNew_Project->exec() == QDialog::Accepted)
+    if (newConfigurationDialog && newConfigurationDialog->exec() == QDialog::Accepted)
         showActiveConfiguration();
 }
 
-void TFVodedoruzFirmWare::Open_Project()
+void MainWindow::openConfiguration()
 {
-    if (!FOpenConf || FOpenConf->exec() != QDialog::Accepted)
+    if (!openConfigurationDialog || openConfigurationDialog->exec() != QDialog::Accepted)
         return;
     // An empty name (OK on an empty list) leaves no configuration active.
-    m_state.activateProject(FOpenConf->Name_Conf);
+    m_state.activateProject(openConfigurationDialog->selectedName);
     showActiveConfiguration();
-    Set_Files();
 }
 
-void TFVodedoruzFirmWare::Update_Device(int Type_Update)
+void MainWindow::updateDevice(int kind)
 {
     if (!m_image)
         m_image = std::make_unique<ConfigImage>();
-    const CompileResult compiled = m_image->Compile_Images(m_state.File_ParGen, m_state.File_Access);
+    const CompileResult compiled = m_image->compile(m_state.parGenFile, m_state.accessFile);
     if (!compiled) {
         MessageBox::error(this, compiled.error);
         return;
     }
     // A bank file left stale must not reach the device.
-    const SaveResult saved = m_image->Save_Bank_Files(m_state.Path_Project);
+    const SaveResult saved = m_image->saveBankFiles(m_state.projectDir);
     if (!saved) {
         MessageBox::error(this, saved.error);
         return;
     }
-    if (FBoot) {
-        FBoot->Form_Type = Type_Update;
-        FBoot->exec();
+    if (updateDialog) {
+        updateDialog->kind = kind;
+        updateDialog->exec();
     }
 }
 
-bool TFVodedoruzFirmWare::Save_Setting()
+bool MainWindow::saveSettings()
 {
     const SaveResult r = writeSettings(m_state, m_state.settingsFile());
     if (!r.ok)
@@ -259,55 +252,55 @@ bool TFVodedoruzFirmWare::Save_Setting()
     return r.ok;
 }
 
-RunResult TFVodedoruzFirmWare::Start_Program(const QString &NomeSW, const QString &Parameter, bool tipo,
+RunResult MainWindow::startProgram(const QString &program, const QString &arguments, bool hidden,
                                              const RunOptions &options)
 {
     // No show command to hand over here: the program opens its own windows.
-    Q_UNUSED(tipo);
-    return runProgramAndWait(NomeSW, Parameter, options);
+    Q_UNUSED(hidden);
+    return runProgramAndWait(program, arguments, options);
 }
 
-void TFVodedoruzFirmWare::Change_Language()
+void MainWindow::retranslateAll()
 {
-    Set_Lang();
+    retranslate();
     // The update dialog reloads its texts at every showing; the about box has none.
-    if (FNew_Project)
-        FNew_Project->Set_Lang();
-    if (FOpenConf)
-        FOpenConf->Set_Lang();
-    if (FSoftOptions)
-        FSoftOptions->Set_Lang();
-    if (FParGen)
-        FParGen->Set_Lang();
-    if (FDNetS_ModBusS_Set_Access)
-        FDNetS_ModBusS_Set_Access->Set_Lang();
+    if (newConfigurationDialog)
+        newConfigurationDialog->retranslate();
+    if (openConfigurationDialog)
+        openConfigurationDialog->retranslate();
+    if (optionsDialog)
+        optionsDialog->retranslate();
+    if (communicationDialog)
+        communicationDialog->retranslate();
+    if (accessMapDialog)
+        accessMapDialog->retranslate();
 }
 
-void TFVodedoruzFirmWare::Timer_UpdateTimer()
+void MainWindow::checkVersion()
 {
     Timer_Update->stop();
-    if (!FSoftOptions)
+    if (!optionsDialog)
         return;
     // The answer comes later; the windows keep working meanwhile.
-    FSoftOptions->Check_Version(this, [this](bool newer) {
+    optionsDialog->check(this, [this](bool newer) {
         if (newer) {
-            LL_Update->setText(linkAnchor(downloadPageUrl(), m_state.text(19)));
+            LL_Update->setText(linkAnchor(downloadPageUrl(), m_state.text(Text::NewVersionLink)));
             LL_Update->show();
         } else {
             LL_Update->hide();
         }
         Timer_Update->setInterval(7200000);
         // The options may have switched the check off while it ran.
-        if (m_state.Enable_Internet && m_state.Enable_Update)
+        if (m_state.internetEnabled && m_state.updateCheckEnabled)
             Timer_Update->start();
     });
 }
 
-void TFVodedoruzFirmWare::updateTimerState()
+void MainWindow::updateTimerState()
 {
     // Switching on a running timer keeps its countdown: confirming the
     // options does not put the next check off.
-    if (m_state.Enable_Internet && m_state.Enable_Update) {
+    if (m_state.internetEnabled && m_state.updateCheckEnabled) {
         if (!Timer_Update->isActive())
             Timer_Update->start();
     } else {
@@ -315,15 +308,15 @@ void TFVodedoruzFirmWare::updateTimerState()
     }
 }
 
-void TFVodedoruzFirmWare::L_ZorvikClick()
+void MainWindow::openHomePage()
 {
     QDesktopServices::openUrl(QUrl(homePageUrl()));
 }
 
-void TFVodedoruzFirmWare::closeEvent(QCloseEvent *e)
+void MainWindow::closeEvent(QCloseEvent *e)
 {
     // FormClose: the program closes even when the settings cannot be written.
-    Save_Setting();
+    saveSettings();
     e->accept();
 }
 

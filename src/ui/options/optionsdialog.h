@@ -18,41 +18,41 @@ class PictureButton;
 class TitlePanel;
 class VersionCheck;
 
-class TFSoftOptions : public QDialog {
+class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int SlotsPerPage = 6;
 
-    explicit TFSoftOptions(AppState &state, QWidget *parent = nullptr);
+    explicit OptionsDialog(AppState &state, QWidget *parent = nullptr);
 
     // What re-applies the texts of every window after a language change
-    // (the main window's Change_Language). Without one, only this dialog's.
+    // (the main window's retranslateAll). Without one, only this dialog's.
     void setChangeLanguage(std::function<void()> changeLanguage) { m_changeLanguage = std::move(changeLanguage); }
 
-    void Set_Lang();
-    void FormShow();
-    void Create_Lang_List();
-    void Update_Lang_Page(int Num_Page);
-    // Previous or Next.
-    void Btn_NextClick(QObject *button);
+    void retranslate();
+    void load();
+    void listLanguages();
+    void showLanguagePage(int page);
+    void nextPage();
+    void previousPage();
     // Slot k (1 to 6) of the page on display.
-    void LangClick(int k);
-    void Update_CheckBox();
-    void Btn_OKClick();
+    void pickLanguage(int k);
+    void updateCheckBoxes();
+    void submit();
     // Starts a manual check; LL_Check_Update shows the result when it comes.
-    void Btn_Check_UpdateClick();
+    void checkForUpdate();
 
     // The check used by the manual button and by the main window's timer.
     VersionCheck &versionCheck() { return *m_versionCheck; }
     // Runs one version check; `done` gets true when a newer version exists.
-    void Check_Version(QObject *context, std::function<void(bool)> done);
+    void check(QObject *context, std::function<void(bool)> done);
 
     int pageCount() const;
 
     // Private state, readable by tests.
-    QStringList SL_Languages;
-    int Show_Page = 1;
-    QString Language_In_Use;
+    QStringList languageFiles;
+    int shownPage = 1;
+    QString languageInUse;
 
     TitlePanel *P_Title;
     QLabel *L_SW_Code;

@@ -1,4 +1,4 @@
-#include "options/tfabout.h"
+#include "options/aboutdialog.h"
 
 #include "app/appstate.h"
 #include "app/maker.h"
@@ -41,7 +41,7 @@ QPixmap aboutPicture()
 
 } // namespace
 
-TFAbout::TFAbout(AppState &state, QWidget *parent)
+AboutDialog::AboutDialog(AppState &state, QWidget *parent)
     : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
 {
@@ -89,16 +89,16 @@ TFAbout::TFAbout(AppState &state, QWidget *parent)
     setFixedClientSize(this, 425, 148);
 }
 
-void TFAbout::showEvent(QShowEvent *e)
+void AboutDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
+        load();
 }
 
-void TFAbout::FormShow()
+void AboutDialog::load()
 {
-    setFittedText(Label2, m_state.Desc_SW);
+    setFittedText(Label2, m_state.productDescription);
     setFittedText(Label9, QStringLiteral("RU40517"));
     setFittedText(Label10, QString::fromUtf16(Own_Version));
     setFittedText(Label12, QStringLiteral("MN40517"));
@@ -106,17 +106,17 @@ void TFAbout::FormShow()
     centreOnScreen(this);
 }
 
-bool TFAbout::eventFilter(QObject *o, QEvent *e)
+bool AboutDialog::eventFilter(QObject *o, QEvent *e)
 {
     if ((o == Image2 || o == Label4) && e->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        Label4Click();
+        openHomePage();
         return true;
     }
     return QDialog::eventFilter(o, e);
 }
 
-void TFAbout::Label4Click()
+void AboutDialog::openHomePage()
 {
     QDesktopServices::openUrl(QUrl(homePageUrl()));
 }

@@ -1,4 +1,4 @@
-#include "update/tfboot.h"
+#include "update/updatedialog.h"
 
 #include "app/appstate.h"
 #include "kit/look.h"
@@ -48,7 +48,7 @@ QLabel *label(QWidget *parent, const char *name, int x, int y)
 
 } // namespace
 
-TFBoot::TFBoot(AppState &state, QWidget *parent)
+UpdateDialog::UpdateDialog(AppState &state, QWidget *parent)
     : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
     , m_echo(new EchoCheck(this))
@@ -72,7 +72,7 @@ TFBoot::TFBoot(AppState &state, QWidget *parent)
     Btn_COM_List->setObjectName(QStringLiteral("Btn_COM_List"));
     Btn_COM_List->setGeometry(366, 18, 34, 28);
     Btn_COM_List->setToolTip(QStringLiteral("Update COM Ports List"));
-    connect(Btn_COM_List, &QAbstractButton::clicked, this, &TFBoot::update_ComPort);
+    connect(Btn_COM_List, &QAbstractButton::clicked, this, &UpdateDialog::refreshComPorts);
 
     P_IP_Address = band(this, "P_IP_Address", kAddressHeight);
     L_IP_Address = label(P_IP_Address, "L_IP_Address", 16, 4);
@@ -106,8 +106,8 @@ TFBoot::TFBoot(AppState &state, QWidget *parent)
     Btn_Update = new PictureButton(Glyph::Ok, 20, P_Button);
     Btn_Update->setObjectName(QStringLiteral("Btn_Update"));
     Btn_Update->setGeometry(132, 6, 228, 28);
-    connect(Btn_Cancel, &QAbstractButton::clicked, this, &TFBoot::reject);
-    connect(Btn_Update, &QAbstractButton::clicked, this, &TFBoot::Btn_UpdateClick);
+    connect(Btn_Cancel, &QAbstractButton::clicked, this, &UpdateDialog::reject);
+    connect(Btn_Update, &QAbstractButton::clicked, this, &UpdateDialog::startUpdate);
 
     // Tab goes down the bands; the band of the other kind is hidden and skipped.
     QWidget *order[] = {CB_COM_Port, Btn_COM_List, E_IP1, E_IP2, E_IP3, E_IP4,
@@ -115,35 +115,35 @@ TFBoot::TFBoot(AppState &state, QWidget *parent)
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    Set_Lang();
+    retranslate();
     stackBands();
 }
 
-void TFBoot::Set_Lang()
+void UpdateDialog::retranslate()
 {
     const AppState &s = m_state;
-    const bool serial = Form_Type == Type_Serial;
-    setLiteralWindowTitle(this, s.text(serial ? 1000 : 1002));
-    setFittedText(L_SW_Desc, s.text(serial ? 1001 : 1003));
-    setFittedText(L_IP_Address, s.text(1006));
+    const bool serial = kind == Serial;
+    setLiteralWindowTitle(this, s.text(serial ? Text::UpdateSerialTitle : Text::UpdateEthernetTitle));
+    setFittedText(L_SW_Desc, s.text(serial ? Text::UpdateSerialDescription : Text::UpdateEthernetDescription));
+    setFittedText(L_IP_Address, s.text(Text::DeviceAddress));
     for (int i = 0; i < 4; ++i)
-        ipEdit(i)->setToolTip(s.text(1021 + i));
-    setFittedText(L_Update_Options, s.text(1014));
+        ipEdit(i)->setToolTip(s.text(Text::AddressByte1Hint + i));
+    setFittedText(L_Update_Options, s.text(Text::UpdateOptions));
     CB_Update_Options->clear();
-    CB_Update_Options->addItems({s.text(1015), s.text(1016), s.text(1017)});
+    CB_Update_Options->addItems({s.text(Text::UpdateFirmwareAndConfiguration), s.text(Text::UpdateFirmware), s.text(Text::UpdateConfiguration)});
     CB_Update_Options->setCurrentIndex(0);
-    CB_Update_Options->setToolTip(s.text(1032));
-    CB_Update_Option_Read_Back->setText(literalMnemonicText(s.text(1018)));
-    CB_Update_Option_Read_Back->setToolTip(s.text(1033));
-    Btn_Cancel->setText(s.text(1019));
-    Btn_Cancel->setToolTip(s.text(1034));
-    Btn_Update->setText(s.text(1020));
-    Btn_Update->setToolTip(s.text(1035));
+    CB_Update_Options->setToolTip(s.text(Text::UpdateOptionsHint));
+    CB_Update_Option_Read_Back->setText(literalMnemonicText(s.text(Text::ReadBack)));
+    CB_Update_Option_Read_Back->setToolTip(s.text(Text::ReadBackHint));
+    Btn_Cancel->setText(s.text(Text::UpdateCancel));
+    Btn_Cancel->setToolTip(s.text(Text::UpdateCancelHint));
+    Btn_Update->setText(s.text(Text::UpdateStart));
+    Btn_Update->setToolTip(s.text(Text::UpdateStartHint));
 }
 
-void TFBoot::stackBands()
+void UpdateDialog::stackBands()
 {
-    const bool serial = Form_Type == Type_Serial;
+    const bool serial = kind == Serial;
     P_Serial->setVisible(serial);
     P_IP_Address->setVisible(!serial);
     int y = kTitleHeight;
@@ -154,51 +154,51 @@ void TFBoot::stackBands()
     setFixedClientSize(this, kWidth, y);
 }
 
-QLineEdit *TFBoot::ipEdit(int i) const
+QLineEdit *UpdateDialog::ipEdit(int i) const
 {
     QLineEdit *const edits[] = {E_IP1, E_IP2, E_IP3, E_IP4};
     return edits[i];
 }
 
-void TFBoot::showEvent(QShowEvent *e)
+void UpdateDialog::showEvent(QShowEvent *e)
 {
     if (!e->spontaneous())
-        FormShow();
+        load();
     QDialog::showEvent(e);
 }
 
-void TFBoot::FormShow()
+void UpdateDialog::load()
 {
-    Set_Lang();
-    setFittedText(L_SW_Code, m_state.Code_SW);
+    retranslate();
+    setFittedText(L_SW_Code, m_state.productCode);
     stackBands();
-    const int option = std::clamp(m_state.Update_Option_Index, 0, 2);
-    if (Form_Type == Type_Serial) {
+    const int option = std::clamp(m_state.updateOption, 0, 2);
+    if (kind == Serial) {
         CB_Update_Options->setCurrentIndex(option);
-        CB_Update_Option_Read_Back->setChecked(m_state.Update_Read_Back);
-        update_ComPort();
+        CB_Update_Option_Read_Back->setChecked(m_state.updateReadBack);
+        refreshComPorts();
         CB_COM_Port->setFocus();
     } else {
         std::array<QString, 4> parts;
-        if (!m_state.Last_IP_Address.isEmpty() && Split_IP_Address(m_state.Last_IP_Address, parts)) {
+        if (!m_state.lastIpAddress.isEmpty() && splitIpAddress(m_state.lastIpAddress, parts)) {
             for (int i = 0; i < 4; ++i)
                 ipEdit(i)->setText(parts[i]);
         }
         CB_Update_Options->setCurrentIndex(option);
-        CB_Update_Option_Read_Back->setChecked(m_state.Update_Read_Back);
+        CB_Update_Option_Read_Back->setChecked(m_state.updateReadBack);
         E_IP1->setFocus();
     }
     centreOnScreen(this);
 }
 
-void TFBoot::update_ComPort()
+void UpdateDialog::refreshComPorts()
 {
     CB_COM_Port->clear();
     CB_COM_Port->addItems(listComPorts());
     CB_COM_Port->setCurrentIndex(CB_COM_Port->count() > 0 ? 0 : -1);
 }
 
-bool TFBoot::eventFilter(QObject *o, QEvent *e)
+bool UpdateDialog::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         for (int i = 0; i < 4; ++i) {
@@ -218,59 +218,59 @@ bool TFBoot::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-QString TFBoot::typedAddress() const
+QString UpdateDialog::typedAddress() const
 {
     return E_IP1->text() + QLatin1Char('.') + E_IP2->text() + QLatin1Char('.') + E_IP3->text() + QLatin1Char('.')
            + E_IP4->text();
 }
 
-void TFBoot::Btn_UpdateClick()
+void UpdateDialog::startUpdate()
 {
     if (m_echo->isRunning() || m_runningUpdater)
         return;
     const int option = CB_Update_Options->currentIndex();
     const bool readBack = CB_Update_Option_Read_Back->isChecked();
-    if (Form_Type == Type_Serial) {
-        m_state.Update_Option_Index = option;
-        m_state.Update_Read_Back = readBack;
+    if (kind == Serial) {
+        m_state.updateOption = option;
+        m_state.updateReadBack = readBack;
         UpdaterRequest request;
         request.kind = UpdaterRequest::Serial;
-        request.program = m_state.exeFile(serialUpdaterName());
+        request.program = m_state.baseFile(serialUpdaterName());
         request.port = CB_COM_Port->currentText();
         request.option = option;
         request.readBack = readBack;
-        request.pathMaster = m_state.Path_Master;
-        request.pathProject = m_state.Path_Project;
+        request.pathMaster = m_state.masterDir;
+        request.pathProject = m_state.projectDir;
         runUpdater(request);
         return;
     }
 
-    if (!Send_Ping()) {
+    if (!checkEcho()) {
         if (m_echo->outcome() == EchoCheck::Outcome::Cancelled)
             return;
         if (m_echo->outcome() == EchoCheck::Outcome::NotPermitted)
             reportEchoNotPermitted();
-        else if (ping_res == 2)
-            MessageBox::warning(this, m_state.text(1036));
+        else if (pingResult == 2)
+            MessageBox::warning(this, m_state.text(Text::DeviceNotFound));
         else
-            MessageBox::error(this, m_state.text(1037));
+            MessageBox::error(this, m_state.text(Text::CheckAddress));
         return;
     }
-    m_state.Last_IP_Address = typedAddress();
-    m_state.Update_Option_Index = option;
-    m_state.Update_Read_Back = readBack;
-    if (!Compile_XML_Parameter())
+    m_state.lastIpAddress = typedAddress();
+    m_state.updateOption = option;
+    m_state.updateReadBack = readBack;
+    if (!writeJob())
         return;
     UpdaterRequest request;
     request.kind = UpdaterRequest::Ethernet;
-    request.program = m_state.exeFile(ethernetUpdaterName());
-    request.jobFile = m_state.exeFile(jobFileName());
+    request.program = m_state.baseFile(ethernetUpdaterName());
+    request.jobFile = m_state.baseFile(jobFileName());
     runUpdater(request);
 }
 
-bool TFBoot::Send_Ping()
+bool UpdateDialog::checkEcho()
 {
-    ping_res = 0;
+    pingResult = 0;
     // Only Cancel stays live: the address and the choices are what is checked.
     QWidget *focus = focusWidget();
     for (QWidget *w : {static_cast<QWidget *>(P_IP_Address), static_cast<QWidget *>(P_Options),
@@ -287,40 +287,40 @@ bool TFBoot::Send_Ping()
         w->setEnabled(true);
     if (focus && focus->isEnabled() && isVisible())
         focus->setFocus();
-    ping_res = m_echo->pingRes();
+    pingResult = m_echo->pingRes();
     return m_echo->outcome() == EchoCheck::Outcome::Answered;
 }
 
-bool TFBoot::Compile_XML_Parameter()
+bool UpdateDialog::writeJob()
 {
     EthernetJob job;
     job.ipAddress = typedAddress();
     job.option = CB_Update_Options->currentIndex();
     job.readBack = CB_Update_Option_Read_Back->isChecked();
-    job.pathMaster = m_state.Path_Master;
-    job.pathProject = m_state.Path_Project;
-    job.windowsPaths = updaterIsWindowsProgram(m_state.exeFile(ethernetUpdaterName()));
-    const SaveResult r = writeJobFile(m_state.exeFile(jobFileName()), job);
+    job.pathMaster = m_state.masterDir;
+    job.pathProject = m_state.projectDir;
+    job.windowsPaths = updaterIsWindowsProgram(m_state.baseFile(ethernetUpdaterName()));
+    const SaveResult r = writeJobFile(m_state.baseFile(jobFileName()), job);
     if (!r.ok)
         MessageBox::error(this, r.error);
     return r.ok;
 }
 
-QString TFBoot::updateLogPath() const
+QString UpdateDialog::updateLogPath() const
 {
     if (!m_state.hasActiveProject())
         return {};
-    return joinPath(joinPath(m_state.Path_Project, QStringLiteral("bin")), updateLogName());
+    return joinPath(joinPath(m_state.projectDir, QStringLiteral("bin")), updateLogName());
 }
 
-void TFBoot::runUpdater(UpdaterRequest request)
+void UpdateDialog::runUpdater(UpdaterRequest request)
 {
     request.giveUpMs = updaterGiveUpMs;
     m_runningUpdater = true;
     QWidget *focus = focusWidget();
     setEnabled(false);
     const ProgramStarter start = [this](const QString &program, const QString &parameter, const RunOptions &o) {
-        return Start_Program ? Start_Program(program, parameter, false, o) : runProgramAndWait(program, parameter, o);
+        return startProgram ? startProgram(program, parameter, false, o) : runProgramAndWait(program, parameter, o);
     };
     m_lastLaunch = launchUpdater(request, start, updateLogPath());
     // Input held back during the wait reaches the disabled dialog now and is
@@ -333,7 +333,7 @@ void TFBoot::runUpdater(UpdaterRequest request)
     reportUpdate(m_lastLaunch);
 }
 
-void TFBoot::reportUpdate(const UpdaterLaunch &l)
+void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
 {
     const QFileInfo updater(l.request.program);
     const QString name = updater.fileName();
@@ -342,41 +342,41 @@ void TFBoot::reportUpdate(const UpdaterLaunch &l)
     enum { Info, Warn, Err } kind = Err;
     switch (l.fault) {
     case LaunchFault::Missing:
-        parts << m_state.text(1040).arg(name, folder);
+        parts << m_state.text(Text::UpdaterMissing).arg(name, folder);
         break;
     case LaunchFault::NoWine:
-        parts << m_state.text(1041).arg(name, folder, l.package);
+        parts << m_state.text(Text::UpdaterNeedsWine).arg(name, folder, l.package);
         break;
     case LaunchFault::Unreadable:
     case LaunchFault::NotStarted:
-        parts << m_state.text(1042).arg(name, folder, l.detail);
+        parts << m_state.text(Text::UpdaterNotStarted).arg(name, folder, l.detail);
         break;
     case LaunchFault::PrefixUnusable:
-        parts << m_state.text(1050).arg(QDir::toNativeSeparators(l.prefix), l.detail);
+        parts << m_state.text(Text::WinePrefixUnusable).arg(QDir::toNativeSeparators(l.prefix), l.detail);
         break;
     case LaunchFault::PortUnmapped:
-        parts << m_state.text(1049).arg(QStringLiteral("/dev/") + l.request.port, l.detail);
+        parts << m_state.text(Text::SerialPortUnmapped).arg(QStringLiteral("/dev/") + l.request.port, l.detail);
         break;
     case LaunchFault::None:
         if (l.run.end == RunEnd::GaveUp) {
             kind = Warn;
-            parts << m_state.text(1046).arg(name, QString::number(qRound(l.run.elapsedMs / 100.0) / 10.0));
+            parts << m_state.text(Text::UpdaterStillRunning).arg(name, QString::number(qRound(l.run.elapsedMs / 100.0) / 10.0));
         } else if (l.run.signal != 0) {
-            parts << m_state.text(1045).arg(name, QString::number(l.run.signal));
+            parts << m_state.text(Text::UpdaterSignalled).arg(name, QString::number(l.run.signal));
         } else if (l.run.exitStatus != 0) {
-            parts << m_state.text(1044).arg(name, QString::number(l.run.exitStatus));
+            parts << m_state.text(Text::UpdaterFailed).arg(name, QString::number(l.run.exitStatus));
         } else {
             kind = Info;
-            parts << m_state.text(1043).arg(name);
+            parts << m_state.text(Text::UpdaterSucceeded).arg(name);
         }
         break;
     }
     if (!l.logPath.isEmpty())
-        parts << (l.logSaved.ok ? m_state.text(1047).arg(QDir::toNativeSeparators(l.logPath)) : l.logSaved.error);
+        parts << (l.logSaved.ok ? m_state.text(Text::UpdaterLogKept).arg(QDir::toNativeSeparators(l.logPath)) : l.logSaved.error);
     if (l.ran()) {
         const QStringList lines = lastOutputLines(l.run.output, 10);
         if (!lines.isEmpty())
-            parts << m_state.text(1048) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+            parts << m_state.text(Text::UpdaterLastLines) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     }
     const QString text = parts.join(QStringLiteral("\n\n"));
     if (kind == Info)
@@ -387,14 +387,14 @@ void TFBoot::reportUpdate(const UpdaterLaunch &l)
         MessageBox::error(this, text);
 }
 
-void TFBoot::reportEchoNotPermitted()
+void UpdateDialog::reportEchoNotPermitted()
 {
-    MessageBox::error(this, m_state.text(1051) + QLatin1Char('\n')
-                                + m_state.text(1052).arg(QCoreApplication::applicationFilePath())
-                                + QLatin1Char('\n') + m_state.text(1053));
+    MessageBox::error(this, m_state.text(Text::EchoNotPermitted) + QLatin1Char('\n')
+                                + m_state.text(Text::EchoAllowCapability).arg(QCoreApplication::applicationFilePath())
+                                + QLatin1Char('\n') + m_state.text(Text::EchoAllowGroup));
 }
 
-void TFBoot::reject()
+void UpdateDialog::reject()
 {
     if (m_runningUpdater)
         return;

@@ -19,37 +19,37 @@ class AppState;
 class PictureButton;
 class TitlePanel;
 
-class TFParGen : public QDialog {
+class CommunicationDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFParGen(AppState &state, QWidget *parent = nullptr);
+    explicit CommunicationDialog(AppState &state, QWidget *parent = nullptr);
 
-    void Set_Lang();
+    void retranslate();
     // Loads the file into the controls. False, after an error box naming the
     // file and the fault, when a file exists but cannot be read: the window
     // must not open then, or an OK would replace the file with defaults.
-    bool FormShow();
-    // FormShow, then the modal loop; Rejected without showing when it fails.
+    bool load();
+    // load, then the modal loop; Rejected without showing when it fails.
     int exec() override;
-    void FormActivate();
-    bool Controllo_Dati();
-    void Btn_OKClick();
-    void Btn_CancelClick();
-    void Btn_GB_Collapse(QObject *button);
-    void Btn_GB_Expande(QObject *button);
-    void Move_GroupBoxs();
+    void keepOnScreen();
+    bool validate();
+    void submit();
+    void cancel();
+    void collapseGroup(QObject *button);
+    void expandGroup(QObject *button);
+    void layoutGroups();
 
     // The values as the controls hold them, and the reverse.
     ParGen values() const;
     void setValues(const ParGen &v);
 
     // Expanded state of each group, kept across showings.
-    bool GB_Hardware_Type_Visible = true;
-    bool GB_Modbus_Slave_Visible = true;
-    bool GB_DNET_Slave_Visible = true;
-    bool GB_Ethernet_Visible = true;
+    bool hardwareExpanded = true;
+    bool modbusExpanded = true;
+    bool deviceNetExpanded = true;
+    bool ethernetExpanded = true;
     // A value changed since the last load.
-    bool Is_Change = false;
+    bool changed = false;
 
     TitlePanel *P_Title;
     QLabel *L_SW_Code;
@@ -111,13 +111,13 @@ private:
         QGroupBox *box;
         PictureButton *collapse;
         PictureButton *expand;
-        bool TFParGen::*visible;
+        bool CommunicationDialog::*visible;
         QList<QWidget *> firstRow; // would show through a collapsed box
         QWidget *last;             // bottom of an expanded box
     };
-    void FormCreate();
-    void On_Change();
-    void KeyPress(QLineEdit *field, QKeyEvent *e);
+    void createContents();
+    void markChanged();
+    void stepToNextByteField(QLineEdit *field);
     const Group *groupOf(QObject *button) const;
 
     AppState &m_state;

@@ -16,23 +16,23 @@ class ColumnGrid;
 class PictureButton;
 class TitlePanel;
 
-class TFDNetS_ModBusS_Set_Access : public QDialog {
+class AccessMapDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFDNetS_ModBusS_Set_Access(AppState &state, QWidget *parent = nullptr);
+    explicit AccessMapDialog(AppState &state, QWidget *parent = nullptr);
 
-    void Set_Lang();
+    void retranslate();
     // Fills the window from the configuration's files. False, after an error
     // box, when the stored map cannot be read: the editor must not open then,
     // or an OK would replace the stored map with part of it.
-    bool FormShow();
-    // FormShow, then the modal loop; Rejected without showing when FormShow
+    bool load();
+    // load, then the modal loop; Rejected without showing when load
     // fails.
     int exec() override;
     // True when both lists pass; otherwise shows the first fault.
-    bool Controllo_dati();
-    void Btn_OKClick();
-    // Esc, Cancel and the close box: asks first (1350) when the grids differ
+    bool validate();
+    void submit();
+    // Esc, Cancel and the close box: asks first (Text::AccessDiscardQuestion) when the grids differ
     // from what was loaded.
     void reject() override;
     // The grids differ from what the last opening loaded, an open cell
@@ -44,12 +44,12 @@ public:
     // Every data line of a grid, blank ones included.
     static QList<AccessRow> gridRows(const ColumnGrid *grid);
 
-    int Byte_IN = 455;
-    int Byte_OUT = 455;
-    bool Do_Copy_Read = false;
-    bool Do_Copy_Write = false;
-    QStringList Hint_Read;
-    QStringList Hint_Write;
+    int bytesIn = 455;
+    int bytesOut = 455;
+    bool copiedFromRead = false;
+    bool copiedFromWrite = false;
+    QStringList readHints;
+    QStringList writeHints;
 
     TitlePanel *P_Title;
     QLabel *L_SW_Code;
@@ -68,7 +68,7 @@ public:
     ColumnGrid *sgb;
 
 private:
-    void Btn_Click(QObject *button);
+    void buttonClicked(QObject *button);
     ColumnGrid *makeGrid(QWidget *page, const char *name);
     static void fillGrid(ColumnGrid *grid, const QList<AccessRow> &rows);
     void commitOpenEditors();

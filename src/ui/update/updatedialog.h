@@ -18,31 +18,31 @@ class AppState;
 class PictureButton;
 class TitlePanel;
 
-class TFBoot : public QDialog {
+class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFBoot(AppState &state, QWidget *parent = nullptr);
+    explicit UpdateDialog(AppState &state, QWidget *parent = nullptr);
 
-    enum { Type_Serial = 0, Type_Ethernet = 1 };
+    enum { Serial = 0, Ethernet = 1 };
 
-    int Form_Type = Type_Ethernet;
-    int ping_res = 0;
+    int kind = Ethernet;
+    int pingResult = 0;
     // How long an updater may run before the dialog stops waiting for it.
     int updaterGiveUpMs = 150000;
 
     // Starts an updater and waits for it; the main window hands in its own.
     // Unset, the dialog runs the program itself with the standard waits.
-    std::function<RunResult(const QString &NomeSW, const QString &Parameter, bool tipo, const RunOptions &options)>
-        Start_Program;
+    std::function<RunResult(const QString &program, const QString &arguments, bool hidden, const RunOptions &options)>
+        startProgram;
 
-    void Set_Lang();
-    void FormShow();
-    void update_ComPort();
-    void Btn_UpdateClick();
+    void retranslate();
+    void load();
+    void refreshComPorts();
+    void startUpdate();
     // The echo check: true once the device answered. Cancel aborts it.
-    bool Send_Ping();
+    bool checkEcho();
     // Writes the Ethernet updater's job; false after an error box.
-    bool Compile_XML_Parameter();
+    bool writeJob();
     // The four address edits joined with ".", exactly as typed.
     QString typedAddress() const;
     bool echoCheckRunning() const { return m_echo->isRunning(); }

@@ -13,22 +13,22 @@ class AppState;
 class PictureButton;
 class TitlePanel;
 
-class TFOpenConf : public QDialog {
+class OpenConfigurationDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFOpenConf(AppState &state, QWidget *parent = nullptr);
+    explicit OpenConfigurationDialog(AppState &state, QWidget *parent = nullptr);
 
-    void Set_Lang();
-    void Load_Existing_Configuration();
-    int Search_Open_Conf(const QString &name) const;
-    void FormShow();
-    void ListBox1Click();
+    void retranslate();
+    void loadConfigurations();
+    int findConfiguration(const QString &name) const;
+    void load();
+    void takeCurrentName();
 
     // The name handed back: the preselected entry, then each clicked one.
     // Kept across showings and never cleared.
-    QString Name_Conf;
-    // The configurations found by the last Load_Existing_Configuration.
-    QStringList Configurations;
+    QString selectedName;
+    // The configurations found by the last loadConfigurations.
+    QStringList configurations;
 
     TitlePanel *P_Title;
     QLabel *L_SW_Code;

@@ -1,4 +1,4 @@
-#include "pargen/tfpargen.h"
+#include "pargen/communicationdialog.h"
 
 #include "app/appstate.h"
 #include "kit/look.h"
@@ -74,7 +74,7 @@ void setIndex(QComboBox *c, int index)
 
 } // namespace
 
-TFParGen::TFParGen(AppState &state, QWidget *parent)
+CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
     : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
 {
@@ -162,99 +162,101 @@ TFParGen::TFParGen(AppState &state, QWidget *parent)
     Btn_Ethernet_Expande = cornerButton(GB_Ethernet, QStringLiteral("Btn_Ethernet_Expande"), Glyph::Expand);
 
     m_groups = {
-        {GB_Hardware_Type, Btn_Hardware_Type_Collapse, Btn_Hardware_Type_Expande, &TFParGen::GB_Hardware_Type_Visible,
+        {GB_Hardware_Type, Btn_Hardware_Type_Collapse, Btn_Hardware_Type_Expande, &CommunicationDialog::hardwareExpanded,
          {L_Hard_Type, CB_Hard_Type}, CB_Hard_Type},
-        {GB_Modbus_Slave, Btn_Modbus_Slave_Collapse, Btn_Modbus_Slave_Expande, &TFParGen::GB_Modbus_Slave_Visible,
+        {GB_Modbus_Slave, Btn_Modbus_Slave_Collapse, Btn_Modbus_Slave_Expande, &CommunicationDialog::modbusExpanded,
          {L_Modbus_Slave_Serial, CB_Serial_Modbus_Slave}, CB_Protocol_Modbus_Slave},
-        {GB_DNET_Slave, Btn_DNET_Slave_Collapse, Btn_DNET_Slave_Expande, &TFParGen::GB_DNET_Slave_Visible,
+        {GB_DNET_Slave, Btn_DNET_Slave_Collapse, Btn_DNET_Slave_Expande, &CommunicationDialog::deviceNetExpanded,
          {L_DNET_Slave_ID_Dev, E_ID_DNET_Slave}, E_NB_OUT_DNET_Slave},
-        {GB_Ethernet, Btn_Ethernet_Collapse, Btn_Ethernet_Expande, &TFParGen::GB_Ethernet_Visible, {L_Eth_IP},
+        {GB_Ethernet, Btn_Ethernet_Collapse, Btn_Ethernet_Expande, &CommunicationDialog::ethernetExpanded, {L_Eth_IP},
          E_Eth_GAT4},
     };
     for (const Group &g : m_groups) {
-        connect(g.collapse, &QAbstractButton::clicked, this, [this, b = g.collapse] { Btn_GB_Collapse(b); });
-        connect(g.expand, &QAbstractButton::clicked, this, [this, b = g.expand] { Btn_GB_Expande(b); });
+        connect(g.collapse, &QAbstractButton::clicked, this, [this, b = g.collapse] { collapseGroup(b); });
+        connect(g.expand, &QAbstractButton::clicked, this, [this, b = g.expand] { expandGroup(b); });
     }
 
     Btn_OK = new PictureButton(Glyph::Ok, 20, this);
     Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
     Btn_Cancel = new PictureButton(Glyph::Cancel, 20, this);
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    connect(Btn_OK, &QAbstractButton::clicked, this, &TFParGen::Btn_OKClick);
-    connect(Btn_Cancel, &QAbstractButton::clicked, this, &TFParGen::Btn_CancelClick);
+    connect(Btn_OK, &QAbstractButton::clicked, this, &CommunicationDialog::submit);
+    connect(Btn_Cancel, &QAbstractButton::clicked, this, &CommunicationDialog::cancel);
 
     for (QComboBox *c : findChildren<QComboBox *>())
-        connect(c, &QComboBox::currentIndexChanged, this, &TFParGen::On_Change);
+        connect(c, &QComboBox::currentIndexChanged, this, &CommunicationDialog::markChanged);
     for (QLineEdit *e : findChildren<QLineEdit *>())
-        connect(e, &QLineEdit::textChanged, this, &TFParGen::On_Change);
-    connect(CB_Eth_EN_GAT, &QCheckBox::toggled, this, &TFParGen::On_Change);
+        connect(e, &QLineEdit::textChanged, this, &CommunicationDialog::markChanged);
+    connect(CB_Eth_EN_GAT, &QCheckBox::toggled, this, &CommunicationDialog::markChanged);
 
-    FormCreate();
+    createContents();
 }
 
-void TFParGen::FormCreate()
+void CommunicationDialog::createContents()
 {
     CB_Hard_Type->addItems(hardwareTypeItems());
     CB_Hard_Type->setCurrentIndex(0);
-    setFittedText(L_SW_Code, m_state.Code_SW);
+    setFittedText(L_SW_Code, m_state.productCode);
     for (const Group &g : m_groups) {
         this->*g.visible = true;
         g.collapse->show();
         g.expand->hide();
     }
-    Move_GroupBoxs();
-    Set_Lang();
+    layoutGroups();
+    retranslate();
     CB_Par_Modbus_Slave->addItems(parityItems());
     CB_Par_Modbus_Slave->setCurrentIndex(0);
     setValues(ParGen::defaults());
-    Is_Change = false;
+    changed = false;
 }
 
-void TFParGen::Set_Lang()
+void CommunicationDialog::retranslate()
 {
     const AppState &s = m_state;
-    setLiteralWindowTitle(this, s.text(400));
-    setFittedText(L_SW_Desc, s.text(401));
-    Btn_OK->setText(s.text(402));
-    Btn_OK->setToolTip(s.text(486));
-    Btn_Cancel->setText(s.text(403));
-    Btn_Cancel->setToolTip(s.text(487));
-    GB_Hardware_Type->setTitle(literalMnemonicText(s.text(494)));
-    setFittedText(L_Hard_Type, s.text(495));
-    GB_Modbus_Slave->setTitle(literalMnemonicText(s.text(488)));
-    setFittedText(L_Modbus_Slave_Serial, s.text(489));
-    setFittedText(L_Modbus_Slave_Baud, s.text(490));
-    setFittedText(L_Modbus_Slave_Parity, s.text(491));
-    setFittedText(L_Modbus_Slave_ID_Dev, s.text(492));
-    setFittedText(L_Modbus_Slave_Protocol, s.text(493));
-    GB_DNET_Slave->setTitle(literalMnemonicText(s.text(1200)));
-    setFittedText(L_DNET_Slave_ID_Dev, s.text(1201));
-    setFittedText(L_DNET_Slave_Baud, s.text(1202));
-    setFittedText(L_DNET_Slave_NByteIn, s.text(1203));
-    setFittedText(L_DNET_Slave_NByteOut, s.text(1204));
-    GB_Ethernet->setTitle(literalMnemonicText(s.text(413)));
-    setFittedText(L_Eth_IP, s.text(414));
-    setFittedText(L_Eth_SM, s.text(415));
-    CB_Eth_EN_GAT->setText(literalMnemonicText(s.text(416)));
+    setLiteralWindowTitle(this, s.text(Text::CommunicationTitle));
+    setFittedText(L_SW_Desc, s.text(Text::CommunicationDescription));
+    Btn_OK->setText(s.text(Text::CommunicationOk));
+    Btn_OK->setToolTip(s.text(Text::CommunicationOkHint));
+    Btn_Cancel->setText(s.text(Text::CommunicationCancel));
+    Btn_Cancel->setToolTip(s.text(Text::CommunicationCancelHint));
+    GB_Hardware_Type->setTitle(literalMnemonicText(s.text(Text::HardwareGroup)));
+    setFittedText(L_Hard_Type, s.text(Text::HardwareDevice));
+    GB_Modbus_Slave->setTitle(literalMnemonicText(s.text(Text::ModbusSlaveGroup)));
+    setFittedText(L_Modbus_Slave_Serial, s.text(Text::ModbusSerial));
+    setFittedText(L_Modbus_Slave_Baud, s.text(Text::ModbusBaudRate));
+    setFittedText(L_Modbus_Slave_Parity, s.text(Text::ModbusParity));
+    setFittedText(L_Modbus_Slave_ID_Dev, s.text(Text::ModbusDeviceId));
+    setFittedText(L_Modbus_Slave_Protocol, s.text(Text::ModbusProtocol));
+    GB_DNET_Slave->setTitle(literalMnemonicText(s.text(Text::DeviceNetSlaveGroup)));
+    setFittedText(L_DNET_Slave_ID_Dev, s.text(Text::DeviceNetDeviceId));
+    setFittedText(L_DNET_Slave_Baud, s.text(Text::DeviceNetBaudRate));
+    setFittedText(L_DNET_Slave_NByteIn, s.text(Text::DeviceNetBytesIn));
+    setFittedText(L_DNET_Slave_NByteOut, s.text(Text::DeviceNetBytesOut));
+    GB_Ethernet->setTitle(literalMnemonicText(s.text(Text::EthernetGroup)));
+    setFittedText(L_Eth_IP, s.text(Text::IpAddress));
+    setFittedText(L_Eth_SM, s.text(Text::SubnetMask));
+    CB_Eth_EN_GAT->setText(literalMnemonicText(s.text(Text::Gateway)));
     CB_Eth_EN_GAT->adjustSize();
-    CB_Eth_EN_GAT->setToolTip(s.text(459));
+    CB_Eth_EN_GAT->setToolTip(s.text(Text::GatewayEnableHint));
     const QList<QLineEdit *> chain = ethernetChain();
-    const int hints[12] = {451, 452, 453, 454, 455, 456, 457, 458, 460, 461, 462, 463};
+    const int hints[12] = {Text::IpByte1Hint,      Text::IpByte2Hint,      Text::IpByte3Hint,      Text::IpByte4Hint,
+                           Text::SubnetByte1Hint,  Text::SubnetByte2Hint,  Text::SubnetByte3Hint,  Text::SubnetByte4Hint,
+                           Text::GatewayByte1Hint, Text::GatewayByte2Hint, Text::GatewayByte3Hint, Text::GatewayByte4Hint};
     for (int i = 0; i < 12; ++i)
         chain[i]->setToolTip(s.text(hints[i]));
     for (const Group &g : m_groups) {
-        g.collapse->setToolTip(s.text(418));
-        g.expand->setToolTip(s.text(419));
+        g.collapse->setToolTip(s.text(Text::CollapseHint));
+        g.expand->setToolTip(s.text(Text::ExpandHint));
     }
 }
 
-QList<QLineEdit *> TFParGen::ethernetChain() const
+QList<QLineEdit *> CommunicationDialog::ethernetChain() const
 {
     return {E_Eth_IP1, E_Eth_IP2, E_Eth_IP3, E_Eth_IP4, E_Eth_SM1, E_Eth_SM2,
             E_Eth_SM3, E_Eth_SM4, E_Eth_GAT1, E_Eth_GAT2, E_Eth_GAT3, E_Eth_GAT4};
 }
 
-ParGen TFParGen::values() const
+ParGen CommunicationDialog::values() const
 {
     ParGen v;
     v.Device_Type = CB_Hard_Type->currentIndex();
@@ -283,7 +285,7 @@ ParGen TFParGen::values() const
     return v;
 }
 
-void TFParGen::setValues(const ParGen &v)
+void CommunicationDialog::setValues(const ParGen &v)
 {
     setIndex(CB_Hard_Type, v.Device_Type);
     setIndex(CB_Baud_Modbus_Slave, v.Ser_Baud);
@@ -310,41 +312,41 @@ void TFParGen::setValues(const ParGen &v)
     CB_Eth_EN_GAT->setChecked(v.Eth_EN_GAT);
 }
 
-bool TFParGen::FormShow()
+bool CommunicationDialog::load()
 {
-    const ParGenLoad load = readParGen(m_state.File_ParGen);
+    const ParGenLoad load = readParGen(m_state.parGenFile);
     if (!load.error.isEmpty()) {
         MessageBox::error(isVisible() || !parentWidget() ? this : parentWidget(), load.error);
         return false;
     }
     setValues(load.values);
     // Last: setting the fields raised their change events.
-    Is_Change = false;
+    changed = false;
     return true;
 }
 
-int TFParGen::exec()
+int CommunicationDialog::exec()
 {
-    if (!FormShow())
+    if (!load())
         return Rejected;
     return QDialog::exec();
 }
 
-void TFParGen::showEvent(QShowEvent *e)
+void CommunicationDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     centreOnScreen(this);
 }
 
-bool TFParGen::event(QEvent *e)
+bool CommunicationDialog::event(QEvent *e)
 {
     const bool r = QDialog::event(e);
     if (e->type() == QEvent::WindowActivate)
-        FormActivate();
+        keepOnScreen();
     return r;
 }
 
-void TFParGen::FormActivate()
+void CommunicationDialog::keepOnScreen()
 {
     // Centred, a tall window can start above a small screen's top edge.
     QScreen *screen = this->screen();
@@ -354,7 +356,7 @@ void TFParGen::FormActivate()
         move(frame.left(), top);
 }
 
-bool TFParGen::Controllo_Dati()
+bool CommunicationDialog::validate()
 {
     const int message = firstParGenFault(values());
     if (message == 0)
@@ -363,11 +365,11 @@ bool TFParGen::Controllo_Dati()
     return false;
 }
 
-void TFParGen::Btn_OKClick()
+void CommunicationDialog::submit()
 {
-    if (!Controllo_Dati())
+    if (!validate())
         return;
-    const SaveResult saved = writeParGen(m_state.File_ParGen, values());
+    const SaveResult saved = writeParGen(m_state.parGenFile, values());
     if (!saved.ok) {
         MessageBox::error(this, saved.error);
         return;
@@ -375,35 +377,35 @@ void TFParGen::Btn_OKClick()
     accept();
 }
 
-void TFParGen::Btn_CancelClick()
+void CommunicationDialog::cancel()
 {
-    if (Is_Change && !MessageBox::confirm(this, m_state.text(448)))
+    if (changed && !MessageBox::confirm(this, m_state.text(Text::CommunicationDiscardQuestion)))
         return;
     reject();
 }
 
-void TFParGen::keyPressEvent(QKeyEvent *e)
+void CommunicationDialog::keyPressEvent(QKeyEvent *e)
 {
     // Escape is the Cancel button, so changes are not dropped unasked.
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        Btn_CancelClick();
+        cancel();
         return;
     }
     QDialog::keyPressEvent(e);
 }
 
-void TFParGen::On_Change()
+void CommunicationDialog::markChanged()
 {
-    Is_Change = true;
+    changed = true;
 }
 
-bool TFParGen::eventFilter(QObject *o, QEvent *e)
+bool CommunicationDialog::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         if (auto *f = qobject_cast<QLineEdit *>(o)) {
             auto *ke = static_cast<QKeyEvent *>(e);
             if (ke->text() == QLatin1String(".")) {
-                KeyPress(f, ke);
+                stepToNextByteField(f);
                 return true;
             }
         }
@@ -411,7 +413,7 @@ bool TFParGen::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-void TFParGen::KeyPress(QLineEdit *f, QKeyEvent *)
+void CommunicationDialog::stepToNextByteField(QLineEdit *f)
 {
     // "." steps to the next byte field like in a dotted address; it is
     // never typed into a field.
@@ -424,7 +426,7 @@ void TFParGen::KeyPress(QLineEdit *f, QKeyEvent *)
         next->setFocus(Qt::TabFocusReason);
 }
 
-const TFParGen::Group *TFParGen::groupOf(QObject *button) const
+const CommunicationDialog::Group *CommunicationDialog::groupOf(QObject *button) const
 {
     for (const Group &g : m_groups) {
         if (g.collapse == button || g.expand == button)
@@ -433,7 +435,7 @@ const TFParGen::Group *TFParGen::groupOf(QObject *button) const
     return nullptr;
 }
 
-void TFParGen::Btn_GB_Collapse(QObject *button)
+void CommunicationDialog::collapseGroup(QObject *button)
 {
     const Group *g = groupOf(button);
     if (!g)
@@ -444,10 +446,10 @@ void TFParGen::Btn_GB_Collapse(QObject *button)
     g->collapse->hide();
     g->expand->show();
     this->*g->visible = false;
-    Move_GroupBoxs();
+    layoutGroups();
 }
 
-void TFParGen::Btn_GB_Expande(QObject *button)
+void CommunicationDialog::expandGroup(QObject *button)
 {
     const Group *g = groupOf(button);
     if (!g)
@@ -457,10 +459,10 @@ void TFParGen::Btn_GB_Expande(QObject *button)
     g->collapse->show();
     g->expand->hide();
     this->*g->visible = true;
-    Move_GroupBoxs();
+    layoutGroups();
 }
 
-void TFParGen::Move_GroupBoxs()
+void CommunicationDialog::layoutGroups()
 {
     int top = 70;
     for (const Group &g : m_groups) {

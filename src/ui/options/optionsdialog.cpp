@@ -1,4 +1,4 @@
-#include "options/tfsoftoptions.h"
+#include "options/optionsdialog.h"
 
 #include "app/appstate.h"
 #include "app/maker.h"
@@ -39,7 +39,7 @@ PictureButton *makeButton(QWidget *parent, const char *name, Glyph glyph, int pi
 
 } // namespace
 
-TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
+OptionsDialog::OptionsDialog(AppState &state, QWidget *parent)
     : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
     , m_versionCheck(new VersionCheck(this))
@@ -82,8 +82,8 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
     L_Page_Lang = newPlainLabel(TS_Language, QStringLiteral("L_Page_Lang"));
     L_Page_Lang->setGeometry(120, 206, 247, 20);
     L_Page_Lang->setAlignment(Qt::AlignCenter);
-    connect(Btn_Prev, &QAbstractButton::clicked, this, [this] { Btn_NextClick(Btn_Prev); });
-    connect(Btn_Next, &QAbstractButton::clicked, this, [this] { Btn_NextClick(Btn_Next); });
+    connect(Btn_Prev, &QAbstractButton::clicked, this, &OptionsDialog::previousPage);
+    connect(Btn_Next, &QAbstractButton::clicked, this, &OptionsDialog::nextPage);
 
     TS_Con_Options = new QWidget;
     TS_Con_Options->setObjectName(QStringLiteral("TS_Con_Options"));
@@ -97,7 +97,7 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
     LL_Check_Update->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     LL_Check_Update->setOpenExternalLinks(false);
     LL_Check_Update->hide();
-    connect(Btn_Check_Update, &QAbstractButton::clicked, this, &TFSoftOptions::Btn_Check_UpdateClick);
+    connect(Btn_Check_Update, &QAbstractButton::clicked, this, &OptionsDialog::checkForUpdate);
     connect(LL_Check_Update, &QLabel::linkActivated, this,
             [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
 
@@ -111,86 +111,86 @@ TFSoftOptions::TFSoftOptions(AppState &state, QWidget *parent)
     PC_Options->addTab(TS_Soft_Settings, QString());
 
     for (QCheckBox *cb : {CB_En_Con, CB_Update, CB_Soft_Set_Jump_Table, CB_DoubleClick_Auto_Size})
-        connect(cb, &QCheckBox::toggled, this, &TFSoftOptions::Update_CheckBox);
+        connect(cb, &QCheckBox::toggled, this, &OptionsDialog::updateCheckBoxes);
 
     P_Button = new QWidget(this);
     P_Button->setObjectName(QStringLiteral("P_Button"));
     P_Button->setGeometry(0, 333, 509, 40);
     Btn_OK = makeButton(P_Button, "Btn_OK", Glyph::Ok, 20, QRect(8, 6, 110, 28));
     Btn_Cancel = makeButton(P_Button, "Btn_Cancel", Glyph::Cancel, 20, QRect(126, 6, 110, 28));
-    connect(Btn_OK, &QAbstractButton::clicked, this, &TFSoftOptions::Btn_OKClick);
+    connect(Btn_OK, &QAbstractButton::clicked, this, &OptionsDialog::submit);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
-    setFittedText(L_SW_Code, m_state.Code_SW);
+    setFittedText(L_SW_Code, m_state.productCode);
     setFixedClientSize(this, 509, 373);
-    Set_Lang();
+    retranslate();
 }
 
-void TFSoftOptions::Set_Lang()
+void OptionsDialog::retranslate()
 {
     const AppState &s = m_state;
-    setLiteralWindowTitle(this, s.text(300));
-    setFittedText(L_SW_Desc, s.text(301));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Language), literalMnemonicText(s.text(302)));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), literalMnemonicText(s.text(303)));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), literalMnemonicText(s.text(319)));
-    setFittedText(L_Sel_Lang, s.text(304) + Language_In_Use);
+    setLiteralWindowTitle(this, s.text(Text::OptionsTitle));
+    setFittedText(L_SW_Desc, s.text(Text::OptionsDescription));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Language), literalMnemonicText(s.text(Text::LanguagePage)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), literalMnemonicText(s.text(Text::ConnectionPage)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), literalMnemonicText(s.text(Text::SettingsPage)));
+    setFittedText(L_Sel_Lang, s.text(Text::SelectedLanguage) + languageInUse);
     // The page display writes the real numbers.
-    L_Page_Lang->setText(s.text(305) + QLatin1Char('1') + s.text(306) + QLatin1Char('1'));
-    Btn_Prev->setText(s.text(307));
-    Btn_Next->setText(s.text(308));
-    CB_En_Con->setText(literalMnemonicText(s.text(309)));
-    CB_Update->setText(literalMnemonicText(s.text(310)));
-    Btn_Check_Update->setText(s.text(311));
-    Btn_OK->setText(s.text(312));
-    Btn_Cancel->setText(s.text(313));
-    CB_Soft_Set_Jump_Table->setText(literalMnemonicText(s.text(320)));
-    CB_DoubleClick_Auto_Size->setText(literalMnemonicText(s.text(321)));
+    L_Page_Lang->setText(s.text(Text::PageWord) + QLatin1Char('1') + s.text(Text::PageOf) + QLatin1Char('1'));
+    Btn_Prev->setText(s.text(Text::PreviousPage));
+    Btn_Next->setText(s.text(Text::NextPage));
+    CB_En_Con->setText(literalMnemonicText(s.text(Text::EnableInternet)));
+    CB_Update->setText(literalMnemonicText(s.text(Text::CheckUpdateAtStart)));
+    Btn_Check_Update->setText(s.text(Text::CheckUpdateNow));
+    Btn_OK->setText(s.text(Text::OptionsOk));
+    Btn_Cancel->setText(s.text(Text::OptionsCancel));
+    CB_Soft_Set_Jump_Table->setText(literalMnemonicText(s.text(Text::EnterJumpsFields)));
+    CB_DoubleClick_Auto_Size->setText(literalMnemonicText(s.text(Text::DoubleClickAutoSize)));
 }
 
-void TFSoftOptions::showEvent(QShowEvent *e)
+void OptionsDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
+        load();
 }
 
-void TFSoftOptions::FormShow()
+void OptionsDialog::load()
 {
     centreOnScreen(this);
-    Language_In_Use = m_state.Language_Name;
-    Create_Lang_List();
+    languageInUse = m_state.languageName;
+    listLanguages();
     LL_Check_Update->hide();
     PC_Options->setCurrentWidget(TS_Language);
-    CB_En_Con->setChecked(m_state.Enable_Internet);
-    CB_Update->setChecked(m_state.Enable_Update);
-    CB_Soft_Set_Jump_Table->setChecked(m_state.Enable_Jump_Field_Tables);
-    CB_DoubleClick_Auto_Size->setChecked(m_state.Double_Click_Auto_Size);
-    Update_CheckBox();
+    CB_En_Con->setChecked(m_state.internetEnabled);
+    CB_Update->setChecked(m_state.updateCheckEnabled);
+    CB_Soft_Set_Jump_Table->setChecked(m_state.enterJumpsFields);
+    CB_DoubleClick_Auto_Size->setChecked(m_state.doubleClickAutoSize);
+    updateCheckBoxes();
 }
 
-void TFSoftOptions::Create_Lang_List()
+void OptionsDialog::listLanguages()
 {
-    SL_Languages = listLanguageFiles(m_state.Path_Language);
-    Show_Page = 1;
-    Update_Lang_Page(Show_Page);
+    languageFiles = listLanguageFiles(m_state.languageDir);
+    shownPage = 1;
+    showLanguagePage(shownPage);
 }
 
-int TFSoftOptions::pageCount() const
+int OptionsDialog::pageCount() const
 {
-    return int((SL_Languages.size() + SlotsPerPage - 1) / SlotsPerPage);
+    return int((languageFiles.size() + SlotsPerPage - 1) / SlotsPerPage);
 }
 
-void TFSoftOptions::Update_Lang_Page(int Num_Page)
+void OptionsDialog::showLanguagePage(int page)
 {
     const AppState &s = m_state;
     const int pages = pageCount();
-    setFittedText(L_Sel_Lang, s.text(304) + Language_In_Use);
-    L_Page_Lang->setText(s.text(305) + QString::number(Num_Page) + s.text(306) + QString::number(pages));
-    Btn_Prev->setVisible(Num_Page != 1);
-    Btn_Next->setVisible(Num_Page != pages);
-    const int first = SlotsPerPage * (Num_Page - 1);
-    const int n = qMin<int>(SlotsPerPage, int(SL_Languages.size()) - first);
+    setFittedText(L_Sel_Lang, s.text(Text::SelectedLanguage) + languageInUse);
+    L_Page_Lang->setText(s.text(Text::PageWord) + QString::number(page) + s.text(Text::PageOf) + QString::number(pages));
+    Btn_Prev->setVisible(page != 1);
+    Btn_Next->setVisible(page != pages);
+    const int first = SlotsPerPage * (page - 1);
+    const int n = qMin<int>(SlotsPerPage, int(languageFiles.size()) - first);
     for (int k = 0; k < SlotsPerPage; ++k) {
         const bool shown = k < n;
         L_L[k]->setVisible(shown);
@@ -198,20 +198,20 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page)
             I_L[k]->hide();
             continue;
         }
-        const QString name = languageNameOf(SL_Languages.at(first + k));
+        const QString name = languageNameOf(languageFiles.at(first + k));
         L_L[k]->setText(name);
         showSlotFlag(k, name);
     }
 }
 
-void TFSoftOptions::showSlotFlag(int k, const QString &name)
+void OptionsDialog::showSlotFlag(int k, const QString &name)
 {
     // The language's own flag, else the default one; a picture that cannot
     // be read counts as missing.
     for (const QString &file : {name + QStringLiteral(".bmp"), QStringLiteral("DefaultFlag.bmp")}) {
         // Read through the bounded reader: a pipe or a device in its place
         // is skipped like a missing picture instead of blocking the dialog.
-        const ReadResult bytes = readRegularFile(joinPath(m_state.Path_Language, file));
+        const ReadResult bytes = readRegularFile(joinPath(m_state.languageDir, file));
         if (!bytes.ok)
             continue;
         QPixmap picture;
@@ -225,25 +225,27 @@ void TFSoftOptions::showSlotFlag(int k, const QString &name)
     I_L[k]->hide();
 }
 
-void TFSoftOptions::Btn_NextClick(QObject *button)
+void OptionsDialog::nextPage()
 {
-    if (button == Btn_Next) {
-        if (pageCount() >= Show_Page + 1)
-            ++Show_Page;
-    } else if (button == Btn_Prev) {
-        if (Show_Page - 1 >= 1)
-            --Show_Page;
-    }
-    Update_Lang_Page(Show_Page);
+    if (pageCount() >= shownPage + 1)
+        ++shownPage;
+    showLanguagePage(shownPage);
 }
 
-bool TFSoftOptions::eventFilter(QObject *o, QEvent *e)
+void OptionsDialog::previousPage()
+{
+    if (shownPage - 1 >= 1)
+        --shownPage;
+    showLanguagePage(shownPage);
+}
+
+bool OptionsDialog::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         for (int k = 0; k < SlotsPerPage; ++k) {
             if (o == I_L[k] || o == L_L[k]) {
-                LangClick(k + 1);
+                pickLanguage(k + 1);
                 return true;
             }
         }
@@ -251,65 +253,62 @@ bool TFSoftOptions::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-void TFSoftOptions::LangClick(int k)
+void OptionsDialog::pickLanguage(int k)
 {
-    const int index = SlotsPerPage * (Show_Page - 1) + k - 1;
-    if (k < 1 || k > SlotsPerPage || index < 0 || index >= SL_Languages.size())
+    const int index = SlotsPerPage * (shownPage - 1) + k - 1;
+    if (k < 1 || k > SlotsPerPage || index < 0 || index >= languageFiles.size())
         return;
-    const QString name = languageNameOf(SL_Languages.at(index));
+    const QString name = languageNameOf(languageFiles.at(index));
     const AppState &s = m_state;
-    if (!MessageBox::confirm(this, s.text(316) + Language_In_Use + s.text(317) + name + s.text(318)))
+    if (!MessageBox::confirm(this, s.text(Text::ChangeLanguageFrom) + languageInUse + s.text(Text::ChangeLanguageTo) + name + s.text(Text::ChangeLanguageEnd)))
         return;
-    Language_In_Use = name;
+    languageInUse = name;
     // The table follows the pick at once; the saved setting only on OK.
-    const QString previous = m_state.Language_Name;
-    m_state.Language_Name = name;
-    m_state.Load_Language();
-    m_state.Language_Name = previous;
+    m_state.loadLanguage(name);
     if (m_changeLanguage)
         m_changeLanguage();
     else
-        Set_Lang();
-    Update_Lang_Page(Show_Page);
+        retranslate();
+    showLanguagePage(shownPage);
 }
 
-void TFSoftOptions::Update_CheckBox()
+void OptionsDialog::updateCheckBoxes()
 {
     // A disabled CB_Update keeps its tick: OK stores it all the same.
     CB_Update->setEnabled(CB_En_Con->isChecked());
     Btn_Check_Update->setEnabled(CB_En_Con->isChecked() && CB_Update->isChecked());
 }
 
-void TFSoftOptions::Btn_OKClick()
+void OptionsDialog::submit()
 {
-    m_state.Language_Name = Language_In_Use;
-    m_state.Enable_Internet = CB_En_Con->isChecked();
-    m_state.Enable_Update = CB_Update->isChecked();
-    m_state.Enable_Jump_Field_Tables = CB_Soft_Set_Jump_Table->isChecked();
-    m_state.Double_Click_Auto_Size = CB_DoubleClick_Auto_Size->isChecked();
+    m_state.languageName = languageInUse;
+    m_state.internetEnabled = CB_En_Con->isChecked();
+    m_state.updateCheckEnabled = CB_Update->isChecked();
+    m_state.enterJumpsFields = CB_Soft_Set_Jump_Table->isChecked();
+    m_state.doubleClickAutoSize = CB_DoubleClick_Auto_Size->isChecked();
     // The main window switches Timer_Update and writes the settings file.
     accept();
 }
 
-void TFSoftOptions::Check_Version(QObject *context, std::function<void(bool)> done)
+void OptionsDialog::check(QObject *context, std::function<void(bool)> done)
 {
-    m_versionCheck->Check_Version(context, std::move(done));
+    m_versionCheck->check(context, std::move(done));
 }
 
-void TFSoftOptions::Btn_Check_UpdateClick()
+void OptionsDialog::checkForUpdate()
 {
     // One manual check at a time; further clicks wait for its answer.
     if (m_manualCheckRunning)
         return;
     m_manualCheckRunning = true;
-    Check_Version(this, [this](bool newer) {
+    check(this, [this](bool newer) {
         m_manualCheckRunning = false;
         if (newer) {
             LL_Check_Update->setTextFormat(Qt::RichText);
-            LL_Check_Update->setText(linkAnchor(downloadPageUrl(), m_state.text(314)));
+            LL_Check_Update->setText(linkAnchor(downloadPageUrl(), m_state.text(Text::OptionsNewVersionLink)));
         } else {
             LL_Check_Update->setTextFormat(Qt::PlainText);
-            LL_Check_Update->setText(m_state.text(315));
+            LL_Check_Update->setText(m_state.text(Text::NoUpdateAvailable));
         }
         LL_Check_Update->show();
     });

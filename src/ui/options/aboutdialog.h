@@ -11,14 +11,14 @@ namespace ru {
 class AppState;
 class PictureButton;
 
-class TFAbout : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFAbout(AppState &state, QWidget *parent = nullptr);
+    explicit AboutDialog(AppState &state, QWidget *parent = nullptr);
 
-    void FormShow();
+    void load();
     // Picture and web address: the maker's home page in the browser.
-    void Label4Click();
+    void openHomePage();
 
     QLabel *Image2;
     QLabel *Label1;

@@ -12,16 +12,16 @@ class AppState;
 class PictureButton;
 class TitlePanel;
 
-class TFNew_Project : public QDialog {
+class NewConfigurationDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFNew_Project(AppState &state, QWidget *parent = nullptr);
+    explicit NewConfigurationDialog(AppState &state, QWidget *parent = nullptr);
 
-    void Set_Lang();
-    void FormShow();
+    void retranslate();
+    void load();
     // Checks the name, creates the folders, activates the configuration and
     // accepts; on a refusal shows its error and stays open with the name.
-    void Btn_OKClick();
+    void submit();
 
     TitlePanel *P_Title;
     QLabel *L_SW_Code;

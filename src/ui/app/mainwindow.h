@@ -12,48 +12,47 @@ namespace ru {
 
 class AppState;
 class PictureButton;
-class TFNew_Project;
-class TFOpenConf;
-class TFAbout;
-class TFSoftOptions;
-class TFParGen;
-class TFBoot;
+class NewConfigurationDialog;
+class OpenConfigurationDialog;
+class AboutDialog;
+class OptionsDialog;
+class CommunicationDialog;
+class UpdateDialog;
 class ConfigImage;
-class TFDNetS_ModBusS_Set_Access;
+class AccessMapDialog;
 
-class TFVodedoruzFirmWare : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // Runs the start-up of the program state (FormCreate) in `baseDir`.
-    TFVodedoruzFirmWare(AppState &state, const QString &baseDir, QWidget *parent = nullptr);
-    ~TFVodedoruzFirmWare() override;
+    // Runs the start-up of the program state (createContents) in `baseDir`.
+    MainWindow(AppState &state, const QString &baseDir, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     AppState &state() { return m_state; }
 
-    void Set_Lang();
-    void Set_Files();
-    void Create_New_Project();
-    void Open_Project();
-    void Update_Device(int Type_Update);
+    void retranslate();
+    void newConfiguration();
+    void openConfiguration();
+    void updateDevice(int kind);
     // Writes the settings file; shows an error box when that fails.
-    bool Save_Setting();
+    bool saveSettings();
     // Starts a program and waits for it (see runProgramAndWait).
-    RunResult Start_Program(const QString &NomeSW, const QString &Parameter, bool tipo,
+    RunResult startProgram(const QString &program, const QString &arguments, bool hidden,
                             const RunOptions &options = {});
-    void Change_Language();
-    void Timer_UpdateTimer();
+    void retranslateAll();
+    void checkVersion();
     // Switches the version-check timer by the two internet flags.
     void updateTimerState();
-    void L_ZorvikClick();
+    void openHomePage();
 
     // The other windows, created after this one (see Program).
-    TFNew_Project *FNew_Project = nullptr;
-    TFOpenConf *FOpenConf = nullptr;
-    TFAbout *FAbout = nullptr;
-    TFSoftOptions *FSoftOptions = nullptr;
-    TFParGen *FParGen = nullptr;
-    TFBoot *FBoot = nullptr;
-    TFDNetS_ModBusS_Set_Access *FDNetS_ModBusS_Set_Access = nullptr;
+    NewConfigurationDialog *newConfigurationDialog = nullptr;
+    OpenConfigurationDialog *openConfigurationDialog = nullptr;
+    AboutDialog *aboutDialog = nullptr;
+    OptionsDialog *optionsDialog = nullptr;
+    CommunicationDialog *communicationDialog = nullptr;
+    UpdateDialog *updateDialog = nullptr;
+    AccessMapDialog *accessMapDialog = nullptr;
 
     // Controls, by their names.
     QLabel *L_SW_Code;
@@ -87,8 +86,8 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void Btn_Click(QObject *button);
-    void FormCreate(const QString &baseDir);
+    void buttonClicked(QObject *button);
+    void createContents(const QString &baseDir);
 
     AppState &m_state;
     // The compiled configuration image; made at the first update command.

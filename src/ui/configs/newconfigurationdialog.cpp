@@ -1,4 +1,4 @@
-#include "configs/tfnew_project.h"
+#include "configs/newconfigurationdialog.h"
 
 #include "app/appstate.h"
 #include "configs/configs.h"
@@ -11,7 +11,7 @@
 
 namespace ru {
 
-TFNew_Project::TFNew_Project(AppState &state, QWidget *parent)
+NewConfigurationDialog::NewConfigurationDialog(AppState &state, QWidget *parent)
     : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
 {
@@ -31,7 +31,7 @@ TFNew_Project::TFNew_Project(AppState &state, QWidget *parent)
     E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
     E_New_Proj->setGeometry(16, 94, 297, 21);
     // Enter in the edit box is the OK button, error boxes included.
-    connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
+    connect(E_New_Proj, &QLineEdit::returnPressed, this, &NewConfigurationDialog::submit);
 
     P_Button = new QWidget(this);
     P_Button->setObjectName(QStringLiteral("P_Button"));
@@ -42,34 +42,34 @@ TFNew_Project::TFNew_Project(AppState &state, QWidget *parent)
     Btn_Cancel = new PictureButton(Glyph::Cancel, 20, P_Button);
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     Btn_Cancel->setGeometry(203, 6, 110, 28);
-    connect(Btn_OK, &QAbstractButton::clicked, this, &TFNew_Project::Btn_OKClick);
+    connect(Btn_OK, &QAbstractButton::clicked, this, &NewConfigurationDialog::submit);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
-    setFittedText(L_SW_Code, m_state.Code_SW);
+    setFittedText(L_SW_Code, m_state.productCode);
     setFixedClientSize(this, 331, 162);
-    Set_Lang();
+    retranslate();
 }
 
-void TFNew_Project::Set_Lang()
+void NewConfigurationDialog::retranslate()
 {
-    setLiteralWindowTitle(this, m_state.text(100));
-    setFittedText(L_SW_Desc, m_state.text(101));
-    setFittedText(Label1, m_state.text(102));
-    Btn_OK->setText(m_state.text(103));
-    Btn_Cancel->setText(m_state.text(104));
-    E_New_Proj->setToolTip(m_state.text(108));
-    Btn_OK->setToolTip(m_state.text(109));
-    Btn_Cancel->setToolTip(m_state.text(110));
+    setLiteralWindowTitle(this, m_state.text(Text::NewConfigurationTitle));
+    setFittedText(L_SW_Desc, m_state.text(Text::NewConfigurationDescription));
+    setFittedText(Label1, m_state.text(Text::NewConfigurationName));
+    Btn_OK->setText(m_state.text(Text::NewConfigurationOk));
+    Btn_Cancel->setText(m_state.text(Text::NewConfigurationCancel));
+    E_New_Proj->setToolTip(m_state.text(Text::NewConfigurationNameHint));
+    Btn_OK->setToolTip(m_state.text(Text::NewConfigurationOkHint));
+    Btn_Cancel->setToolTip(m_state.text(Text::NewConfigurationCancelHint));
 }
 
-void TFNew_Project::showEvent(QShowEvent *e)
+void NewConfigurationDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
+        load();
 }
 
-void TFNew_Project::FormShow()
+void NewConfigurationDialog::load()
 {
     centreOnScreen(this);
     E_New_Proj->clear();
@@ -77,11 +77,11 @@ void TFNew_Project::FormShow()
         E_New_Proj->setFocus(Qt::OtherFocusReason);
 }
 
-void TFNew_Project::Btn_OKClick()
+void NewConfigurationDialog::submit()
 {
     // Taken exactly as typed: blanks are part of the name.
     const QString name = E_New_Proj->text();
-    const NewConfiguration r = createConfiguration(m_state.Path_Projects, name);
+    const NewConfiguration r = createConfiguration(m_state.projectsDir, name);
     if (!r.ok()) {
         // The table's text, and for a refusal of the file system its reason.
         QString text = m_state.text(r.message);
