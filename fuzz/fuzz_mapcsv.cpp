@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const ru::StringTable lang = [] {
         ru::StringTable t;
-        t.Init_Lang_List();
+        t.reset();
         return t;
     }();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));

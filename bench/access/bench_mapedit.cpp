@@ -1,19 +1,30 @@
-// Working on full access maps: importing a CSV of 455 + 455 rows and
-// keeping the byte picture up to date after one cell edit.
+// Working on full access maps: pasting a whole list from the clipboard,
+// undoing it, importing a CSV of 455 + 455 rows, and keeping the byte
+// picture up to date after one cell edit.
+#include "access/accessmapdialog.h"
+#include "access/bytestrip.h"
 #include "access/byteusage.h"
+#include "access/columngrid.h"
+#include "access/gridblock.h"
 #include "access/mapcsv.h"
+#include "access/mapediting.h"
+#include "app/appstate.h"
 #include "benchutil.h"
+#include "kit/messagebox.h"
 #include "lang/stringtable.h"
+#include "testutil.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTemporaryDir>
 
 using namespace ru;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
+    MessageBox::setTestMode(true);
     StringTable lang;
-    lang.Init_Lang_List();
+    lang.reset();
     AccessMap full;
     for (int i = 0; i < kAccessListLines; ++i) {
         full.in.append({QString::number(i), QString::number(i % 455 + 1), "0",
@@ -73,6 +84,62 @@ int main(int argc, char **argv)
             std::abort();
     });
     ok &= bench::report("byte picture after line 1's Address (model)", end, 2000);
+
+    // The editor on full lists, painted.
+    QTemporaryDir dir;
+    AppState state;
+    state.projectDir = dir.path();
+    state.setFiles();
+    test::writeFile(state.parGenFile, "<Par_Gen><DN_NB_IN>455</DN_NB_IN><DN_NB_OUT>455</DN_NB_OUT></Par_Gen>");
+    AccessMapDialog w(state);
+    w.show();
+    AccessMapEditing *editing = w.editing;
+    CellBlock block;
+    for (const AccessRow &r : full.in)
+        block.append({r.Address, r.Add_DeviceNet_Hi, r.Add_DeviceNet_Lo, r.Mnemonic});
+    const QString tsv = blockToTsv(block);
+    const auto emptyEditor = [&] {
+        writeSdo(state.accessFile, {});
+        w.load();
+        w.sga->setCurrentCell(1, 1);
+        app.processEvents();
+    };
+    const double paste = bench::medianMicros(runs, emptyEditor, [&] {
+        editing->pasteText(w.sga, tsv);
+        app.processEvents();
+    });
+    ok &= bench::report("paste 455 lines into an empty list (incl. paint)", paste, 30000);
+
+    const double undo = bench::medianMicros(runs, [&] {
+        emptyEditor();
+        editing->pasteText(w.sga, tsv);
+        app.processEvents();
+    }, [&] {
+        editing->undo();
+        app.processEvents();
+    });
+    ok &= bench::report("undo of a full-list paste (incl. paint)", undo, 30000);
+
+    const QString csvPath = dir.filePath(QStringLiteral("map.csv"));
+    test::writeFile(csvPath, csv);
+    const double importGui = bench::medianMicros(runs, emptyEditor, [&] {
+        editing->importCsv(MapLists::Both, csvPath);
+        app.processEvents();
+    });
+    ok &= bench::report("import 455+455 rows in the editor (incl. paint)", importGui, 30000);
+
+    // One typed cell on full lists: the step, the picture and its notes,
+    // then the paint.
+    writeSdo(state.accessFile, full);
+    w.load();
+    app.processEvents();
+    int n = 0;
+    const double typed = bench::medianMicros(runs * 5, [] {}, [&] {
+        ++n;
+        w.sgb->model()->setData(w.sgb->model()->index(n % 455, 2), QString::number(n % 456));
+        app.processEvents();
+    });
+    ok &= bench::report("byte picture after one typed cell (incl. paint)", typed, 2000);
 
     return ok ? 0 : 1;
 }

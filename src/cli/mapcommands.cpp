@@ -116,7 +116,7 @@ int importMap(const QString &dirArg, const QString &file)
         return Fault;
     const QString parGen = joinPath(dir, QStringLiteral("ParGen.xml"));
     StringTable lang;
-    lang.Init_Lang_List();
+    lang.reset();
     const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, "DN_NB_IN"),
                                         byteCountFromParGen(parGen, "DN_NB_OUT"), lang);
     if (!csv.ok) {

@@ -70,7 +70,7 @@ QList<QStringList> texts(const GridLines &g)
 class TestAccessCsv : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { m_lang.Init_Lang_List(); }
+    void initTestCase() { m_lang.reset(); }
 
     void roundTrip_data();
     void roundTrip();

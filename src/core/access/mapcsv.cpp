@@ -2,6 +2,7 @@
 
 #include "io/readfile.h"
 #include "lang/stringtable.h"
+#include "lang/texts.h"
 #include "text/inttext.h"
 #include "xml/xmldoc.h" // the character rule of XML 1.0
 
@@ -16,28 +17,9 @@ namespace {
 const char16_t *const kColumns[5] = {u"List", u"Address", u"DeviceNet High", u"DeviceNet Low", u"Mnemonic"};
 constexpr int kColumnCount = 5;
 
-// String-table texts of the import's faults.
-enum ImportText {
-    kHeaderMissing = 1355,
-    kColumnCountWrong = 1356,
-    kQuoteNotClosed = 1357,
-    kTextAfterQuote = 1358,
-    kListUnknown = 1359,
-    kAddressBlank = 1360,
-    kAddressRange = 1361,
-    kHighRange = 1362,
-    kLowRange = 1363,
-    kCharacter = 1364,
-    kListFull = 1365,
-    kNotUtf8 = 1366,
-    kOtherList = 1367,
-    kMoreFaults = 1368,
-};
 // A sequence cut short by the end of the text is a fault too.
 constexpr QStringConverter::Flags kDecoding = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
-// Column headers of the grids, Address to Mnemonic, as the user knows them.
-constexpr int kReadHeaders = 1311;
 
 bool needsQuotes(const QString &text)
 {
@@ -82,7 +64,7 @@ void appendRows(QString &out, const QChar sep, const char16_t *list, const QList
 struct Record {
     int line = 0;
     QStringList fields;
-    int fault = 0; // kQuoteNotClosed or kTextAfterQuote
+    int fault = 0; // Text::CsvQuoteNotClosed or Text::CsvTextAfterQuote
 };
 
 class RecordReader {
@@ -103,13 +85,13 @@ public:
             QString field;
             if (m_i < m_s.size() && m_s[m_i] == u'"') {
                 if (!readQuoted(field)) {
-                    r.fault = kQuoteNotClosed;
+                    r.fault = Text::CsvQuoteNotClosed;
                     r.fields.append(field);
                     return true;
                 }
                 // Only a separator or the end of the line may follow.
                 if (m_i < m_s.size() && !endsField(m_s[m_i])) {
-                    r.fault = kTextAfterQuote;
+                    r.fault = Text::CsvTextAfterQuote;
                     while (m_i < m_s.size() && !endsField(m_s[m_i]))
                         ++m_i;
                 }
@@ -225,7 +207,7 @@ public:
             m_result.ok = true;
             m_result.map = std::move(map);
         } else if (m_result.faultCount > kMaxCsvFaultsListed) {
-            m_result.faults.append(m_lang.text(kMoreFaults).arg(m_result.faultCount - kMaxCsvFaultsListed));
+            m_result.faults.append(m_lang.text(Text::CsvMoreFaults).arg(m_result.faultCount - kMaxCsvFaultsListed));
         }
         return std::move(m_result);
     }
@@ -241,12 +223,12 @@ QStringList rowFaults(const AccessRow &row, int bound, const StringTable &lang)
 {
     QStringList reasons;
     if (isBlankText(row.Address)) {
-        reasons << lang.text(kAddressBlank);
+        reasons << lang.text(Text::CsvAddressBlank);
     } else if (const qint32 a = intTextOr(row.Address, -1); a < 0 || a > 65535) {
-        reasons << lang.text(kAddressRange).arg(row.Address);
+        reasons << lang.text(Text::CsvAddressRange).arg(row.Address);
     }
-    const std::pair<const QString *, int> bytes[] = {{&row.Add_DeviceNet_Hi, kHighRange},
-                                                     {&row.Add_DeviceNet_Lo, kLowRange}};
+    const std::pair<const QString *, int> bytes[] = {{&row.Add_DeviceNet_Hi, Text::CsvHighRange},
+                                                     {&row.Add_DeviceNet_Lo, Text::CsvLowRange}};
     for (const auto &[text, message] : bytes) {
         const qint32 v = intTextOr(*text, -1);
         if (v < 0 || v > bound)
@@ -256,7 +238,7 @@ QStringList rowFaults(const AccessRow &row, int bound, const StringTable &lang)
     for (int c = 0; c < 4; ++c) {
         const qsizetype at = firstNonXmlChar(*cells[c]);
         if (at >= 0)
-            reasons << lang.text(kCharacter).arg(lang.text(kReadHeaders + c)).arg(cells[c]->at(at).unicode());
+            reasons << lang.text(Text::CsvCharacter).arg(lang.text(Text::ReadAddressHeader + c)).arg(cells[c]->at(at).unicode());
     }
     return reasons;
 }
@@ -321,15 +303,15 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
     if (decoder.hasError()) {
         const QList<int> lines = linesNotUtf8(body);
         for (int line : lines)
-            faults.add(line, lang.text(kNotUtf8));
+            faults.add(line, lang.text(Text::CsvNotUtf8));
         if (lines.isEmpty()) // cannot be: every line was tried
-            faults.add(1, lang.text(kNotUtf8));
+            faults.add(1, lang.text(Text::CsvNotUtf8));
         return faults.finish({});
     }
 
     const QChar sep = headerSeparator(text);
     if (sep.isNull()) {
-        faults.add(1, lang.text(kHeaderMissing).arg(mapCsvHeader()));
+        faults.add(1, lang.text(Text::CsvHeaderMissing).arg(mapCsvHeader()));
         return faults.finish({});
     }
 
@@ -338,8 +320,8 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
     Record r;
     reader.next(r); // the header
     while (reader.next(r)) {
-        if (r.fault == kQuoteNotClosed) {
-            faults.add(r.line, lang.text(kQuoteNotClosed));
+        if (r.fault == Text::CsvQuoteNotClosed) {
+            faults.add(r.line, lang.text(Text::CsvQuoteNotClosed));
             break;
         }
         if (r.fault == 0 && allEmpty(r.fields))
@@ -349,24 +331,24 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
             continue;
         }
         if (r.fields.size() != kColumnCount) {
-            faults.add(r.line, lang.text(kColumnCountWrong).arg(r.fields.size()));
+            faults.add(r.line, lang.text(Text::CsvColumnCount).arg(r.fields.size()));
             continue;
         }
         const QString list = trimBlanks(r.fields[0]).toUpper();
         const bool isIn = list == u"IN";
         if (!isIn && list != u"OUT") {
-            faults.add(r.line, lang.text(kListUnknown).arg(r.fields[0]));
+            faults.add(r.line, lang.text(Text::CsvListUnknown).arg(r.fields[0]));
             continue;
         }
         if ((isIn && lists == MapLists::Write) || (!isIn && lists == MapLists::Read)) {
-            faults.add(r.line, lang.text(kOtherList).arg(list));
+            faults.add(r.line, lang.text(Text::CsvOtherList).arg(list));
             continue;
         }
         QList<AccessRow> &rows = isIn ? map.in : map.out;
         const AccessRow row{r.fields[1], r.fields[2], r.fields[3], r.fields[4]};
         QStringList reasons;
         if (rows.size() >= kAccessListLines)
-            reasons << lang.text(kListFull).arg(list).arg(kAccessListLines);
+            reasons << lang.text(Text::CsvListFull).arg(list).arg(kAccessListLines);
         reasons << rowFaults(row, isIn ? byteIn : byteOut, lang);
         if (!reasons.isEmpty())
             faults.add(r.line, reasons.join(QStringLiteral("; ")));
