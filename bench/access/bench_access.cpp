@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     const double read = bench::medianMicros(runs, [] {}, [&] { readSdo(state.accessFile); });
     bench::report("  of which reading sdo.xml", read, 50000);
 
-    ColumnGrid *g = w.sga;
+    ColumnGrid *g = test::child<ColumnGrid>(&w, "sga");
     const double del = bench::medianMicros(runs, [&] { w.load(); app.processEvents(); }, [&] {
         deleteRow(1, g);
         app.processEvents();

@@ -39,8 +39,9 @@ struct SmallGrid {
                 }
             }
         });
-        grid.OnKeyPress = [this](QChar &k) { enterKeyInGrid(state, &grid, k); };
-        grid.OnDblClickCell = [this](int r, int c) { autoSizeGridColumn(state, &grid, r, c); };
+        QObject::connect(&grid, &ColumnGrid::keyTyped, [this](QChar &k) { enterKeyInGrid(state, &grid, k); });
+        QObject::connect(&grid, &ColumnGrid::cellDoubleClicked,
+                         [this](int r, int c) { autoSizeGridColumn(state, &grid, r, c); });
         grid.resize(400, 200);
     }
     QStringList line(int r) const { return grid.lines().dataTexts(r); }
@@ -238,7 +239,7 @@ struct Fixture {
         QDir().mkpath(dir.filePath("PROJECTS/P1/bin"));
         program = std::make_unique<Program>(dir.path());
         program->state.activateProject("P1");
-        w = program->mainWindow->accessMapDialog;
+        w = test::child<AccessMapDialog>(program->mainWindow, "FDNetS_ModBusS_Set_Access");
     }
     AppState &state() { return program->state; }
     // Opens the editor on the stored files as the active window, so that
@@ -251,7 +252,7 @@ struct Fixture {
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             return false;
-        w->sga->setFocus();
+        test::child<ColumnGrid>(w, "sga")->setFocus();
         return true;
     }
 };
@@ -294,19 +295,19 @@ void TestAccessEditor::layoutAndTexts()
     QCOMPARE(w->parentWidget(), f.program->mainWindow.get());
     QCOMPARE(w->size(), QSize(798, 337));
     QCOMPARE(w->windowTitle(), QStringLiteral("Set Modbus Registers Access"));
-    QCOMPARE(w->L_SW_Code->text(), QStringLiteral("RU40517"));
-    QCOMPARE(w->L_SW_Desc->text(), QStringLiteral("Set Modbus Registers Access"));
-    QCOMPARE(w->P_Title->geometry(), QRect(0, 0, 798, 69));
-    QCOMPARE(w->P_Button->geometry(), QRect(0, 297, 798, 40));
-    QCOMPARE(w->Btn_OK->geometry(), QRect(16, 6, 110, 28));
-    QCOMPARE(w->Btn_PasteRow->geometry(), QRect(606, 6, 110, 28));
-    QCOMPARE(w->Btn_DelRow->text(), QStringLiteral("Delete Row"));
-    QCOMPARE(w->Btn_DelRow->toolTip(), QStringLiteral("Delete the selected Row in the table"));
-    QCOMPARE(w->Btn_PasteRow->toolTip(), QStringLiteral("Paste the Copied Fields in the Selected Row"));
-    QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("Modbus Write --> DeviceNet OUT"));
+    QCOMPARE(test::child<QLabel>(w, "L_SW_Code")->text(), QStringLiteral("RU40517"));
+    QCOMPARE(test::child<QLabel>(w, "L_SW_Desc")->text(), QStringLiteral("Set Modbus Registers Access"));
+    QCOMPARE(test::child<TitlePanel>(w, "P_Title")->geometry(), QRect(0, 0, 798, 69));
+    QCOMPARE(test::child<QWidget>(w, "P_Button")->geometry(), QRect(0, 297, 798, 40));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_OK")->geometry(), QRect(16, 6, 110, 28));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_PasteRow")->geometry(), QRect(606, 6, 110, 28));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_DelRow")->text(), QStringLiteral("Delete Row"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_DelRow")->toolTip(), QStringLiteral("Delete the selected Row in the table"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_PasteRow")->toolTip(), QStringLiteral("Paste the Copied Fields in the Selected Row"));
+    QCOMPARE(test::child<QTabWidget>(w, "PageControl1")->tabText(1), QStringLiteral("Modbus Write --> DeviceNet OUT"));
     QCOMPARE(w->palette().color(QPalette::Window), kBackground);
 
-    for (ColumnGrid *g : {w->sga, w->sgb}) {
+    for (ColumnGrid *g : {test::child<ColumnGrid>(w, "sga"), test::child<ColumnGrid>(w, "sgb")}) {
         QCOMPARE(g->rowCount(), 456);
         QCOMPARE(g->model()->rowCount(), 455);
         QCOMPARE(g->columnCount(), 5);
@@ -325,11 +326,11 @@ void TestAccessEditor::layoutAndTexts()
         QVERIFY(g->model()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isNull());
         QVERIFY(g->model()->index(0, 1).data(Qt::ToolTipRole).isNull());
     }
-    QCOMPARE(w->sga->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Address Register"));
-    QCOMPARE(w->sgb->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("N"));
-    QCOMPARE(w->sga->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+    QCOMPARE(test::child<ColumnGrid>(w, "sga")->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Address Register"));
+    QCOMPARE(test::child<ColumnGrid>(w, "sgb")->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("N"));
+    QCOMPARE(test::child<ColumnGrid>(w, "sga")->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
              QStringLiteral("Insert the address of Register Modbus where read information"));
-    QCOMPARE(w->sgb->model()->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(),
+    QCOMPARE(test::child<ColumnGrid>(w, "sgb")->model()->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(),
              QStringLiteral("Insert a description of Register"));
     QCOMPARE(w->writeHints.size(), 4);
 
@@ -338,11 +339,10 @@ void TestAccessEditor::layoutAndTexts()
                             "STR1304 = Cancella riga\nSTR1316 = Indirizzo\nSTR1330 = Scrivi qui\n"));
     f.state().languageName = "Italiano";
     f.state().languageName = f.state().loadLanguage(f.state().languageName);
-    f.program->mainWindow->retranslateAll();
-    QCOMPARE(w->Btn_DelRow->text(), QStringLiteral("Cancella riga"));
-    QCOMPARE(w->sgb->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Indirizzo"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_DelRow")->text(), QStringLiteral("Cancella riga"));
+    QCOMPARE(test::child<ColumnGrid>(w, "sgb")->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Indirizzo"));
     QCOMPARE(w->writeHints.size(), 4);
-    QCOMPARE(w->sgb->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Scrivi qui"));
+    QCOMPARE(test::child<ColumnGrid>(w, "sgb")->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Scrivi qui"));
 }
 
 void TestAccessEditor::opening_data()
@@ -370,9 +370,9 @@ void TestAccessEditor::opening()
 
     // Leftovers of an earlier, cancelled opening must not show.
     auto *w = f.w;
-    w->PageControl1->setCurrentIndex(1);
-    w->sga->setCell(3, 1, "stale");
-    w->sgb->setCell(455, 4, "stale");
+    test::child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    test::child<ColumnGrid>(w, "sga")->setCell(3, 1, "stale");
+    test::child<ColumnGrid>(w, "sgb")->setCell(455, 4, "stale");
     w->copiedFromRead = w->copiedFromWrite = true;
 
     QVERIFY(w->load());
@@ -380,13 +380,13 @@ void TestAccessEditor::opening()
     QCOMPARE(w->bytesIn, byteIn);
     QCOMPARE(w->bytesOut, byteOut);
     QVERIFY(!w->copiedFromRead && !w->copiedFromWrite);
-    QCOMPARE(w->shownGrid(), w->sga);
-    QCOMPARE(AccessMapDialog::gridRows(w->sga).first(3),
+    QCOMPARE(w->shownGrid(), test::child<ColumnGrid>(w, "sga"));
+    QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sga")).first(3),
              (QList<AccessRow>{stored.in[0], stored.in[1], AccessRow{}}));
-    QCOMPARE(AccessMapDialog::gridRows(w->sgb).first(1), stored.out);
-    QVERIFY(w->sgb->cell(455, 4).isEmpty());
-    QCOMPARE(w->sgb->cell(455, 0), QStringLiteral("455"));
-    QCOMPARE(w->sga->cell(1, 0), QStringLiteral("1"));
+    QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), stored.out);
+    QVERIFY(test::child<ColumnGrid>(w, "sgb")->cell(455, 4).isEmpty());
+    QCOMPARE(test::child<ColumnGrid>(w, "sgb")->cell(455, 0), QStringLiteral("455"));
+    QCOMPARE(test::child<ColumnGrid>(w, "sga")->cell(1, 0), QStringLiteral("1"));
 }
 
 void TestAccessEditor::damagedFileDoesNotOpen_data()
@@ -445,16 +445,16 @@ void TestAccessEditor::refusedSaveKeepsEdits()
     auto *w = f.w;
     QVERIFY(w->load());
     w->show();
-    type(w->sga, 1, 1, "7");
-    type(w->sga, 1, 2, "0");
-    type(w->sga, 1, 3, "0");
-    type(w->sga, 1, 4, "kept");
-    type(w->sga, 2, 1, "8");
-    type(w->sga, 2, 2, "1");
-    type(w->sga, 2, 3, "2");
-    type(w->sga, 2, 4, mnemonic);
-    const QString before = dump(w->sga);
-    w->Btn_OK->click();
+    type(test::child<ColumnGrid>(w, "sga"), 1, 1, "7");
+    type(test::child<ColumnGrid>(w, "sga"), 1, 2, "0");
+    type(test::child<ColumnGrid>(w, "sga"), 1, 3, "0");
+    type(test::child<ColumnGrid>(w, "sga"), 1, 4, "kept");
+    type(test::child<ColumnGrid>(w, "sga"), 2, 1, "8");
+    type(test::child<ColumnGrid>(w, "sga"), 2, 2, "1");
+    type(test::child<ColumnGrid>(w, "sga"), 2, 3, "2");
+    type(test::child<ColumnGrid>(w, "sga"), 2, 4, mnemonic);
+    const QString before = dump(test::child<ColumnGrid>(w, "sga"));
+    test::child<PictureButton>(w, "Btn_OK")->click();
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY2(MessageBox::shown().first().text.startsWith(message), qPrintable(MessageBox::shown().first().text));
     if (folderInTheWay)
@@ -463,7 +463,7 @@ void TestAccessEditor::refusedSaveKeepsEdits()
         QCOMPARE(test::readFile(target), stored);
     QVERIFY(w->isVisible());
     QCOMPARE(w->result(), int(QDialog::Rejected));
-    QCOMPARE(dump(w->sga), before);
+    QCOMPARE(dump(test::child<ColumnGrid>(w, "sga")), before);
     w->reject();
 }
 
@@ -474,14 +474,14 @@ void TestAccessEditor::blankAddressEndsTheList()
     QVERIFY(w->load());
     w->show();
     for (int line : {1, 2, 4}) {
-        type(w->sga, line, 1, QString::number(line));
-        type(w->sga, line, 2, "0");
-        type(w->sga, line, 3, "0");
+        type(test::child<ColumnGrid>(w, "sga"), line, 1, QString::number(line));
+        type(test::child<ColumnGrid>(w, "sga"), line, 2, "0");
+        type(test::child<ColumnGrid>(w, "sga"), line, 3, "0");
     }
-    type(w->sga, 3, 2, "not checked");
-    type(w->sga, 3, 1, " ");
+    type(test::child<ColumnGrid>(w, "sga"), 3, 2, "not checked");
+    type(test::child<ColumnGrid>(w, "sga"), 3, 1, " ");
     MessageBox::setNextAnswer(true); // save without lines 3 and 4
-    w->Btn_OK->click();
+    test::child<PictureButton>(w, "Btn_OK")->click();
     QCOMPARE(MessageBox::shownTexts(),
              QStringList{"Row 3 of [DeviceNet IN --> Modbus Read] has no Address Register: the list ends there and 2 "
                          "row(s) in use from there on will not be saved. Do you want to save anyway?"});
@@ -491,7 +491,7 @@ void TestAccessEditor::blankAddressEndsTheList()
     QCOMPARE(back.map.in.size(), 2);
     QVERIFY(back.map.out.isEmpty());
     QVERIFY(w->load());
-    QVERIFY(w->sga->cell(4, 1).isEmpty());
+    QVERIFY(test::child<ColumnGrid>(w, "sga")->cell(4, 1).isEmpty());
 }
 
 // A click on the cell that is already current, then typing at once: every key
@@ -515,7 +515,7 @@ void TestAccessEditor::typingReachesTheCell()
     Fixture f;
     QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
     QVERIFY(f.openActive());
-    ColumnGrid *a = f.w->sga;
+    ColumnGrid *a = test::child<ColumnGrid>(f.w, "sga");
     QCOMPARE(a->currentLine(), 1);
     QCOMPARE(a->currentColumn(), 1);
     QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, cellCentre(a, 1, 1));
@@ -531,7 +531,7 @@ void TestAccessEditor::typingReachesTheCell()
     QTest::qWait(pastDoubleClick()); // nothing pending may change it later
     QCOMPARE(a->cell(1, 1), keys);
     QCOMPARE(a->cell(1, 4), QStringLiteral("old"));
-    f.w->Btn_OK->click();
+    test::child<PictureButton>(f.w, "Btn_OK")->click();
     QVERIFY(!f.w->isVisible());
     const SdoLoad saved = readSdo(f.state().accessFile);
     QVERIFY(saved.ok);
@@ -544,7 +544,7 @@ void TestAccessEditor::escapeInCellEditorRevertsTheCell()
     QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
     const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
-    ColumnGrid *a = f.w->sga;
+    ColumnGrid *a = test::child<ColumnGrid>(f.w, "sga");
     a->setCurrentCell(1, 4);
     pressKey(Qt::Key_F2);
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -599,29 +599,29 @@ void TestAccessEditor::leavingAsksBeforeDiscarding()
     QVERIFY(f.openActive());
     auto *w = f.w;
     if (change == "back") {
-        type(w->sga, 1, 1, "8");
-        type(w->sga, 1, 1, "7");
+        type(test::child<ColumnGrid>(w, "sga"), 1, 1, "8");
+        type(test::child<ColumnGrid>(w, "sga"), 1, 1, "7");
     } else if (change == "read") {
-        type(w->sga, 2, 4, "new");
+        type(test::child<ColumnGrid>(w, "sga"), 2, 4, "new");
     } else if (change == "write") {
-        type(w->sgb, 1, 4, "new");
+        type(test::child<ColumnGrid>(w, "sgb"), 1, 4, "new");
     } else if (change == "insert") {
-        w->sga->setCurrentCell(1, 1);
-        w->Btn_InsRow->click();
+        test::child<ColumnGrid>(w, "sga")->setCurrentCell(1, 1);
+        test::child<PictureButton>(w, "Btn_InsRow")->click();
     } else if (change == "open editor") {
-        w->sga->setCurrentCell(1, 4);
+        test::child<ColumnGrid>(w, "sga")->setCurrentCell(1, 4);
         pressKey(Qt::Key_F2);
         QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
         typeKeys("x");
     }
-    const QString before = dump(w->sga) + dump(w->sgb);
+    const QString before = dump(test::child<ColumnGrid>(w, "sga")) + dump(test::child<ColumnGrid>(w, "sgb"));
     MessageBox::clearShown();
     MessageBox::setNextAnswer(answer);
     if (way == "Esc") {
-        w->sga->setFocus();
+        test::child<ColumnGrid>(w, "sga")->setFocus();
         pressKey(Qt::Key_Escape);
     } else if (way == "Cancel") {
-        QTest::mouseClick(w->Btn_Cancel, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(w, "Btn_Cancel"), Qt::LeftButton);
     } else {
         w->close();
     }
@@ -631,9 +631,9 @@ void TestAccessEditor::leavingAsksBeforeDiscarding()
     QCOMPARE(test::readFile(f.state().accessFile), stored);
     if (!closed) {
         if (change != "open editor")
-            QCOMPARE(dump(w->sga) + dump(w->sgb), before);
+            QCOMPARE(dump(test::child<ColumnGrid>(w, "sga")) + dump(test::child<ColumnGrid>(w, "sgb")), before);
         else
-            QCOMPARE(w->sga->cell(1, 4), QStringLiteral("x")); // the editor opens with its text selected
+            QCOMPARE(test::child<ColumnGrid>(w, "sga")->cell(1, 4), QStringLiteral("x")); // the editor opens with its text selected
         MessageBox::setNextAnswer(true);
         w->reject();
         QVERIFY(!w->isVisible());
@@ -666,7 +666,7 @@ void TestAccessEditor::okAsksBeforeDroppingLines()
     const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
     auto *w = f.w;
-    ColumnGrid *g = list == 0 ? w->sga : w->sgb;
+    ColumnGrid *g = list == 0 ? test::child<ColumnGrid>(w, "sga") : test::child<ColumnGrid>(w, "sgb");
     const QList<AccessRow> lines{{"1", faultAbove ? "999" : "0", "0", "kept"},
                                  {"2", "0", "0", ""},
                                  {" ", "0", "", "gap"}, // blank Address, in use
@@ -680,10 +680,10 @@ void TestAccessEditor::okAsksBeforeDroppingLines()
         type(g, i + 1, 4, lines[i].Mnemonic);
     }
     // The other page is shown and another cell is current.
-    w->PageControl1->setCurrentIndex(1 - list);
+    test::child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1 - list);
     g->setCurrentCell(1, 4);
     MessageBox::setNextAnswers(answers);
-    w->Btn_OK->click();
+    test::child<PictureButton>(w, "Btn_OK")->click();
 
     const QString listName = list == 0 ? "DeviceNet IN --> Modbus Read" : "Modbus Write --> DeviceNet OUT";
     QStringList expected{"Row 3 of [" + listName + "] has no Address Register: the list ends there and 3 row(s) in use "
@@ -704,7 +704,7 @@ void TestAccessEditor::okAsksBeforeDroppingLines()
     QCOMPARE(test::readFile(f.state().accessFile), stored);
     QCOMPARE(AccessMapDialog::gridRows(g).first(lines.size()), lines);
     if (!answers.first()) {
-        QCOMPARE(w->PageControl1->currentIndex(), list);
+        QCOMPARE(test::child<QTabWidget>(w, "PageControl1")->currentIndex(), list);
         QCOMPARE(w->shownGrid(), g);
         QCOMPARE(g->currentLine(), 3);
         QCOMPARE(g->currentColumn(), 1);
@@ -739,14 +739,14 @@ void TestAccessEditor::insertAsksBeforeLosingTheLastLine()
     Fixture f;
     QVERIFY(f.openActive());
     auto *w = f.w;
-    ColumnGrid *a = w->sga;
+    ColumnGrid *a = test::child<ColumnGrid>(w, "sga");
     for (int n = 1; n < 455; ++n)
         type(a, n, 1, QString::number(n));
     type(a, 455, 4, last);
     const QString before = dump(a);
     a->setCurrentCell(at, 2);
     MessageBox::setNextAnswer(answer);
-    w->Btn_InsRow->click();
+    test::child<PictureButton>(w, "Btn_InsRow")->click();
     const QStringList question{"Last Row Already used. Do you want to insert a Row and lose its values?"};
     QCOMPARE(MessageBox::shownTexts(), asked ? question : QStringList());
     if (!inserted) {
@@ -783,14 +783,14 @@ void TestAccessEditor::road()
             if (w->isVisible()) // whatever failed, do not leave the loop hanging
                 w->reject();
         });
-        QTest::mouseClick(main->Btn_Set_Access, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(main, "Btn_Set_Access"), Qt::LeftButton);
         results.append(w->result());
     };
 
     run([&] {
         QVERIFY(w->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), w);
-        ColumnGrid *a = w->sga;
+        ColumnGrid *a = test::child<ColumnGrid>(w, "sga");
         // Line 1 and 2 of the read list.
         type(a, 1, 1, "100");
         type(a, 1, 2, "1");
@@ -801,7 +801,7 @@ void TestAccessEditor::road()
         type(a, 2, 3, "8");
         // Insert before line 2, fill it; line 2 moves to 3.
         a->setCurrentCell(2, 3);
-        w->Btn_InsRow->click();
+        test::child<PictureButton>(w, "Btn_InsRow")->click();
         QCOMPARE(a->cell(3, 1), QStringLiteral("$10"));
         QVERIFY(a->cell(2, 1).isEmpty());
         type(a, 2, 1, "101");
@@ -809,15 +809,15 @@ void TestAccessEditor::road()
         type(a, 2, 3, "9"); // over bytesIn
         // Copy line 1 to line 4.
         a->setCurrentCell(1, 2);
-        w->Btn_CopyRow->click();
+        test::child<PictureButton>(w, "Btn_CopyRow")->click();
         a->setCurrentCell(4, 1);
-        w->Btn_PasteRow->click();
+        test::child<PictureButton>(w, "Btn_PasteRow")->click();
         QCOMPARE(a->lines().dataTexts(4), a->lines().dataTexts(1));
         // The copy belongs to the read grid: the write grid refuses it.
-        w->PageControl1->setCurrentIndex(1);
-        ColumnGrid *b = w->sgb;
+        test::child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        ColumnGrid *b = test::child<ColumnGrid>(w, "sgb");
         b->setCurrentCell(1, 1);
-        w->Btn_PasteRow->click();
+        test::child<PictureButton>(w, "Btn_PasteRow")->click();
         QCOMPARE(MessageBox::shownTexts().last(), QStringLiteral("Error!!! Copy a valid row before Paste it"));
         type(b, 1, 1, "200");
         type(b, 1, 2, "4");
@@ -826,19 +826,19 @@ void TestAccessEditor::road()
         type(b, 2, 1, "201");
         b->setCurrentCell(2, 1);
         MessageBox::setNextAnswers({false, true});
-        w->Btn_DelRow->click(); // answered No
+        test::child<PictureButton>(w, "Btn_DelRow")->click(); // answered No
         QCOMPARE(b->cell(2, 1), QStringLiteral("201"));
-        w->Btn_DelRow->click(); // Yes
+        test::child<PictureButton>(w, "Btn_DelRow")->click(); // Yes
         QCOMPARE(MessageBox::shownTexts().last(), QStringLiteral("Are you sure to delete the Row number 2"));
         QVERIFY(b->cell(2, 1).isEmpty());
         // The check stops at the read list's fault; fixed, OK saves.
         MessageBox::clearShown();
-        w->Btn_OK->click();
+        test::child<PictureButton>(w, "Btn_OK")->click();
         QCOMPARE(MessageBox::shownTexts(),
                  QStringList{"Error row 2!! [DeviceNet IN --> Serial Read] Address DeviceNet Low must be between 0 and 8"});
         QVERIFY(w->isVisible());
         type(a, 2, 3, "8");
-        w->Btn_OK->click();
+        test::child<PictureButton>(w, "Btn_OK")->click();
         QVERIFY(!w->isVisible());
     });
     QCOMPARE(results.last(), int(QDialog::Accepted));
@@ -853,13 +853,13 @@ void TestAccessEditor::road()
     MessageBox::clearShown();
     const QByteArray file = test::readFile(f.state().accessFile);
     run([&] {
-        QCOMPARE(AccessMapDialog::gridRows(w->sga).first(5), expected.in + QList<AccessRow>{AccessRow{}});
-        QCOMPARE(AccessMapDialog::gridRows(w->sgb).first(1), expected.out);
-        w->sga->setCurrentCell(6, 1);
-        w->Btn_PasteRow->click();
+        QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sga")).first(5), expected.in + QList<AccessRow>{AccessRow{}});
+        QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), expected.out);
+        test::child<ColumnGrid>(w, "sga")->setCurrentCell(6, 1);
+        test::child<PictureButton>(w, "Btn_PasteRow")->click();
         QCOMPARE(MessageBox::shownTexts(), QStringList{"Error!!! Copy a valid row before Paste it"});
-        type(w->sga, 1, 4, "changed");
-        w->Btn_Cancel->click();
+        type(test::child<ColumnGrid>(w, "sga"), 1, 4, "changed");
+        test::child<PictureButton>(w, "Btn_Cancel")->click();
     });
     QCOMPARE(results.last(), int(QDialog::Rejected));
     QCOMPARE(test::readFile(f.state().accessFile), file);

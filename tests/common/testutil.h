@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QString>
+#include <QtGlobal>
 
 namespace ru::test {
 
@@ -29,6 +31,18 @@ inline QByteArray readFile(const QString &path)
 inline QString binDir()
 {
     return qEnvironmentVariable("RU_TEST_BIN_DIR");
+}
+
+// A control of a window by its objectName (the name on the form). A window
+// without it stops the test program: every later step would use it.
+template <typename T, typename Window>
+T *child(const Window &window, const QString &name)
+{
+    const QObject *w = &*window;
+    T *c = w->template findChild<T *>(name);
+    if (!c)
+        qFatal("%s has no %s named %s", qPrintable(w->objectName()), T::staticMetaObject.className(), qPrintable(name));
+    return c;
 }
 
 } // namespace ru::test

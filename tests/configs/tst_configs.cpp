@@ -140,12 +140,12 @@ void TestConfigs::refusedNames()
     QVERIFY(writeFile(dir.filePath("app/PROJECTS/Plant/keep.txt"), "mine"));
     QVERIFY(writeFile(dir.filePath("app/PROJECTS/notes.txt"), "file"));
     const QStringList before = tree(dir.path());
-    NewConfigurationDialog *d = p.mainWindow->newConfigurationDialog;
-    pressWithDialog(p.mainWindow->Btn_New, d, [&] {
-        d->E_New_Proj->setText(name);
-        QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+    NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
+    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_New"), d, [&] {
+        test::child<QLineEdit>(d, "E_New_Proj")->setText(name);
+        QTest::mouseClick(test::child<PictureButton>(d, "Btn_OK"), Qt::LeftButton);
         QVERIFY(d->isVisible());
-        QCOMPARE(d->E_New_Proj->text(), name);
+        QCOMPARE(test::child<QLineEdit>(d, "E_New_Proj")->text(), name);
     });
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
@@ -153,20 +153,20 @@ void TestConfigs::refusedNames()
     QCOMPARE(tree(dir.path()), before);
     QCOMPARE(readFile(dir.filePath("app/PROJECTS/Plant/keep.txt")), QByteArray("mine"));
     QVERIFY(!p.state.hasActiveProject());
-    QCOMPARE(p.mainWindow->L_Name_Conf->text(), p.state.text(Text::NoConfigurationOpen));
+    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf")->text(), p.state.text(Text::NoConfigurationOpen));
 }
 
 void TestConfigs::enterActsAsOk()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    NewConfigurationDialog *d = p.mainWindow->newConfigurationDialog;
-    pressWithDialog(p.mainWindow->Btn_New, d, [&] {
-        QTest::keyClick(d->E_New_Proj, Qt::Key_Return);
+    NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
+    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_New"), d, [&] {
+        QTest::keyClick(test::child<QLineEdit>(d, "E_New_Proj"), Qt::Key_Return);
         QVERIFY(d->isVisible());
         QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::NameEmpty)});
-        QTest::keyClicks(d->E_New_Proj, "Line 2");
-        QTest::keyClick(d->E_New_Proj, Qt::Key_Enter);
+        QTest::keyClicks(test::child<QLineEdit>(d, "E_New_Proj"), "Line 2");
+        QTest::keyClick(test::child<QLineEdit>(d, "E_New_Proj"), Qt::Key_Enter);
     });
     QCOMPARE(d->result(), int(QDialog::Accepted));
     QCOMPARE(MessageBox::shown().size(), 1);
@@ -181,28 +181,28 @@ void TestConfigs::createThenReopenAfterRestart()
         Program p(dir.path());
         MainWindow *w = p.mainWindow.get();
         w->show();
-        NewConfigurationDialog *d = w->newConfigurationDialog;
-        pressWithDialog(w->Btn_New, d, [&] {
-            QVERIFY(d->E_New_Proj->text().isEmpty());
-            QCOMPARE(d->focusWidget(), d->E_New_Proj);
-            QTest::keyClicks(d->E_New_Proj, "Plant 7");
-            QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+        NewConfigurationDialog *d = test::child<NewConfigurationDialog>(w, "FNew_Project");
+        pressWithDialog(test::child<PictureButton>(w, "Btn_New"), d, [&] {
+            QVERIFY(test::child<QLineEdit>(d, "E_New_Proj")->text().isEmpty());
+            QCOMPARE(d->focusWidget(), test::child<QLineEdit>(d, "E_New_Proj"));
+            QTest::keyClicks(test::child<QLineEdit>(d, "E_New_Proj"), "Plant 7");
+            QTest::mouseClick(test::child<PictureButton>(d, "Btn_OK"), Qt::LeftButton);
         });
         QVERIFY(MessageBox::shown().isEmpty());
         const QString folder = dir.filePath("PROJECTS/Plant 7");
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"bin"});
         QVERIFY(QDir(folder + "/bin").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-        QCOMPARE(w->L_Name_Conf->text(), p.state.text(Text::OpenedConfiguration));
-        QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Plant 7"));
+        QCOMPARE(test::child<QLabel>(w, "L_Name_Conf")->text(), p.state.text(Text::OpenedConfiguration));
+        QCOMPARE(test::child<QLabel>(w, "L_Name_Conf_L2")->text(), QStringLiteral("Plant 7"));
         QCOMPARE(QFileInfo(p.state.parGenFile).absoluteFilePath(), QFileInfo(folder + "/ParGen.xml").absoluteFilePath());
         QCOMPARE(QFileInfo(p.state.accessFile).absoluteFilePath(), QFileInfo(folder + "/sdo.xml").absoluteFilePath());
 
         // The next showing starts empty again; Cancel changes nothing.
-        pressWithDialog(w->Btn_New, d, [&] {
-            QVERIFY(d->E_New_Proj->text().isEmpty());
-            QTest::keyClicks(d->E_New_Proj, "Other");
-            QTest::mouseClick(d->Btn_Cancel, Qt::LeftButton);
+        pressWithDialog(test::child<PictureButton>(w, "Btn_New"), d, [&] {
+            QVERIFY(test::child<QLineEdit>(d, "E_New_Proj")->text().isEmpty());
+            QTest::keyClicks(test::child<QLineEdit>(d, "E_New_Proj"), "Other");
+            QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
         });
         QCOMPARE(p.state.activeProject, QStringLiteral("Plant 7"));
         QVERIFY(!QFileInfo::exists(dir.filePath("PROJECTS/Other")));
@@ -211,14 +211,14 @@ void TestConfigs::createThenReopenAfterRestart()
     QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Alpha")));
     Program p(dir.path());
     QCOMPARE(p.state.activeProject, QStringLiteral("Plant 7"));
-    OpenConfigurationDialog *o = p.mainWindow->openConfigurationDialog;
-    pressWithDialog(p.mainWindow->Btn_Open, o, [&] {
-        QCOMPARE(o->ListBox1->count(), 2);
-        QCOMPARE(o->ListBox1->currentItem()->text(), QStringLiteral("Plant 7"));
-        QTest::mouseClick(o->Btn_OK, Qt::LeftButton);
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+        QCOMPARE(test::child<QListWidget>(o, "ListBox1")->count(), 2);
+        QCOMPARE(test::child<QListWidget>(o, "ListBox1")->currentItem()->text(), QStringLiteral("Plant 7"));
+        QTest::mouseClick(test::child<PictureButton>(o, "Btn_OK"), Qt::LeftButton);
     });
     QCOMPARE(p.state.activeProject, QStringLiteral("Plant 7"));
-    QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), QStringLiteral("Plant 7"));
+    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), QStringLiteral("Plant 7"));
 }
 
 void TestConfigs::folderCannotBeCreated()
@@ -228,9 +228,9 @@ void TestConfigs::folderCannotBeCreated()
     // A file where PROJECTS belongs refuses every folder, whoever we run as.
     QVERIFY(QDir(dir.filePath("PROJECTS")).removeRecursively());
     QVERIFY(writeFile(dir.filePath("PROJECTS"), "not a folder"));
-    NewConfigurationDialog *d = p.mainWindow->newConfigurationDialog;
-    pressWithDialog(p.mainWindow->Btn_New, d, [&] {
-        d->E_New_Proj->setText("Plant");
+    NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
+    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_New"), d, [&] {
+        test::child<QLineEdit>(d, "E_New_Proj")->setText("Plant");
         d->submit();
         QVERIFY(d->isVisible());
     });
@@ -246,27 +246,27 @@ void TestConfigs::dialogLayouts()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    NewConfigurationDialog *n = p.mainWindow->newConfigurationDialog;
+    NewConfigurationDialog *n = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
     QCOMPARE(n->size(), QSize(331, 162));
     QCOMPARE(n->minimumSize(), n->maximumSize());
-    QCOMPARE(n->E_New_Proj->geometry(), QRect(16, 94, 297, 21));
-    QCOMPARE(n->Btn_OK->mapTo(n, QPoint()), QPoint(85, 128));
-    QCOMPARE(n->Btn_Cancel->mapTo(n, QPoint()), QPoint(203, 128));
+    QCOMPARE(test::child<QLineEdit>(n, "E_New_Proj")->geometry(), QRect(16, 94, 297, 21));
+    QCOMPARE(test::child<PictureButton>(n, "Btn_OK")->mapTo(n, QPoint()), QPoint(85, 128));
+    QCOMPARE(test::child<PictureButton>(n, "Btn_Cancel")->mapTo(n, QPoint()), QPoint(203, 128));
     QCOMPARE(n->windowTitle(), QStringLiteral("Create New Configuration"));
-    QCOMPARE(n->L_SW_Code->text(), QStringLiteral("RU40517"));
-    QCOMPARE(n->E_New_Proj->toolTip(), QStringLiteral("Insert here the name of new configuration"));
+    QCOMPARE(test::child<QLabel>(n, "L_SW_Code")->text(), QStringLiteral("RU40517"));
+    QCOMPARE(test::child<QLineEdit>(n, "E_New_Proj")->toolTip(), QStringLiteral("Insert here the name of new configuration"));
     QCOMPARE(n->palette().color(QPalette::Window), kBackground);
 
     // The open dialog grows with its window: list and buttons follow the edges.
-    OpenConfigurationDialog *o = p.mainWindow->openConfigurationDialog;
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
     QCOMPARE(o->size(), QSize(377, 351));
-    QCOMPARE(o->ListBox1->geometry(), QRect(16, 94, 345, 211));
+    QCOMPARE(test::child<QListWidget>(o, "ListBox1")->geometry(), QRect(16, 94, 345, 211));
     o->show();
     o->resize(500, 420);
-    QCOMPARE(o->ListBox1->geometry(), QRect(16, 94, 468, 280));
-    QCOMPARE(o->Btn_Cancel->mapTo(o, QPoint()), QPoint(500 - 16 - 110, 420 - 40 + 6));
-    QCOMPARE(o->Btn_OK->mapTo(o, QPoint()).x() + 110 + 8, o->Btn_Cancel->mapTo(o, QPoint()).x());
-    QCOMPARE(o->ListBox1->toolTip(), QStringLiteral("Select from this list the configuration to open"));
+    QCOMPARE(test::child<QListWidget>(o, "ListBox1")->geometry(), QRect(16, 94, 468, 280));
+    QCOMPARE(test::child<PictureButton>(o, "Btn_Cancel")->mapTo(o, QPoint()), QPoint(500 - 16 - 110, 420 - 40 + 6));
+    QCOMPARE(test::child<PictureButton>(o, "Btn_OK")->mapTo(o, QPoint()).x() + 110 + 8, test::child<PictureButton>(o, "Btn_Cancel")->mapTo(o, QPoint()).x());
+    QCOMPARE(test::child<QListWidget>(o, "ListBox1")->toolTip(), QStringLiteral("Select from this list the configuration to open"));
     o->hide();
 }
 
@@ -274,30 +274,30 @@ void TestConfigs::preselection()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    OpenConfigurationDialog *o = p.mainWindow->openConfigurationDialog;
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
     // Empty list: nothing selected, nothing handed back.
     o->load();
-    QCOMPARE(o->ListBox1->count(), 0);
-    QVERIFY(o->selectedName.isEmpty());
+    QCOMPARE(test::child<QListWidget>(o, "ListBox1")->count(), 0);
+    QVERIFY(o->selectedName().isEmpty());
 
     for (const char *d : {"zeta", "Plant", "alpha"})
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("PROJECTS/") + d)));
     // None active: the first listed.
     o->load();
-    QCOMPARE(o->ListBox1->currentRow(), 0);
-    QCOMPARE(o->selectedName, QStringLiteral("alpha"));
+    QCOMPARE(test::child<QListWidget>(o, "ListBox1")->currentRow(), 0);
+    QCOMPARE(o->selectedName(), QStringLiteral("alpha"));
     // Active under another case of its letters: still found.
     p.state.activateProject("PLANT");
     o->load();
-    QCOMPARE(o->ListBox1->currentItem()->text(), QStringLiteral("Plant"));
-    QCOMPARE(o->selectedName, QStringLiteral("Plant"));
+    QCOMPARE(test::child<QListWidget>(o, "ListBox1")->currentItem()->text(), QStringLiteral("Plant"));
+    QCOMPARE(o->selectedName(), QStringLiteral("Plant"));
     QCOMPARE(o->findConfiguration("ZETA"), 2);
     QCOMPARE(o->findConfiguration("beta"), -1);
     // Active but deleted meanwhile: the first listed.
     QVERIFY(QDir(dir.filePath("PROJECTS/Plant")).removeRecursively());
     o->load();
-    QCOMPARE(o->ListBox1->count(), 2);
-    QCOMPARE(o->selectedName, QStringLiteral("alpha"));
+    QCOMPARE(test::child<QListWidget>(o, "ListBox1")->count(), 2);
+    QCOMPARE(o->selectedName(), QStringLiteral("alpha"));
 }
 
 void TestConfigs::openPicksClickedEntry()
@@ -307,27 +307,27 @@ void TestConfigs::openPicksClickedEntry()
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("PROJECTS/") + d)));
     Program p(dir.path());
     p.state.activateProject("A");
-    OpenConfigurationDialog *o = p.mainWindow->openConfigurationDialog;
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
     auto clickRow = [o](int row) {
-        QListWidgetItem *item = o->ListBox1->item(row);
-        QTest::mouseClick(o->ListBox1->viewport(), Qt::LeftButton, {}, o->ListBox1->visualItemRect(item).center());
+        QListWidgetItem *item = test::child<QListWidget>(o, "ListBox1")->item(row);
+        QTest::mouseClick(test::child<QListWidget>(o, "ListBox1")->viewport(), Qt::LeftButton, {}, test::child<QListWidget>(o, "ListBox1")->visualItemRect(item).center());
     };
     // Click and Cancel: nothing changes; the next showing preselects again.
-    pressWithDialog(p.mainWindow->Btn_Open, o, [&] {
+    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
         clickRow(2);
-        QCOMPARE(o->selectedName, QStringLiteral("C"));
-        QTest::mouseClick(o->Btn_Cancel, Qt::LeftButton);
+        QCOMPARE(o->selectedName(), QStringLiteral("C"));
+        QTest::mouseClick(test::child<PictureButton>(o, "Btn_Cancel"), Qt::LeftButton);
     });
     QCOMPARE(p.state.activeProject, QStringLiteral("A"));
-    pressWithDialog(p.mainWindow->Btn_Open, o, [&] {
-        QCOMPARE(o->selectedName, QStringLiteral("A"));
+    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+        QCOMPARE(o->selectedName(), QStringLiteral("A"));
         clickRow(1);
-        QTest::mouseClick(o->Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(o, "Btn_OK"), Qt::LeftButton);
     });
     QCOMPARE(p.state.activeProject, QStringLiteral("B"));
     QCOMPARE(p.state.projectDir, joinPath(p.state.projectsDir, "B"));
     QCOMPARE(p.state.parGenFile, joinPath(joinPath(p.state.projectsDir, "B"), "ParGen.xml"));
-    QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), QStringLiteral("B"));
+    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), QStringLiteral("B"));
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
@@ -335,13 +335,13 @@ void TestConfigs::openOnEmptyList()
 {
     QTemporaryDir dir;
     Program p(dir.path());
-    OpenConfigurationDialog *o = p.mainWindow->openConfigurationDialog;
-    pressWithDialog(p.mainWindow->Btn_Open, o, [&] { QTest::mouseClick(o->Btn_OK, Qt::LeftButton); });
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] { QTest::mouseClick(test::child<PictureButton>(o, "Btn_OK"), Qt::LeftButton); });
     QCOMPARE(o->result(), int(QDialog::Accepted));
     QVERIFY(!p.state.hasActiveProject());
-    QCOMPARE(p.mainWindow->L_Name_Conf->text(), p.state.text(Text::NoConfigurationOpen));
-    QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), p.state.text(Text::UseStep1ToOpen));
-    QTest::mouseClick(p.mainWindow->Btn_Prm_Gen, Qt::LeftButton);
+    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf")->text(), p.state.text(Text::NoConfigurationOpen));
+    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), p.state.text(Text::UseStep1ToOpen));
+    QTest::mouseClick(test::child<PictureButton>(p.mainWindow, "Btn_Prm_Gen"), Qt::LeftButton);
     QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::ProjectNotValid)});
 }
 
@@ -353,12 +353,11 @@ void TestConfigs::languageChange()
     Program p(dir.path());
     p.state.languageName = "Italiano";
     p.state.languageName = p.state.loadLanguage(p.state.languageName);
-    p.mainWindow->retranslateAll();
-    NewConfigurationDialog *n = p.mainWindow->newConfigurationDialog;
+    NewConfigurationDialog *n = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
     QCOMPARE(n->windowTitle(), QStringLiteral("Nuova"));
-    QCOMPARE(n->Label1->text(), QStringLiteral("Nome"));
-    QCOMPARE(p.mainWindow->openConfigurationDialog->windowTitle(), QStringLiteral("Apri"));
-    QCOMPARE(p.mainWindow->openConfigurationDialog->ListBox1->toolTip(), QStringLiteral("Scegli"));
+    QCOMPARE(test::child<QLabel>(n, "Label1")->text(), QStringLiteral("Nome"));
+    QCOMPARE(test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf")->windowTitle(), QStringLiteral("Apri"));
+    QCOMPARE(test::child<QListWidget>(test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf"), "ListBox1")->toolTip(), QStringLiteral("Scegli"));
     n->submit();
     QCOMPARE(MessageBox::shownTexts(), QStringList{"Nome vuoto"});
 }

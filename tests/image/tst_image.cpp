@@ -193,7 +193,7 @@ bool updateOpensDialog(MainWindow *w, int type)
         }
     });
     closer.start();
-    w->updateDevice(type);
+    w->updateDevice(UpdateDialog::Kind(type));
     return opened;
 }
 

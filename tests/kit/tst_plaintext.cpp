@@ -287,10 +287,9 @@ void TestPlainText::windowsShowTextsAsWritten()
     MessageBox::setTestMode(true);
     Program p(dir.path());
     MainWindow *w = p.mainWindow.get();
+    p.state.activateProject("Plant");
     p.state.languageName = "Markup";
     p.state.languageName = p.state.loadLanguage(p.state.languageName);
-    p.state.activateProject("Plant");
-    w->retranslateAll();
     w->show();
     // Every dialog as it looks when open (the update dialog loads its texts then).
     const QList<QDialog *> dialogs = w->findChildren<QDialog *>(Qt::FindDirectChildrenOnly);
@@ -298,7 +297,7 @@ void TestPlainText::windowsShowTextsAsWritten()
     for (QDialog *d : dialogs)
         d->show();
     QCoreApplication::processEvents();
-    QCOMPARE(w->L_Begin->text(), markup("0", wire.path()));
+    QCOMPARE(test::child<QLabel>(w, "L_Begin")->text(), markup("0", wire.path()));
 
     QList<QWidget *> widgets = w->findChildren<QWidget *>();
     widgets.prepend(w);
@@ -457,10 +456,10 @@ void TestPlainText::folderNameInError()
     Program p(dir.path());
     p.state.activateProject(name);
     p.mainWindow->showActiveConfiguration();
-    QCOMPARE(p.mainWindow->L_Name_Conf_L2->text(), name);
+    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), name);
     BoxWatch watch;
     watch.arm(QMessageBox::Ok);
-    p.mainWindow->Btn_Prm_Gen->click();
+    test::child<PictureButton>(p.mainWindow, "Btn_Prm_Gen")->click();
     QDir::setCurrent(cwd);
     QVERIFY(watch.seen);
     QVERIFY2(watch.text.contains(QDir::toNativeSeparators(p.state.parGenFile)), qPrintable(watch.text));

@@ -42,22 +42,22 @@ void TestMainWindow::layout()
     QCOMPARE(w->size(), QSize(694, 396));
     QCOMPARE(w->minimumSize(), w->maximumSize()); // cannot be resized
     QCOMPARE(w->windowTitle(), QStringLiteral("Zorvik - Configurator RU40517 - DeviceNet Slave / Modbus Slave "));
-    QCOMPARE(w->L_SW_Code->text(), QStringLiteral("RU40517"));
-    QCOMPARE(w->L_SW_Desc->text(), QStringLiteral("DeviceNet Slave / Modbus Slave - Converter"));
-    QCOMPARE(w->Btn_New->geometry(), QRect(80, 112, 170, 36));
-    QCOMPARE(w->Btn_CreateBinSer->geometry(), QRect(258, 244, 170, 36));
-    QCOMPARE(w->Btn_Close->geometry(), QRect(632, 8, 50, 50));
-    QCOMPARE(w->L_Step_4->pos(), QPoint(16, 260));
-    QCOMPARE(w->L_Zorvik->pos(), QPoint(565, 260));
-    QCOMPARE(w->Btn_New->text(), QStringLiteral("New Configuration"));
-    QCOMPARE(w->Btn_New->toolTip(), QStringLiteral("Create a new configuration for the device"));
-    QCOMPARE(w->Btn_Info->toolTip(), QStringLiteral("Information"));
-    QVERIFY(w->Btn_Info->text().isEmpty());
-    QCOMPARE(w->Btn_Set_Access->text(), QStringLiteral("Set Access"));
-    QVERIFY(w->Btn_Set_Access->toolTip().isEmpty());
-    QVERIFY(!w->LL_Update->isVisibleTo(w));
-    QVERIFY(!w->Timer_Update->isActive());
-    QCOMPARE(w->Timer_Update->interval(), 60000);
+    QCOMPARE(test::child<QLabel>(w, "L_SW_Code")->text(), QStringLiteral("RU40517"));
+    QCOMPARE(test::child<QLabel>(w, "L_SW_Desc")->text(), QStringLiteral("DeviceNet Slave / Modbus Slave - Converter"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_New")->geometry(), QRect(80, 112, 170, 36));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_CreateBinSer")->geometry(), QRect(258, 244, 170, 36));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_Close")->geometry(), QRect(632, 8, 50, 50));
+    QCOMPARE(test::child<QLabel>(w, "L_Step_4")->pos(), QPoint(16, 260));
+    QCOMPARE(test::child<QLabel>(w, "L_Zorvik")->pos(), QPoint(565, 260));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("New Configuration"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_New")->toolTip(), QStringLiteral("Create a new configuration for the device"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_Info")->toolTip(), QStringLiteral("Information"));
+    QVERIFY(test::child<PictureButton>(w, "Btn_Info")->text().isEmpty());
+    QCOMPARE(test::child<PictureButton>(w, "Btn_Set_Access")->text(), QStringLiteral("Set Access"));
+    QVERIFY(test::child<PictureButton>(w, "Btn_Set_Access")->toolTip().isEmpty());
+    QVERIFY(!test::child<QLabel>(w, "LL_Update")->isVisibleTo(w));
+    QVERIFY(!test::child<QTimer>(w, "Timer_Update")->isActive());
+    QCOMPARE(test::child<QTimer>(w, "Timer_Update")->interval(), 60000);
     QCOMPARE(w->palette().color(QPalette::Window), QColor(248, 247, 237));
     QCOMPARE(w->font().family(), QStringLiteral("Verdana"));
 }
@@ -68,18 +68,18 @@ void TestMainWindow::labelsFollowActiveConfiguration()
     {
         Program p(dir.path());
         MainWindow *w = p.mainWindow.get();
-        QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
-        QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Use Step1 to open or create new configuration"));
+        QCOMPARE(test::child<QLabel>(w, "L_Name_Conf")->text(), QStringLiteral("None Configuration Opened "));
+        QCOMPARE(test::child<QLabel>(w, "L_Name_Conf_L2")->text(), QStringLiteral("Use Step1 to open or create new configuration"));
         p.state.activeProject = "Pump &lt;1&gt;";
         QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Pump &lt;1&gt;")));
         w->close();
     }
     Program p(dir.path());
     MainWindow *w = p.mainWindow.get();
-    QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("Opened Configuration of the Converter : "));
-    QCOMPARE(w->L_Name_Conf_L2->text(), QStringLiteral("Pump &lt;1&gt;"));
+    QCOMPARE(test::child<QLabel>(w, "L_Name_Conf")->text(), QStringLiteral("Opened Configuration of the Converter : "));
+    QCOMPARE(test::child<QLabel>(w, "L_Name_Conf_L2")->text(), QStringLiteral("Pump &lt;1&gt;"));
     // Shown as typed: the label is as wide as the name, not as "Pump <1>".
-    QVERIFY(w->L_Name_Conf_L2->width() >= w->L_Name_Conf_L2->fontMetrics().horizontalAdvance("Pump &lt;1&gt;"));
+    QVERIFY(test::child<QLabel>(w, "L_Name_Conf_L2")->width() >= test::child<QLabel>(w, "L_Name_Conf_L2")->fontMetrics().horizontalAdvance("Pump &lt;1&gt;"));
     QVERIFY(p.state.hasActiveProject());
 }
 
@@ -121,15 +121,14 @@ void TestMainWindow::languageChange()
     const QString caption = w->windowTitle();
     p.state.languageName = "Italiano";
     p.state.languageName = p.state.loadLanguage(p.state.languageName);
-    w->retranslateAll();
-    QCOMPARE(w->L_Begin->text(), QStringLiteral("Inizio"));
-    QCOMPARE(w->L_Name_Conf->text(), QStringLiteral("Nessuna Configurazione "));
-    QCOMPARE(w->Btn_New->text(), QStringLiteral("Nuova"));
-    QCOMPARE(w->Btn_New->toolTip(), QStringLiteral("Crea"));
+    QCOMPARE(test::child<QLabel>(w, "L_Begin")->text(), QStringLiteral("Inizio"));
+    QCOMPARE(test::child<QLabel>(w, "L_Name_Conf")->text(), QStringLiteral("Nessuna Configurazione "));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("Nuova"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_New")->toolTip(), QStringLiteral("Crea"));
     QCOMPARE(w->windowTitle(), caption);
-    QCOMPARE(w->L_SW_Code->text(), QStringLiteral("RU40517"));
-    QCOMPARE(w->L_SW_Desc->text(), QStringLiteral("DeviceNet Slave / Modbus Slave - Converter"));
-    QCOMPARE(w->Btn_Set_Access->text(), QStringLiteral("Set Access"));
+    QCOMPARE(test::child<QLabel>(w, "L_SW_Code")->text(), QStringLiteral("RU40517"));
+    QCOMPARE(test::child<QLabel>(w, "L_SW_Desc")->text(), QStringLiteral("DeviceNet Slave / Modbus Slave - Converter"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_Set_Access")->text(), QStringLiteral("Set Access"));
 }
 
 void TestMainWindow::closeWritesSettings()
@@ -138,7 +137,7 @@ void TestMainWindow::closeWritesSettings()
     Program p(dir.path());
     p.state.lastIpAddress = "10.9.8.7";
     p.mainWindow->show();
-    QTest::mouseClick(p.mainWindow->Btn_Close, Qt::LeftButton);
+    QTest::mouseClick(test::child<PictureButton>(p.mainWindow, "Btn_Close"), Qt::LeftButton);
     QVERIFY(!p.mainWindow->isVisible());
     AppState back;
     QVERIFY(readSettings(back, dir.filePath("Vardelon.xml")));
@@ -216,22 +215,22 @@ void TestMainWindow::hostileReadFiles()
     QElapsedTimer clock;
     clock.start();
     Program p(dir.path());
-    OptionsDialog *d = p.mainWindow->optionsDialog;
+    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
     d->show();
     const qint64 took = clock.elapsed();
     QVERIFY2(!guard.readerWaited(), "a reader waited on the pipe");
     QVERIFY2(took < 1000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
 
-    QCOMPARE(p.mainWindow->Btn_New->text(), newButton);
+    QCOMPARE(test::child<PictureButton>(p.mainWindow, "Btn_New")->text(), newButton);
     QCOMPARE(p.state.languageName, file == "Italiano.lng" ? QStringLiteral("English") : language);
     // Only regular language files are offered.
     QVERIFY(!d->languageFiles.contains(file));
     QVERIFY(d->languageFiles.contains("A.lng"));
     const int a = int(d->languageFiles.indexOf("A.lng"));
-    QCOMPARE(d->L_L[a]->text(), QStringLiteral("A"));
-    QCOMPARE(d->I_L[a]->isVisibleTo(d), flagOfA);
+    QCOMPARE(test::child<QLabel>(d, QStringLiteral("L_L%1").arg((a) + 1))->text(), QStringLiteral("A"));
+    QCOMPARE(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((a) + 1))->isVisibleTo(d), flagOfA);
     if (flagOfA)
-        QCOMPARE(QColor(d->I_L[a]->pixmap().toImage().pixel(0, 0)), QColor(Qt::green));
+        QCOMPARE(QColor(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((a) + 1))->pixmap().toImage().pixel(0, 0)), QColor(Qt::green));
     d->reject();
 }
 

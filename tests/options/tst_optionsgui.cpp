@@ -74,8 +74,8 @@ int runModal(QDialog *dialog, const std::function<void()> &trigger, const std::f
 QList<bool> slotsShown(OptionsDialog *d)
 {
     QList<bool> shown;
-    for (QLabel *l : d->L_L)
-        shown << l->isVisibleTo(d);
+    for (int k = 1; k <= OptionsDialog::SlotsPerPage; ++k)
+        shown << test::child<QLabel>(d, QStringLiteral("L_L%1").arg(k))->isVisibleTo(d);
     return shown;
 }
 
@@ -88,9 +88,11 @@ void clickBox(QCheckBox *cb)
 QStringList slotNames(OptionsDialog *d)
 {
     QStringList names;
-    for (QLabel *l : d->L_L)
+    for (int k = 1; k <= OptionsDialog::SlotsPerPage; ++k) {
+        const QLabel *l = test::child<QLabel>(d, QStringLiteral("L_L%1").arg(k));
         if (l->isVisibleTo(d))
             names << l->text();
+    }
     return names;
 }
 
@@ -165,33 +167,33 @@ void TestOptionsGui::languagePages()
     Program p(dir.path());
     for (int i = 0; i < count; ++i)
         addLanguage(dir, QStringLiteral("L%1.lng").arg(i, 2, 10, QLatin1Char('0')));
-    OptionsDialog *d = p.mainWindow->optionsDialog;
+    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
     d->show();
     QCOMPARE(d->languageFiles.size(), count);
-    QCOMPARE(d->PC_Options->currentWidget(), d->TS_Language);
+    QCOMPARE(test::child<QTabWidget>(d, "PC_Options")->currentWidget(), test::child<QWidget>(d, "TS_Language"));
 
     // Walk forward to the last page, then back to the first.
     for (int page = 1; page <= qMax(pages, 1); ++page) {
-        QCOMPARE(d->L_Page_Lang->text(), QStringLiteral("Page %1 / %2").arg(page).arg(pages));
-        QCOMPARE(d->Btn_Prev->isVisibleTo(d), page > 1);
+        QCOMPARE(test::child<QLabel>(d, "L_Page_Lang")->text(), QStringLiteral("Page %1 / %2").arg(page).arg(pages));
+        QCOMPARE(test::child<PictureButton>(d, "Btn_Prev")->isVisibleTo(d), page > 1);
         // Without any language, page 1 of 0 still offers Next (to nowhere).
-        QCOMPARE(d->Btn_Next->isVisibleTo(d), page != pages);
+        QCOMPARE(test::child<PictureButton>(d, "Btn_Next")->isVisibleTo(d), page != pages);
         const int shown = page < pages ? 6 : onLastPage;
         for (int k = 0; k < 6; ++k)
             QCOMPARE(slotsShown(d).at(k), k < shown);
         if (shown > 0)
-            QCOMPARE(d->L_L[0]->text(), QStringLiteral("L%1").arg((page - 1) * 6, 2, 10, QLatin1Char('0')));
+            QCOMPARE(test::child<QLabel>(d, QStringLiteral("L_L%1").arg((0) + 1))->text(), QStringLiteral("L%1").arg((page - 1) * 6, 2, 10, QLatin1Char('0')));
         if (page < pages)
-            QTest::mouseClick(d->Btn_Next, Qt::LeftButton);
+            QTest::mouseClick(test::child<PictureButton>(d, "Btn_Next"), Qt::LeftButton);
     }
     // Next past the last page changes nothing.
     d->nextPage();
     QCOMPARE(d->shownPage, qMax(pages, 1));
     for (int page = pages; page > 1; --page)
-        QTest::mouseClick(d->Btn_Prev, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(d, "Btn_Prev"), Qt::LeftButton);
     d->previousPage();
     QCOMPARE(d->shownPage, 1);
-    QCOMPARE(d->L_Page_Lang->text(), QStringLiteral("Page 1 / %1").arg(pages));
+    QCOMPARE(test::child<QLabel>(d, "L_Page_Lang")->text(), QStringLiteral("Page 1 / %1").arg(pages));
     d->reject();
 }
 
@@ -217,16 +219,16 @@ void TestOptionsGui::languageListing()
     addPicture(dir, QStringLiteral("DefaultFlag.bmp"), Qt::green);
     QVERIFY(test::writeFile(base + QStringLiteral("c.bmp"), "not a picture"));
 
-    OptionsDialog *d = p.mainWindow->optionsDialog;
+    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
     d->show();
     QCOMPARE(d->languageFiles, (QStringList{"A.LNG", "b.lng", "c.Lng", "Shared.lng"}));
     QCOMPARE(slotNames(d), (QStringList{"A", "b", "c", "Shared"}));
-    auto flagColour = [d](int k) { return QColor(d->I_L[k]->pixmap().toImage().pixel(0, 0)); };
+    auto flagColour = [d](int k) { return QColor(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((k) + 1))->pixmap().toImage().pixel(0, 0)); };
     QCOMPARE(flagColour(0), QColor(Qt::red));   // its own flag
     QCOMPARE(flagColour(1), QColor(Qt::green)); // default flag
     QCOMPARE(flagColour(2), QColor(Qt::green)); // own flag unreadable
     for (int k = 0; k < 4; ++k)
-        QVERIFY(d->I_L[k]->isVisibleTo(d));
+        QVERIFY(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((k) + 1))->isVisibleTo(d));
     d->reject();
 
     // Without the default flag a language without its own shows no picture,
@@ -235,9 +237,9 @@ void TestOptionsGui::languageListing()
     addLanguage(dir, QStringLiteral("aa.lng"));
     d->show();
     QCOMPARE(slotNames(d), (QStringList{"A", "aa", "b", "c", "Shared"}));
-    QVERIFY(d->I_L[0]->isVisibleTo(d));
-    QVERIFY(!d->I_L[1]->isVisibleTo(d));
-    QVERIFY(d->L_L[1]->isVisibleTo(d));
+    QVERIFY(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((0) + 1))->isVisibleTo(d));
+    QVERIFY(!test::child<QLabel>(d, QStringLiteral("I_L%1").arg((1) + 1))->isVisibleTo(d));
+    QVERIFY(test::child<QLabel>(d, QStringLiteral("L_L%1").arg((1) + 1))->isVisibleTo(d));
     d->reject();
 }
 
@@ -250,38 +252,38 @@ void TestOptionsGui::pickLanguage()
                 "STR15 = Nuova Configurazione\nSTR100 = Nuova\nSTR300 = Opzioni\n"
                 "STR304 = Lingua : \xb6\nSTR305 = Pagina \xb6\n");
     MainWindow *w = p.mainWindow.get();
-    OptionsDialog *d = w->optionsDialog;
+    OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
 
     // No: every text stays.
-    const int noResult = runModal(d, [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); }, [&] {
+    const int noResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         MessageBox::setNextAnswers({false});
-        QTest::mouseClick(d->L_L[1], Qt::LeftButton);
+        QTest::mouseClick(test::child<QLabel>(d, QStringLiteral("L_L%1").arg((1) + 1)), Qt::LeftButton);
         d->reject();
     });
     QCOMPARE(noResult, int(QDialog::Rejected));
     QCOMPARE(MessageBox::shownTexts(),
              QStringList{QStringLiteral("Do you want to change the language from English to Italiano ?")});
-    QCOMPARE(w->Btn_New->text(), QStringLiteral("New Configuration"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("New Configuration"));
     QCOMPARE(d->windowTitle(), QStringLiteral("Software Options"));
 
     // Yes, then Cancel: the texts of every window follow at once, the
     // setting does not.
     MessageBox::clearShown();
     QString selected, page;
-    const int cancelResult = runModal(d, [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); }, [&] {
+    const int cancelResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         MessageBox::setNextAnswers({true});
-        QTest::mouseClick(d->I_L[1], Qt::LeftButton);
-        selected = d->L_Sel_Lang->text();
-        page = d->L_Page_Lang->text();
-        QTest::mouseClick(d->Btn_Cancel, Qt::LeftButton);
+        QTest::mouseClick(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((1) + 1)), Qt::LeftButton);
+        selected = test::child<QLabel>(d, "L_Sel_Lang")->text();
+        page = test::child<QLabel>(d, "L_Page_Lang")->text();
+        QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
     });
     QCOMPARE(cancelResult, int(QDialog::Rejected));
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().at(0).kind, MessageBox::Question);
     QCOMPARE(selected, QStringLiteral("Lingua : Italiano"));
     QCOMPARE(page, QStringLiteral("Pagina 1 / 1"));
-    QCOMPARE(w->Btn_New->text(), QStringLiteral("Nuova Configurazione"));
-    QCOMPARE(w->newConfigurationDialog->windowTitle(), QStringLiteral("Nuova"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("Nuova Configurazione"));
+    QCOMPARE(test::child<NewConfigurationDialog>(w, "FNew_Project")->windowTitle(), QStringLiteral("Nuova"));
     QCOMPARE(d->windowTitle(), QStringLiteral("Opzioni"));
     QCOMPARE(p.state.languageName, QStringLiteral("English"));
     QVERIFY(!QFileInfo::exists(p.state.settingsFile()));
@@ -289,15 +291,15 @@ void TestOptionsGui::pickLanguage()
     // The next opening starts from the saved language; a pick of a file that
     // vanished meanwhile falls back to English texts yet keeps the name, and
     // OK makes it the saved setting.
-    const int okResult = runModal(d, [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); }, [&] {
+    const int okResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         QCOMPARE(d->languageInUse, QStringLiteral("English"));
         QVERIFY(QFile::remove(languageDir(dir) + QStringLiteral("/Deutsch.lng")));
         MessageBox::setNextAnswers({true});
         d->pickLanguage(1);
-        QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(d, "Btn_OK"), Qt::LeftButton);
     });
     QCOMPARE(okResult, int(QDialog::Accepted));
-    QCOMPARE(w->Btn_New->text(), QStringLiteral("New Configuration"));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("New Configuration"));
     QCOMPARE(p.state.languageName, QStringLiteral("Deutsch"));
     AppState saved;
     QVERIFY(readSettings(saved, p.state.settingsFile()));
@@ -329,33 +331,33 @@ void TestOptionsGui::optionsResultInMainWindow()
     QTemporaryDir dir;
     Program p(dir.path());
     MainWindow *w = p.mainWindow.get();
-    OptionsDialog *d = w->optionsDialog;
+    OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
     p.state.internetEnabled = p.state.updateCheckEnabled = startOn;
     // A coarse timer may move its due time by a few percent either way.
-    w->Timer_Update->setTimerType(Qt::PreciseTimer);
+    test::child<QTimer>(w, "Timer_Update")->setTimerType(Qt::PreciseTimer);
     w->updateTimerState();
-    QCOMPARE(w->Timer_Update->isActive(), startOn);
+    QCOMPARE(test::child<QTimer>(w, "Timer_Update")->isActive(), startOn);
     // Let a running countdown advance, so that a restart would show.
     constexpr int kElapsed = 200;
     if (startOn)
         QTest::qWait(kElapsed);
 
-    const int result = runModal(d, [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); }, [&] {
-        QCOMPARE(d->CB_En_Con->isChecked(), startOn);
-        d->PC_Options->setCurrentWidget(d->TS_Con_Options);
-        if (d->CB_En_Con->isChecked() != tickInternet)
-            clickBox(d->CB_En_Con);
-        if (d->CB_Update->isChecked() != tickUpdate)
-            clickBox(d->CB_Update);
-        d->CB_Soft_Set_Jump_Table->setChecked(true);
-        QTest::mouseClick(ok ? d->Btn_OK : d->Btn_Cancel, Qt::LeftButton);
+    const int result = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
+        QCOMPARE(test::child<QCheckBox>(d, "CB_En_Con")->isChecked(), startOn);
+        test::child<QTabWidget>(d, "PC_Options")->setCurrentWidget(test::child<QWidget>(d, "TS_Con_Options"));
+        if (test::child<QCheckBox>(d, "CB_En_Con")->isChecked() != tickInternet)
+            clickBox(test::child<QCheckBox>(d, "CB_En_Con"));
+        if (test::child<QCheckBox>(d, "CB_Update")->isChecked() != tickUpdate)
+            clickBox(test::child<QCheckBox>(d, "CB_Update"));
+        test::child<QCheckBox>(d, "CB_Soft_Set_Jump_Table")->setChecked(true);
+        QTest::mouseClick(ok ? test::child<PictureButton>(d, "Btn_OK") : test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
     });
     QCOMPARE(result, int(ok ? QDialog::Accepted : QDialog::Rejected));
-    QCOMPARE(w->Timer_Update->isActive(), timerAfter);
-    QCOMPARE(w->Timer_Update->interval(), 60000);
+    QCOMPARE(test::child<QTimer>(w, "Timer_Update")->isActive(), timerAfter);
+    QCOMPARE(test::child<QTimer>(w, "Timer_Update")->interval(), 60000);
     if (startOn && timerAfter)
-        QVERIFY2(w->Timer_Update->remainingTime() <= 60000 - kElapsed,
-                 qPrintable(QString::number(w->Timer_Update->remainingTime())));
+        QVERIFY2(test::child<QTimer>(w, "Timer_Update")->remainingTime() <= 60000 - kElapsed,
+                 qPrintable(QString::number(test::child<QTimer>(w, "Timer_Update")->remainingTime())));
     QCOMPARE(QFileInfo::exists(p.state.settingsFile()), ok);
     QCOMPARE(p.state.internetEnabled, ok ? tickInternet : startOn);
     // A disabled CB_Update is stored with its tick.
@@ -390,28 +392,28 @@ void TestOptionsGui::checkBoxDependencies()
     QFETCH(bool, buttonEnabled);
     QTemporaryDir dir;
     Program p(dir.path());
-    OptionsDialog *d = p.mainWindow->optionsDialog;
+    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
     p.state.internetEnabled = internet;
     p.state.updateCheckEnabled = update;
     p.state.doubleClickAutoSize = true;
     d->show();
-    QCOMPARE(d->CB_En_Con->isChecked(), internet);
-    QCOMPARE(d->CB_Update->isChecked(), update);
-    QCOMPARE(d->CB_DoubleClick_Auto_Size->isChecked(), true);
-    QCOMPARE(d->CB_Soft_Set_Jump_Table->isChecked(), false);
-    QCOMPARE(d->CB_Update->isEnabled(), updateEnabled);
-    QCOMPARE(d->Btn_Check_Update->isEnabled(), buttonEnabled);
+    QCOMPARE(test::child<QCheckBox>(d, "CB_En_Con")->isChecked(), internet);
+    QCOMPARE(test::child<QCheckBox>(d, "CB_Update")->isChecked(), update);
+    QCOMPARE(test::child<QCheckBox>(d, "CB_DoubleClick_Auto_Size")->isChecked(), true);
+    QCOMPARE(test::child<QCheckBox>(d, "CB_Soft_Set_Jump_Table")->isChecked(), false);
+    QCOMPARE(test::child<QCheckBox>(d, "CB_Update")->isEnabled(), updateEnabled);
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Check_Update")->isEnabled(), buttonEnabled);
 
     // Clicking the internet box back and forth never touches the tick of
     // CB_Update.
-    d->PC_Options->setCurrentWidget(d->TS_Con_Options);
+    test::child<QTabWidget>(d, "PC_Options")->setCurrentWidget(test::child<QWidget>(d, "TS_Con_Options"));
     for (int i = 0; i < 2; ++i) {
-        clickBox(d->CB_En_Con);
-        const bool on = d->CB_En_Con->isChecked();
+        clickBox(test::child<QCheckBox>(d, "CB_En_Con"));
+        const bool on = test::child<QCheckBox>(d, "CB_En_Con")->isChecked();
         QCOMPARE(on, i == 0 ? !internet : internet);
-        QCOMPARE(d->CB_Update->isChecked(), update);
-        QCOMPARE(d->CB_Update->isEnabled(), on);
-        QCOMPARE(d->Btn_Check_Update->isEnabled(), on && update);
+        QCOMPARE(test::child<QCheckBox>(d, "CB_Update")->isChecked(), update);
+        QCOMPARE(test::child<QCheckBox>(d, "CB_Update")->isEnabled(), on);
+        QCOMPARE(test::child<PictureButton>(d, "Btn_Check_Update")->isEnabled(), on && update);
     }
     d->reject();
     QCOMPARE(p.state.internetEnabled, internet);
@@ -423,37 +425,37 @@ void TestOptionsGui::manualCheck()
     QVERIFY(server.listen());
     QTemporaryDir dir;
     Program p(dir.path());
-    OptionsDialog *d = p.mainWindow->optionsDialog;
-    d->versionCheck().setUrl(server.queryUrl());
+    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
+    p.mainWindow->versionCheck().setUrl(server.queryUrl());
     p.state.internetEnabled = p.state.updateCheckEnabled = true;
     d->show();
-    QVERIFY(!d->LL_Check_Update->isVisibleTo(d));
-    d->PC_Options->setCurrentWidget(d->TS_Con_Options);
+    QVERIFY(!test::child<QLabel>(d, "LL_Check_Update")->isVisibleTo(d));
+    test::child<QTabWidget>(d, "PC_Options")->setCurrentWidget(test::child<QWidget>(d, "TS_Con_Options"));
 
     server.fallback = HttpFixture::response(200, "VER. 2.004");
-    QTest::mouseClick(d->Btn_Check_Update, Qt::LeftButton);
-    QTRY_VERIFY(d->LL_Check_Update->isVisibleTo(d));
+    QTest::mouseClick(test::child<PictureButton>(d, "Btn_Check_Update"), Qt::LeftButton);
+    QTRY_VERIFY(test::child<QLabel>(d, "LL_Check_Update")->isVisibleTo(d));
     const QString target = downloadPageUrl();
     QVERIFY(target.endsWith(QStringLiteral("/Home/download/download.asp#RI40517")));
-    QCOMPARE(d->LL_Check_Update->textFormat(), Qt::RichText);
-    QCOMPARE(d->LL_Check_Update->text(), QStringLiteral("<a href=\"") + target
+    QCOMPARE(test::child<QLabel>(d, "LL_Check_Update")->textFormat(), Qt::RichText);
+    QCOMPARE(test::child<QLabel>(d, "LL_Check_Update")->text(), QStringLiteral("<a href=\"") + target
                                              + QStringLiteral("\">New Version Available. Click Here for more Details</a>"));
-    Q_EMIT d->LL_Check_Update->linkActivated(target);
+    Q_EMIT test::child<QLabel>(d, "LL_Check_Update")->linkActivated(target);
     QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(target)});
 
     // No newer version: the plain message, no link.
-    d->LL_Check_Update->hide();
+    test::child<QLabel>(d, "LL_Check_Update")->hide();
     server.fallback = HttpFixture::response(200, "VER. 2.003");
-    QTest::mouseClick(d->Btn_Check_Update, Qt::LeftButton);
-    QTRY_VERIFY(d->LL_Check_Update->isVisibleTo(d));
-    QCOMPARE(d->LL_Check_Update->textFormat(), Qt::PlainText);
-    QCOMPARE(d->LL_Check_Update->text(), QStringLiteral("No Update Available"));
+    QTest::mouseClick(test::child<PictureButton>(d, "Btn_Check_Update"), Qt::LeftButton);
+    QTRY_VERIFY(test::child<QLabel>(d, "LL_Check_Update")->isVisibleTo(d));
+    QCOMPARE(test::child<QLabel>(d, "LL_Check_Update")->textFormat(), Qt::PlainText);
+    QCOMPARE(test::child<QLabel>(d, "LL_Check_Update")->text(), QStringLiteral("No Update Available"));
     QCOMPARE(server.requests.size(), 2);
 
     // The next showing hides the result again.
     d->reject();
     d->show();
-    QVERIFY(!d->LL_Check_Update->isVisibleTo(d));
+    QVERIFY(!test::child<QLabel>(d, "LL_Check_Update")->isVisibleTo(d));
     d->reject();
 }
 
@@ -470,45 +472,45 @@ void TestOptionsGui::periodicCheck()
     }
     Program p(dir.path());
     MainWindow *w = p.mainWindow.get();
-    OptionsDialog *d = w->optionsDialog;
-    d->versionCheck().setUrl(server.queryUrl());
-    QSignalSpy checked(&d->versionCheck(), &VersionCheck::checked);
+    OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
+    w->versionCheck().setUrl(server.queryUrl());
+    QSignalSpy checked(&w->versionCheck(), &VersionCheck::checked);
 
     // Started at start-up by the two flags, first tick after one minute.
-    QVERIFY(w->Timer_Update->isActive());
-    QCOMPARE(w->Timer_Update->interval(), 60000);
-    QVERIFY(!w->LL_Update->isVisibleTo(w));
+    QVERIFY(test::child<QTimer>(w, "Timer_Update")->isActive());
+    QCOMPARE(test::child<QTimer>(w, "Timer_Update")->interval(), 60000);
+    QVERIFY(!test::child<QLabel>(w, "LL_Update")->isVisibleTo(w));
 
     // Let the tick come at once: the check runs, then two hours follow.
-    w->Timer_Update->setInterval(0);
+    test::child<QTimer>(w, "Timer_Update")->setInterval(0);
     QVERIFY(checked.wait(15000));
     QCOMPARE(server.requests.size(), 1);
-    QCOMPARE(w->Timer_Update->interval(), 7200000);
-    QVERIFY(w->Timer_Update->isActive());
-    QVERIFY(w->LL_Update->isVisibleTo(w));
-    QCOMPARE(w->LL_Update->text(), QStringLiteral("<a href=\"") + downloadPageUrl()
+    QCOMPARE(test::child<QTimer>(w, "Timer_Update")->interval(), 7200000);
+    QVERIFY(test::child<QTimer>(w, "Timer_Update")->isActive());
+    QVERIFY(test::child<QLabel>(w, "LL_Update")->isVisibleTo(w));
+    QCOMPARE(test::child<QLabel>(w, "LL_Update")->text(), QStringLiteral("<a href=\"") + downloadPageUrl()
                                        + QStringLiteral("\">New Version Available. Click Here for more Details</a>"));
-    Q_EMIT w->LL_Update->linkActivated(downloadPageUrl());
+    Q_EMIT test::child<QLabel>(w, "LL_Update")->linkActivated(downloadPageUrl());
     QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(downloadPageUrl())});
 
     // A later check without a newer version hides the link; while it runs
     // the timer waits.
     server.fallback = HttpFixture::response(500, "VER. 2.004");
     w->checkVersion();
-    QVERIFY(!w->Timer_Update->isActive());
+    QVERIFY(!test::child<QTimer>(w, "Timer_Update")->isActive());
     QVERIFY(checked.wait(15000));
-    QVERIFY(!w->LL_Update->isVisibleTo(w));
-    QVERIFY(w->Timer_Update->isActive());
-    QCOMPARE(w->Timer_Update->interval(), 7200000);
+    QVERIFY(!test::child<QLabel>(w, "LL_Update")->isVisibleTo(w));
+    QVERIFY(test::child<QTimer>(w, "Timer_Update")->isActive());
+    QCOMPARE(test::child<QTimer>(w, "Timer_Update")->interval(), 7200000);
 
     // Switched off while a check runs: it stays off afterwards.
     server.silent = true;
-    d->versionCheck().setTimeoutMs(200);
+    w->versionCheck().setTimeoutMs(200);
     w->checkVersion();
     p.state.updateCheckEnabled = false;
     w->updateTimerState();
     QVERIFY(checked.wait(15000));
-    QVERIFY(!w->Timer_Update->isActive());
+    QVERIFY(!test::child<QTimer>(w, "Timer_Update")->isActive());
 }
 
 void TestOptionsGui::aboutBox()
@@ -516,16 +518,16 @@ void TestOptionsGui::aboutBox()
     QTemporaryDir dir;
     Program p(dir.path());
     MainWindow *w = p.mainWindow.get();
-    AboutDialog *a = w->aboutDialog;
+    AboutDialog *a = test::child<AboutDialog>(w, "FAbout");
     QStringList texts;
     QSize size;
-    const int result = runModal(a, [&] { QTest::mouseClick(w->Btn_Info, Qt::LeftButton); }, [&] {
+    const int result = runModal(a, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Info"), Qt::LeftButton); }, [&] {
         size = a->size();
-        for (QLabel *l : {a->Label1, a->Label2, a->Label6, a->Label9, a->Label3, a->Label10, a->Label8, a->Label12})
+        for (QLabel *l : {test::child<QLabel>(a, "Label1"), test::child<QLabel>(a, "Label2"), test::child<QLabel>(a, "Label6"), test::child<QLabel>(a, "Label9"), test::child<QLabel>(a, "Label3"), test::child<QLabel>(a, "Label10"), test::child<QLabel>(a, "Label8"), test::child<QLabel>(a, "Label12")})
             texts << l->text();
-        QTest::mouseClick(a->Image2, Qt::LeftButton);
-        QTest::mouseClick(a->Label4, Qt::LeftButton);
-        QTest::mouseClick(a->LbButton1, Qt::LeftButton);
+        QTest::mouseClick(test::child<QLabel>(a, "Image2"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QLabel>(a, "Label4"), Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(a, "LbButton1"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(a->windowTitle(), QStringLiteral("About..."));
@@ -535,8 +537,8 @@ void TestOptionsGui::aboutBox()
                                  "MN40517"}));
     QVERIFY(homePageUrl().endsWith(QStringLiteral("/HOME/default.asp?frompg=RU40517")));
     QCOMPARE(m_browser.opened, (QList<QUrl>{QUrl(homePageUrl()), QUrl(homePageUrl())}));
-    QCOMPARE(a->Label4->text(), makerWebAddress());
-    QCOMPARE(a->Label4->geometry().right(), 425 - 9);
+    QCOMPARE(test::child<QLabel>(a, "Label4")->text(), makerWebAddress());
+    QCOMPARE(test::child<QLabel>(a, "Label4")->geometry().right(), 425 - 9);
 }
 
 int runOptionsGuiTests(int argc, char **argv)

@@ -34,7 +34,7 @@ struct Fixture {
         QDir().mkpath(dir.filePath("PROJECTS/Plant/bin"));
         program = std::make_unique<Program>(dir.path());
         program->state.activateProject("Plant");
-        w = program->mainWindow->communicationDialog;
+        w = test::child<CommunicationDialog>(program->mainWindow, "FParGen");
         file = program->state.parGenFile;
     }
     QString text(int n) const { return program->state.text(n); }
@@ -88,13 +88,13 @@ void TestParGenWindow::newConfigurationSavesDefaults()
     QTimer::singleShot(0, f.w, [&] {
         shown = f.w->isVisible();
         QCOMPARE(f.w->values(), ParGen::defaults());
-        QCOMPARE(f.w->CB_Baud_Modbus_Slave->currentText(), QStringLiteral("115200"));
-        QCOMPARE(f.w->CB_Serial_Modbus_Slave->currentText(), QStringLiteral("RS485 / RS422"));
-        QCOMPARE(f.w->CB_Baud_DNET_Slave->currentText(), QStringLiteral("500K"));
+        QCOMPARE(test::child<QComboBox>(f.w, "CB_Baud_Modbus_Slave")->currentText(), QStringLiteral("115200"));
+        QCOMPARE(test::child<QComboBox>(f.w, "CB_Serial_Modbus_Slave")->currentText(), QStringLiteral("RS485 / RS422"));
+        QCOMPARE(test::child<QComboBox>(f.w, "CB_Baud_DNET_Slave")->currentText(), QStringLiteral("500K"));
         QVERIFY(!f.w->changed);
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
     });
-    QTest::mouseClick(f.program->mainWindow->Btn_Prm_Gen, Qt::LeftButton);
+    QTest::mouseClick(test::child<PictureButton>(f.program->mainWindow, "Btn_Prm_Gen"), Qt::LeftButton);
     QVERIFY(shown);
     QVERIFY(!f.w->isVisible());
     QCOMPARE(f.w->result(), int(QDialog::Accepted));
@@ -109,18 +109,18 @@ void TestParGenWindow::loadsStoredValues()
                               "<Ser_Prot>abc</Ser_Prot><DN_ID>abc</DN_ID><Eth_EN_GAT>1</Eth_EN_GAT>"
                               "<Eth_GAT1>7</Eth_GAT1></Par_Gen>"));
     QVERIFY(f.w->load());
-    QCOMPARE(f.w->CB_Hard_Type->currentText(), QStringLiteral("ZO40517-R2"));
-    QCOMPARE(f.w->CB_Baud_Modbus_Slave->currentIndex(), -1);
-    QCOMPARE(f.w->CB_Par_Modbus_Slave->currentText(), QStringLiteral("ODD"));
-    QCOMPARE(f.w->CB_Protocol_Modbus_Slave->currentText(), QStringLiteral("Modbus RTU"));
-    QCOMPARE(f.w->E_ID_DNET_Slave->text(), QStringLiteral("abc"));
-    QVERIFY(f.w->CB_Eth_EN_GAT->isChecked());
-    QCOMPARE(f.w->E_Eth_GAT1->text(), QStringLiteral("7"));
-    QCOMPARE(f.w->E_Eth_GAT2->text(), QStringLiteral("168"));
+    QCOMPARE(test::child<QComboBox>(f.w, "CB_Hard_Type")->currentText(), QStringLiteral("ZO40517-R2"));
+    QCOMPARE(test::child<QComboBox>(f.w, "CB_Baud_Modbus_Slave")->currentIndex(), -1);
+    QCOMPARE(test::child<QComboBox>(f.w, "CB_Par_Modbus_Slave")->currentText(), QStringLiteral("ODD"));
+    QCOMPARE(test::child<QComboBox>(f.w, "CB_Protocol_Modbus_Slave")->currentText(), QStringLiteral("Modbus RTU"));
+    QCOMPARE(test::child<QLineEdit>(f.w, "E_ID_DNET_Slave")->text(), QStringLiteral("abc"));
+    QVERIFY(test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT")->isChecked());
+    QCOMPARE(test::child<QLineEdit>(f.w, "E_Eth_GAT1")->text(), QStringLiteral("7"));
+    QCOMPARE(test::child<QLineEdit>(f.w, "E_Eth_GAT2")->text(), QStringLiteral("168"));
     QVERIFY(!f.w->changed);
 
     // Once the address is valid, the list without a choice is saved as -1.
-    f.w->E_ID_DNET_Slave->setText("5");
+    test::child<QLineEdit>(f.w, "E_ID_DNET_Slave")->setText("5");
     f.w->submit();
     const QByteArray saved = readFile(f.file);
     QVERIFY2(saved.contains("<Ser_Baud>-1</Ser_Baud>"), saved);
@@ -133,21 +133,21 @@ void TestParGenWindow::checkFailureKeepsWindowOpen()
     Fixture f;
     QVERIFY(writeFile(f.file, kDefaultParGenXml));
     int result = execWith(f.w, [&] {
-        f.w->E_ID_Modbus_Slave->setText("0");
-        f.w->E_Eth_IP1->setText("300");
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        test::child<QLineEdit>(f.w, "E_ID_Modbus_Slave")->setText("0");
+        test::child<QLineEdit>(f.w, "E_Eth_IP1")->setText("300");
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
         QVERIFY(f.w->isVisible());
         QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::ModbusIdFault)});
         QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
-        QCOMPARE(f.w->E_ID_Modbus_Slave->text(), QStringLiteral("0"));
+        QCOMPARE(test::child<QLineEdit>(f.w, "E_ID_Modbus_Slave")->text(), QStringLiteral("0"));
         // Corrected, the next OK runs every check again from the start.
-        f.w->E_ID_Modbus_Slave->setText("247");
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        test::child<QLineEdit>(f.w, "E_ID_Modbus_Slave")->setText("247");
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
         QCOMPARE(MessageBox::shownTexts().last(), f.text(Text::IpByte1Fault));
         // With the gateway off its fields may hold anything, and are stored.
-        f.w->E_Eth_IP1->setText("10");
-        f.w->E_Eth_GAT2->setText("abc");
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        test::child<QLineEdit>(f.w, "E_Eth_IP1")->setText("10");
+        test::child<QLineEdit>(f.w, "E_Eth_GAT2")->setText("abc");
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(MessageBox::shown().size(), 2);
@@ -167,7 +167,7 @@ void TestParGenWindow::damagedFileDoesNotOpen()
         opened = f.w->isVisible();
         f.w->reject();
     });
-    QTest::mouseClick(f.program->mainWindow->Btn_Prm_Gen, Qt::LeftButton);
+    QTest::mouseClick(test::child<PictureButton>(f.program->mainWindow, "Btn_Prm_Gen"), Qt::LeftButton);
     QVERIFY(!opened);
     QCOMPARE(MessageBox::shown().size(), 1);
     const QString msg = MessageBox::shown().first().text;
@@ -181,12 +181,12 @@ void TestParGenWindow::unwritableFolderKeepsValues()
 {
     Fixture f;
     int result = execWith(f.w, [&] {
-        f.w->E_ID_DNET_Slave->setText("12");
+        test::child<QLineEdit>(f.w, "E_ID_DNET_Slave")->setText("12");
         // The configuration folder vanished while the window was open.
         QVERIFY(QDir(f.dir.filePath("PROJECTS/Plant")).removeRecursively());
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
         QVERIFY(f.w->isVisible());
-        QCOMPARE(f.w->E_ID_DNET_Slave->text(), QStringLiteral("12"));
+        QCOMPARE(test::child<QLineEdit>(f.w, "E_ID_DNET_Slave")->text(), QStringLiteral("12"));
         f.w->reject();
     });
     QCOMPARE(result, int(QDialog::Rejected));
@@ -201,7 +201,7 @@ void TestParGenWindow::unstorableGatewayText()
     Fixture f;
     QVERIFY(writeFile(f.file, kDefaultParGenXml));
     QVERIFY(f.w->load());
-    f.w->E_Eth_GAT4->setText(QStringLiteral("1\x02"));
+    test::child<QLineEdit>(f.w, "E_Eth_GAT4")->setText(QStringLiteral("1\x02"));
     f.w->submit();
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.contains("Eth_GAT4"));
@@ -223,12 +223,12 @@ void TestParGenWindow::collapseMovesGroups()
     QFETCH(int, group);
     Fixture f;
     CommunicationDialog *w = f.w;
-    const QList<QGroupBox *> boxes{w->GB_Hardware_Type, w->GB_Modbus_Slave, w->GB_DNET_Slave, w->GB_Ethernet};
-    const QList<PictureButton *> collapse{w->Btn_Hardware_Type_Collapse, w->Btn_Modbus_Slave_Collapse,
-                                          w->Btn_DNET_Slave_Collapse, w->Btn_Ethernet_Collapse};
-    const QList<PictureButton *> expand{w->Btn_Hardware_Type_Expande, w->Btn_Modbus_Slave_Expande,
-                                        w->Btn_DNET_Slave_Expande, w->Btn_Ethernet_Expande};
-    const QList<QWidget *> firstRow{w->CB_Hard_Type, w->CB_Serial_Modbus_Slave, w->E_ID_DNET_Slave, w->L_Eth_IP};
+    const QList<QGroupBox *> boxes{test::child<QGroupBox>(w, "GB_Hardware_Type"), test::child<QGroupBox>(w, "GB_Modbus_Slave"), test::child<QGroupBox>(w, "GB_DNET_Slave"), test::child<QGroupBox>(w, "GB_Ethernet")};
+    const QList<PictureButton *> collapse{test::child<PictureButton>(w, "Btn_Hardware_Type_Collapse"), test::child<PictureButton>(w, "Btn_Modbus_Slave_Collapse"),
+                                          test::child<PictureButton>(w, "Btn_DNET_Slave_Collapse"), test::child<PictureButton>(w, "Btn_Ethernet_Collapse")};
+    const QList<PictureButton *> expand{test::child<PictureButton>(w, "Btn_Hardware_Type_Expande"), test::child<PictureButton>(w, "Btn_Modbus_Slave_Expande"),
+                                        test::child<PictureButton>(w, "Btn_DNET_Slave_Expande"), test::child<PictureButton>(w, "Btn_Ethernet_Expande")};
+    const QList<QWidget *> firstRow{test::child<QComboBox>(w, "CB_Hard_Type"), test::child<QComboBox>(w, "CB_Serial_Modbus_Slave"), test::child<QLineEdit>(w, "E_ID_DNET_Slave"), test::child<QLabel>(w, "L_Eth_IP")};
     const QList<bool CommunicationDialog::*> flags{&CommunicationDialog::hardwareExpanded, &CommunicationDialog::modbusExpanded,
                                         &CommunicationDialog::deviceNetExpanded, &CommunicationDialog::ethernetExpanded};
     auto checkStacking = [&] {
@@ -240,9 +240,9 @@ void TestParGenWindow::collapseMovesGroups()
                 QCOMPARE(boxes[i]->y(), boxes[i - 1]->y() + boxes[i - 1]->height() + 6);
         }
         const int bottom = boxes[3]->y() + boxes[3]->height();
-        QCOMPARE(w->Btn_OK->y(), bottom + 13);
-        QCOMPARE(w->Btn_Cancel->y(), bottom + 13);
-        QVERIFY(w->Btn_OK->x() < w->Btn_Cancel->x());
+        QCOMPARE(test::child<PictureButton>(w, "Btn_OK")->y(), bottom + 13);
+        QCOMPARE(test::child<PictureButton>(w, "Btn_Cancel")->y(), bottom + 13);
+        QVERIFY(test::child<PictureButton>(w, "Btn_OK")->x() < test::child<PictureButton>(w, "Btn_Cancel")->x());
         QCOMPARE(w->size(), QSize(312, bottom + 54));
     };
     w->show();
@@ -277,18 +277,18 @@ void TestParGenWindow::collapsedGroupStillSavedAndKept()
 {
     Fixture f;
     int result = execWith(f.w, [&] {
-        f.w->E_NB_IN_DNET_Slave->setText("32");
-        QTest::mouseClick(f.w->Btn_DNET_Slave_Collapse, Qt::LeftButton);
-        QTest::mouseClick(f.w->Btn_OK, Qt::LeftButton);
+        test::child<QLineEdit>(f.w, "E_NB_IN_DNET_Slave")->setText("32");
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_DNET_Slave_Collapse"), Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(readParGen(f.file).values.DN_NB_IN, QStringLiteral("32"));
     const int height = f.w->height();
     result = execWith(f.w, [&] {
         QVERIFY(!f.w->deviceNetExpanded);
-        QCOMPARE(f.w->GB_DNET_Slave->height(), 26);
+        QCOMPARE(test::child<QGroupBox>(f.w, "GB_DNET_Slave")->height(), 26);
         QCOMPARE(f.w->height(), height);
-        QCOMPARE(f.w->E_NB_IN_DNET_Slave->text(), QStringLiteral("32"));
+        QCOMPARE(test::child<QLineEdit>(f.w, "E_NB_IN_DNET_Slave")->text(), QStringLiteral("32"));
         f.w->reject();
     });
     QCOMPARE(result, int(QDialog::Rejected));
@@ -316,7 +316,7 @@ void TestParGenWindow::dotMovesFocus()
     auto *source = f.w->findChild<QLineEdit *>(from);
     auto *target = f.w->findChild<QLineEdit *>(to);
     QVERIFY(source && target);
-    QVERIFY(!f.w->CB_Eth_EN_GAT->isChecked());
+    QVERIFY(!test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT")->isChecked());
     source->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), source);
     QStringList before;
@@ -342,19 +342,19 @@ void TestParGenWindow::cancelAsksOnlyAfterChange()
 {
     Fixture f;
     // Unchanged: closes at once, also without a file.
-    int result = execWith(f.w, [&] { QTest::mouseClick(f.w->Btn_Cancel, Qt::LeftButton); });
+    int result = execWith(f.w, [&] { QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_Cancel"), Qt::LeftButton); });
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(MessageBox::shown().isEmpty());
 
     // Changed and changed back still counts; No keeps the window open.
     result = execWith(f.w, [&] {
-        f.w->E_Eth_IP3->setText("1");
-        f.w->E_Eth_IP3->setText("0");
+        test::child<QLineEdit>(f.w, "E_Eth_IP3")->setText("1");
+        test::child<QLineEdit>(f.w, "E_Eth_IP3")->setText("0");
         MessageBox::setNextAnswers({false, true});
-        QTest::mouseClick(f.w->Btn_Cancel, Qt::LeftButton);
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_Cancel"), Qt::LeftButton);
         QVERIFY(f.w->isVisible());
-        QCOMPARE(f.w->E_Eth_IP3->text(), QStringLiteral("0"));
-        QTest::mouseClick(f.w->Btn_Cancel, Qt::LeftButton);
+        QCOMPARE(test::child<QLineEdit>(f.w, "E_Eth_IP3")->text(), QStringLiteral("0"));
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_Cancel"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(MessageBox::shown().size(), 2);
@@ -366,7 +366,7 @@ void TestParGenWindow::cancelAsksOnlyAfterChange()
     MessageBox::clearShown();
     result = execWith(f.w, [&] {
         QVERIFY(!f.w->changed);
-        QTest::mouseClick(f.w->CB_Eth_EN_GAT, Qt::LeftButton);
+        QTest::mouseClick(test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT"), Qt::LeftButton);
         QVERIFY(f.w->changed);
         MessageBox::setNextAnswers({true});
         QTest::keyClick(f.w, Qt::Key_Escape);
@@ -396,20 +396,19 @@ void TestParGenWindow::languageChangeKeepsListItems()
     QVERIFY(writeFile(dir.filePath("LANGUAGE/Italiano.lng"),
                       "STR400 = Comunicazione\nSTR494 = \xB6 Hardware \xB6\nSTR418 = Chiudi\nSTR459 = Gateway si/no\n"));
     Program p(dir.path());
-    CommunicationDialog *w = p.mainWindow->communicationDialog;
+    CommunicationDialog *w = test::child<CommunicationDialog>(p.mainWindow, "FParGen");
     QCOMPARE(w->windowTitle(), QStringLiteral("Set Communication"));
-    QCOMPARE(w->GB_Modbus_Slave->title(), QStringLiteral(" Modbus Slave "));
-    QCOMPARE(w->E_Eth_SM2->toolTip(), QStringLiteral("Insert second byte of SubNet Mask"));
+    QCOMPARE(test::child<QGroupBox>(w, "GB_Modbus_Slave")->title(), QStringLiteral(" Modbus Slave "));
+    QCOMPARE(test::child<QLineEdit>(w, "E_Eth_SM2")->toolTip(), QStringLiteral("Insert second byte of SubNet Mask"));
     p.state.languageName = "Italiano";
     p.state.languageName = p.state.loadLanguage(p.state.languageName);
-    p.mainWindow->retranslateAll();
     QCOMPARE(w->windowTitle(), QStringLiteral("Comunicazione"));
-    QCOMPARE(w->GB_Hardware_Type->title(), QStringLiteral(" Hardware "));
-    QCOMPARE(w->Btn_Ethernet_Collapse->toolTip(), QStringLiteral("Chiudi"));
-    QCOMPARE(w->CB_Eth_EN_GAT->toolTip(), QStringLiteral("Gateway si/no"));
-    QCOMPARE(w->CB_Par_Modbus_Slave->itemText(1), QStringLiteral("EVEN"));
-    QCOMPARE(w->CB_Hard_Type->itemText(1), QStringLiteral("ZO40517-R2"));
-    QCOMPARE(w->L_SW_Code->text(), QStringLiteral("RU40517"));
+    QCOMPARE(test::child<QGroupBox>(w, "GB_Hardware_Type")->title(), QStringLiteral(" Hardware "));
+    QCOMPARE(test::child<PictureButton>(w, "Btn_Ethernet_Collapse")->toolTip(), QStringLiteral("Chiudi"));
+    QCOMPARE(test::child<QCheckBox>(w, "CB_Eth_EN_GAT")->toolTip(), QStringLiteral("Gateway si/no"));
+    QCOMPARE(test::child<QComboBox>(w, "CB_Par_Modbus_Slave")->itemText(1), QStringLiteral("EVEN"));
+    QCOMPARE(test::child<QComboBox>(w, "CB_Hard_Type")->itemText(1), QStringLiteral("ZO40517-R2"));
+    QCOMPARE(test::child<QLabel>(w, "L_SW_Code")->text(), QStringLiteral("RU40517"));
 }
 
 int runParGenWindowTests(int argc, char **argv)

@@ -15,9 +15,9 @@ namespace ru::safety {
 
 namespace {
 
-AppState settingsVersion(int which)
+// The settings of version `which`, in `s`.
+const AppState &settingsVersion(AppState &s, int which)
 {
-    AppState s;
     s.activeProject = which ? QStringLiteral("Second plant") : QStringLiteral("First");
     // Long enough that a write takes more than one system call now and then.
     s.lastIpAddress = QString(which ? 40000 : 30000, which ? QLatin1Char('b') : QLatin1Char('a'));
@@ -104,8 +104,10 @@ Kind findKind(const QString &name)
 SaveResult write(const QString &kind, const QString &dir, int which)
 {
     const QDir d(dir);
-    if (kind == QLatin1String("settings"))
-        return writeSettings(settingsVersion(which), d.filePath(QStringLiteral("Vardelon.xml")));
+    if (kind == QLatin1String("settings")) {
+        AppState state;
+        return writeSettings(settingsVersion(state, which), d.filePath(QStringLiteral("Vardelon.xml")));
+    }
     if (kind == QLatin1String("pargen"))
         return writeParGen(d.filePath(QStringLiteral("ParGen.xml")), parGenVersion(which));
     if (kind == QLatin1String("sdo"))
@@ -119,8 +121,10 @@ SaveResult write(const QString &kind, const QString &dir, int which)
 
 QByteArray expected(const QString &kind, const QString &file, int which)
 {
-    if (kind == QLatin1String("settings"))
-        return settingsXml(settingsVersion(which));
+    if (kind == QLatin1String("settings")) {
+        AppState state;
+        return settingsXml(settingsVersion(state, which));
+    }
     if (kind == QLatin1String("pargen"))
         return parGenXml(parGenVersion(which));
     if (kind == QLatin1String("sdo"))

@@ -130,9 +130,8 @@ struct Installation {
     AppState &state() { return program->state; }
     UpdateDialog *open(int kind)
     {
-        UpdateDialog *d = program->mainWindow->updateDialog;
-        d->kind = kind;
-        d->show();
+        UpdateDialog *d = test::child<UpdateDialog>(program->mainWindow, "FBoot");
+        d->showFor(UpdateDialog::Kind(kind));
         return d;
     }
     // Presses a Step 4 button; `act` runs in the modal update dialog, which
@@ -140,14 +139,14 @@ struct Installation {
     bool step4(bool ethernet, const std::function<void(UpdateDialog *)> &act)
     {
         MainWindow *w = program->mainWindow.get();
-        UpdateDialog *d = w->updateDialog;
+        UpdateDialog *d = test::child<UpdateDialog>(w, "FBoot");
         bool opened = false;
         QTimer::singleShot(0, d, [&] {
-            opened = d->isVisible() && d->kind == (ethernet ? 1 : 0);
+            opened = d->isVisible() && d->kind() == (ethernet ? UpdateDialog::Ethernet : UpdateDialog::Serial);
             act(d);
             d->reject();
         });
-        (ethernet ? w->Btn_CreateBin : w->Btn_CreateBinSer)->click();
+        (ethernet ? test::child<PictureButton>(w, "Btn_CreateBin") : test::child<PictureButton>(w, "Btn_CreateBinSer"))->click();
         return opened;
     }
 };
@@ -669,39 +668,39 @@ void TestUpdate::dialogLayout()
     QCOMPARE(d->size(), client);
     QCOMPARE(d->minimumSize(), d->maximumSize());
     QCOMPARE(d->windowTitle(), caption);
-    QCOMPARE(d->L_SW_Desc->text(), description);
-    QCOMPARE(d->L_SW_Code->text(), "RU40517");
+    QCOMPARE(test::child<QLabel>(d, "L_SW_Desc")->text(), description);
+    QCOMPARE(test::child<QLabel>(d, "L_SW_Code")->text(), "RU40517");
     QCOMPARE(d->palette().color(QPalette::Window), QColor(248, 247, 237));
     const bool serial = kind == 0;
-    QCOMPARE(d->P_Serial->isVisible(), serial);
-    QCOMPARE(d->P_IP_Address->isVisible(), !serial);
-    QCOMPARE(d->P_Options->y(), 69 + (serial ? 51 : 49));
-    QCOMPARE(d->P_Button->geometry(), QRect(0, client.height() - 40, 449, 40));
-    QCOMPARE(d->Btn_Cancel->geometry(), QRect(16, 6, 110, 28));
-    QCOMPARE(d->Btn_Update->geometry(), QRect(132, 6, 228, 28));
-    QCOMPARE(d->Btn_Update->text(), "Execute Update Firmware");
-    QCOMPARE(d->Btn_Cancel->toolTip(), "Exit without to do the Update");
-    QCOMPARE(d->CB_Update_Options->width(), 382);
-    QCOMPARE(d->CB_Update_Options->count(), 3);
-    QCOMPARE(d->CB_Update_Options->itemText(2), "Configuration");
-    QCOMPARE(d->CB_Update_Options->currentIndex(), 0);
-    QVERIFY(d->CB_Update_Option_Read_Back->isChecked());
-    QCOMPARE(d->CB_Update_Option_Read_Back->text(), "Read Back");
+    QCOMPARE(test::child<QWidget>(d, "P_Serial")->isVisible(), serial);
+    QCOMPARE(test::child<QWidget>(d, "P_IP_Address")->isVisible(), !serial);
+    QCOMPARE(test::child<QWidget>(d, "P_Options")->y(), 69 + (serial ? 51 : 49));
+    QCOMPARE(test::child<QWidget>(d, "P_Button")->geometry(), QRect(0, client.height() - 40, 449, 40));
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->geometry(), QRect(16, 6, 110, 28));
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Update")->geometry(), QRect(132, 6, 228, 28));
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Update")->text(), "Execute Update Firmware");
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->toolTip(), "Exit without to do the Update");
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->width(), 382);
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->count(), 3);
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->itemText(2), "Configuration");
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->currentIndex(), 0);
+    QVERIFY(test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->isChecked());
+    QCOMPARE(test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->text(), "Read Back");
     if (serial) {
-        QCOMPARE(d->focusWidget(), d->CB_COM_Port);
-        QCOMPARE(d->CB_COM_Port->width(), 342);
-        QCOMPARE(d->Btn_COM_List->size(), QSize(34, 28));
-        QCOMPARE(d->Btn_COM_List->toolTip(), "Update COM Ports List");
-        QCOMPARE(d->CB_COM_Port->count(), listComPorts().size());
-        d->CB_COM_Port->clear();
-        d->Btn_COM_List->click();
-        QCOMPARE(d->CB_COM_Port->count(), listComPorts().size());
-        QCOMPARE(d->CB_COM_Port->currentIndex(), d->CB_COM_Port->count() ? 0 : -1);
+        QCOMPARE(d->focusWidget(), test::child<QComboBox>(d, "CB_COM_Port"));
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->width(), 342);
+        QCOMPARE(test::child<PictureButton>(d, "Btn_COM_List")->size(), QSize(34, 28));
+        QCOMPARE(test::child<PictureButton>(d, "Btn_COM_List")->toolTip(), "Update COM Ports List");
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->count(), listComPorts().size());
+        test::child<QComboBox>(d, "CB_COM_Port")->clear();
+        test::child<PictureButton>(d, "Btn_COM_List")->click();
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->count(), listComPorts().size());
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->currentIndex(), test::child<QComboBox>(d, "CB_COM_Port")->count() ? 0 : -1);
     } else {
-        QCOMPARE(d->focusWidget(), d->E_IP1);
+        QCOMPARE(d->focusWidget(), test::child<QLineEdit>(d, "E_IP1"));
         QCOMPARE(d->typedAddress(), "192.168.2.205"); // first update after installation
-        QCOMPARE(d->E_IP4->width(), 41);
-        QCOMPARE(d->E_IP2->toolTip(), "Insert second byte of IP Address");
+        QCOMPARE(test::child<QLineEdit>(d, "E_IP4")->width(), 41);
+        QCOMPARE(test::child<QLineEdit>(d, "E_IP2")->toolTip(), "Insert second byte of IP Address");
     }
 }
 
@@ -733,15 +732,15 @@ void TestUpdate::periodMovesOn()
     Installation inst;
     UpdateDialog *d = inst.open(1);
     QApplication::setActiveWindow(d);
-    for (QLineEdit *e : {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4})
+    for (QLineEdit *e : {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")})
         e->clear();
-    d->E_IP1->setFocus();
-    QTest::keyClicks(d->E_IP1, "10.");
+    test::child<QLineEdit>(d, "E_IP1")->setFocus();
+    QTest::keyClicks(test::child<QLineEdit>(d, "E_IP1"), "10.");
     QTest::keyClicks(QApplication::focusWidget(), "ab.");
     QTest::keyClicks(QApplication::focusWidget(), "0.");
     QTest::keyClicks(QApplication::focusWidget(), "7..");
     QCOMPARE(d->typedAddress(), "10.ab.0.7");
-    QCOMPARE(QApplication::focusWidget(), d->E_IP4); // "." in the last edit does nothing
+    QCOMPARE(QApplication::focusWidget(), test::child<QLineEdit>(d, "E_IP4")); // "." in the last edit does nothing
 }
 
 void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
@@ -749,9 +748,9 @@ void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
     Installation inst;
     AppState &s = inst.state();
     UpdateDialog *d = inst.open(0);
-    d->CB_Update_Options->setCurrentIndex(2);
-    d->CB_Update_Option_Read_Back->setChecked(false);
-    d->Btn_Update->click(); // no updater installed
+    test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
+    test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->setChecked(false);
+    test::child<PictureButton>(d, "Btn_Update")->click(); // no updater installed
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
@@ -762,21 +761,21 @@ void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
     QCOMPARE(s.updateOption, 2);
     QCOMPARE(s.updateReadBack, false);
 
-    d->CB_Update_Options->setCurrentIndex(1);
-    d->Btn_Cancel->click(); // Cancel keeps the earlier choices
+    test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(1);
+    test::child<PictureButton>(d, "Btn_Cancel")->click(); // Cancel keeps the earlier choices
     QVERIFY(!d->isVisible());
     QCOMPARE(d->result(), int(QDialog::Rejected));
     QCOMPARE(s.updateOption, 2);
 
     d = inst.open(1);
-    QCOMPARE(d->CB_Update_Options->currentIndex(), 2);
-    QVERIFY(!d->CB_Update_Option_Read_Back->isChecked());
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->currentIndex(), 2);
+    QVERIFY(!test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->isChecked());
     d->reject();
 
     Installation fresh; // a restart forgets them
     d = fresh.open(1);
-    QCOMPARE(d->CB_Update_Options->currentIndex(), 0);
-    QVERIFY(d->CB_Update_Option_Read_Back->isChecked());
+    QCOMPARE(test::child<QComboBox>(d, "CB_Update_Options")->currentIndex(), 0);
+    QVERIFY(test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->isChecked());
 }
 
 void TestUpdate::serialRoad()
@@ -787,10 +786,10 @@ void TestUpdate::serialRoad()
     QVERIFY(writeDouble(updater));
     bool stayedOpen = false;
     QVERIFY(inst.step4(false, [&](UpdateDialog *d) {
-        d->CB_COM_Port->insertItem(0, "ttyUSB0"); // an adapter plugged in
-        d->CB_COM_Port->setCurrentIndex(0);
-        d->CB_Update_Options->setCurrentIndex(2);
-        d->Btn_Update->click();
+        test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, "ttyUSB0"); // an adapter plugged in
+        test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+        test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
+        test::child<PictureButton>(d, "Btn_Update")->click();
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
     QCOMPARE(MessageBox::shownTexts().size(), 1);
@@ -815,7 +814,7 @@ void TestUpdate::waitKeepsPaintingButTakesNoInput()
         enabledDuringWait = d->isEnabled();
         d->reject(); // the close box while the updater runs
     });
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY(firedDuringWait); // the event loop ran: windows repaint
     QVERIFY(!enabledDuringWait);
     QVERIFY(d->isVisible() && d->isEnabled());
@@ -833,11 +832,11 @@ void TestUpdate::ethernetRoad()
     bool stayedOpen = false;
     QVERIFY(inst.step4(true, [&](UpdateDialog *d) {
         const QStringList typed{"127", "000", "0", "01"};
-        QLineEdit *edits[] = {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4};
+        QLineEdit *edits[] = {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")};
         for (int i = 0; i < 4; ++i)
             edits[i]->setText(typed[i]);
-        d->Btn_Update->click();
-        pingRes = d->pingResult;
+        test::child<PictureButton>(d, "Btn_Update")->click();
+        pingRes = d->pingResult();
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
     QCOMPARE(MessageBox::shownTexts().size(), 1);
@@ -870,11 +869,11 @@ void TestUpdate::ethernetJobFileUnwritable()
     QVERIFY(writeDouble(updater));
     QVERIFY(QDir().mkdir(jobPath));
     UpdateDialog *d = inst.open(1);
-    d->E_IP1->setText("127");
-    d->E_IP2->setText("0");
-    d->E_IP3->setText("0");
-    d->E_IP4->setText("1");
-    d->Btn_Update->click();
+    test::child<QLineEdit>(d, "E_IP1")->setText("127");
+    test::child<QLineEdit>(d, "E_IP2")->setText("0");
+    test::child<QLineEdit>(d, "E_IP3")->setText("0");
+    test::child<QLineEdit>(d, "E_IP4")->setText("1");
+    test::child<PictureButton>(d, "Btn_Update")->click();
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
@@ -922,15 +921,15 @@ void NamespaceTests::silentDevice()
     const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
     QVERIFY(writeDouble(updater));
     UpdateDialog *d = inst.open(1);
-    d->CB_Update_Options->setCurrentIndex(2);
-    d->CB_Update_Option_Read_Back->setChecked(false);
-    d->E_IP4->setText("01");
+    test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
+    test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->setChecked(false);
+    test::child<QLineEdit>(d, "E_IP4")->setText("01");
     QElapsedTimer clock;
     clock.start();
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY(clock.elapsed() >= 5000); // asked for the whole time
     QVERIFY(d->echoCheck()->requestsSent() >= 10);
-    QCOMPARE(d->pingResult, 2);
+    QCOMPARE(d->pingResult(), 2);
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Warning);
@@ -940,7 +939,7 @@ void NamespaceTests::silentDevice()
     QCOMPARE(s.updateReadBack, true);
     QVERIFY(!QFile::exists(joinPath(s.baseDir, "Devizizi_Dizeze.xml")));
     QVERIFY(!QFile::exists(updater + ".args"));
-    QVERIFY(d->Btn_Update->isEnabled());
+    QVERIFY(test::child<PictureButton>(d, "Btn_Update")->isEnabled());
 }
 
 void NamespaceTests::cancelDuringCheck()
@@ -951,16 +950,16 @@ void NamespaceTests::cancelDuringCheck()
     const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
     QVERIFY(writeDouble(updater));
     UpdateDialog *d = inst.open(1);
-    d->E_IP1->setText("127");
-    d->E_IP2->setText("0");
-    d->E_IP3->setText("0");
-    d->E_IP4->setText("1");
+    test::child<QLineEdit>(d, "E_IP1")->setText("127");
+    test::child<QLineEdit>(d, "E_IP2")->setText("0");
+    test::child<QLineEdit>(d, "E_IP3")->setText("0");
+    test::child<QLineEdit>(d, "E_IP4")->setText("1");
     bool updateWasDisabled = false;
     QTimer::singleShot(500, d, [&] {
-        updateWasDisabled = !d->Btn_Update->isEnabled() && d->echoCheckRunning();
-        d->Btn_Cancel->click();
+        updateWasDisabled = !test::child<PictureButton>(d, "Btn_Update")->isEnabled() && d->echoCheckRunning();
+        test::child<PictureButton>(d, "Btn_Cancel")->click();
     });
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY(updateWasDisabled);
     QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::Cancelled);
     QVERIFY(d->echoCheck()->requestsSent() < 5);
@@ -975,19 +974,19 @@ void NamespaceTests::unresolvableName()
     // Nothing leaves this namespace: only loopback is up.
     Installation inst;
     UpdateDialog *d = inst.open(1);
-    d->E_IP1->setText("no-such-device");
-    d->E_IP2->setText("plant");
-    d->E_IP3->setText("example");
-    d->E_IP4->setText("invalid");
+    test::child<QLineEdit>(d, "E_IP1")->setText("no-such-device");
+    test::child<QLineEdit>(d, "E_IP2")->setText("plant");
+    test::child<QLineEdit>(d, "E_IP3")->setText("example");
+    test::child<QLineEdit>(d, "E_IP4")->setText("invalid");
     QElapsedTimer clock;
     clock.start();
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()))); // at once
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
-    QCOMPARE(d->pingResult, 0);
+    QCOMPARE(d->pingResult(), 0);
     QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
 
@@ -1001,13 +1000,13 @@ void NamespaceTests::nameServerSilent()
     QVERIFY2(server.bind(QHostAddress::LocalHost, 53), qPrintable(server.errorString()));
     Installation inst;
     UpdateDialog *d = inst.open(1);
-    d->E_IP1->setText("plc");
-    d->E_IP2->setText("plant");
-    d->E_IP3->setText("example");
-    d->E_IP4->setText("test");
+    test::child<QLineEdit>(d, "E_IP1")->setText("plc");
+    test::child<QLineEdit>(d, "E_IP2")->setText("plant");
+    test::child<QLineEdit>(d, "E_IP3")->setText("example");
+    test::child<QLineEdit>(d, "E_IP4")->setText("test");
     QElapsedTimer clock;
     clock.start();
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     const qint64 took = clock.elapsed();
     QVERIFY2(took >= 5000 && took < 6500, qPrintable(QString::number(took)));
     QVERIFY(server.hasPendingDatagrams()); // the question did go out
@@ -1015,9 +1014,9 @@ void NamespaceTests::nameServerSilent()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
-    QCOMPARE(d->pingResult, 0);
+    QCOMPARE(d->pingResult(), 0);
     QCOMPARE(d->echoCheck()->requestsSent(), 0);
-    QVERIFY(d->Btn_Update->isEnabled());
+    QVERIFY(test::child<PictureButton>(d, "Btn_Update")->isEnabled());
     QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
 
@@ -1072,11 +1071,11 @@ void NamespaceTests::echoNotPermitted()
         QSKIP("the group range cannot be emptied in this user namespace");
     Installation inst;
     UpdateDialog *d = inst.open(1);
-    d->E_IP1->setText("127");
-    d->E_IP2->setText("0");
-    d->E_IP3->setText("0");
-    d->E_IP4->setText("1");
-    d->Btn_Update->click();
+    test::child<QLineEdit>(d, "E_IP1")->setText("127");
+    test::child<QLineEdit>(d, "E_IP2")->setText("0");
+    test::child<QLineEdit>(d, "E_IP3")->setText("0");
+    test::child<QLineEdit>(d, "E_IP4")->setText("1");
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::NotPermitted);
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);

@@ -102,18 +102,17 @@ struct Installation {
     QString log() { return QString::fromUtf8(test::readFile(logPath())); }
     UpdateDialog *open(int kind)
     {
-        UpdateDialog *d = program->mainWindow->updateDialog;
-        d->kind = kind;
-        d->show();
+        UpdateDialog *d = test::child<UpdateDialog>(program->mainWindow, "FBoot");
+        d->showFor(UpdateDialog::Kind(kind));
         return d;
     }
     // The serial dialog with `port` selected, updated once.
     UpdateDialog *serialUpdate(const QString &port)
     {
         UpdateDialog *d = open(0);
-        d->CB_COM_Port->insertItem(0, port);
-        d->CB_COM_Port->setCurrentIndex(0);
-        d->Btn_Update->click();
+        test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, port);
+        test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+        test::child<PictureButton>(d, "Btn_Update")->click();
         return d;
     }
 };
@@ -579,7 +578,7 @@ void TestUpdater::nativeUpdaterReports()
         QVERIFY(writeScript(updater, script));
     first = first.replace("%1", s.baseDir).replace("%2", updater);
     result = result.replace("%2", updater);
-    UpdateDialog *d = inst.program->mainWindow->updateDialog;
+    UpdateDialog *d = test::child<UpdateDialog>(inst.program->mainWindow, "FBoot");
     d->updaterGiveUpMs = 500;
     auto restore = qScopeGuard([d] { d->updaterGiveUpMs = 150000; });
     inst.serialUpdate("ttyUSB0");
@@ -617,7 +616,7 @@ void TestUpdater::logReplacedAtEachRun()
     inst.serialUpdate("ttyUSB0");
     QVERIFY(inst.log().contains("first run"));
     QVERIFY(writeScript(updater, "echo second run\n"));
-    inst.program->mainWindow->updateDialog->Btn_Update->click();
+    test::child<PictureButton>(test::child<UpdateDialog>(inst.program->mainWindow, "FBoot"), "Btn_Update")->click();
     const QString log = inst.log();
     QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
     QVERIFY(log.contains("second run"));
@@ -729,7 +728,7 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
     // The next update finds the same link and makes no other.
     const QStringList before = QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries);
     MessageBox::clearShown();
-    d->Btn_Update->click();
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QCOMPARE(values(readRecord(updater + ".args"), "arg").value(0), args[0]);
     QCOMPARE(QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries), before);
 }
@@ -745,9 +744,9 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
     const QString updater = windowsStandIn(joinPath(s.baseDir, "Devizizi_Dizeze.exe"));
     QVERIFY(!updater.isEmpty());
     UpdateDialog *d = inst.open(1);
-    for (QLineEdit *e : {d->E_IP1, d->E_IP2, d->E_IP3, d->E_IP4})
-        e->setText(e == d->E_IP1 ? "127" : e == d->E_IP4 ? "1" : "0");
-    d->Btn_Update->click();
+    for (QLineEdit *e : {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")})
+        e->setText(e == test::child<QLineEdit>(d, "E_IP1") ? "127" : e == test::child<QLineEdit>(d, "E_IP4") ? "1" : "0");
+    test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Devizizi_Dizeze.exe reported success."),
              qPrintable(MessageBox::shownTexts().join('|')));
     const auto record = readRecord(updater + ".args");

@@ -64,6 +64,13 @@ void AppState::setFiles()
 
 QString AppState::loadLanguage(const QString &name)
 {
+    const QString applied = applyLanguage(name);
+    Q_EMIT languageChanged();
+    return applied;
+}
+
+QString AppState::applyLanguage(const QString &name)
+{
     texts.reset();
     // A name that is not a plain file name in LANGUAGE (from a hand-edited
     // settings file), or a file that cannot be read (a pipe, a device), counts

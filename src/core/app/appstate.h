@@ -4,6 +4,7 @@
 #include "lang/stringtable.h"
 #include "lang/texts.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,8 @@ namespace ru {
 
 inline constexpr char16_t Own_Version[] = u"2.003";
 
-class AppState {
+class AppState : public QObject {
+    Q_OBJECT
 public:
     AppState();
 
@@ -70,9 +72,16 @@ public:
     // systems configurations travel to refuse, no reserved device names.
     static bool isValidProjectName(const QString &name);
 
-    // Rebuilds the table for language `name`, falling back to English;
-    // returns the language that applies.
+    // Rebuilds the table for language `name`, falling back to English, and
+    // tells every window; returns the language that applies.
     QString loadLanguage(const QString &name);
+
+private:
+    QString applyLanguage(const QString &name);
+
+Q_SIGNALS:
+    // The texts changed: every window shows them again.
+    void languageChanged();
 };
 
 // Path join with the native separator.

@@ -57,8 +57,8 @@ struct UpdaterLaunch {
     bool ran() const { return run.end != RunEnd::NotStarted; }
 };
 
-// Runs a program and waits: the main window's startProgram, which keeps the
-// windows painted.
+// Runs a program and waits (runProgramAndWait, which keeps the windows
+// painted; tests hand in their own).
 using ProgramStarter =
     std::function<RunResult(const QString &program, const QString &parameter, const RunOptions &options)>;
 

@@ -85,6 +85,7 @@ AccessMapDialog::AccessMapDialog(AppState &state, QWidget *parent)
             [this] { editing->csvMenu()->popup(Btn_Csv->mapToGlobal(QPoint(0, Btn_Csv->height()))); });
 
     retranslate();
+    connect(&m_state, &AppState::languageChanged, this, &AccessMapDialog::retranslate);
 }
 
 ColumnGrid *AccessMapDialog::makeGrid(QWidget *page, const char *name)
@@ -111,8 +112,9 @@ ColumnGrid *AccessMapDialog::makeGrid(QWidget *page, const char *name)
     g->setColumnColour(3, QColor(0xFC, 0xD6, 0xF4));
     g->setColumnColour(4, QColor(Qt::white));
 
-    g->OnKeyPress = [this, g](QChar &key) { enterKeyInGrid(m_state, g, key); };
-    g->OnDblClickCell = [this, g](int row, int col) { autoSizeGridColumn(m_state, g, row, col); };
+    connect(g, &ColumnGrid::keyTyped, this, [this, g](QChar &key) { enterKeyInGrid(m_state, g, key); });
+    connect(g, &ColumnGrid::cellDoubleClicked, this,
+            [this, g](int row, int column) { autoSizeGridColumn(m_state, g, row, column); });
     return g;
 }
 

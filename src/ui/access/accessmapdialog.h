@@ -52,6 +52,7 @@ public:
     QStringList readHints;
     QStringList writeHints;
 
+private:
     TitlePanel *P_Title;
     QLabel *L_SW_Code;
     QLabel *L_SW_Desc;

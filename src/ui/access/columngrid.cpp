@@ -1,5 +1,7 @@
 #include "access/columngrid.h"
 
+#include <QMetaMethod>
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -113,7 +115,7 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         auto *editor = qobject_cast<QWidget *>(object);
-        if (editor && event->type() == QEvent::KeyPress && m_grid->OnKeyPress) {
+        if (editor && event->type() == QEvent::KeyPress && m_grid->handlesKeys()) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 // What the editor does with Enter anyway; the grid then sees
@@ -150,16 +152,11 @@ ColumnGrid::ColumnGrid(int rowCount, int colCount, QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     // Header widths follow only the routines and the user's dragging.
     disconnect(horizontalHeader(), SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeColumnToContents(int)));
-    auto header = [this](int section) {
-        if (OnDblClickCell)
-            OnDblClickCell(0, section);
-    };
+    auto header = [this](int section) { Q_EMIT cellDoubleClicked(0, section); };
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, header);
     connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, header);
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        if (OnDblClickCell)
-            OnDblClickCell(i.row() + 1, i.column());
-    });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { Q_EMIT cellDoubleClicked(i.row() + 1, i.column()); });
     m_colours.resize(colCount);
 }
 
@@ -243,11 +240,16 @@ int ColumnGrid::widestText(int col) const
     return w;
 }
 
+bool ColumnGrid::handlesKeys() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&ColumnGrid::keyTyped));
+}
+
 bool ColumnGrid::fireKeyPress(QChar key)
 {
-    if (!OnKeyPress)
+    if (!handlesKeys())
         return false;
-    OnKeyPress(key);
+    Q_EMIT keyTyped(key);
     return key.isNull();
 }
 

@@ -56,14 +56,10 @@ public:
     // Width of the widest text of a column, header text included.
     int widestText(int col) const;
 
-    // The grid's events, as the routines expect them: the typed character
-    // (set to 0 to swallow the key) and a double click on a cell (header
-    // cells have row 0).
-    std::function<void(QChar &key)> OnKeyPress;
-    std::function<void(int row, int col)> OnDblClickCell;
-
-    // Runs OnKeyPress; true when the key was swallowed.
+    // Emits keyTyped; true when a receiver swallowed the key.
     bool fireKeyPress(QChar key);
+    // Whether anything receives keyTyped.
+    bool handlesKeys() const;
 
     // The lines the selection spans when they follow one another, else the
     // current line alone; {0, 0} without a current line.
@@ -87,6 +83,11 @@ public:
     using QTableView::edit;
 
 Q_SIGNALS:
+    // A typed character; a receiver (connected directly) sets `key` to 0 to
+    // swallow it.
+    void keyTyped(QChar &key);
+    // A double click on a cell; header cells have row 0.
+    void cellDoubleClicked(int row, int column);
     // A cell editor stored a text; the cell held `previous` before.
     void cellEdited(int row, int col, const QString &previous);
     // Texts of lines first..last changed by any means.

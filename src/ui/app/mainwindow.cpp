@@ -14,7 +14,6 @@
 #include "options/optionsdialog.h"
 #include "options/versioncheck.h"
 #include "pargen/communicationdialog.h"
-#include "update/programrunner.h"
 #include "update/updatedialog.h"
 
 #include <QCloseEvent>
@@ -27,9 +26,26 @@ namespace ru {
 MainWindow::MainWindow(AppState &state, const QString &baseDir, QWidget *parent)
     : QWidget(parent, kFixedWindowFlags)
     , m_state(state)
+    , m_versionCheck(new VersionCheck(this))
 {
     setObjectName(QStringLiteral("FVodedoruzFirmWare"));
+    // Start-up first: it provides the texts and the code that the other
+    // windows read while they are created.
     createContents(baseDir);
+    createDialogs();
+    connect(&m_state, &AppState::languageChanged, this, &MainWindow::retranslate);
+}
+
+void MainWindow::createDialogs()
+{
+    // In the start-up order of the forms, each parented to this window.
+    m_newConfigurationDialog = new NewConfigurationDialog(m_state, this);
+    m_openConfigurationDialog = new OpenConfigurationDialog(m_state, this);
+    m_aboutDialog = new AboutDialog(m_state, this);
+    m_optionsDialog = new OptionsDialog(m_state, *m_versionCheck, this);
+    m_communicationDialog = new CommunicationDialog(m_state, this);
+    m_updateDialog = new UpdateDialog(m_state, this);
+    m_accessMapDialog = new AccessMapDialog(m_state, this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -96,9 +112,15 @@ void MainWindow::createContents(const QString &baseDir)
     L_Zorvik->setCursor(Qt::PointingHandCursor);
     L_Zorvik->installEventFilter(this);
 
-    for (PictureButton *b : {Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_Set_Access,
-                             Btn_CreateBin, Btn_CreateBinSer})
-        connect(b, &QAbstractButton::clicked, this, [this, b] { buttonClicked(b); });
+    connect(Btn_New, &QAbstractButton::clicked, this, &MainWindow::newConfiguration);
+    connect(Btn_Open, &QAbstractButton::clicked, this, &MainWindow::openConfiguration);
+    connect(Btn_Close, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(Btn_Info, &QAbstractButton::clicked, this, &MainWindow::showAbout);
+    connect(Btn_Opz, &QAbstractButton::clicked, this, &MainWindow::showOptions);
+    connectConfigurationStep(Btn_Prm_Gen, [this] { editCommunication(); });
+    connectConfigurationStep(Btn_Set_Access, [this] { editAccessMap(); });
+    connectConfigurationStep(Btn_CreateBin, [this] { updateDevice(UpdateDialog::Ethernet); });
+    connectConfigurationStep(Btn_CreateBinSer, [this] { updateDevice(UpdateDialog::Serial); });
 
     // 244 + 152: the client height follows the Step 4 buttons.
     setFixedClientSize(this, 694, 396);
@@ -176,54 +198,56 @@ void MainWindow::retranslate()
     showActiveConfiguration();
 }
 
-void MainWindow::buttonClicked(QObject *b)
+void MainWindow::connectConfigurationStep(PictureButton *button, std::function<void()> step)
 {
-    if (b == Btn_New) {
-        newConfiguration();
-    } else if (b == Btn_Open) {
-        openConfiguration();
-    } else if (b == Btn_Close) {
-        close();
-    } else if (b == Btn_Info) {
-        if (aboutDialog)
-            aboutDialog->exec();
-    } else if (b == Btn_Opz) {
-        if (optionsDialog && optionsDialog->exec() == QDialog::Accepted) {
-            saveSettings();
-            updateTimerState();
-        }
-    } else if (!m_state.hasActiveProject()) {
-        MessageBox::error(this, m_state.text(Text::ProjectNotValid));
-    } else if (b == Btn_Prm_Gen) {
-        if (communicationDialog)
-            communicationDialog->exec();
-    } else if (b == Btn_Set_Access) {
-        if (accessMapDialog)
-            accessMapDialog->exec();
-    } else if (b == Btn_CreateBin) {
-        updateDevice(1);
-    } else if (b == Btn_CreateBinSer) {
-        updateDevice(0);
-    }
+    connect(button, &QAbstractButton::clicked, this, [this, step = std::move(step)] {
+        if (m_state.hasActiveProject())
+            step();
+        else
+            MessageBox::error(this, m_state.text(Text::ProjectNotValid));
+    });
 }
 
 void MainWindow::newConfiguration()
 {
     // The dialog activates the configuration itself.
-    if (newConfigurationDialog && newConfigurationDialog->exec() == QDialog::Accepted)
+    if (m_newConfigurationDialog->exec() == QDialog::Accepted)
         showActiveConfiguration();
 }
 
 void MainWindow::openConfiguration()
 {
-    if (!openConfigurationDialog || openConfigurationDialog->exec() != QDialog::Accepted)
+    if (m_openConfigurationDialog->exec() != QDialog::Accepted)
         return;
     // An empty name (OK on an empty list) leaves no configuration active.
-    m_state.activateProject(openConfigurationDialog->selectedName);
+    m_state.activateProject(m_openConfigurationDialog->selectedName());
     showActiveConfiguration();
 }
 
-void MainWindow::updateDevice(int kind)
+void MainWindow::showAbout()
+{
+    m_aboutDialog->exec();
+}
+
+void MainWindow::showOptions()
+{
+    if (m_optionsDialog->exec() == QDialog::Accepted) {
+        saveSettings();
+        updateTimerState();
+    }
+}
+
+void MainWindow::editCommunication()
+{
+    m_communicationDialog->exec();
+}
+
+void MainWindow::editAccessMap()
+{
+    m_accessMapDialog->exec();
+}
+
+void MainWindow::updateDevice(UpdateDialog::Kind kind)
 {
     if (!m_image)
         m_image = std::make_unique<ConfigImage>();
@@ -238,10 +262,7 @@ void MainWindow::updateDevice(int kind)
         MessageBox::error(this, saved.error);
         return;
     }
-    if (updateDialog) {
-        updateDialog->kind = kind;
-        updateDialog->exec();
-    }
+    m_updateDialog->run(kind);
 }
 
 bool MainWindow::saveSettings()
@@ -252,37 +273,11 @@ bool MainWindow::saveSettings()
     return r.ok;
 }
 
-RunResult MainWindow::startProgram(const QString &program, const QString &arguments, bool hidden,
-                                             const RunOptions &options)
-{
-    // No show command to hand over here: the program opens its own windows.
-    Q_UNUSED(hidden);
-    return runProgramAndWait(program, arguments, options);
-}
-
-void MainWindow::retranslateAll()
-{
-    retranslate();
-    // The update dialog reloads its texts at every showing; the about box has none.
-    if (newConfigurationDialog)
-        newConfigurationDialog->retranslate();
-    if (openConfigurationDialog)
-        openConfigurationDialog->retranslate();
-    if (optionsDialog)
-        optionsDialog->retranslate();
-    if (communicationDialog)
-        communicationDialog->retranslate();
-    if (accessMapDialog)
-        accessMapDialog->retranslate();
-}
-
 void MainWindow::checkVersion()
 {
     Timer_Update->stop();
-    if (!optionsDialog)
-        return;
     // The answer comes later; the windows keep working meanwhile.
-    optionsDialog->check(this, [this](bool newer) {
+    m_versionCheck->check(this, [this](bool newer) {
         if (newer) {
             LL_Update->setText(linkAnchor(downloadPageUrl(), m_state.text(Text::NewVersionLink)));
             LL_Update->show();

@@ -1,11 +1,13 @@
 #pragma once
 // The main window: the four steps, the active configuration, the options,
-// the about box and the periodic version check.
-#include "update/programrunner.h"
+// the about box and the periodic version check. It creates every other
+// window.
+#include "update/updatedialog.h"
 
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace ru {
@@ -20,6 +22,7 @@ class CommunicationDialog;
 class UpdateDialog;
 class ConfigImage;
 class AccessMapDialog;
+class VersionCheck;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -33,26 +36,51 @@ public:
     void retranslate();
     void newConfiguration();
     void openConfiguration();
-    void updateDevice(int kind);
+    void showAbout();
+    void showOptions();
+    void editCommunication();
+    void editAccessMap();
+    // Compiles the bank files, then runs the update dialog of that kind.
+    void updateDevice(UpdateDialog::Kind kind);
     // Writes the settings file; shows an error box when that fails.
     bool saveSettings();
-    // Starts a program and waits for it (see runProgramAndWait).
-    RunResult startProgram(const QString &program, const QString &arguments, bool hidden,
-                            const RunOptions &options = {});
-    void retranslateAll();
+    // One version check; the link shows when a newer version exists.
     void checkVersion();
     // Switches the version-check timer by the two internet flags.
     void updateTimerState();
     void openHomePage();
 
-    // The other windows, created after this one (see Program).
-    NewConfigurationDialog *newConfigurationDialog = nullptr;
-    OpenConfigurationDialog *openConfigurationDialog = nullptr;
-    AboutDialog *aboutDialog = nullptr;
-    OptionsDialog *optionsDialog = nullptr;
-    CommunicationDialog *communicationDialog = nullptr;
-    UpdateDialog *updateDialog = nullptr;
-    AccessMapDialog *accessMapDialog = nullptr;
+    // The check used by the timer and by the options dialog's button.
+    VersionCheck &versionCheck() { return *m_versionCheck; }
+
+    // Applies the active-configuration rule to the two labels.
+    void showActiveConfiguration();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void createContents(const QString &baseDir);
+    void createDialogs();
+    // Connects a Step 2-4 button: without an active configuration it only
+    // says so.
+    void connectConfigurationStep(PictureButton *button, std::function<void()> step);
+
+    AppState &m_state;
+    VersionCheck *m_versionCheck;
+    // The compiled configuration image; made at the first update command.
+    std::unique_ptr<ConfigImage> m_image;
+
+    // The other windows, created right after this one's start-up.
+    NewConfigurationDialog *m_newConfigurationDialog;
+    OpenConfigurationDialog *m_openConfigurationDialog;
+    AboutDialog *m_aboutDialog;
+    OptionsDialog *m_optionsDialog;
+    CommunicationDialog *m_communicationDialog;
+    UpdateDialog *m_updateDialog;
+    AccessMapDialog *m_accessMapDialog;
 
     // Controls, by their names.
     QLabel *L_SW_Code;
@@ -76,22 +104,6 @@ public:
     PictureButton *Btn_CreateBinSer;
     QLabel *L_Zorvik;
     QTimer *Timer_Update;
-
-    // Applies the active-configuration rule to the two labels.
-    void showActiveConfiguration();
-
-protected:
-    void closeEvent(QCloseEvent *e) override;
-    void paintEvent(QPaintEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
-
-private:
-    void buttonClicked(QObject *button);
-    void createContents(const QString &baseDir);
-
-    AppState &m_state;
-    // The compiled configuration image; made at the first update command.
-    std::unique_ptr<ConfigImage> m_image;
 };
 
 } // namespace ru

@@ -48,6 +48,7 @@ NewConfigurationDialog::NewConfigurationDialog(AppState &state, QWidget *parent)
     setFittedText(L_SW_Code, m_state.productCode);
     setFixedClientSize(this, 331, 162);
     retranslate();
+    connect(&m_state, &AppState::languageChanged, this, &NewConfigurationDialog::retranslate);
 }
 
 void NewConfigurationDialog::retranslate()

@@ -23,6 +23,7 @@ public:
     // accepts; on a refusal shows its error and stays open with the name.
     void submit();
 
+private:
     TitlePanel *P_Title;
     QLabel *L_SW_Code;
     QLabel *L_SW_Desc;

@@ -48,6 +48,7 @@ OpenConfigurationDialog::OpenConfigurationDialog(AppState &state, QWidget *paren
     resize(377, 351);
     placeControls();
     retranslate();
+    connect(&m_state, &AppState::languageChanged, this, &OpenConfigurationDialog::retranslate);
 }
 
 void OpenConfigurationDialog::placeControls()
@@ -109,7 +110,7 @@ void OpenConfigurationDialog::load()
     const int row = found >= 0 ? found : (ListBox1->count() > 0 ? 0 : -1);
     if (row >= 0) {
         ListBox1->setCurrentRow(row);
-        selectedName = ListBox1->item(row)->text();
+        m_selectedName = ListBox1->item(row)->text();
     }
     m_filling = false;
 }
@@ -118,7 +119,7 @@ void OpenConfigurationDialog::takeCurrentName()
 {
     const int row = ListBox1->currentRow();
     if (row >= 0)
-        selectedName = ListBox1->item(row)->text();
+        m_selectedName = ListBox1->item(row)->text();
 }
 
 } // namespace ru

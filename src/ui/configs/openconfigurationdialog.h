@@ -26,10 +26,11 @@ public:
 
     // The name handed back: the preselected entry, then each clicked one.
     // Kept across showings and never cleared.
-    QString selectedName;
+    QString selectedName() const { return m_selectedName; }
     // The configurations found by the last loadConfigurations.
     QStringList configurations;
 
+private:
     TitlePanel *P_Title;
     QLabel *L_SW_Code;
     QLabel *L_SW_Desc;
@@ -48,6 +49,7 @@ private:
 
     AppState &m_state;
     bool m_filling = false;
+    QString m_selectedName;
 };
 
 } // namespace ru

@@ -20,6 +20,7 @@ public:
     // Picture and web address: the maker's home page in the browser.
     void openHomePage();
 
+private:
     QLabel *Image2;
     QLabel *Label1;
     QLabel *Label2;

@@ -39,10 +39,10 @@ PictureButton *makeButton(QWidget *parent, const char *name, Glyph glyph, int pi
 
 } // namespace
 
-OptionsDialog::OptionsDialog(AppState &state, QWidget *parent)
+OptionsDialog::OptionsDialog(AppState &state, VersionCheck &versionCheck, QWidget *parent)
     : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
-    , m_versionCheck(new VersionCheck(this))
+    , m_versionCheck(versionCheck)
 {
     setObjectName(QStringLiteral("FSoftOptions"));
     setModal(true);
@@ -124,6 +124,7 @@ OptionsDialog::OptionsDialog(AppState &state, QWidget *parent)
     setFittedText(L_SW_Code, m_state.productCode);
     setFixedClientSize(this, 509, 373);
     retranslate();
+    connect(&m_state, &AppState::languageChanged, this, &OptionsDialog::retranslate);
 }
 
 void OptionsDialog::retranslate()
@@ -264,11 +265,8 @@ void OptionsDialog::pickLanguage(int k)
         return;
     languageInUse = name;
     // The table follows the pick at once; the saved setting only on OK.
+    // Every window, this one included, follows through languageChanged.
     m_state.loadLanguage(name);
-    if (m_changeLanguage)
-        m_changeLanguage();
-    else
-        retranslate();
     showLanguagePage(shownPage);
 }
 
@@ -290,18 +288,13 @@ void OptionsDialog::submit()
     accept();
 }
 
-void OptionsDialog::check(QObject *context, std::function<void(bool)> done)
-{
-    m_versionCheck->check(context, std::move(done));
-}
-
 void OptionsDialog::checkForUpdate()
 {
     // One manual check at a time; further clicks wait for its answer.
     if (m_manualCheckRunning)
         return;
     m_manualCheckRunning = true;
-    check(this, [this](bool newer) {
+    m_versionCheck.check(this, [this](bool newer) {
         m_manualCheckRunning = false;
         if (newer) {
             LL_Check_Update->setTextFormat(Qt::RichText);

@@ -1,11 +1,9 @@
 #pragma once
 // Software options: the language of the user interface, internet access and
-// the periodic version check, and the behaviour of the editable tables. Also
-// owns the version check that the main window's timer uses.
+// the periodic version check, and the behaviour of the editable tables.
 #include <QDialog>
 #include <QStringList>
 #include <array>
-#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -23,11 +21,8 @@ class OptionsDialog : public QDialog {
 public:
     static constexpr int SlotsPerPage = 6;
 
-    explicit OptionsDialog(AppState &state, QWidget *parent = nullptr);
-
-    // What re-applies the texts of every window after a language change
-    // (the main window's retranslateAll). Without one, only this dialog's.
-    void setChangeLanguage(std::function<void()> changeLanguage) { m_changeLanguage = std::move(changeLanguage); }
+    // `versionCheck` answers the manual check button; the main window owns it.
+    OptionsDialog(AppState &state, VersionCheck &versionCheck, QWidget *parent = nullptr);
 
     void retranslate();
     void load();
@@ -42,10 +37,6 @@ public:
     // Starts a manual check; LL_Check_Update shows the result when it comes.
     void checkForUpdate();
 
-    // The check used by the manual button and by the main window's timer.
-    VersionCheck &versionCheck() { return *m_versionCheck; }
-    // Runs one version check; `done` gets true when a newer version exists.
-    void check(QObject *context, std::function<void(bool)> done);
 
     int pageCount() const;
 
@@ -54,6 +45,7 @@ public:
     int shownPage = 1;
     QString languageInUse;
 
+private:
     TitlePanel *P_Title;
     QLabel *L_SW_Code;
     QLabel *L_SW_Desc;
@@ -85,8 +77,7 @@ private:
     void showSlotFlag(int k, const QString &name);
 
     AppState &m_state;
-    std::function<void()> m_changeLanguage;
-    VersionCheck *m_versionCheck;
+    VersionCheck &m_versionCheck;
     bool m_manualCheckRunning = false;
 };
 

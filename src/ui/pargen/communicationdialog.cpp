@@ -204,6 +204,7 @@ void CommunicationDialog::createContents()
     }
     layoutGroups();
     retranslate();
+    connect(&m_state, &AppState::languageChanged, this, &CommunicationDialog::retranslate);
     CB_Par_Modbus_Slave->addItems(parityItems());
     CB_Par_Modbus_Slave->setCurrentIndex(0);
     setValues(ParGen::defaults());

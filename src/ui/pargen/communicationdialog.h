@@ -51,6 +51,7 @@ public:
     // A value changed since the last load.
     bool changed = false;
 
+private:
     TitlePanel *P_Title;
     QLabel *L_SW_Code;
     QLabel *L_SW_Desc;
@@ -97,6 +98,7 @@ public:
     PictureButton *Btn_OK;
     PictureButton *Btn_Cancel;
 
+public:
     // The twelve Ethernet byte fields in the order "." moves through them.
     QList<QLineEdit *> ethernetChain() const;
 

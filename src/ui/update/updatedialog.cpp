@@ -117,12 +117,25 @@ UpdateDialog::UpdateDialog(AppState &state, QWidget *parent)
 
     retranslate();
     stackBands();
+    connect(&m_state, &AppState::languageChanged, this, &UpdateDialog::retranslate);
+}
+
+int UpdateDialog::run(Kind kind)
+{
+    m_kind = kind;
+    return exec();
+}
+
+void UpdateDialog::showFor(Kind kind)
+{
+    m_kind = kind;
+    show();
 }
 
 void UpdateDialog::retranslate()
 {
     const AppState &s = m_state;
-    const bool serial = kind == Serial;
+    const bool serial = m_kind == Serial;
     setLiteralWindowTitle(this, s.text(serial ? Text::UpdateSerialTitle : Text::UpdateEthernetTitle));
     setFittedText(L_SW_Desc, s.text(serial ? Text::UpdateSerialDescription : Text::UpdateEthernetDescription));
     setFittedText(L_IP_Address, s.text(Text::DeviceAddress));
@@ -143,7 +156,7 @@ void UpdateDialog::retranslate()
 
 void UpdateDialog::stackBands()
 {
-    const bool serial = kind == Serial;
+    const bool serial = m_kind == Serial;
     P_Serial->setVisible(serial);
     P_IP_Address->setVisible(!serial);
     int y = kTitleHeight;
@@ -173,7 +186,7 @@ void UpdateDialog::load()
     setFittedText(L_SW_Code, m_state.productCode);
     stackBands();
     const int option = std::clamp(m_state.updateOption, 0, 2);
-    if (kind == Serial) {
+    if (m_kind == Serial) {
         CB_Update_Options->setCurrentIndex(option);
         CB_Update_Option_Read_Back->setChecked(m_state.updateReadBack);
         refreshComPorts();
@@ -230,7 +243,7 @@ void UpdateDialog::startUpdate()
         return;
     const int option = CB_Update_Options->currentIndex();
     const bool readBack = CB_Update_Option_Read_Back->isChecked();
-    if (kind == Serial) {
+    if (m_kind == Serial) {
         m_state.updateOption = option;
         m_state.updateReadBack = readBack;
         UpdaterRequest request;
@@ -250,7 +263,7 @@ void UpdateDialog::startUpdate()
             return;
         if (m_echo->outcome() == EchoCheck::Outcome::NotPermitted)
             reportEchoNotPermitted();
-        else if (pingResult == 2)
+        else if (m_pingResult == 2)
             MessageBox::warning(this, m_state.text(Text::DeviceNotFound));
         else
             MessageBox::error(this, m_state.text(Text::CheckAddress));
@@ -270,7 +283,7 @@ void UpdateDialog::startUpdate()
 
 bool UpdateDialog::checkEcho()
 {
-    pingResult = 0;
+    m_pingResult = 0;
     // Only Cancel stays live: the address and the choices are what is checked.
     QWidget *focus = focusWidget();
     for (QWidget *w : {static_cast<QWidget *>(P_IP_Address), static_cast<QWidget *>(P_Options),
@@ -287,7 +300,7 @@ bool UpdateDialog::checkEcho()
         w->setEnabled(true);
     if (focus && focus->isEnabled() && isVisible())
         focus->setFocus();
-    pingResult = m_echo->pingRes();
+    m_pingResult = m_echo->pingRes();
     return m_echo->outcome() == EchoCheck::Outcome::Answered;
 }
 
@@ -319,8 +332,8 @@ void UpdateDialog::runUpdater(UpdaterRequest request)
     m_runningUpdater = true;
     QWidget *focus = focusWidget();
     setEnabled(false);
-    const ProgramStarter start = [this](const QString &program, const QString &parameter, const RunOptions &o) {
-        return startProgram ? startProgram(program, parameter, false, o) : runProgramAndWait(program, parameter, o);
+    const ProgramStarter start = [](const QString &program, const QString &arguments, const RunOptions &o) {
+        return runProgramAndWait(program, arguments, o);
     };
     m_lastLaunch = launchUpdater(request, start, updateLogPath());
     // Input held back during the wait reaches the disabled dialog now and is

@@ -5,7 +5,6 @@
 #include "update/updaterlaunch.h"
 
 #include <QDialog>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,17 +22,19 @@ class UpdateDialog : public QDialog {
 public:
     explicit UpdateDialog(AppState &state, QWidget *parent = nullptr);
 
-    enum { Serial = 0, Ethernet = 1 };
+    enum Kind { Serial = 0, Ethernet = 1 };
 
-    int kind = Ethernet;
-    int pingResult = 0;
+    // Shows the dialog for an update of that kind and runs the updater the
+    // user starts; returns when the dialog closes.
+    int run(Kind kind);
+    // The same without waiting: the dialog stays open beside the caller.
+    void showFor(Kind kind);
+    Kind kind() const { return m_kind; }
+
+    // The echo check's result: 0 none yet, else EchoCheck::pingRes().
+    int pingResult() const { return m_pingResult; }
     // How long an updater may run before the dialog stops waiting for it.
     int updaterGiveUpMs = 150000;
-
-    // Starts an updater and waits for it; the main window hands in its own.
-    // Unset, the dialog runs the program itself with the standard waits.
-    std::function<RunResult(const QString &program, const QString &arguments, bool hidden, const RunOptions &options)>
-        startProgram;
 
     void retranslate();
     void load();
@@ -52,6 +53,7 @@ public:
     // Where each run's log goes: bin/update.log of the active configuration.
     QString updateLogPath() const;
 
+private:
     TitlePanel *P_Title;
     QLabel *L_SW_Code;
     QLabel *L_SW_Desc;
@@ -92,6 +94,8 @@ private:
     QLineEdit *ipEdit(int i) const;
 
     AppState &m_state;
+    Kind m_kind = Ethernet;
+    int m_pingResult = 0;
     EchoCheck *m_echo;
     bool m_runningUpdater = false;
     UpdaterLaunch m_lastLaunch;
