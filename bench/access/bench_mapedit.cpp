@@ -93,7 +93,11 @@ int main(int argc, char **argv)
     test::writeFile(state.parGenFile, "<Par_Gen><DN_NB_IN>455</DN_NB_IN><DN_NB_OUT>455</DN_NB_OUT></Par_Gen>");
     AccessMapDialog w(state);
     w.show();
-    AccessMapEditing *editing = w.editing;
+    auto *editing = w.findChild<AccessMapEditing *>(QStringLiteral("AccessMapEditing"));
+    auto *sga = w.findChild<ColumnGrid *>(QStringLiteral("sga"));
+    auto *sgb = w.findChild<ColumnGrid *>(QStringLiteral("sgb"));
+    if (!editing || !sga || !sgb)
+        return 2;
     CellBlock block;
     for (const AccessRow &r : full.in)
         block.append({r.Address, r.Add_DeviceNet_Hi, r.Add_DeviceNet_Lo, r.Mnemonic});
@@ -101,18 +105,18 @@ int main(int argc, char **argv)
     const auto emptyEditor = [&] {
         writeSdo(state.accessFile, {});
         w.load();
-        w.sga->setCurrentCell(1, 1);
+        sga->setCurrentCell(1, 1);
         app.processEvents();
     };
     const double paste = bench::medianMicros(runs, emptyEditor, [&] {
-        editing->pasteText(w.sga, tsv);
+        editing->pasteText(sga, tsv);
         app.processEvents();
     });
     ok &= bench::report("paste 455 lines into an empty list (incl. paint)", paste, 30000);
 
     const double undo = bench::medianMicros(runs, [&] {
         emptyEditor();
-        editing->pasteText(w.sga, tsv);
+        editing->pasteText(sga, tsv);
         app.processEvents();
     }, [&] {
         editing->undo();
@@ -136,7 +140,7 @@ int main(int argc, char **argv)
     int n = 0;
     const double typed = bench::medianMicros(runs * 5, [] {}, [&] {
         ++n;
-        w.sgb->model()->setData(w.sgb->model()->index(n % 455, 2), QString::number(n % 456));
+        sgb->model()->setData(sgb->model()->index(n % 455, 2), QString::number(n % 456));
         app.processEvents();
     });
     ok &= bench::report("byte picture after one typed cell (incl. paint)", typed, 2000);

@@ -34,6 +34,10 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<Program> program;
     AccessMapDialog *w = nullptr;
+    ColumnGrid *sga = nullptr;
+    ColumnGrid *sgb = nullptr;
+    QTabWidget *pages = nullptr;
+    AccessMapEditing *ed = nullptr;
     Fixture(const AccessMap &map = {}, const QByteArray &parGen = {})
     {
         QDir().mkpath(dir.filePath("PROJECTS/P1/bin"));
@@ -43,11 +47,16 @@ struct Fixture {
             writeSdo(dir.filePath("PROJECTS/P1/sdo.xml"), map);
         program = std::make_unique<Program>(dir.path());
         program->state.activateProject("P1");
-        w = program->mainWindow->accessMapDialog;
+        w = test::child<AccessMapDialog>(program->mainWindow, "FDNetS_ModBusS_Set_Access");
+        sga = test::child<ColumnGrid>(w, "sga");
+        sgb = test::child<ColumnGrid>(w, "sgb");
+        pages = test::child<QTabWidget>(w, "PageControl1");
+        ed = test::child<AccessMapEditing>(w, "AccessMapEditing");
     }
+    PictureButton *button(const char *name) { return test::child<PictureButton>(w, QLatin1String(name)); }
     AppState &state() { return program->state; }
-    AccessMapEditing *editing() { return w->editing; }
-    QUndoStack *undo() { return w->editing->undoStack(); }
+    AccessMapEditing *editing() { return ed; }
+    QUndoStack *undo() { return ed->undoStack(); }
     // Opens the editor as the active window, so that keys and shortcuts
     // reach it as they reach the user's.
     bool open()
@@ -58,7 +67,7 @@ struct Fixture {
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             return false;
-        w->sga->setFocus();
+        sga->setFocus();
         return true;
     }
     QString text(int n) { return state().text(n); }
@@ -83,9 +92,9 @@ QString dump(const ColumnGrid *g)
     return lines.join('\n');
 }
 
-QString dumpBoth(const AccessMapDialog *w)
+QString dumpBoth(const Fixture &f)
 {
-    return dump(w->sga) + "\n--\n" + dump(w->sgb);
+    return dump(f.sga) + "\n--\n" + dump(f.sgb);
 }
 
 void type(ColumnGrid *g, int row, int col, const QString &text)
@@ -136,16 +145,16 @@ void TestAccessMapEditing::layout()
     Fixture f(smallMap());
     QVERIFY(f.open());
     // The specified buttons stay where they were; the list button follows.
-    QCOMPARE(f.w->Btn_PasteRow->geometry(), QRect(606, 6, 110, 28));
-    QCOMPARE(f.w->Btn_Csv->geometry().left(), 724);
-    QVERIFY(f.w->Btn_Csv->geometry().right() < 798);
+    QCOMPARE(f.button("Btn_PasteRow")->geometry(), QRect(606, 6, 110, 28));
+    QCOMPARE(f.button("Btn_Csv")->geometry().left(), 724);
+    QVERIFY(f.button("Btn_Csv")->geometry().right() < 798);
     QCOMPARE(f.w->size(), QSize(798, 337));
-    for (ColumnGrid *g : {f.w->sga, f.w->sgb}) {
-        f.w->PageControl1->setCurrentWidget(g->parentWidget());
+    for (ColumnGrid *g : {f.sga, f.sgb}) {
+        f.pages->setCurrentWidget(g->parentWidget());
         QApplication::processEvents();
         // The five columns fit beside the picture without a scroll bar.
         QVERIFY(!g->horizontalScrollBar()->isVisible());
-        const ByteStrip *strip = f.editing()->strip(g == f.w->sgb);
+        const ByteStrip *strip = f.editing()->strip(g == f.sgb);
         QVERIFY(strip->isVisible());
         QVERIFY(strip->geometry().left() >= g->geometry().right());
     }
@@ -155,14 +164,14 @@ void TestAccessMapEditing::pasteBlockOverUsedLines()
 {
     Fixture f(smallMap());
     QVERIFY(f.open());
-    ColumnGrid *g = f.w->sga;
-    const QString before = dumpBoth(f.w);
+    ColumnGrid *g = f.sga;
+    const QString before = dumpBoth(f);
     QApplication::clipboard()->setText("7\t7\t7\tnew\n8\t8\t8\tnewer\n");
     g->setCurrentCell(2, 1);
     MessageBox::setNextAnswer(false);
     key(g, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::PasteBlockOverwrite).arg(2).arg(3)});
-    QCOMPARE(dumpBoth(f.w), before);
+    QCOMPARE(dumpBoth(f), before);
     QCOMPARE(f.undo()->count(), 0);
 
     // Yes: the whole block, one step.
@@ -199,8 +208,8 @@ void TestAccessMapEditing::pasteRefusals()
     QFETCH(QString, message);
     Fixture f(smallMap());
     QVERIFY(f.open());
-    const QString before = dumpBoth(f.w);
-    ColumnGrid *g = f.w->sga;
+    const QString before = dumpBoth(f);
+    ColumnGrid *g = f.sga;
     g->setCurrentCell(line, col);
     QApplication::clipboard()->setText(clipboard);
     key(g, Qt::Key_V, Qt::ControlModifier);
@@ -208,7 +217,7 @@ void TestAccessMapEditing::pasteRefusals()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QVERIFY2(shown[0].text.contains(message), qPrintable(shown[0].text));
-    QCOMPARE(dumpBoth(f.w), before);
+    QCOMPARE(dumpBoth(f), before);
     QCOMPARE(f.undo()->count(), 0);
 }
 
@@ -216,8 +225,8 @@ void TestAccessMapEditing::pasteKeepsTextsExactly()
 {
     Fixture f;
     QVERIFY(f.open());
-    ColumnGrid *g = f.w->sgb;
-    f.w->PageControl1->setCurrentIndex(1);
+    ColumnGrid *g = f.sgb;
+    f.pages->setCurrentIndex(1);
     g->setFocus();
     g->setCurrentCell(1, 1);
     // As a spreadsheet puts it: a cell with a line break in quotes, CR LF.
@@ -234,7 +243,7 @@ void TestAccessMapEditing::copyAsTabSeparatedText()
 {
     Fixture f(smallMap());
     QVERIFY(f.open());
-    ColumnGrid *g = f.w->sga;
+    ColumnGrid *g = f.sga;
     g->selectCells({1, 2, 2, 4});
     key(g, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\t2\tspeed\n3\t0\tlevel\n"));
@@ -268,27 +277,27 @@ void TestAccessMapEditing::undoRedoEachStep()
     Fixture f(smallMap());
     QVERIFY(f.open());
     AccessMapDialog *w = f.w;
-    ColumnGrid *g = w->sga;
-    const QString loaded = dumpBoth(w);
+    ColumnGrid *g = f.sga;
+    const QString loaded = dumpBoth(f);
     if (kind == "cell edit") {
         type(g, 2, 4, "renamed");
     } else if (kind == "delete row") {
         g->setCurrentCell(1, 1);
-        w->Btn_DelRow->click();
+        f.button("Btn_DelRow")->click();
     } else if (kind == "delete range") {
         g->selectLines(1, 2);
-        w->Btn_DelRow->click();
+        f.button("Btn_DelRow")->click();
     } else if (kind == "insert row") {
         g->setCurrentCell(2, 1);
-        w->Btn_InsRow->click();
+        f.button("Btn_InsRow")->click();
     } else if (kind == "insert range") {
         g->selectLines(2, 3);
-        w->Btn_InsRow->click();
+        f.button("Btn_InsRow")->click();
     } else if (kind == "paste row") {
         g->setCurrentCell(1, 1);
-        w->Btn_CopyRow->click();
+        f.button("Btn_CopyRow")->click();
         g->setCurrentCell(5, 1);
-        w->Btn_PasteRow->click();
+        f.button("Btn_PasteRow")->click();
     } else if (kind == "clipboard paste") {
         g->setCurrentCell(3, 2);
         f.editing()->pasteText(g, "9\t9\n");
@@ -300,24 +309,24 @@ void TestAccessMapEditing::undoRedoEachStep()
         QVERIFY(test::writeFile(csv, "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\nIN,5,0,0,a\nOUT,6,0,0,b\n"));
         QVERIFY(f.editing()->importCsv(MapLists::Both, csv));
     }
-    const QString changed = dumpBoth(w);
+    const QString changed = dumpBoth(f);
     QVERIFY(changed != loaded);
     QCOMPARE(f.undo()->count(), 1);
 
-    w->sga->setFocus();
-    key(w->sga, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(dumpBoth(w), loaded);
+    f.sga->setFocus();
+    key(f.sga, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(dumpBoth(f), loaded);
     QVERIFY(!w->changesPending());
-    key(w->sga, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(dumpBoth(w), changed);
-    key(w->sga, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(dumpBoth(w), loaded);
-    key(w->sga, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(dumpBoth(w), changed);
+    key(f.sga, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(dumpBoth(f), changed);
+    key(f.sga, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(dumpBoth(f), loaded);
+    key(f.sga, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(dumpBoth(f), changed);
     // The picture follows the steps.
     const ByteUsage &u = f.editing()->strip(0)->usage();
     ByteUsage fresh(false, u.byteCount());
-    fresh.setLines(AccessMapDialog::gridRows(w->sga));
+    fresh.setLines(AccessMapDialog::gridRows(f.sga));
     for (int b = 1; b <= u.byteCount(); ++b)
         QCOMPARE(u.linesUsing(b), fresh.linesUsing(b));
 
@@ -331,18 +340,18 @@ void TestAccessMapEditing::undoFollowsBothLists()
     Fixture f(smallMap());
     QVERIFY(f.open());
     AccessMapDialog *w = f.w;
-    type(w->sga, 1, 4, "read edit");
-    w->PageControl1->setCurrentIndex(1);
-    type(w->sgb, 2, 1, "999");
-    w->PageControl1->setCurrentIndex(0);
+    type(f.sga, 1, 4, "read edit");
+    f.pages->setCurrentIndex(1);
+    type(f.sgb, 2, 1, "999");
+    f.pages->setCurrentIndex(0);
     // Undo goes back in the order of the changes, showing each list.
     f.editing()->undo();
-    QCOMPARE(w->PageControl1->currentIndex(), 1);
-    QCOMPARE(w->sgb->cell(2, 1), QStringLiteral("201"));
-    QCOMPARE(w->sga->cell(1, 4), QStringLiteral("read edit"));
+    QCOMPARE(f.pages->currentIndex(), 1);
+    QCOMPARE(f.sgb->cell(2, 1), QStringLiteral("201"));
+    QCOMPARE(f.sga->cell(1, 4), QStringLiteral("read edit"));
     f.editing()->undo();
-    QCOMPARE(w->PageControl1->currentIndex(), 0);
-    QCOMPARE(w->sga->cell(1, 4), QStringLiteral("speed"));
+    QCOMPARE(f.pages->currentIndex(), 0);
+    QCOMPARE(f.sga->cell(1, 4), QStringLiteral("speed"));
     // Cancel still throws everything away.
     f.editing()->redo();
     MessageBox::setNextAnswer(true);
@@ -356,7 +365,7 @@ void TestAccessMapEditing::rangeOfLines()
     Fixture f(smallMap());
     QVERIFY(f.open());
     AccessMapDialog *w = f.w;
-    ColumnGrid *g = w->sga;
+    ColumnGrid *g = f.sga;
     // Shift+arrows extend the selection over lines.
     g->setCurrentCell(1, 2);
     key(g, Qt::Key_Down, Qt::ShiftModifier);
@@ -366,13 +375,13 @@ void TestAccessMapEditing::rangeOfLines()
     // Delete Row asks once, naming the first and last line; No keeps all.
     const QString loaded = dump(g);
     MessageBox::setNextAnswer(false);
-    w->Btn_DelRow->click();
+    f.button("Btn_DelRow")->click();
     QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::DeleteRowsQuestion).arg(1).arg(3)});
     QVERIFY(MessageBox::shownTexts().first().contains("1") && MessageBox::shownTexts().first().contains("3"));
     QCOMPARE(dump(g), loaded);
     MessageBox::clearShown();
     g->selectLines(2, 3);
-    w->Btn_DelRow->click();
+    f.button("Btn_DelRow")->click();
     QCOMPARE(MessageBox::shownTexts().size(), 1);
     QCOMPARE(dump(g), QStringLiteral("100|1|2|speed"));
     QCOMPARE(f.undo()->count(), 1);
@@ -381,14 +390,14 @@ void TestAccessMapEditing::rangeOfLines()
 
     // Insert Row inserts as many lines as are selected.
     g->selectLines(2, 3);
-    w->Btn_InsRow->click();
+    f.button("Btn_InsRow")->click();
     QCOMPARE(dump(g), QStringLiteral("100|1|2|speed\n|||\n|||\n101|3|0|level\n102|4|5|temp"));
 
     // Copy Row and Paste Row keep to the current line.
     f.editing()->undo();
     g->selectLines(1, 2);
     g->setCurrentCell(2, 1);
-    w->Btn_CopyRow->click();
+    f.button("Btn_CopyRow")->click();
     QCOMPARE(f.state().copiedRow, (QStringList{"101", "3", "0", "level"}));
 }
 
@@ -415,13 +424,13 @@ void TestAccessMapEditing::bytePicture()
 
     // A click on a byte selects its lines.
     QTest::mouseClick(const_cast<ByteStrip *>(in), Qt::LeftButton, Qt::NoModifier, in->cellRect(2).center());
-    QCOMPARE(f.w->sga->selectedLines(), (std::pair<int, int>{1, 2}));
+    QCOMPARE(f.sga->selectedLines(), (std::pair<int, int>{1, 2}));
 
     // Typing changes the picture at once.
-    type(f.w->sga, 2, 2, "3");
+    type(f.sga, 2, 2, "3");
     QCOMPARE(in->usage().byteClass(2), ByteClass::One);
     QCOMPARE(in->usage().byteClass(3), ByteClass::One);
-    type(f.w->sga, 3, 2, "6");
+    type(f.sga, 3, 2, "6");
     QCOMPARE(in->cellCount(), 6);
 
     // Notes of the write list, which never stop OK.
@@ -451,10 +460,10 @@ void TestAccessMapEditing::exportImport()
     // Into the other list's grid of another configuration's window.
     Fixture g;
     QVERIFY(g.open());
-    g.w->PageControl1->setCurrentIndex(1);
+    g.pages->setCurrentIndex(1);
     QVERIFY(g.editing()->importCsv(MapLists::Write, out));
-    QCOMPARE(AccessMapDialog::gridRows(g.w->sgb).first(2), m.out);
-    QCOMPARE(dump(g.w->sga), QString());
+    QCOMPARE(AccessMapDialog::gridRows(g.sgb).first(2), m.out);
+    QCOMPARE(dump(g.sga), QString());
     QVERIFY(g.editing()->importCsv(MapLists::Both, both));
     QCOMPARE(g.undo()->count(), 2);
     g.w->submit();
@@ -465,7 +474,7 @@ void TestAccessMapEditing::importRefusedChangesNothing()
 {
     Fixture f(smallMap());
     QVERIFY(f.open());
-    const QString before = dumpBoth(f.w);
+    const QString before = dumpBoth(f);
     const QString csv = f.dir.filePath("bad.csv");
     QVERIFY(test::writeFile(csv, "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\nIN,1,1,1,\nIN,x,1,1,\nOUT,1,1\n"));
     QVERIFY(!f.editing()->importCsv(MapLists::Both, csv));
@@ -475,7 +484,7 @@ void TestAccessMapEditing::importRefusedChangesNothing()
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[1].startsWith(csv + ":3: "));
     QVERIFY(lines[2].startsWith(csv + ":4: "));
-    QCOMPARE(dumpBoth(f.w), before);
+    QCOMPARE(dumpBoth(f), before);
     QCOMPARE(f.undo()->count(), 0);
 }
 

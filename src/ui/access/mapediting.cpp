@@ -67,6 +67,7 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
     , m_pages(pages)
     , m_grids{readGrid, writeGrid}
 {
+    setObjectName(QStringLiteral("AccessMapEditing"));
     for (int list = 0; list < 2; ++list) {
         ColumnGrid *grid = m_grids[list];
         QWidget *page = grid->parentWidget();
