@@ -1,18 +1,12 @@
 # Installation and the Debian package.
 install(TARGETS ru40517 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET ru40517-cli)
-  install(TARGETS ru40517-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS ru40517-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ru40517.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ru40517.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# An installed program's own folder is not its data folder.
-target_compile_definitions(ru40517 PRIVATE RU_INSTALL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
-# Nor is the build tree (see RU_BUILD_TREE_USER_DATA).
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ru40517)
-set(CPACK_PACKAGE_VERSION 2.003)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "RU40517 configurator maintainers <maintainers@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configurator for the RU40517 DeviceNet slave / Modbus slave converter")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

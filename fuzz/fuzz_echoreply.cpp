@@ -1,4 +1,4 @@
-#include "update/echocheck.h"
+#include "core/update/echocheck.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "text/inttext.h"
-#include "update/echocheck.h"
-#include "update/updatejob.h"
+#include "core/text/inttext.h"
+#include "core/update/echocheck.h"
+#include "core/update/updatejob.h"
 
 #include <QHostAddress>
 #include <QString>

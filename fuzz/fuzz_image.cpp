@@ -1,6 +1,6 @@
-#include "image/bankdecode.h"
-#include "image/configimage.h"
-#include "image/quickxml.h"
+#include "core/image/bankdecode.h"
+#include "core/image/configimage.h"
+#include "core/image/quickxml.h"
 
 #include <QByteArray>
 #include <QtEndian>

@@ -1,5 +1,5 @@
-#include "image/bankdecode.h"
-#include "image/configimage.h"
+#include "core/image/bankdecode.h"
+#include "core/image/configimage.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
 // The CSV import of the access map: whatever it accepts can be stored in
 // sdo.xml and comes back unchanged through an export.
-#include "access/mapcsv.h"
-#include "access/sdo.h"
-#include "lang/stringtable.h"
+#include "core/access/mapcsv.h"
+#include "core/access/sdo.h"
+#include "core/lang/stringtable.h"
 
 #include <QByteArray>
 

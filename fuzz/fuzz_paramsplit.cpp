@@ -1,6 +1,6 @@
-#include "app/appstate.h"
-#include "update/programrunner.h"
-#include "update/updatejob.h"
+#include "core/app/appstate.h"
+#include "core/update/programrunner.h"
+#include "core/update/updatejob.h"
 
 #include <QString>
 

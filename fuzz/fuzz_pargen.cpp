@@ -1,5 +1,5 @@
-#include "image/configsource.h"
-#include "pargen/pargen.h"
+#include "core/image/configsource.h"
+#include "core/pargen/pargen.h"
 
 #include <QByteArray>
 #include <QString>

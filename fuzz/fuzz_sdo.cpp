@@ -1,4 +1,4 @@
-#include "access/sdo.h"
+#include "core/access/sdo.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "app/appstate.h"
-#include "app/settings.h"
-#include "xml/xmldoc.h"
+#include "core/app/appstate.h"
+#include "core/app/settings.h"
+#include "core/xml/xmldoc.h"
 
 #include <QByteArray>
 

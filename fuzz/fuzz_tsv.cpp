@@ -1,6 +1,6 @@
 // Clipboard text read as a block of cells: any block written back as text
 // reads as the same block.
-#include "access/gridblock.h"
+#include "core/access/gridblock.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
 // The access map editor on full lists: opening with 455 rows in each list,
 // one row operation on a full grid, and OK (check and save).
-#include "access/columngrid.h"
-#include "access/gridroutines.h"
-#include "access/sdo.h"
-#include "access/accessmapdialog.h"
-#include "app/appstate.h"
+#include "ui/access/columngrid.h"
+#include "ui/access/gridroutines.h"
+#include "core/access/sdo.h"
+#include "ui/access/accessmapdialog.h"
+#include "core/app/appstate.h"
 #include "benchutil.h"
-#include "kit/messagebox.h"
+#include "ui/kit/messagebox.h"
 #include "testutil.h"
 
 #include <QApplication>

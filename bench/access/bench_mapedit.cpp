@@ -1,18 +1,18 @@
 // Working on full access maps: pasting a whole list from the clipboard,
 // undoing it, importing a CSV of 455 + 455 rows, and keeping the byte
 // picture up to date after one cell edit.
-#include "access/accessmapdialog.h"
-#include "access/bytestrip.h"
-#include "access/byteusage.h"
-#include "access/columngrid.h"
-#include "access/gridblock.h"
-#include "access/mapcsv.h"
-#include "access/mapediting.h"
-#include "app/appstate.h"
 #include "benchutil.h"
-#include "kit/messagebox.h"
-#include "lang/stringtable.h"
+#include "core/access/byteusage.h"
+#include "core/access/gridblock.h"
+#include "core/access/mapcsv.h"
+#include "core/app/appstate.h"
+#include "core/lang/stringtable.h"
 #include "testutil.h"
+#include "ui/access/accessmapdialog.h"
+#include "ui/access/bytestrip.h"
+#include "ui/access/columngrid.h"
+#include "ui/access/mapediting.h"
+#include "ui/kit/messagebox.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 // file system when there is one and the disk figures are shown beside them.
 #include "benchutil.h"
 #include "configfixture.h"
-#include "image/configimage.h"
+#include "core/image/configimage.h"
 #include "testutil.h"
 
 #include <QCoreApplication>

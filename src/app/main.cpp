@@ -1,9 +1,9 @@
-#include "app/appstate.h"
-#include "app/datafolder.h"
-#include "app/earlierconfigurations.h"
-#include "app/program.h"
-#include "app/mainwindow.h"
-#include "kit/look.h"
+#include "core/app/appstate.h"
+#include "core/app/datafolder.h"
+#include "ui/app/earlierconfigurations.h"
+#include "ui/app/program.h"
+#include "ui/app/mainwindow.h"
+#include "ui/kit/look.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ru40517"));
-    QApplication::setApplicationVersion(QStringLiteral("2.003"));
+    QApplication::setApplicationVersion(QString::fromUtf16(ru::kOwnVersion));
 
     const QString exeDir = QCoreApplication::applicationDirPath();
     // Run from these, the program keeps the user's data in the per-user

@@ -1,14 +1,14 @@
 // ru40517-cli: the configuration image and the checks of the configurator,
 // without its windows, for scripts and build machines.
-#include "access/accesscheck.h"
-#include "access/sdo.h"
-#include "app/appstate.h"
-#include "image/bankdecode.h"
-#include "image/configimage.h"
-#include "io/readfile.h"
-#include "lang/stringtable.h"
-#include "mapcommands.h"
-#include "pargen/pargen.h"
+#include "cli/mapcommands.h"
+#include "core/access/accesscheck.h"
+#include "core/access/sdo.h"
+#include "core/app/appstate.h"
+#include "core/image/bankdecode.h"
+#include "core/image/configimage.h"
+#include "core/io/readfile.h"
+#include "core/lang/stringtable.h"
+#include "core/pargen/pargen.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -191,7 +191,7 @@ int main(int argc, char *argv[])
     if (cmd == QLatin1String("--version")) {
         if (args.size() != 1)
             return usageError(QStringLiteral("%1 takes no argument").arg(cmd));
-        out(QString::fromUtf16(Own_Version) + u'\n');
+        out(QString::fromUtf16(kOwnVersion) + u'\n');
         return Ok;
     }
     if (cli::isMapCommand(cmd))

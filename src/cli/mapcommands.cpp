@@ -1,11 +1,11 @@
-#include "mapcommands.h"
+#include "cli/mapcommands.h"
 
-#include "access/accesscheck.h"
-#include "access/mapcsv.h"
-#include "access/sdo.h"
-#include "app/appstate.h"
-#include "io/savefile.h"
-#include "lang/stringtable.h"
+#include "core/access/accesscheck.h"
+#include "core/access/mapcsv.h"
+#include "core/access/sdo.h"
+#include "core/app/appstate.h"
+#include "core/io/savefile.h"
+#include "core/lang/stringtable.h"
 
 #include <QDir>
 #include <QFileInfo>

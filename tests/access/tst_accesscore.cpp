@@ -1,11 +1,11 @@
 // The access map without widgets: sdo.xml, the check, the ParGen.xml byte
 // counts and the row operations on plain lines of texts.
-#include "access/accesscheck.h"
-#include "access/gridlines.h"
-#include "access/sdo.h"
-#include "lang/stringtable.h"
+#include "core/access/accesscheck.h"
+#include "core/access/gridlines.h"
+#include "core/access/sdo.h"
+#include "core/lang/stringtable.h"
 #include "testutil.h"
-#include "xml/xmldoc.h"
+#include "core/xml/xmldoc.h"
 
 #include <QDomDocument>
 #include <QTemporaryDir>

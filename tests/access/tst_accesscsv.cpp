@@ -1,10 +1,10 @@
 // The access map's CSV form, the byte picture's model and the blocks and
 // ranges of lines behind the editor's clipboard and undo, without widgets.
-#include "access/byteusage.h"
-#include "access/gridblock.h"
-#include "access/mapcsv.h"
-#include "access/sdo.h"
-#include "lang/stringtable.h"
+#include "core/access/byteusage.h"
+#include "core/access/gridblock.h"
+#include "core/access/mapcsv.h"
+#include "core/access/sdo.h"
+#include "core/lang/stringtable.h"
 
 #include <QRandomGenerator>
 #include <QTest>

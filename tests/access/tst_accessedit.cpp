@@ -1,19 +1,19 @@
 // The access map editor at work: undo and redo, ranges of lines, the
 // spreadsheet clipboard, CSV export and import in the window, and the
 // picture of the DeviceNet bytes.
-#include "access/accessmapdialog.h"
-#include "access/bytestrip.h"
-#include "access/columngrid.h"
-#include "access/mapcsv.h"
-#include "access/mapediting.h"
-#include "access/sdo.h"
-#include "app/appstate.h"
-#include "app/mainwindow.h"
-#include "app/program.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
-#include "lang/texts.h"
+#include "core/access/mapcsv.h"
+#include "core/access/sdo.h"
+#include "core/app/appstate.h"
+#include "core/lang/texts.h"
 #include "testutil.h"
+#include "ui/access/accessmapdialog.h"
+#include "ui/access/bytestrip.h"
+#include "ui/access/columngrid.h"
+#include "ui/access/mapediting.h"
+#include "ui/app/mainwindow.h"
+#include "ui/app/program.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,13 +1,13 @@
 // The grid widget with the shared routines, and the access map editor.
-#include "access/columngrid.h"
-#include "access/gridroutines.h"
-#include "access/sdo.h"
-#include "access/accessmapdialog.h"
-#include "app/appstate.h"
-#include "app/program.h"
-#include "app/mainwindow.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
+#include "ui/access/columngrid.h"
+#include "ui/access/gridroutines.h"
+#include "core/access/sdo.h"
+#include "ui/access/accessmapdialog.h"
+#include "core/app/appstate.h"
+#include "ui/app/program.h"
+#include "ui/app/mainwindow.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
 #include "testutil.h"
 
 #include <QApplication>

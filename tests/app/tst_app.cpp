@@ -1,6 +1,6 @@
-#include "app/appstate.h"
-#include "app/settings.h"
-#include "io/savefile.h"
+#include "core/app/appstate.h"
+#include "core/app/settings.h"
+#include "core/io/savefile.h"
 #include "testutil.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // Where the user's configurations live, and the offer to bring those of an
 // earlier place (a build tree, the executable's folder) along.
-#include "app/appstate.h"
-#include "app/datafolder.h"
-#include "app/earlierconfigurations.h"
-#include "app/program.h"
-#include "app/mainwindow.h"
-#include "kit/messagebox.h"
+#include "core/app/appstate.h"
+#include "core/app/datafolder.h"
+#include "ui/app/earlierconfigurations.h"
+#include "ui/app/program.h"
+#include "ui/app/mainwindow.h"
+#include "ui/kit/messagebox.h"
 #include "testutil.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The command line's CSV export and import of the access map, run as a
 // process the way scripts run it.
-#include "access/sdo.h"
+#include "core/access/sdo.h"
 #include "testutil.h"
 
 #include <QDir>

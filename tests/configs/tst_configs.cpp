@@ -1,12 +1,12 @@
 // Creating and opening configurations: the folder rules, the listing and the
 // two dialogs driven through the main window.
-#include "app/program.h"
-#include "app/mainwindow.h"
-#include "configs/configs.h"
-#include "configs/newconfigurationdialog.h"
-#include "configs/openconfigurationdialog.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
+#include "ui/app/program.h"
+#include "ui/app/mainwindow.h"
+#include "core/configs/configs.h"
+#include "ui/configs/newconfigurationdialog.h"
+#include "ui/configs/openconfigurationdialog.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
 #include "testutil.h"
 
 #include <QApplication>

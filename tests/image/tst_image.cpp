@@ -1,13 +1,13 @@
-#include "app/program.h"
-#include "app/mainwindow.h"
+#include "ui/app/program.h"
+#include "ui/app/mainwindow.h"
 #include "configfixture.h"
 #include "hostilefiles.h"
-#include "image/configimage.h"
-#include "image/parameterblock.h"
-#include "image/quickxml.h"
-#include "kit/messagebox.h"
+#include "core/image/configimage.h"
+#include "core/image/parameterblock.h"
+#include "core/image/quickxml.h"
+#include "ui/kit/messagebox.h"
 #include "testutil.h"
-#include "xml/xmldoc.h"
+#include "core/xml/xmldoc.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,12 +1,12 @@
 // Texts of the string table, of language files and the user's own names are
 // shown as written: labels, hints and message boxes never render markup, and
 // an image named in a text is never loaded.
-#include "app/program.h"
-#include "app/mainwindow.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
-#include "kit/plaintext.h"
-#include "options/versioncheck.h"
+#include "ui/app/program.h"
+#include "ui/app/mainwindow.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/plaintext.h"
+#include "core/options/versioncheck.h"
 #include "testutil.h"
 
 #include <QAbstractItemView>

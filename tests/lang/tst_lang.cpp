@@ -1,7 +1,7 @@
-#include "app/appstate.h"
-#include "lang/stringtable.h"
-#include "lang/texts.h"
-#include "options/languages.h"
+#include "core/app/appstate.h"
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
+#include "core/options/languages.h"
 #include "testutil.h"
 
 #include <QRandomGenerator>

@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "app/maker.h"
+#include "core/app/maker.h"
 
 namespace ru::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the parameter tests: the bytes a configuration without file
 // saves, and access to a value by its element name.
-#include "pargen/pargen.h"
+#include "core/pargen/pargen.h"
 
 #include <QByteArray>
 #include <QString>

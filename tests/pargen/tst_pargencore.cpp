@@ -1,5 +1,5 @@
 // ParGen.xml and the checks before a save, without widgets.
-#include "pargen/pargen.h"
+#include "core/pargen/pargen.h"
 #include "pargentestutil.h"
 #include "testutil.h"
 

@@ -1,9 +1,9 @@
 // The communication parameters window, offscreen, inside a whole program.
-#include "app/program.h"
-#include "app/mainwindow.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
-#include "pargen/communicationdialog.h"
+#include "ui/app/program.h"
+#include "ui/app/mainwindow.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
+#include "ui/pargen/communicationdialog.h"
 #include "pargentestutil.h"
 #include "testutil.h"
 

@@ -1,12 +1,12 @@
 #include "safety_kinds.h"
 
-#include "access/sdo.h"
-#include "app/appstate.h"
-#include "app/settings.h"
-#include "image/configimage.h"
-#include "io/savefile.h"
-#include "pargen/pargen.h"
-#include "update/updatejob.h"
+#include "core/access/sdo.h"
+#include "core/app/appstate.h"
+#include "core/app/settings.h"
+#include "core/image/configimage.h"
+#include "core/io/savefile.h"
+#include "core/pargen/pargen.h"
+#include "core/update/updatejob.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 // The files the program writes, each with two distinct contents, written
 // through the program's own writers.
-#include "io/savefile.h"
+#include "core/io/savefile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,17 +1,17 @@
 // Running the external updaters: native programs and Windows programs under
 // Wine, what each is handed, and what the user is told afterwards.
-#include "app/appstate.h"
-#include "app/program.h"
-#include "app/mainwindow.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
+#include "core/app/appstate.h"
+#include "ui/app/program.h"
+#include "ui/app/mainwindow.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
 #include "testutil.h"
-#include "update/echocheck.h"
-#include "update/programrunner.h"
-#include "update/updatedialog.h"
-#include "update/updaterlaunch.h"
-#include "update/wine.h"
-#include "xml/xmldoc.h"
+#include "core/update/echocheck.h"
+#include "core/update/programrunner.h"
+#include "ui/update/updatedialog.h"
+#include "core/update/updaterlaunch.h"
+#include "core/update/wine.h"
+#include "core/xml/xmldoc.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "access/accesscheck.h"
+#include "core/access/accesscheck.h"
 
-#include "lang/stringtable.h"
-#include "lang/texts.h"
-#include "text/inttext.h"
-#include "xml/xmldoc.h"
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
+#include "core/text/inttext.h"
+#include "core/xml/xmldoc.h"
 
 #include <functional>
 

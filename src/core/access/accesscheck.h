@@ -1,7 +1,7 @@
 #pragma once
 // The check of the access map before it is stored, and the DeviceNet byte
 // counts that bound it.
-#include "access/sdo.h"
+#include "core/access/sdo.h"
 
 #include <QList>
 #include <QString>

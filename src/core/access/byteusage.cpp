@@ -1,6 +1,6 @@
-#include "access/byteusage.h"
+#include "core/access/byteusage.h"
 
-#include "text/inttext.h"
+#include "core/text/inttext.h"
 
 #include <QHash>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // line as the user types, for the picture beside each grid and the notes
 // under it. Only the lines that a save would store count: the list ends at
 // its first blank Address. Texts that are not numbers name no byte.
-#include "access/sdo.h"
+#include "core/access/sdo.h"
 
 #include <QList>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "access/gridblock.h"
+#include "core/access/gridblock.h"
 
-#include "text/inttext.h"
-#include "xml/xmldoc.h" // the character rule of XML 1.0
+#include "core/text/inttext.h"
+#include "core/xml/xmldoc.h" // the character rule of XML 1.0
 
 namespace ru {
 

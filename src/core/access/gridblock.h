@@ -3,7 +3,7 @@
 // the clipboard, the range row buttons and undo need, without any widget.
 // Lines and columns are grid coordinates (line 0 the header, column 0 the
 // line numbers), which these routines never touch.
-#include "access/gridlines.h"
+#include "core/access/gridlines.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "access/gridlines.h"
+#include "core/access/gridlines.h"
 
-#include "text/inttext.h"
+#include "core/text/inttext.h"
 
 #include <QtGlobal>
 

@@ -1,10 +1,10 @@
-#include "access/mapcsv.h"
+#include "core/access/mapcsv.h"
 
-#include "io/readfile.h"
-#include "lang/stringtable.h"
-#include "lang/texts.h"
-#include "text/inttext.h"
-#include "xml/xmldoc.h" // the character rule of XML 1.0
+#include "core/io/readfile.h"
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
+#include "core/text/inttext.h"
+#include "core/xml/xmldoc.h" // the character rule of XML 1.0
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // Low and Mnemonic. RFC 4180 quoting, UTF-8 with or without a byte-order
 // mark, comma or semicolon between the columns (told by the header). Texts
 // travel exactly as they stand, so a map goes out and comes back unchanged.
-#include "access/sdo.h"
+#include "core/access/sdo.h"
 
 #include <QByteArray>
 #include <QString>

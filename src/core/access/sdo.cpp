@@ -1,8 +1,8 @@
-#include "access/sdo.h"
+#include "core/access/sdo.h"
 
-#include "app/appstate.h"
-#include "text/inttext.h"
-#include "xml/xmldoc.h" // the character rule of XML 1.0, the size limits
+#include "core/app/appstate.h"
+#include "core/text/inttext.h"
+#include "core/xml/xmldoc.h" // the character rule of XML 1.0, the size limits
 
 #include <QDir>
 #include <QFile>
@@ -250,7 +250,7 @@ QByteArray sdoXml(const AccessMap &map)
     out += u"</";
     out += kRoot;
     out += u"><!--SW_VERSION = ";
-    out += QStringView(Own_Version);
+    out += QStringView(kOwnVersion);
     out += u"-->\n";
     return out.toUtf8();
 }

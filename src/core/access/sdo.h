@@ -3,7 +3,7 @@
 // Modbus register to the DeviceNet bytes of its high and low byte. Every
 // field is kept as the text the user typed; only the check and the image
 // compiler read numbers from it.
-#include "io/savefile.h"
+#include "core/io/savefile.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "app/appstate.h"
+#include "core/app/appstate.h"
 
-#include "app/settings.h"
-#include "options/languages.h"
+#include "core/app/settings.h"
+#include "core/options/languages.h"
 
 #include <QDir>
 #include <QFileInfo>

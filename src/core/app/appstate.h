@@ -1,16 +1,15 @@
 #pragma once
 // The process-wide values every window reads and writes. One instance is
 // created by main() and handed to each window; tests build their own.
-#include "lang/stringtable.h"
-#include "lang/texts.h"
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
+#include "core/version.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 namespace ru {
-
-inline constexpr char16_t Own_Version[] = u"2.003";
 
 class AppState : public QObject {
     Q_OBJECT

@@ -1,9 +1,9 @@
-#include "app/datafolder.h"
+#include "core/app/datafolder.h"
 
-#include "app/appstate.h"
-#include "configs/configs.h"
-#include "io/readfile.h"
-#include "io/savefile.h"
+#include "core/app/appstate.h"
+#include "core/configs/configs.h"
+#include "core/io/readfile.h"
+#include "core/io/savefile.h"
 
 #include <QDir>
 #include <QFile>

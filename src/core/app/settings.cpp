@@ -1,7 +1,7 @@
-#include "app/settings.h"
+#include "core/app/settings.h"
 
-#include "app/appstate.h"
-#include "xml/xmldoc.h"
+#include "core/app/appstate.h"
+#include "core/xml/xmldoc.h"
 
 #include <QDir>
 #include <QXmlStreamWriter>

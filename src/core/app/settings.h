@@ -1,6 +1,6 @@
 #pragma once
 // The configurator's own settings file, "Vardelon.xml" beside the program.
-#include "io/savefile.h"
+#include "core/io/savefile.h"
 
 #include <QString>
 

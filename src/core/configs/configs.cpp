@@ -1,6 +1,6 @@
-#include "configs/configs.h"
+#include "core/configs/configs.h"
 
-#include "app/appstate.h"
+#include "core/app/appstate.h"
 
 #include <QDir>
 #include <QFile>

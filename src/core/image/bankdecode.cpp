@@ -1,7 +1,7 @@
-#include "image/bankdecode.h"
+#include "core/image/bankdecode.h"
 
-#include "image/configimage.h"
-#include "image/parameterblock.h"
+#include "core/image/configimage.h"
+#include "core/image/parameterblock.h"
 
 #include <QtEndian>
 

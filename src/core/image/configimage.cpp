@@ -1,7 +1,7 @@
-#include "image/configimage.h"
+#include "core/image/configimage.h"
 
-#include "app/appstate.h"
-#include "text/inttext.h"
+#include "core/app/appstate.h"
+#include "core/text/inttext.h"
 
 #include <QDir>
 #include <QtEndian>

@@ -2,9 +2,9 @@
 // The configuration image: the parameter block and the two access tables the
 // converter loads, compiled from ParGen.xml and sdo.xml into the byte images
 // of bin/bank.bin and bin/bank2.bin.
-#include "image/configsource.h"
-#include "image/parameterblock.h"
-#include "io/savefile.h"
+#include "core/image/configsource.h"
+#include "core/image/parameterblock.h"
+#include "core/io/savefile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "image/configsource.h"
+#include "core/image/configsource.h"
 
-#include "image/quickxml.h"
-#include "text/inttext.h"
-#include "xml/xmldoc.h"
+#include "core/image/quickxml.h"
+#include "core/text/inttext.h"
+#include "core/xml/xmldoc.h"
 
 #include <QDir>
 #include <QFile>

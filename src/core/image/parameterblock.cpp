@@ -1,4 +1,4 @@
-#include "image/parameterblock.h"
+#include "core/image/parameterblock.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
-#include "image/quickxml.h"
+#include "core/image/quickxml.h"
 
-#include "xml/xmldoc.h"
+#include "core/xml/xmldoc.h"
 
 #include <QStringDecoder>
 

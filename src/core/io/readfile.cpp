@@ -1,4 +1,4 @@
-#include "io/readfile.h"
+#include "core/io/readfile.h"
 
 #include <QDir>
 #include <QFile>

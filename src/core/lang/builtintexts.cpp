@@ -1,4 +1,4 @@
-#include "lang/stringtable.h"
+#include "core/lang/stringtable.h"
 
 namespace ru {
 

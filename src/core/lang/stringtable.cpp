@@ -1,7 +1,7 @@
-#include "lang/stringtable.h"
+#include "core/lang/stringtable.h"
 
-#include "io/readfile.h"
-#include "text/inttext.h"
+#include "core/io/readfile.h"
+#include "core/text/inttext.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "options/languages.h"
+#include "core/options/languages.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "options/versioncheck.h"
+#include "core/options/versioncheck.h"
 
-#include "app/appstate.h"
-#include "app/maker.h"
-#include "text/inttext.h"
+#include "core/app/appstate.h"
+#include "core/app/maker.h"
+#include "core/text/inttext.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -34,7 +34,7 @@ bool isNewerVersion(const QString &answer)
     const QString test = trimBlanks(answer).toUpper();
     if (test.isEmpty() || test == QLatin1String("VER. 0.000"))
         return false;
-    const int own = versionNumber(QString::fromUtf16(Own_Version));
+    const int own = versionNumber(QString::fromUtf16(kOwnVersion));
     const int server = versionNumber(trimBlanks(answer));
     return own != -1 && server != -1 && own < server;
 }

@@ -1,8 +1,8 @@
-#include "pargen/pargen.h"
+#include "core/pargen/pargen.h"
 
-#include "app/appstate.h"
-#include "text/inttext.h"
-#include "xml/xmldoc.h"
+#include "core/app/appstate.h"
+#include "core/text/inttext.h"
+#include "core/xml/xmldoc.h"
 
 #include <QDir>
 #include <QXmlStreamWriter>
@@ -149,7 +149,7 @@ QByteArray parGenXml(const ParGen &v)
         }
     }
     w.writeEndElement();
-    w.writeComment(QStringLiteral("SW_VERSION = ") + QString::fromUtf16(Own_Version));
+    w.writeComment(QStringLiteral("SW_VERSION = ") + QString::fromUtf16(kOwnVersion));
     return protectCarriageReturns(out);
 }
 

@@ -2,7 +2,7 @@
 // The communication parameters of a configuration and their file ParGen.xml:
 // 23 values, each kept in the encoding the file uses (list position, text as
 // typed, flag), the reader, the writer and the checks run before a save.
-#include "io/savefile.h"
+#include "core/io/savefile.h"
 
 #include <QByteArray>
 #include <QList>

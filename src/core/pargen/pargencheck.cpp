@@ -1,7 +1,7 @@
-#include "pargen/pargen.h"
+#include "core/pargen/pargen.h"
 
-#include "lang/texts.h"
-#include "text/inttext.h"
+#include "core/lang/texts.h"
+#include "core/text/inttext.h"
 
 #include <array>
 

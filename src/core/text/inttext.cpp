@@ -1,4 +1,4 @@
-#include "text/inttext.h"
+#include "core/text/inttext.h"
 
 namespace ru {
 

@@ -1,4 +1,4 @@
-#include "update/comports.h"
+#include "core/update/comports.h"
 
 #include <QSerialPortInfo>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "update/programrunner.h"
+#include "core/update/programrunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
-#include "update/updatejob.h"
+#include "core/update/updatejob.h"
 
-#include "app/appstate.h"
-#include "text/inttext.h"
-#include "update/wine.h"
-#include "xml/xmldoc.h"
+#include "core/app/appstate.h"
+#include "core/text/inttext.h"
+#include "core/update/wine.h"
+#include "core/xml/xmldoc.h"
 
 #include <QDir>
 #include <QXmlStreamWriter>

@@ -1,7 +1,7 @@
 #pragma once
 // What the two external updaters are handed: the serial updater's argument
 // line and the Ethernet updater's job file.
-#include "io/savefile.h"
+#include "core/io/savefile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "update/updaterlaunch.h"
+#include "core/update/updaterlaunch.h"
 
-#include "update/updatejob.h"
-#include "update/wine.h"
+#include "core/update/updatejob.h"
+#include "core/update/wine.h"
 
 #include <QDateTime>
 #include <QDir>

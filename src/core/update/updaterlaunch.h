@@ -2,8 +2,8 @@
 // One run of an external updater: a native program as it is, a Windows
 // program under Wine with Windows forms of its paths and port; its output
 // kept in a log beside the bank files.
-#include "io/savefile.h"
-#include "update/programrunner.h"
+#include "core/io/savefile.h"
+#include "core/update/programrunner.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "update/wine.h"
+#include "core/update/wine.h"
 
-#include "io/readfile.h"
+#include "core/io/readfile.h"
 
 #include <QDir>
 #include <QFile>

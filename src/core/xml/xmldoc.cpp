@@ -1,4 +1,4 @@
-#include "xml/xmldoc.h"
+#include "core/xml/xmldoc.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "access/accessmapdialog.h"
+#include "ui/access/accessmapdialog.h"
 
-#include "access/accesscheck.h"
-#include "access/columngrid.h"
-#include "access/gridroutines.h"
-#include "access/mapediting.h"
-#include "app/appstate.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
-#include "kit/plaintext.h"
+#include "core/access/accesscheck.h"
+#include "ui/access/columngrid.h"
+#include "ui/access/gridroutines.h"
+#include "ui/access/mapediting.h"
+#include "core/app/appstate.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/plaintext.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 // The access map editor: the read list and the write list, each in its own
 // grid, saved to the configuration's sdo.xml on OK after the check.
-#include "access/sdo.h"
+#include "core/access/sdo.h"
 
 #include <QDialog>
 #include <QStringList>

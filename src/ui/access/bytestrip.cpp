@@ -1,8 +1,8 @@
-#include "access/bytestrip.h"
+#include "ui/access/bytestrip.h"
 
-#include "kit/plaintext.h"
-#include "lang/stringtable.h"
-#include "lang/texts.h"
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
+#include "ui/kit/plaintext.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 // from 1 to the list's byte count, coloured by how many rows name it, and
 // after them one cell for the rows that name a byte beyond the count. Its
 // hint names the lines of a byte; a click picks them.
-#include "access/byteusage.h"
+#include "core/access/byteusage.h"
 
 #include <QList>
 #include <QWidget>

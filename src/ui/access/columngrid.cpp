@@ -1,4 +1,4 @@
-#include "access/columngrid.h"
+#include "ui/access/columngrid.h"
 
 #include <QMetaMethod>
 

@@ -3,7 +3,7 @@
 // the header (the horizontal header of the view), column 0 the fixed line
 // numbers, data lines 1..rowCount-1 and data columns 1..columnCount-1. The
 // texts live in a GridLines; the view only shows them.
-#include "access/gridlines.h"
+#include "core/access/gridlines.h"
 
 #include <QBasicTimer>
 #include <QColor>

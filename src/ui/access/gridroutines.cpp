@@ -1,8 +1,8 @@
-#include "access/gridroutines.h"
+#include "ui/access/gridroutines.h"
 
-#include "access/columngrid.h"
-#include "app/appstate.h"
-#include "kit/messagebox.h"
+#include "ui/access/columngrid.h"
+#include "core/app/appstate.h"
+#include "ui/kit/messagebox.h"
 
 namespace ru {
 

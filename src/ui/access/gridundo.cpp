@@ -1,6 +1,6 @@
-#include "access/gridundo.h"
+#include "ui/access/gridundo.h"
 
-#include "access/columngrid.h"
+#include "ui/access/columngrid.h"
 
 namespace ru {
 

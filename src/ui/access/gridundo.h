@@ -2,7 +2,7 @@
 // Undo steps of the table editors. Every change is kept as the texts of the
 // lines it touched, before and after, so one kind of step serves a typed
 // cell, the row buttons, a pasted block and an import alike.
-#include "access/gridblock.h"
+#include "core/access/gridblock.h"
 
 #include <QUndoCommand>
 #include <functional>

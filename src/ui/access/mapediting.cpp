@@ -1,14 +1,14 @@
-#include "access/mapediting.h"
+#include "ui/access/mapediting.h"
 
-#include "access/bytestrip.h"
-#include "access/columngrid.h"
-#include "access/gridroutines.h"
-#include "access/gridundo.h"
-#include "app/appstate.h"
-#include "io/savefile.h"
-#include "kit/messagebox.h"
-#include "kit/plaintext.h"
-#include "lang/texts.h"
+#include "core/app/appstate.h"
+#include "core/io/savefile.h"
+#include "core/lang/texts.h"
+#include "ui/access/bytestrip.h"
+#include "ui/access/columngrid.h"
+#include "ui/access/gridroutines.h"
+#include "ui/access/gridundo.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/plaintext.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // spreadsheet clipboard, CSV export and import, and the picture of the
 // DeviceNet bytes beside each list. Every change to a grid passes through
 // here as one undoable step.
-#include "access/mapcsv.h"
+#include "core/access/mapcsv.h"
 
 #include <QObject>
 #include <QUndoStack>

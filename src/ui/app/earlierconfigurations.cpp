@@ -1,8 +1,8 @@
-#include "app/earlierconfigurations.h"
+#include "ui/app/earlierconfigurations.h"
 
-#include "app/appstate.h"
-#include "app/datafolder.h"
-#include "kit/messagebox.h"
+#include "core/app/appstate.h"
+#include "core/app/datafolder.h"
+#include "ui/kit/messagebox.h"
 
 #include <QDir>
 

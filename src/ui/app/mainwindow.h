@@ -2,7 +2,7 @@
 // The main window: the four steps, the active configuration, the options,
 // the about box and the periodic version check. It creates every other
 // window.
-#include "update/updatedialog.h"
+#include "ui/update/updatedialog.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "app/program.h"
+#include "ui/app/program.h"
 
-#include "app/mainwindow.h"
-#include "kit/plaintext.h"
+#include "ui/app/mainwindow.h"
+#include "ui/kit/plaintext.h"
 
 namespace ru {
 

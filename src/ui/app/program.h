@@ -1,7 +1,7 @@
 #pragma once
 // A whole program: the state and every window, created in start-up order.
 // main() builds one; tests build one in a temporary folder.
-#include "app/appstate.h"
+#include "core/app/appstate.h"
 
 #include <QString>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "configs/newconfigurationdialog.h"
+#include "ui/configs/newconfigurationdialog.h"
 
-#include "app/appstate.h"
-#include "configs/configs.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
-#include "kit/plaintext.h"
+#include "core/app/appstate.h"
+#include "core/configs/configs.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/plaintext.h"
 
 #include <QLineEdit>
 #include <QShowEvent>

@@ -1,9 +1,9 @@
-#include "configs/openconfigurationdialog.h"
+#include "ui/configs/openconfigurationdialog.h"
 
-#include "app/appstate.h"
-#include "configs/configs.h"
-#include "kit/look.h"
-#include "kit/plaintext.h"
+#include "core/app/appstate.h"
+#include "core/configs/configs.h"
+#include "ui/kit/look.h"
+#include "ui/kit/plaintext.h"
 
 #include <QListWidget>
 #include <QShowEvent>

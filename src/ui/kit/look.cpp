@@ -1,5 +1,5 @@
-#include "kit/look.h"
-#include "kit/plaintext.h"
+#include "ui/kit/look.h"
+#include "ui/kit/plaintext.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "kit/messagebox.h"
+#include "ui/kit/messagebox.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "kit/plaintext.h"
+#include "ui/kit/plaintext.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "options/aboutdialog.h"
+#include "ui/options/aboutdialog.h"
 
-#include "app/appstate.h"
-#include "app/maker.h"
-#include "kit/look.h"
-#include "kit/plaintext.h"
+#include "core/app/appstate.h"
+#include "core/app/maker.h"
+#include "ui/kit/look.h"
+#include "ui/kit/plaintext.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>
@@ -100,7 +100,7 @@ void AboutDialog::load()
 {
     setFittedText(Label2, m_state.productDescription);
     setFittedText(Label9, QStringLiteral("RU40517"));
-    setFittedText(Label10, QString::fromUtf16(Own_Version));
+    setFittedText(Label10, QString::fromUtf16(kOwnVersion));
     setFittedText(Label12, QStringLiteral("MN40517"));
     setFixedClientSize(this, 425, 148);
     centreOnScreen(this);

@@ -1,13 +1,13 @@
-#include "options/optionsdialog.h"
+#include "ui/options/optionsdialog.h"
 
-#include "app/appstate.h"
-#include "app/maker.h"
-#include "io/readfile.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
-#include "kit/plaintext.h"
-#include "options/languages.h"
-#include "options/versioncheck.h"
+#include "core/app/appstate.h"
+#include "core/app/maker.h"
+#include "core/io/readfile.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/plaintext.h"
+#include "core/options/languages.h"
+#include "core/options/versioncheck.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

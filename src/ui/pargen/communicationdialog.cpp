@@ -1,9 +1,9 @@
-#include "pargen/communicationdialog.h"
+#include "ui/pargen/communicationdialog.h"
 
-#include "app/appstate.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
-#include "kit/plaintext.h"
+#include "core/app/appstate.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/plaintext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // Step 2, communication parameters: four collapsible groups (hardware,
 // Modbus slave, DeviceNet slave, Ethernet) loaded from the configuration's
 // ParGen.xml at every showing and written back on OK after the checks.
-#include "pargen/pargen.h"
+#include "core/pargen/pargen.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,12 +1,12 @@
-#include "update/updatedialog.h"
+#include "ui/update/updatedialog.h"
 
-#include "app/appstate.h"
-#include "kit/look.h"
-#include "kit/messagebox.h"
-#include "kit/plaintext.h"
-#include "update/comports.h"
-#include "update/programrunner.h"
-#include "update/updatejob.h"
+#include "core/app/appstate.h"
+#include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/plaintext.h"
+#include "core/update/comports.h"
+#include "core/update/programrunner.h"
+#include "core/update/updatejob.h"
 
 #include <QCheckBox>
 #include <QComboBox>

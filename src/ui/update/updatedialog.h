@@ -1,8 +1,8 @@
 #pragma once
 // The update dialog: which device (COM port or IP address), which parts to
 // write, then the external updater that does the transfer.
-#include "update/echocheck.h"
-#include "update/updaterlaunch.h"
+#include "core/update/echocheck.h"
+#include "core/update/updaterlaunch.h"
 
 #include <QDialog>
 
