@@ -559,10 +559,6 @@ void TestAccessCore::enterTarget()
     QCOMPARE(enterJumpTarget({row, col}, 456, 5), (CellPos{toRow, toCol}));
 }
 
-int runAccessCoreTests(int argc, char **argv)
-{
-    TestAccessCore t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestAccessCore)
 
 #include "tst_accesscore.moc"

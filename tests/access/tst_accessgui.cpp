@@ -62,7 +62,7 @@ void type(ColumnGrid *g, int row, int col, const QString &text)
 
 } // namespace
 
-class TestAccessGrid : public QObject {
+class TestAccessGui : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { MessageBox::setTestMode(true); }
@@ -73,9 +73,28 @@ private Q_SLOTS:
     void autoSize();
     void paste_data();
     void paste();
+    // The editor
+    void layoutAndTexts();
+    void opening_data();
+    void opening();
+    void damagedFileDoesNotOpen_data();
+    void damagedFileDoesNotOpen();
+    void refusedSaveKeepsEdits_data();
+    void refusedSaveKeepsEdits();
+    void blankAddressEndsTheList();
+    void typingReachesTheCell_data();
+    void typingReachesTheCell();
+    void escapeInCellEditorRevertsTheCell();
+    void leavingAsksBeforeDiscarding_data();
+    void leavingAsksBeforeDiscarding();
+    void okAsksBeforeDroppingLines_data();
+    void okAsksBeforeDroppingLines();
+    void insertAsksBeforeLosingTheLastLine_data();
+    void insertAsksBeforeLosingTheLastLine();
+    void road();
 };
 
-void TestAccessGrid::enterKey_data()
+void TestAccessGui::enterKey_data()
 {
     QTest::addColumn<bool>("jump");
     QTest::addColumn<bool>("editing");
@@ -90,7 +109,7 @@ void TestAccessGrid::enterKey_data()
     QTest::newRow("off, inside an editor: stored, stays") << false << true << 5 << 2 << 5 << 2;
 }
 
-void TestAccessGrid::enterKey()
+void TestAccessGui::enterKey()
 {
     QFETCH(bool, jump);
     QFETCH(bool, editing);
@@ -122,7 +141,7 @@ void TestAccessGrid::enterKey()
     QCOMPARE(s.grid.currentColumn(), toCol);
 }
 
-void TestAccessGrid::autoSize_data()
+void TestAccessGui::autoSize_data()
 {
     QTest::addColumn<bool>("option");
     QTest::addColumn<bool>("onHeader");
@@ -135,7 +154,7 @@ void TestAccessGrid::autoSize_data()
     QTest::newRow("data cell, option on") << true << false << false << false;
 }
 
-void TestAccessGrid::autoSize()
+void TestAccessGui::autoSize()
 {
     QFETCH(bool, option);
     QFETCH(bool, onHeader);
@@ -159,7 +178,7 @@ void TestAccessGrid::autoSize()
     QCOMPARE(s.grid.columnWidth(2), fits ? QFontMetrics(s.grid.font()).horizontalAdvance(wide) : 40);
 }
 
-void TestAccessGrid::paste_data()
+void TestAccessGui::paste_data()
 {
     QTest::addColumn<bool>("copied");
     QTest::addColumn<QStringList>("buffer");
@@ -182,7 +201,7 @@ void TestAccessGrid::paste_data()
         << true << QStringList{"", ""} << 5 << true << QStringList{ask} << QStringList{"", ""};
 }
 
-void TestAccessGrid::paste()
+void TestAccessGui::paste()
 {
     QFETCH(bool, copied);
     QFETCH(QStringList, buffer);
@@ -202,30 +221,6 @@ void TestAccessGrid::paste()
 
 // ---- the editor -----------------------------------------------------------
 
-class TestAccessEditor : public QObject {
-    Q_OBJECT
-private Q_SLOTS:
-    void init() { MessageBox::setTestMode(true); }
-    void cleanup() { MessageBox::setTestMode(false); }
-    void layoutAndTexts();
-    void opening_data();
-    void opening();
-    void damagedFileDoesNotOpen_data();
-    void damagedFileDoesNotOpen();
-    void refusedSaveKeepsEdits_data();
-    void refusedSaveKeepsEdits();
-    void blankAddressEndsTheList();
-    void typingReachesTheCell_data();
-    void typingReachesTheCell();
-    void escapeInCellEditorRevertsTheCell();
-    void leavingAsksBeforeDiscarding_data();
-    void leavingAsksBeforeDiscarding();
-    void okAsksBeforeDroppingLines_data();
-    void okAsksBeforeDroppingLines();
-    void insertAsksBeforeLosingTheLastLine_data();
-    void insertAsksBeforeLosingTheLastLine();
-    void road();
-};
 
 namespace {
 
@@ -287,7 +282,7 @@ int pastDoubleClick()
 
 } // namespace
 
-void TestAccessEditor::layoutAndTexts()
+void TestAccessGui::layoutAndTexts()
 {
     Fixture f;
     auto *w = f.w;
@@ -345,7 +340,7 @@ void TestAccessEditor::layoutAndTexts()
     QCOMPARE(test::child<ColumnGrid>(w, "sgb")->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Scrivi qui"));
 }
 
-void TestAccessEditor::opening_data()
+void TestAccessGui::opening_data()
 {
     QTest::addColumn<QByteArray>("parGen"); // empty: no file
     QTest::addColumn<int>("byteIn");
@@ -357,7 +352,7 @@ void TestAccessEditor::opening_data()
                                             << 8 << 455;
 }
 
-void TestAccessEditor::opening()
+void TestAccessGui::opening()
 {
     QFETCH(QByteArray, parGen);
     QFETCH(int, byteIn);
@@ -389,7 +384,7 @@ void TestAccessEditor::opening()
     QCOMPARE(test::child<ColumnGrid>(w, "sga")->cell(1, 0), QStringLiteral("1"));
 }
 
-void TestAccessEditor::damagedFileDoesNotOpen_data()
+void TestAccessGui::damagedFileDoesNotOpen_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::newRow("not well-formed") << QByteArray("<Serial_to_DeviceNet><DeviceNet_IN>");
@@ -401,7 +396,7 @@ void TestAccessEditor::damagedFileDoesNotOpen_data()
         "Mnemonic=\"\"/><row Address=\"2\"/></DeviceNet_IN><DeviceNet_OUT/></Serial_to_DeviceNet>");
 }
 
-void TestAccessEditor::damagedFileDoesNotOpen()
+void TestAccessGui::damagedFileDoesNotOpen()
 {
     QFETCH(QByteArray, file);
     Fixture f;
@@ -420,7 +415,7 @@ void TestAccessEditor::damagedFileDoesNotOpen()
     QCOMPARE(test::readFile(f.state().accessFile), file);
 }
 
-void TestAccessEditor::refusedSaveKeepsEdits_data()
+void TestAccessGui::refusedSaveKeepsEdits_data()
 {
     QTest::addColumn<QString>("mnemonic");
     QTest::addColumn<bool>("folderInTheWay");
@@ -430,7 +425,7 @@ void TestAccessEditor::refusedSaveKeepsEdits_data()
     QTest::newRow("file cannot be written") << QStringLiteral("fine") << true << "Cannot write ";
 }
 
-void TestAccessEditor::refusedSaveKeepsEdits()
+void TestAccessGui::refusedSaveKeepsEdits()
 {
     QFETCH(QString, mnemonic);
     QFETCH(bool, folderInTheWay);
@@ -467,7 +462,7 @@ void TestAccessEditor::refusedSaveKeepsEdits()
     w->reject();
 }
 
-void TestAccessEditor::blankAddressEndsTheList()
+void TestAccessGui::blankAddressEndsTheList()
 {
     Fixture f;
     auto *w = f.w;
@@ -497,7 +492,7 @@ void TestAccessEditor::blankAddressEndsTheList()
 // A click on the cell that is already current, then typing at once: every key
 // reaches the cell, whether the keys come before, across or after the moment
 // the click would open the editor by itself.
-void TestAccessEditor::typingReachesTheCell_data()
+void TestAccessGui::typingReachesTheCell_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("pauseAfter"); // keys typed before a pause; -1: none
@@ -507,7 +502,7 @@ void TestAccessEditor::typingReachesTheCell_data()
     QTest::newRow("typed into the editor the click opened") << "100" << -1 << true;
 }
 
-void TestAccessEditor::typingReachesTheCell()
+void TestAccessGui::typingReachesTheCell()
 {
     QFETCH(QString, keys);
     QFETCH(int, pauseAfter);
@@ -538,7 +533,7 @@ void TestAccessEditor::typingReachesTheCell()
     QCOMPARE(saved.map.in, (QList<AccessRow>{{keys, "0", "0", "old"}}));
 }
 
-void TestAccessEditor::escapeInCellEditorRevertsTheCell()
+void TestAccessGui::escapeInCellEditorRevertsTheCell()
 {
     Fixture f;
     QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
@@ -567,7 +562,7 @@ void TestAccessEditor::escapeInCellEditorRevertsTheCell()
 
 // Esc, Cancel and the close box leave at once when nothing differs from what
 // was loaded, and ask first otherwise.
-void TestAccessEditor::leavingAsksBeforeDiscarding_data()
+void TestAccessGui::leavingAsksBeforeDiscarding_data()
 {
     QTest::addColumn<QString>("way");
     QTest::addColumn<QString>("change");
@@ -586,7 +581,7 @@ void TestAccessEditor::leavingAsksBeforeDiscarding_data()
     QTest::newRow("Cancel, typed in an open cell editor, No") << "Cancel" << "open editor" << false << true << false;
 }
 
-void TestAccessEditor::leavingAsksBeforeDiscarding()
+void TestAccessGui::leavingAsksBeforeDiscarding()
 {
     QFETCH(QString, way);
     QFETCH(QString, change);
@@ -643,7 +638,7 @@ void TestAccessEditor::leavingAsksBeforeDiscarding()
 
 // OK with lines in use below a blank Address asks first; No goes back to the
 // blank line, Yes saves the list as it stands.
-void TestAccessEditor::okAsksBeforeDroppingLines_data()
+void TestAccessGui::okAsksBeforeDroppingLines_data()
 {
     QTest::addColumn<int>("list");       // 0 read, 1 write
     QTest::addColumn<QList<bool>>("answers");
@@ -656,7 +651,7 @@ void TestAccessEditor::okAsksBeforeDroppingLines_data()
     QTest::newRow("No: asked before the check") << 0 << QList<bool>{false} << true;
 }
 
-void TestAccessEditor::okAsksBeforeDroppingLines()
+void TestAccessGui::okAsksBeforeDroppingLines()
 {
     QFETCH(int, list);
     QFETCH(QList<bool>, answers);
@@ -714,7 +709,7 @@ void TestAccessEditor::okAsksBeforeDroppingLines()
 }
 
 // Insert Row never pushes a line in use out of the grid unasked.
-void TestAccessEditor::insertAsksBeforeLosingTheLastLine_data()
+void TestAccessGui::insertAsksBeforeLosingTheLastLine_data()
 {
     QTest::addColumn<QString>("last"); // Mnemonic of line 455
     QTest::addColumn<int>("at");
@@ -729,7 +724,7 @@ void TestAccessEditor::insertAsksBeforeLosingTheLastLine_data()
     QTest::newRow("at the last line in use, Yes") << "end" << 455 << true << true << true;
 }
 
-void TestAccessEditor::insertAsksBeforeLosingTheLastLine()
+void TestAccessGui::insertAsksBeforeLosingTheLastLine()
 {
     QFETCH(QString, last);
     QFETCH(int, at);
@@ -766,7 +761,7 @@ void TestAccessEditor::insertAsksBeforeLosingTheLastLine()
 
 // The user's whole road through the main window: open, fill both lists, use
 // every row button, meet the check, save, reopen the same map.
-void TestAccessEditor::road()
+void TestAccessGui::road()
 {
     Fixture f;
     QVERIFY(test::writeFile(f.state().parGenFile,
@@ -865,11 +860,6 @@ void TestAccessEditor::road()
     QCOMPARE(test::readFile(f.state().accessFile), file);
 }
 
-int runAccessGuiTests(int argc, char **argv)
-{
-    TestAccessGrid grid;
-    TestAccessEditor editor;
-    return QTest::qExec(&grid, argc, argv) | QTest::qExec(&editor, argc, argv);
-}
+QTEST_MAIN(TestAccessGui)
 
 #include "tst_accessgui.moc"

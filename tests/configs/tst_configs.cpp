@@ -7,6 +7,7 @@
 #include "ui/configs/openconfigurationdialog.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
+#include "programfixture.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -158,8 +159,7 @@ void TestConfigs::refusedNames()
 
 void TestConfigs::enterActsAsOk()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
     pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_New"), d, [&] {
         QTest::keyClick(test::child<QLineEdit>(d, "E_New_Proj"), Qt::Key_Return);
@@ -171,7 +171,7 @@ void TestConfigs::enterActsAsOk()
     QCOMPARE(d->result(), int(QDialog::Accepted));
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(p.state.activeProject, QStringLiteral("Line 2"));
-    QVERIFY(QFileInfo(dir.filePath("PROJECTS/Line 2/bin")).isDir());
+    QVERIFY(QFileInfo(p.dir.filePath("PROJECTS/Line 2/bin")).isDir());
 }
 
 void TestConfigs::createThenReopenAfterRestart()
@@ -223,11 +223,10 @@ void TestConfigs::createThenReopenAfterRestart()
 
 void TestConfigs::folderCannotBeCreated()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     // A file where PROJECTS belongs refuses every folder, whoever we run as.
-    QVERIFY(QDir(dir.filePath("PROJECTS")).removeRecursively());
-    QVERIFY(writeFile(dir.filePath("PROJECTS"), "not a folder"));
+    QVERIFY(QDir(p.dir.filePath("PROJECTS")).removeRecursively());
+    QVERIFY(writeFile(p.dir.filePath("PROJECTS"), "not a folder"));
     NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
     pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_New"), d, [&] {
         test::child<QLineEdit>(d, "E_New_Proj")->setText("Plant");
@@ -244,8 +243,7 @@ void TestConfigs::folderCannotBeCreated()
 
 void TestConfigs::dialogLayouts()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     NewConfigurationDialog *n = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
     QCOMPARE(n->size(), QSize(331, 162));
     QCOMPARE(n->minimumSize(), n->maximumSize());
@@ -272,8 +270,7 @@ void TestConfigs::dialogLayouts()
 
 void TestConfigs::preselection()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
     // Empty list: nothing selected, nothing handed back.
     o->load();
@@ -281,7 +278,7 @@ void TestConfigs::preselection()
     QVERIFY(o->selectedName().isEmpty());
 
     for (const char *d : {"zeta", "Plant", "alpha"})
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("PROJECTS/") + d)));
+        QVERIFY(QDir().mkpath(p.dir.filePath(QStringLiteral("PROJECTS/") + d)));
     // None active: the first listed.
     o->load();
     QCOMPARE(test::child<QListWidget>(o, "ListBox1")->currentRow(), 0);
@@ -294,7 +291,7 @@ void TestConfigs::preselection()
     QCOMPARE(o->findConfiguration("ZETA"), 2);
     QCOMPARE(o->findConfiguration("beta"), -1);
     // Active but deleted meanwhile: the first listed.
-    QVERIFY(QDir(dir.filePath("PROJECTS/Plant")).removeRecursively());
+    QVERIFY(QDir(p.dir.filePath("PROJECTS/Plant")).removeRecursively());
     o->load();
     QCOMPARE(test::child<QListWidget>(o, "ListBox1")->count(), 2);
     QCOMPARE(o->selectedName(), QStringLiteral("alpha"));
@@ -333,8 +330,7 @@ void TestConfigs::openPicksClickedEntry()
 
 void TestConfigs::openOnEmptyList()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
     pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] { QTest::mouseClick(test::child<PictureButton>(o, "Btn_OK"), Qt::LeftButton); });
     QCOMPARE(o->result(), int(QDialog::Accepted));

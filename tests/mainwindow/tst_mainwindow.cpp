@@ -7,6 +7,7 @@
 #include "ui/kit/messagebox.h"
 #include "core/options/languages.h"
 #include "ui/options/optionsdialog.h"
+#include "programfixture.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -36,8 +37,7 @@ private Q_SLOTS:
 
 void TestMainWindow::layout()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     MainWindow *w = p.mainWindow.get();
     QCOMPARE(w->size(), QSize(694, 396));
     QCOMPARE(w->minimumSize(), w->maximumSize()); // cannot be resized
@@ -95,8 +95,7 @@ void TestMainWindow::guardWithoutConfiguration_data()
 void TestMainWindow::guardWithoutConfiguration()
 {
     QFETCH(QString, button);
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     MainWindow *w = p.mainWindow.get();
     w->show();
     auto *b = w->findChild<QAbstractButton *>(button);
@@ -108,7 +107,7 @@ void TestMainWindow::guardWithoutConfiguration()
     QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Error! Project not Valid"));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(QApplication::topLevelWidgets().size(), before);
-    QVERIFY(!QFileInfo::exists(dir.filePath("Devizizi_Dizeze.xml")));
+    QVERIFY(!QFileInfo::exists(p.dir.filePath("Devizizi_Dizeze.xml")));
 }
 
 void TestMainWindow::languageChange()
@@ -133,24 +132,22 @@ void TestMainWindow::languageChange()
 
 void TestMainWindow::closeWritesSettings()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     p.state.lastIpAddress = "10.9.8.7";
     p.mainWindow->show();
     QTest::mouseClick(test::child<PictureButton>(p.mainWindow, "Btn_Close"), Qt::LeftButton);
     QVERIFY(!p.mainWindow->isVisible());
     AppState back;
-    QVERIFY(readSettings(back, dir.filePath("Vardelon.xml")));
+    QVERIFY(readSettings(back, p.dir.filePath("Vardelon.xml")));
     QCOMPARE(back.lastIpAddress, QStringLiteral("10.9.8.7"));
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
 void TestMainWindow::closeWithUnwritableSettings()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     // A folder where the file belongs makes the write fail whoever we run as.
-    QVERIFY(QDir().mkpath(dir.filePath("Vardelon.xml")));
+    QVERIFY(QDir().mkpath(p.dir.filePath("Vardelon.xml")));
     p.mainWindow->show();
     p.mainWindow->close();
     QVERIFY(!p.mainWindow->isVisible());

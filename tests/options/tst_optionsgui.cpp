@@ -11,6 +11,7 @@
 #include "ui/options/aboutdialog.h"
 #include "ui/options/optionsdialog.h"
 #include "core/options/versioncheck.h"
+#include "programfixture.h"
 #include "testutil.h"
 
 #include <QCheckBox>
@@ -163,10 +164,9 @@ void TestOptionsGui::languagePages()
     QFETCH(int, count);
     QFETCH(int, pages);
     QFETCH(int, onLastPage);
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     for (int i = 0; i < count; ++i)
-        addLanguage(dir, QStringLiteral("L%1.lng").arg(i, 2, 10, QLatin1Char('0')));
+        addLanguage(p.dir, QStringLiteral("L%1.lng").arg(i, 2, 10, QLatin1Char('0')));
     OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
     d->show();
     QCOMPARE(d->languageFiles.size(), count);
@@ -199,24 +199,23 @@ void TestOptionsGui::languagePages()
 
 void TestOptionsGui::languageListing()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
-    addLanguage(dir, QStringLiteral("b.lng"));
-    addLanguage(dir, QStringLiteral("A.LNG"));
-    addLanguage(dir, QStringLiteral("c.Lng"));
-    addLanguage(dir, QStringLiteral("notes.txt"));
-    addLanguage(dir, QStringLiteral("old.lng.bak"));
-    addLanguage(dir, QStringLiteral("Locked.lng"));
-    addLanguage(dir, QStringLiteral("Shared.lng"));
-    QVERIFY(QDir().mkpath(languageDir(dir) + QStringLiteral("/Folder.lng")));
-    const QString base = languageDir(dir) + QLatin1Char('/');
+    test::TempProgram p;
+    addLanguage(p.dir, QStringLiteral("b.lng"));
+    addLanguage(p.dir, QStringLiteral("A.LNG"));
+    addLanguage(p.dir, QStringLiteral("c.Lng"));
+    addLanguage(p.dir, QStringLiteral("notes.txt"));
+    addLanguage(p.dir, QStringLiteral("old.lng.bak"));
+    addLanguage(p.dir, QStringLiteral("Locked.lng"));
+    addLanguage(p.dir, QStringLiteral("Shared.lng"));
+    QVERIFY(QDir().mkpath(languageDir(p.dir) + QStringLiteral("/Folder.lng")));
+    const QString base = languageDir(p.dir) + QLatin1Char('/');
     // Nobody may write: read-only. Only the group may write: still listed.
     QVERIFY(QFile::setPermissions(base + QStringLiteral("Locked.lng"),
                                   QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QVERIFY(QFile::setPermissions(base + QStringLiteral("Shared.lng"),
                                   QFile::ReadOwner | QFile::ReadGroup | QFile::WriteGroup));
-    addPicture(dir, QStringLiteral("A.bmp"), Qt::red);
-    addPicture(dir, QStringLiteral("DefaultFlag.bmp"), Qt::green);
+    addPicture(p.dir, QStringLiteral("A.bmp"), Qt::red);
+    addPicture(p.dir, QStringLiteral("DefaultFlag.bmp"), Qt::green);
     QVERIFY(test::writeFile(base + QStringLiteral("c.bmp"), "not a picture"));
 
     OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
@@ -234,7 +233,7 @@ void TestOptionsGui::languageListing()
     // Without the default flag a language without its own shows no picture,
     // its name stays; a file added meanwhile appears at the next showing.
     QVERIFY(QFile::remove(base + QStringLiteral("DefaultFlag.bmp")));
-    addLanguage(dir, QStringLiteral("aa.lng"));
+    addLanguage(p.dir, QStringLiteral("aa.lng"));
     d->show();
     QCOMPARE(slotNames(d), (QStringList{"A", "aa", "b", "c", "Shared"}));
     QVERIFY(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((0) + 1))->isVisibleTo(d));
@@ -245,10 +244,9 @@ void TestOptionsGui::languageListing()
 
 void TestOptionsGui::pickLanguage()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
-    addLanguage(dir, QStringLiteral("Deutsch.lng"), "STR15 = Neue Konfiguration\n");
-    addLanguage(dir, QStringLiteral("Italiano.lng"),
+    test::TempProgram p;
+    addLanguage(p.dir, QStringLiteral("Deutsch.lng"), "STR15 = Neue Konfiguration\n");
+    addLanguage(p.dir, QStringLiteral("Italiano.lng"),
                 "STR15 = Nuova Configurazione\nSTR100 = Nuova\nSTR300 = Opzioni\n"
                 "STR304 = Lingua : \xb6\nSTR305 = Pagina \xb6\n");
     MainWindow *w = p.mainWindow.get();
@@ -293,7 +291,7 @@ void TestOptionsGui::pickLanguage()
     // OK makes it the saved setting.
     const int okResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         QCOMPARE(d->languageInUse, QStringLiteral("English"));
-        QVERIFY(QFile::remove(languageDir(dir) + QStringLiteral("/Deutsch.lng")));
+        QVERIFY(QFile::remove(languageDir(p.dir) + QStringLiteral("/Deutsch.lng")));
         MessageBox::setNextAnswers({true});
         d->pickLanguage(1);
         QTest::mouseClick(test::child<PictureButton>(d, "Btn_OK"), Qt::LeftButton);
@@ -328,8 +326,7 @@ void TestOptionsGui::optionsResultInMainWindow()
     QFETCH(bool, tickUpdate);
     QFETCH(bool, ok);
     QFETCH(bool, timerAfter);
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     MainWindow *w = p.mainWindow.get();
     OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
     p.state.internetEnabled = p.state.updateCheckEnabled = startOn;
@@ -390,8 +387,7 @@ void TestOptionsGui::checkBoxDependencies()
     QFETCH(bool, update);
     QFETCH(bool, updateEnabled);
     QFETCH(bool, buttonEnabled);
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
     p.state.internetEnabled = internet;
     p.state.updateCheckEnabled = update;
@@ -423,8 +419,7 @@ void TestOptionsGui::manualCheck()
 {
     HttpFixture server;
     QVERIFY(server.listen());
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
     p.mainWindow->versionCheck().setUrl(server.queryUrl());
     p.state.internetEnabled = p.state.updateCheckEnabled = true;
@@ -515,8 +510,7 @@ void TestOptionsGui::periodicCheck()
 
 void TestOptionsGui::aboutBox()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
+    test::TempProgram p;
     MainWindow *w = p.mainWindow.get();
     AboutDialog *a = test::child<AboutDialog>(w, "FAbout");
     QStringList texts;
@@ -541,10 +535,6 @@ void TestOptionsGui::aboutBox()
     QCOMPARE(test::child<QLabel>(a, "Label4")->geometry().right(), 425 - 9);
 }
 
-int runOptionsGuiTests(int argc, char **argv)
-{
-    TestOptionsGui t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_MAIN(TestOptionsGui)
 
 #include "tst_optionsgui.moc"

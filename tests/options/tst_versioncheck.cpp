@@ -206,10 +206,6 @@ void TestVersionCheck::contextGoneDropsCallback()
     QCOMPARE(calls, 0);
 }
 
-int runVersionCheckTests(int argc, char **argv)
-{
-    TestVersionCheck t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestVersionCheck)
 
 #include "tst_versioncheck.moc"

@@ -326,10 +326,6 @@ void TestParGenCore::firstFailureHidesLater()
     QCOMPARE(allParGenFaults(w), (QList<int>{496, 1205, 442, 445}));
 }
 
-int runParGenCoreTests(int argc, char **argv)
-{
-    TestParGenCore t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestParGenCore)
 
 #include "tst_pargencore.moc"

@@ -411,10 +411,6 @@ void TestParGenWindow::languageChangeKeepsListItems()
     QCOMPARE(test::child<QLabel>(w, "L_SW_Code")->text(), QStringLiteral("RU40517"));
 }
 
-int runParGenWindowTests(int argc, char **argv)
-{
-    TestParGenWindow t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_MAIN(TestParGenWindow)
 
 #include "tst_pargenwindow.moc"

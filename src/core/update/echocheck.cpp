@@ -317,6 +317,11 @@ void EchoCheck::begin(quint32 address)
 
 bool EchoCheck::openSocket()
 {
+    m_ident = quint16(QRandomGenerator::global()->bounded(1, 0x10000));
+    if (settings.transmit) {
+        m_raw = settings.socket == Socket::Raw;
+        return true;
+    }
     QStringList failures;
     // Every kind tried was refused for want of rights.
     m_notPermitted = true;
@@ -343,7 +348,6 @@ bool EchoCheck::openSocket()
         m_error = QStringLiteral("Cannot send ICMP echo requests (%1)").arg(failures.join(QStringLiteral("; ")));
         return false;
     }
-    m_ident = quint16(QRandomGenerator::global()->bounded(1, 0x10000));
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &EchoCheck::readReplies);
     return true;
@@ -374,6 +378,15 @@ void EchoCheck::sendRequest()
     packet[2] = char(sum >> 8);
     packet[3] = char(sum & 0xFF);
 
+    if (settings.transmit) {
+        ++m_sent;
+        m_replyTimer->start(settings.replyWaitMs);
+        if (!settings.transmit(packet)) {
+            m_error = QStringLiteral("Cannot send an echo request to %1").arg(QHostAddress(m_target).toString());
+            finish(Outcome::Impossible);
+        }
+        return;
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(m_target);
@@ -404,17 +417,22 @@ void EchoCheck::readReplies()
                 continue;
             return; // drained (or a transient error the next request will meet)
         }
-        if (!m_replyTimer->isActive() || ntohl(from.sin_addr.s_addr) != m_target)
-            continue;
-        const EchoReply reply = parseEchoReply(buf, n, m_raw, m_ident);
-        if (reply.kind != EchoReplyKind::Reply)
-            continue;
-        m_replyTimer->stop();
-        m_pingRes = reply.dataBytes > 0 ? 1 : 2;
-        requestDone();
+        receive(buf, n, ntohl(from.sin_addr.s_addr));
         if (m_outcome != Outcome::Running || m_fd < 0)
             return;
     }
+}
+
+void EchoCheck::receive(const char *data, qsizetype size, quint32 from)
+{
+    if (m_outcome != Outcome::Running || !m_replyTimer->isActive() || from != m_target)
+        return;
+    const EchoReply reply = parseEchoReply(data, size, m_raw, m_ident);
+    if (reply.kind != EchoReplyKind::Reply)
+        return;
+    m_replyTimer->stop();
+    m_pingRes = reply.dataBytes > 0 ? 1 : 2;
+    requestDone();
 }
 
 void EchoCheck::replyTimedOut()

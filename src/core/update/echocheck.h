@@ -70,6 +70,11 @@ public:
         Socket socket = Socket::Auto;
         // Empty: resolveIPv4. The lookup counts against giveUpMs.
         Resolver resolver;
+        // Set: no socket is opened; each request goes here instead (false:
+        // it could not be sent) and the replies come through receive(), in
+        // the form `socket` names (Raw: with the IP header). For running the
+        // reply rules where ICMP sockets are not permitted.
+        std::function<bool(const QByteArray &request)> transmit;
     };
 
     explicit EchoCheck(QObject *parent = nullptr);
@@ -89,6 +94,11 @@ public:
     QString error() const { return m_error; }
     int requestsSent() const { return m_sent; }
     int successes() const { return m_successes; }
+    // The identifier of our requests (the kernel's own on a datagram socket).
+    quint16 identifier() const { return m_ident; }
+
+    // One datagram as the socket hands it over, from IPv4 address `from`.
+    void receive(const char *data, qsizetype size, quint32 from);
 
 Q_SIGNALS:
     void finished(bool answered);
