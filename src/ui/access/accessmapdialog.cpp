@@ -3,14 +3,16 @@
 #include "core/access/accesscheck.h"
 #include "ui/access/columngrid.h"
 #include "ui/access/gridroutines.h"
+#include "ui/access/mapediting.h"
 #include "core/app/appstate.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace ru {
 
@@ -73,6 +75,14 @@ AccessMapDialog::AccessMapDialog(AppState &state, QWidget *parent)
         *buttons[i].first = b;
         x += 118;
     }
+    // Export and import share the band's room right of the row buttons.
+    Btn_Csv = new PictureButton(Glyph::None, 0, P_Button);
+    Btn_Csv->setObjectName(QStringLiteral("Btn_Csv"));
+    Btn_Csv->setGeometry(x, 6, 798 - 8 - x, 28);
+
+    editing = new AccessMapEditing(m_state, PageControl1, sga, sgb, this);
+    connect(Btn_Csv, &QAbstractButton::clicked, this,
+            [this] { editing->csvMenu()->popup(Btn_Csv->mapToGlobal(QPoint(0, Btn_Csv->height()))); });
 
     retranslate();
     connect(&m_state, &AppState::languageChanged, this, &AccessMapDialog::retranslate);
@@ -82,9 +92,11 @@ ColumnGrid *AccessMapDialog::makeGrid(QWidget *page, const char *name)
 {
     auto *g = new ColumnGrid(kLines, kColumns, page);
     g->setObjectName(QLatin1String(name));
-    auto *layout = new QVBoxLayout(page);
+    // The byte picture and its notes join the grid here (AccessMapEditing).
+    auto *layout = new QGridLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(g);
+    layout->setSpacing(2);
+    layout->addWidget(g, 0, 0);
 
     g->setFont(tahoma(false));
     g->horizontalHeader()->setFont(tahoma(true));
@@ -133,6 +145,9 @@ void AccessMapDialog::retranslate()
     }
     sga->setHeaderHints(readHints);
     sgb->setHeaderHints(writeHints);
+    Btn_Csv->setText(s.text(Text::CsvButton));
+    Btn_Csv->setToolTip(s.text(Text::CsvButtonHint));
+    editing->retranslate();
 }
 
 void AccessMapDialog::fillGrid(ColumnGrid *grid, const QList<AccessRow> &rows)
@@ -170,6 +185,7 @@ bool AccessMapDialog::load()
     bytesOut = byteCountFromParGen(parGen, "DN_NB_OUT");
     copiedFromRead = false;
     copiedFromWrite = false;
+    editing->reset(bytesIn, bytesOut);
     if (sdo.exists && !sdo.ok) {
         MessageBox::error(parentWidget(), sdo.error);
         return false;
@@ -285,17 +301,18 @@ void AccessMapDialog::buttonClicked(QObject *b)
     const int line = g->currentLine();
     if (line < 1)
         return;
+    // Delete and Insert act on a range of lines as on one; every change is a
+    // step of the undo stack.
     if (b == Btn_DelRow) {
-        if (MessageBox::confirm(this, m_state.text(Text::DeleteRowQuestion) + QString::number(line)))
-            deleteRow(line, g);
+        editing->deleteLines(g);
     } else if (b == Btn_InsRow) {
-        insertRow(m_state, line, g);
+        editing->insertLines(g);
     } else if (b == Btn_CopyRow) {
         copyRow(m_state, g, line);
         copiedFromRead = g == sga;
         copiedFromWrite = g == sgb;
     } else if (b == Btn_PasteRow) {
-        pasteRow(m_state, g, line, g == sga ? copiedFromRead : copiedFromWrite);
+        editing->pasteCopiedLine(g, g == sga ? copiedFromRead : copiedFromWrite);
     }
 }
 

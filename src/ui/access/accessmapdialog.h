@@ -11,6 +11,7 @@ class QTabWidget;
 
 namespace ru {
 
+class AccessMapEditing;
 class AppState;
 class ColumnGrid;
 class PictureButton;
@@ -62,11 +63,14 @@ private:
     PictureButton *Btn_InsRow;
     PictureButton *Btn_CopyRow;
     PictureButton *Btn_PasteRow;
+    PictureButton *Btn_Csv; // the menu of export and import
     QTabWidget *PageControl1;
     QWidget *TS_Modbus_Read;
     QWidget *TS_Modbus_Write;
     ColumnGrid *sga;
     ColumnGrid *sgb;
+    // Undo, ranges, clipboard, CSV and the byte pictures of both grids.
+    AccessMapEditing *editing;
 
 private:
     void buttonClicked(QObject *button);

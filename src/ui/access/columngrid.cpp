@@ -51,8 +51,12 @@ public:
     {
         if (!index.isValid() || role != Qt::EditRole || index.column() == 0)
             return false;
-        m_grid->m_lines.setCell(index.row() + 1, index.column(), value.toString());
+        const int row = index.row() + 1;
+        const QString previous = m_grid->m_lines.cell(row, index.column());
+        m_grid->m_lines.setCell(row, index.column(), value.toString());
         Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+        Q_EMIT m_grid->linesChanged(row, row);
+        Q_EMIT m_grid->cellEdited(row, index.column(), previous);
         return true;
     }
 
@@ -161,16 +165,20 @@ ColumnGrid::~ColumnGrid() = default;
 void ColumnGrid::setCell(int row, int col, const QString &text)
 {
     m_lines.setCell(row, col, text);
-    if (row == 0)
+    if (row == 0) {
         m_model->refreshHeader();
-    else
+    } else {
         m_model->refresh(row, row);
+        Q_EMIT linesChanged(row, row);
+    }
 }
 
 void ColumnGrid::changeLines(const std::function<void(GridLines &)> &change)
 {
     change(m_lines);
     refreshAll();
+    if (m_lines.rowCount() > 1)
+        Q_EMIT linesChanged(1, m_lines.rowCount() - 1);
 }
 
 void ColumnGrid::refreshAll()
@@ -314,6 +322,20 @@ void ColumnGrid::mousePressEvent(QMouseEvent *e)
 {
     cancelClickEdit();
     m_doubleClicked = false;
+    // A line number selects its line; with Shift, the lines from the last
+    // one so picked.
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (e->button() == Qt::LeftButton && at.isValid() && at.column() == 0) {
+        const int line = at.row() + 1;
+        if (!(e->modifiers() & Qt::ShiftModifier) || m_lineAnchor < 1)
+            m_lineAnchor = line;
+        selectLines(qMin(m_lineAnchor, line), qMax(m_lineAnchor, line));
+        // The current cell goes to the line clicked, the range stays.
+        selectionModel()->setCurrentIndex(m_model->index(line - 1, 1), QItemSelectionModel::NoUpdate);
+        setFocus(Qt::MouseFocusReason);
+        e->accept();
+        return;
+    }
     QTableView::mousePressEvent(e);
 }
 
@@ -342,11 +364,109 @@ void ColumnGrid::keyPressEvent(QKeyEvent *e)
     // A key ends the wait for a double click; typed text opens the editor
     // with it below.
     cancelClickEdit();
+    if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Paste)
+        || (e->key() == Qt::Key_Delete && !(e->modifiers() & ~Qt::KeypadModifier))) {
+        e->accept();
+        if (e->matches(QKeySequence::Copy))
+            Q_EMIT copyRequested();
+        else if (e->matches(QKeySequence::Paste))
+            Q_EMIT pasteRequested();
+        else
+            Q_EMIT clearRequested();
+        return;
+    }
     if (!e->text().isEmpty() && fireKeyPress(e->text().at(0))) {
         e->accept();
         return;
     }
     QTableView::keyPressEvent(e);
+}
+
+std::pair<int, int> ColumnGrid::selectedLines() const
+{
+    const int current = currentLine();
+    if (current < 1)
+        return {0, 0};
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return {current, current};
+    std::vector<bool> on(size_t(m_lines.rowCount()), false);
+    int first = m_lines.rowCount(), last = 0;
+    for (const QModelIndex &i : selected) {
+        const int line = i.row() + 1;
+        on[size_t(line)] = true;
+        first = qMin(first, line);
+        last = qMax(last, line);
+    }
+    for (int line = first; line <= last; ++line)
+        if (!on[size_t(line)])
+            return {current, current}; // lines picked one by one: no range
+    return {first, last};
+}
+
+CellRange ColumnGrid::selectedCells() const
+{
+    CellRange r;
+    for (const QModelIndex &i : selectionModel()->selectedIndexes()) {
+        if (i.column() < 1)
+            continue;
+        const int line = i.row() + 1;
+        if (r.top < 1) {
+            r = {line, i.column(), line, i.column()};
+            continue;
+        }
+        r.top = qMin(r.top, line);
+        r.bottom = qMax(r.bottom, line);
+        r.left = qMin(r.left, i.column());
+        r.right = qMax(r.right, i.column());
+    }
+    if (r.top < 1 && currentLine() >= 1 && currentColumn() >= 1)
+        r = {currentLine(), currentColumn(), currentLine(), currentColumn()};
+    return r;
+}
+
+QList<QPoint> ColumnGrid::selectedCellList() const
+{
+    QList<QPoint> cells;
+    for (const QModelIndex &i : selectionModel()->selectedIndexes())
+        if (i.column() >= 1)
+            cells.append(QPoint(i.column(), i.row() + 1));
+    if (cells.isEmpty() && currentLine() >= 1 && currentColumn() >= 1)
+        cells.append(QPoint(currentColumn(), currentLine()));
+    return cells;
+}
+
+void ColumnGrid::selectCells(const CellRange &range)
+{
+    const QModelIndex topLeft = m_model->index(range.top - 1, range.left);
+    const QModelIndex bottomRight = m_model->index(range.bottom - 1, range.right);
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    selectionModel()->setCurrentIndex(topLeft, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(topLeft, bottomRight), QItemSelectionModel::ClearAndSelect);
+    scrollTo(topLeft);
+}
+
+void ColumnGrid::selectLines(int first, int last)
+{
+    selectCells({first, 1, last, m_lines.colCount() - 1});
+}
+
+void ColumnGrid::selectLines(const QList<int> &lines)
+{
+    QItemSelection selection;
+    for (int line : lines) {
+        const QModelIndex a = m_model->index(line - 1, 1);
+        const QModelIndex b = m_model->index(line - 1, m_lines.colCount() - 1);
+        if (a.isValid() && b.isValid())
+            selection.select(a, b);
+    }
+    if (selection.isEmpty())
+        return;
+    const QModelIndex first = m_model->index(lines.first() - 1, 1);
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    scrollTo(first);
 }
 
 } // namespace ru

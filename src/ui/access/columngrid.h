@@ -18,6 +18,14 @@ namespace ru {
 class ColumnGridModel;
 class ColumnGridDelegate;
 
+// Data lines top..bottom, data columns left..right; top 0 for none.
+struct CellRange {
+    int top = 0;
+    int left = 0;
+    int bottom = -1;
+    int right = -1;
+};
+
 class ColumnGrid : public QTableView {
     Q_OBJECT
 public:
@@ -53,6 +61,19 @@ public:
     // Whether anything receives keyTyped.
     bool handlesKeys() const;
 
+    // The lines the selection spans when they follow one another, else the
+    // current line alone; {0, 0} without a current line.
+    std::pair<int, int> selectedLines() const;
+    // The smallest block of data cells holding the selection (the current
+    // cell without one).
+    CellRange selectedCells() const;
+    // Every selected data cell as (column, line).
+    QList<QPoint> selectedCellList() const;
+    // Whole lines (their data columns), the current cell at the first.
+    void selectLines(int first, int last);
+    void selectLines(const QList<int> &lines);
+    void selectCells(const CellRange &range);
+
     // The cell editor that is open, if any, closed with its text stored in
     // the cell (commit) or dropped (discard).
     bool isEditing() const;
@@ -67,6 +88,14 @@ Q_SIGNALS:
     void keyTyped(QChar &key);
     // A double click on a cell; header cells have row 0.
     void cellDoubleClicked(int row, int column);
+    // A cell editor stored a text; the cell held `previous` before.
+    void cellEdited(int row, int col, const QString &previous);
+    // Texts of lines first..last changed by any means.
+    void linesChanged(int first, int last);
+    // The clipboard keys and Delete, outside a cell editor.
+    void copyRequested();
+    void pasteRequested();
+    void clearRequested();
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -93,6 +122,7 @@ private:
     QPersistentModelIndex m_clickEditIndex;
     bool m_doubleClicked = false;
     QPointer<QWidget> m_editor; // the last editor created
+    int m_lineAnchor = 0;       // where a Shift+click on line numbers starts
     friend class ColumnGridModel;
     friend class ColumnGridDelegate;
 };

@@ -1,0 +1,159 @@
+#include "cli/mapcommands.h"
+#include "core/pargen/pargen.h"
+
+#include "core/access/accesscheck.h"
+#include "core/access/mapcsv.h"
+#include "core/access/sdo.h"
+#include "core/app/appstate.h"
+#include "core/io/savefile.h"
+#include "core/lang/stringtable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <optional>
+
+namespace ru::cli {
+
+namespace {
+
+enum Exit { Ok = 0, Fault = 1, Usage = 2 };
+
+void writeOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void err(const QString &s)
+{
+    const QByteArray b = (s + u'\n').toLocal8Bit();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
+}
+
+int usageError(const QString &why)
+{
+    err(QStringLiteral("ru40517-cli: %1").arg(why));
+    err(QStringLiteral("Try 'ru40517-cli --help'."));
+    return Usage;
+}
+
+bool holds(const QString &dir, const char *name)
+{
+    const QFileInfo f(QDir(dir).filePath(QLatin1String(name)));
+    return f.exists() || f.isSymLink();
+}
+
+// The configuration folder, or an empty text after reporting why not. A
+// mistyped folder ("/", PROJECTS) must not get an sdo.xml: it must hold a
+// file of a configuration, or the bin folder that a new one starts with.
+QString configFolder(const QString &arg, bool binIsEnough)
+{
+    if (!QFileInfo(arg).isDir()) {
+        err(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(arg)));
+        return {};
+    }
+    if (!holds(arg, "ParGen.xml") && !holds(arg, "sdo.xml") && !(binIsEnough && holds(arg, "bin"))) {
+        err(QStringLiteral("%1 is not a configuration folder: it holds neither ParGen.xml nor sdo.xml")
+                .arg(QDir::toNativeSeparators(arg)));
+        return {};
+    }
+    return QDir::cleanPath(arg);
+}
+
+QString rowCounts(const AccessMap &map)
+{
+    return QStringLiteral("%1 rows IN, %2 rows OUT").arg(map.in.size()).arg(map.out.size());
+}
+
+// The file names one of the configuration's own files.
+bool isConfigFile(const QString &dir, const QString &file)
+{
+    const QString target = QFileInfo(file).absoluteFilePath();
+    for (const char *name : {"sdo.xml", "ParGen.xml"}) {
+        const QFileInfo own(QDir(dir).filePath(QLatin1String(name)));
+        if (own.absoluteFilePath() == target
+            || (own.exists() && own.canonicalFilePath() == QFileInfo(file).canonicalFilePath()))
+            return true;
+    }
+    return false;
+}
+
+int exportMap(const QString &dirArg, const std::optional<QString> &fileArg)
+{
+    const QString dir = configFolder(dirArg, false);
+    if (dir.isEmpty())
+        return Fault;
+    const SdoLoad sdo = readSdo(joinPath(dir, QStringLiteral("sdo.xml")));
+    if (sdo.exists && !sdo.ok) {
+        err(sdo.error);
+        return Fault;
+    }
+    if (!fileArg) {
+        writeOut(mapCsv(sdo.map));
+        return Ok;
+    }
+    const QString &file = *fileArg;
+    if (isConfigFile(dir, file)) {
+        err(QStringLiteral("Cannot write %1: it is a file of the configuration").arg(QDir::toNativeSeparators(file)));
+        return Fault;
+    }
+    // A file is mostly opened by a spreadsheet, which takes it for UTF-8
+    // only with the mark.
+    MapCsvOptions options;
+    options.byteOrderMark = true;
+    const SaveResult saved = saveFileWhole(file, mapCsv(sdo.map, MapLists::Both, options));
+    if (!saved) {
+        err(saved.error);
+        return Fault;
+    }
+    writeOut(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(file), rowCounts(sdo.map)).toLocal8Bit());
+    return Ok;
+}
+
+int importMap(const QString &dirArg, const QString &file)
+{
+    const QString dir = configFolder(dirArg, true);
+    if (dir.isEmpty())
+        return Fault;
+    ParGenFile parGen;
+    readParGenFile(joinPath(dir, QStringLiteral("ParGen.xml")), parGen); // unreadable: the counts' defaults
+    StringTable lang;
+    lang.reset();
+    const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, "DN_NB_IN"),
+                                        byteCountFromParGen(parGen, "DN_NB_OUT"), lang);
+    if (!csv.ok) {
+        for (const QString &f : csv.faults)
+            err(f);
+        return Fault;
+    }
+    const QString sdoPath = joinPath(dir, QStringLiteral("sdo.xml"));
+    const SaveResult saved = writeSdo(sdoPath, csv.map);
+    if (!saved) {
+        err(saved.error);
+        return Fault;
+    }
+    writeOut(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(sdoPath), rowCounts(csv.map)).toLocal8Bit());
+    return Ok;
+}
+
+} // namespace
+
+bool isMapCommand(const QString &command)
+{
+    return command == QLatin1String("export") || command == QLatin1String("import");
+}
+
+int runMapCommand(const QStringList &args)
+{
+    const QString &cmd = args.first();
+    if (cmd == QLatin1String("export")) {
+        if (args.size() != 2 && args.size() != 3)
+            return usageError(QStringLiteral("export takes a DIR and at most one FILE"));
+        return exportMap(args[1], args.size() == 3 ? std::optional<QString>(args[2]) : std::nullopt);
+    }
+    if (args.size() != 3)
+        return usageError(QStringLiteral("import takes exactly one DIR and one FILE"));
+    return importMap(args[1], args[2]);
+}
+
+} // namespace ru::cli

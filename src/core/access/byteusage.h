@@ -1,0 +1,81 @@
+#pragma once
+// Which DeviceNet bytes the rows of one list name, kept up to date line by
+// line as the user types, for the picture beside each grid and the notes
+// under it. Only the lines that a save would store count: the list ends at
+// its first blank Address. Texts that are not numbers name no byte.
+#include "core/access/sdo.h"
+
+#include <QList>
+#include <vector>
+
+namespace ru {
+
+enum class ByteClass {
+    Unused,  // no row names the byte
+    One,     // one row names it (maybe as both High and Low)
+    Several, // more than one row names it
+};
+
+// Something worth a look that never stops a save.
+struct ByteNote {
+    enum class Kind {
+        ByteWrittenTwice, // write list: an output byte receives two values
+        SameAddress,      // one register address on several lines
+        NoByte,           // High and Low are both 0
+    };
+    Kind kind;
+    int value;        // the byte, the address, or the line for NoByte
+    QList<int> lines; // ascending, each once
+
+    bool operator==(const ByteNote &) const = default;
+};
+
+class ByteUsage {
+public:
+    // `writeList`: the list whose bytes the device writes, where one byte
+    // named twice loses a value.
+    explicit ByteUsage(bool writeList = false, int byteCount = kAccessListLines);
+
+    bool isWriteList() const { return m_writeList; }
+    int byteCount() const { return m_byteCount; }
+    void setByteCount(int count);
+
+    // Every line of the grid, line 1 first.
+    void setLines(const QList<AccessRow> &lines);
+    // Line `line` (from 1) now holds `row`; cheap when the list's end stays.
+    void setLine(int line, const AccessRow &row);
+
+    // Lines that a save would store.
+    int listLength() const { return m_end; }
+
+    // `byte` from 1 to byteCount().
+    ByteClass byteClass(int byte) const;
+    // Lines that name `byte`, ascending, each once; bytes beyond the count
+    // included.
+    QList<int> linesUsing(int byte) const;
+    // Lines that name a byte beyond the count, ascending.
+    QList<int> linesBeyond() const;
+    // Ordered by kind, then by value.
+    QList<ByteNote> notes() const;
+
+private:
+    struct Line {
+        bool blank = true; // blank Address: the list ends here
+        qint32 address = -1;
+        qint32 high = -1;
+        qint32 low = -1;
+    };
+    static Line parse(const AccessRow &row);
+    void add(int index);
+    void remove(int index);
+    void rebuild();
+    bool beyond(qint32 byte) const { return byte > m_byteCount; }
+
+    bool m_writeList;
+    int m_byteCount;
+    std::vector<Line> m_lines;            // index = line - 1
+    int m_end = 0;                        // lines 1..m_end are the list
+    std::vector<std::vector<int>> m_uses; // by byte: lines, once per naming
+};
+
+} // namespace ru

@@ -1,0 +1,376 @@
+#include "core/access/mapcsv.h"
+
+#include "core/io/readfile.h"
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
+#include "core/text/inttext.h"
+#include "core/xml/xmltext.h" // the character rule of XML 1.0
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace ru {
+
+namespace {
+
+const char16_t *const kColumns[5] = {u"List", u"Address", u"DeviceNet High", u"DeviceNet Low", u"Mnemonic"};
+constexpr int kColumnCount = 5;
+
+// A sequence cut short by the end of the text is a fault too.
+constexpr QStringConverter::Flags kDecoding = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+
+bool needsQuotes(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c == u',' || c == u';' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    return blank(text.front()) || blank(text.back());
+}
+
+void appendField(QString &out, const QString &text)
+{
+    if (!needsQuotes(text)) {
+        out += text;
+        return;
+    }
+    out += u'"';
+    for (QChar c : text) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+}
+
+void appendRows(QString &out, const QChar sep, const char16_t *list, const QList<AccessRow> &rows)
+{
+    for (const AccessRow &r : rows) {
+        out += QStringView(list);
+        for (const QString *f : {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic}) {
+            out += sep;
+            appendField(out, *f);
+        }
+        out += u"\r\n";
+    }
+}
+
+// One record of the file: its fields and the line it starts on. A fault of
+// its quoting is kept with it; a quote left open ends the file.
+struct Record {
+    int line = 0;
+    QStringList fields;
+    int fault = 0; // Text::CsvQuoteNotClosed or Text::CsvTextAfterQuote
+};
+
+class RecordReader {
+public:
+    RecordReader(QStringView text, QChar sep)
+        : m_s(text), m_sep(sep)
+    {
+    }
+
+    bool next(Record &r)
+    {
+        if (m_i >= m_s.size())
+            return false;
+        r.line = m_line;
+        r.fields.clear();
+        r.fault = 0;
+        for (;;) {
+            QString field;
+            if (m_i < m_s.size() && m_s[m_i] == u'"') {
+                if (!readQuoted(field)) {
+                    r.fault = Text::CsvQuoteNotClosed;
+                    r.fields.append(field);
+                    return true;
+                }
+                // Only a separator or the end of the line may follow.
+                if (m_i < m_s.size() && !endsField(m_s[m_i])) {
+                    r.fault = Text::CsvTextAfterQuote;
+                    while (m_i < m_s.size() && !endsField(m_s[m_i]))
+                        ++m_i;
+                }
+            } else {
+                const qsizetype start = m_i;
+                while (m_i < m_s.size() && !endsField(m_s[m_i]))
+                    ++m_i;
+                field = m_s.sliced(start, m_i - start).toString();
+            }
+            r.fields.append(field);
+            if (m_i >= m_s.size())
+                return true;
+            if (m_s[m_i] == m_sep) {
+                ++m_i;
+                continue;
+            }
+            skipLineBreak();
+            return true;
+        }
+    }
+
+    int line() const { return m_line; }
+
+private:
+    bool endsField(QChar c) const { return c == m_sep || c == u'\r' || c == u'\n'; }
+
+    void skipLineBreak()
+    {
+        if (m_s[m_i] == u'\r' && m_i + 1 < m_s.size() && m_s[m_i + 1] == u'\n')
+            ++m_i;
+        ++m_i;
+        ++m_line;
+    }
+
+    // Stands on the opening quote; false when the text ends before the
+    // closing one. Line breaks inside are kept as they are.
+    bool readQuoted(QString &field)
+    {
+        ++m_i;
+        while (m_i < m_s.size()) {
+            const QChar c = m_s[m_i];
+            if (c == u'"') {
+                if (m_i + 1 < m_s.size() && m_s[m_i + 1] == u'"') {
+                    field += u'"';
+                    m_i += 2;
+                    continue;
+                }
+                ++m_i;
+                return true;
+            }
+            field += c;
+            ++m_i;
+            if (c == u'\n' || (c == u'\r' && (m_i >= m_s.size() || m_s[m_i] != u'\n')))
+                ++m_line;
+        }
+        return false;
+    }
+
+    QStringView m_s;
+    QChar m_sep;
+    qsizetype m_i = 0;
+    int m_line = 1;
+};
+
+bool isHeader(const QStringList &fields)
+{
+    if (fields.size() != kColumnCount)
+        return false;
+    for (int c = 0; c < kColumnCount; ++c)
+        if (trimBlanks(fields[c]).compare(QStringView(kColumns[c]), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// The separator the header uses; a null character when the first line is
+// no header.
+QChar headerSeparator(QStringView text)
+{
+    for (QChar sep : {QChar(u','), QChar(u';')}) {
+        RecordReader reader(text, sep);
+        Record r;
+        if (reader.next(r) && r.fault == 0 && isHeader(r.fields))
+            return sep;
+    }
+    return {};
+}
+
+bool allEmpty(const QStringList &fields)
+{
+    for (const QString &f : fields)
+        if (!f.isEmpty())
+            return false;
+    return true;
+}
+
+class FaultList {
+public:
+    FaultList(const QString &fileName, const StringTable &lang)
+        : m_file(fileName), m_lang(lang)
+    {
+    }
+
+    void add(int line, const QString &reason)
+    {
+        ++m_result.faultCount;
+        if (m_result.faults.size() < kMaxCsvFaultsListed)
+            m_result.faults.append(QStringLiteral("%1:%2: %3").arg(m_file).arg(line).arg(reason));
+    }
+
+    MapCsvImport finish(AccessMap &&map)
+    {
+        if (m_result.faultCount == 0) {
+            m_result.ok = true;
+            m_result.map = std::move(map);
+        } else if (m_result.faultCount > kMaxCsvFaultsListed) {
+            m_result.faults.append(m_lang.text(Text::CsvMoreFaults).arg(m_result.faultCount - kMaxCsvFaultsListed));
+        }
+        return std::move(m_result);
+    }
+
+private:
+    QString m_file;
+    const StringTable &m_lang;
+    MapCsvImport m_result;
+};
+
+// The reasons a row cannot be stored, in column order.
+QStringList rowFaults(const AccessRow &row, int bound, const StringTable &lang)
+{
+    QStringList reasons;
+    if (isBlankText(row.Address)) {
+        reasons << lang.text(Text::CsvAddressBlank);
+    } else if (const qint32 a = intTextOr(row.Address, -1); a < 0 || a > 65535) {
+        reasons << lang.text(Text::CsvAddressRange).arg(row.Address);
+    }
+    const std::pair<const QString *, int> bytes[] = {{&row.Add_DeviceNet_Hi, Text::CsvHighRange},
+                                                     {&row.Add_DeviceNet_Lo, Text::CsvLowRange}};
+    for (const auto &[text, message] : bytes) {
+        const qint32 v = intTextOr(*text, -1);
+        if (v < 0 || v > bound)
+            reasons << lang.text(message).arg(*text).arg(bound);
+    }
+    const QString *cells[4] = {&row.Address, &row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo, &row.Mnemonic};
+    for (int c = 0; c < 4; ++c) {
+        const qsizetype at = firstNonXmlChar(*cells[c]);
+        if (at >= 0)
+            reasons << lang.text(Text::CsvCharacter).arg(lang.text(Text::ReadAddressHeader + c)).arg(cells[c]->at(at).unicode());
+    }
+    return reasons;
+}
+
+// Lines of `data` (counted from 1) that are not UTF-8. A sequence never
+// holds a line-feed byte, so each line can be tried alone.
+QList<int> linesNotUtf8(const QByteArray &data)
+{
+    QList<int> bad;
+    int line = 1;
+    qsizetype start = 0;
+    while (start <= data.size()) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        QStringDecoder decoder(QStringConverter::Utf8, kDecoding);
+        const QString text = decoder.decode(QByteArrayView(data).sliced(start, end - start));
+        if (decoder.hasError())
+            bad.append(line);
+        ++line;
+        start = end + 1;
+    }
+    return bad;
+}
+
+} // namespace
+
+QString mapCsvHeader(QChar separator)
+{
+    QString h;
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (c > 0)
+            h += separator;
+        h += QStringView(kColumns[c]);
+    }
+    return h;
+}
+
+QByteArray mapCsv(const AccessMap &map, MapLists lists, const MapCsvOptions &options)
+{
+    QString out;
+    out.reserve(64 + (map.in.size() + map.out.size()) * 48);
+    out += mapCsvHeader(options.separator);
+    out += u"\r\n";
+    if (lists != MapLists::Write)
+        appendRows(out, options.separator, u"IN", map.in);
+    if (lists != MapLists::Read)
+        appendRows(out, options.separator, u"OUT", map.out);
+    QByteArray bytes = out.toUtf8();
+    if (options.byteOrderMark)
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
+}
+
+MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLists lists, int byteIn, int byteOut,
+                         const StringTable &lang)
+{
+    FaultList faults(fileName, lang);
+    const QByteArray body = data.startsWith("\xEF\xBB\xBF") ? data.sliced(3) : data;
+    QStringDecoder decoder(QStringConverter::Utf8, kDecoding);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError()) {
+        const QList<int> lines = linesNotUtf8(body);
+        for (int line : lines)
+            faults.add(line, lang.text(Text::CsvNotUtf8));
+        if (lines.isEmpty()) // cannot be: every line was tried
+            faults.add(1, lang.text(Text::CsvNotUtf8));
+        return faults.finish({});
+    }
+
+    const QChar sep = headerSeparator(text);
+    if (sep.isNull()) {
+        faults.add(1, lang.text(Text::CsvHeaderMissing).arg(mapCsvHeader()));
+        return faults.finish({});
+    }
+
+    AccessMap map;
+    RecordReader reader(text, sep);
+    Record r;
+    reader.next(r); // the header
+    while (reader.next(r)) {
+        if (r.fault == Text::CsvQuoteNotClosed) {
+            faults.add(r.line, lang.text(Text::CsvQuoteNotClosed));
+            break;
+        }
+        if (r.fault == 0 && allEmpty(r.fields))
+            continue;
+        if (r.fault != 0) {
+            faults.add(r.line, lang.text(r.fault));
+            continue;
+        }
+        if (r.fields.size() != kColumnCount) {
+            faults.add(r.line, lang.text(Text::CsvColumnCount).arg(r.fields.size()));
+            continue;
+        }
+        const QString list = trimBlanks(r.fields[0]).toUpper();
+        const bool isIn = list == u"IN";
+        if (!isIn && list != u"OUT") {
+            faults.add(r.line, lang.text(Text::CsvListUnknown).arg(r.fields[0]));
+            continue;
+        }
+        if ((isIn && lists == MapLists::Write) || (!isIn && lists == MapLists::Read)) {
+            faults.add(r.line, lang.text(Text::CsvOtherList).arg(list));
+            continue;
+        }
+        QList<AccessRow> &rows = isIn ? map.in : map.out;
+        const AccessRow row{r.fields[1], r.fields[2], r.fields[3], r.fields[4]};
+        QStringList reasons;
+        if (rows.size() >= kAccessListLines)
+            reasons << lang.text(Text::CsvListFull).arg(list).arg(kAccessListLines);
+        reasons << rowFaults(row, isIn ? byteIn : byteOut, lang);
+        if (!reasons.isEmpty())
+            faults.add(r.line, reasons.join(QStringLiteral("; ")));
+        rows.append(row);
+    }
+    return faults.finish(std::move(map));
+}
+
+MapCsvImport readMapCsv(const QString &path, MapLists lists, int byteIn, int byteOut, const StringTable &lang)
+{
+    const ReadResult file = readRegularFile(path);
+    if (!file.ok) {
+        MapCsvImport r;
+        r.faultCount = 1;
+        r.faults << (file.exists ? file.error
+                                 : QStringLiteral("Cannot read %1: %2")
+                                       .arg(QDir::toNativeSeparators(path),
+                                            QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
+                                                                    : QStringLiteral("no such file")));
+        return r;
+    }
+    return parseMapCsv(file.data, QDir::toNativeSeparators(path), lists, byteIn, byteOut, lang);
+}
+
+} // namespace ru
