@@ -1,4 +1,5 @@
 #include "cli/mapcommands.h"
+#include "cli/output.h"
 #include "core/pargen/pargen.h"
 
 #include "core/access/accesscheck.h"
@@ -17,24 +18,9 @@ namespace ru::cli {
 
 namespace {
 
-enum Exit { Ok = 0, Fault = 1, Usage = 2 };
-
 void writeOut(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-}
-
-void err(const QString &s)
-{
-    const QByteArray b = (s + u'\n').toLocal8Bit();
-    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
-}
-
-int usageError(const QString &why)
-{
-    err(QStringLiteral("ru40517-cli: %1").arg(why));
-    err(QStringLiteral("Try 'ru40517-cli --help'."));
-    return Usage;
 }
 
 bool holds(const QString &dir, const char *name)

@@ -3,16 +3,12 @@
 // compile, check, diff, sheet and inspect. Each takes the arguments after its
 // name, accepts several folders (files for inspect), reports each under its
 // name and returns the worst exit status of them.
+#include "cli/output.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace ru::cli {
-
-enum Exit { Ok = 0, Fault = 1, Usage = 2 };
-
-void out(const QString &s);
-void err(const QString &s); // adds the line end
-int usageError(const QString &why);
 
 int compileCommand(const QStringList &args);
 int checkCommand(const QStringList &args);

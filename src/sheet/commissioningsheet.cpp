@@ -1,7 +1,7 @@
 #include "sheet/commissioningsheet.h"
 
 #include "core/lang/stringtable.h"
-#include "core/plant/byteuse.h"
+#include "core/access/byteusage.h"
 #include "core/lang/texts.h"
 
 #include <QBuffer>
@@ -131,19 +131,18 @@ public:
 
     // One cell per DeviceNet byte, coloured by how many rows name it, with
     // a legend; bytes named beyond the count are listed below.
-    void bytePicture(const ByteUseCount &u)
+    void bytePicture(const ByteUsage &u)
     {
         constexpr int kPerRow = 32;
         const double cell = width_ / kPerRow;
         const double cellH = cell * 0.7;
-        const int lines = (u.count + kPerRow - 1) / kPerRow;
+        const int lines = (u.byteCount() + kPerRow - 1) / kPerRow;
         const double legendH = lineHeight(small_) * 1.6;
         ensure(lines * cellH + legendH + mm(2));
-        for (int b = 1; b <= u.count; ++b) {
+        for (int b = 1; b <= u.byteCount(); ++b) {
             const int i = b - 1;
             const QRectF r((i % kPerRow) * cell, y_ + (i / kPerRow) * cellH, cell, cellH);
-            const int uses = u.uses[size_t(i)];
-            swatch(r, uses);
+            swatch(r, int(u.byteClass(b)));
             text(r, tiny_, QString::number(b), Qt::AlignCenter);
         }
         y_ += lines * cellH + mm(1.5);
@@ -160,9 +159,9 @@ public:
             x += w + s * 1.5;
         }
         y_ += legendH;
-        if (!u.beyond.isEmpty()) {
+        if (const QList<int> beyond = u.bytesBeyond(); !beyond.isEmpty()) {
             QStringList numbers;
-            for (int b : u.beyond)
+            for (int b : beyond)
                 numbers << QString::number(b);
             paragraph(lang_.text(Text::SheetBeyondCount) + numbers.join(QStringLiteral(", ")), small_);
         }
@@ -329,7 +328,9 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang)
         l.paragraph(lang.text(Text::SheetByteUsage) + QStringLiteral(", ") + lang.text(Text::SheetByteCount)
                         + QString::number(list.count),
                     l.small());
-        l.bytePicture(countByteUse(list.rows, list.count));
+        ByteUsage usage(false, list.count);
+        usage.setLines(list.rows);
+        l.bytePicture(usage);
         l.gap(2);
         if (list.rows.isEmpty()) {
             l.paragraph(lang.text(Text::SheetNoRows), l.body());

@@ -5,7 +5,7 @@
 
 #include "core/image/configimage.h"
 #include "core/lang/stringtable.h"
-#include "core/plant/byteuse.h"
+#include "core/access/byteusage.h"
 #include "core/plant/configdiff.h"
 #include "core/plant/foldercheck.h"
 #include "core/plant/plantfolder.h"
@@ -329,10 +329,14 @@ void TestPlant::byteUseClasses()
         {" ", "3", "3", ""},   // the list ends here
         {"5", "4", "4", ""},
     };
-    const ByteUseCount u = countByteUse(rows, 6);
-    QCOMPARE(u.count, 6);
-    QCOMPARE(u.uses, (std::vector<int>{1, 2, 0, 0, 1, 0}));
-    QCOMPARE(u.beyond, QList<int>{7});
+    ByteUsage u(false, 6);
+    u.setLines(rows);
+    QList<ByteClass> classes;
+    for (int b = 1; b <= u.byteCount(); ++b)
+        classes << u.byteClass(b);
+    QCOMPARE(classes, (QList<ByteClass>{ByteClass::One, ByteClass::Several, ByteClass::Unused, ByteClass::Unused,
+                                        ByteClass::One, ByteClass::Unused}));
+    QCOMPARE(u.bytesBeyond(), QList<int>{7});
 }
 
 void TestPlant::sheetDataTakesWhatTheCompileMakes()

@@ -152,6 +152,18 @@ QList<int> ByteUsage::linesBeyond() const
     return lines;
 }
 
+QList<int> ByteUsage::bytesBeyond() const
+{
+    QList<int> bytes;
+    for (int i = 0; i < m_end; ++i) {
+        const Line &l = m_lines[size_t(i)];
+        for (qint32 b : {l.high, l.low})
+            if (beyond(b))
+                bytes.append(b);
+    }
+    return distinctSorted(bytes);
+}
+
 QList<ByteNote> ByteUsage::notes() const
 {
     QList<ByteNote> notes;

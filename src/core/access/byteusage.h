@@ -55,6 +55,8 @@ public:
     QList<int> linesUsing(int byte) const;
     // Lines that name a byte beyond the count, ascending.
     QList<int> linesBeyond() const;
+    // Bytes beyond the count that lines name, ascending, each once.
+    QList<int> bytesBeyond() const;
     // Ordered by kind, then by value.
     QList<ByteNote> notes() const;
 

@@ -1,0 +1,14 @@
+#pragma once
+// What every command of ru40517-cli writes and returns.
+#include <QString>
+
+namespace ru::cli {
+
+enum Exit { Ok = 0, Fault = 1, Usage = 2 };
+
+void out(const QString &s);
+void err(const QString &s); // adds the line end
+// Reports wrong usage with the hint to --help; returns Usage.
+int usageError(const QString &why);
+
+} // namespace ru::cli
