@@ -1,6 +1,7 @@
 // The command-line tool, run as a process the way scripts run it.
 #include "configfixture.h"
 #include "hostilefiles.h"
+#include "clirun.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -18,24 +19,7 @@ using namespace ru::test;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList &args)
-{
-    QProcess p;
-    p.start(binDir() + QStringLiteral("/ru40517-cli"), args);
-    Run r;
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.code = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
+using Run = CliRun;
 
 // A configuration folder; a null file is not written.
 QString makeConfig(const QTemporaryDir &dir, const QByteArray &parGen, const QByteArray &sdo)

@@ -1,6 +1,7 @@
 // The command line's CSV export and import of the access map, run as a
 // process the way scripts run it.
 #include "core/access/sdo.h"
+#include "clirun.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -13,24 +14,7 @@ using namespace ru::test;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList &args)
-{
-    QProcess p;
-    p.start(binDir() + QStringLiteral("/ru40517-cli"), args);
-    Run r;
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.code = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
+using Run = CliRun;
 
 const QByteArray kParGen = "<Par_Gen><DN_NB_IN>4</DN_NB_IN><DN_NB_OUT>455</DN_NB_OUT></Par_Gen>";
 const QByteArray kHeader = "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\r\n";

@@ -430,6 +430,15 @@ Fault Checker::document(pugi::xml_node doc, bool declared, pugi::xml_node &root)
     return {};
 }
 
+// strcmp's equality without the call: attribute names are short and
+// differ early.
+bool sameText(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
 Fault Checker::element(pugi::xml_node e, int depth)
 {
     if (depth > kMaxXmlDepth)
@@ -438,8 +447,9 @@ Fault Checker::element(pugi::xml_node e, int depth)
     for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
         if (++count > kMaxXmlAttributes)
             return fault(tagStart(e), QStringLiteral("an element has more than %1 attributes").arg(kMaxXmlAttributes));
+        const char *name = a.name();
         for (pugi::xml_attribute b = e.first_attribute(); b != a; b = b.next_attribute())
-            if (std::strcmp(a.name(), b.name()) == 0)
+            if (sameText(name, b.name()))
                 return fault(a.name(), QStringLiteral("the attribute %1 is given twice").arg(QString::fromUtf8(a.name())));
         if (Fault f = resolve(const_cast<char *>(a.value()), true))
             return f;
@@ -688,6 +698,8 @@ pugi::xml_node childElement(pugi::xml_node parent, const char *name)
 
 QString xmlString(const char *utf8)
 {
+    if (!*utf8)
+        return {};
     const qsizetype n = qsizetype(std::strlen(utf8));
     // fromUtf8() would drop a leading U+FEFF as a byte order mark.
     if (n >= 3 && std::memcmp(utf8, "\xEF\xBB\xBF", 3) == 0)

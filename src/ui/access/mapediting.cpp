@@ -258,7 +258,9 @@ void AccessMapEditing::pickLines(int list, const QList<int> &lines)
 
 void AccessMapEditing::deleteLines(ColumnGrid *grid)
 {
-    const auto [first, last] = grid->selectedLines();
+    // Plain variables, not a structured binding: lambdas below capture them.
+    const auto selected = grid->selectedLines();
+    const int first = selected.first, last = selected.second;
     if (first < 1)
         return;
     if (first == last) {
@@ -274,7 +276,8 @@ void AccessMapEditing::deleteLines(ColumnGrid *grid)
 
 void AccessMapEditing::insertLines(ColumnGrid *grid)
 {
-    const auto [first, last] = grid->selectedLines();
+    const auto selected = grid->selectedLines();
+    const int first = selected.first, last = selected.second;
     if (first < 1)
         return;
     if (first == last) {
