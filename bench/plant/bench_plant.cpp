@@ -67,8 +67,10 @@ int main(int argc, char **argv)
                         }),
                         100000);
     const double sdo = bench::medianMicros(runs, [] {}, [&] {
-        for (const QString &f : folders)
-            readSdo(f + QStringLiteral("/sdo.xml"));
+        for (const QString &f : folders) {
+            AccessFile file;
+            readAccessFile(f + QStringLiteral("/sdo.xml"), file);
+        }
     });
     std::printf("%-48s median %10.1f us\n", "  of which reading 100 sdo.xml", sdo);
     const double parGen = bench::medianMicros(runs, [] {}, [&] {

@@ -364,7 +364,6 @@ void TestAccessMapEditing::rangeOfLines()
 {
     Fixture f(smallMap());
     QVERIFY(f.open());
-    AccessMapDialog *w = f.w;
     ColumnGrid *g = f.sga;
     // Shift+arrows extend the selection over lines.
     g->setCurrentCell(1, 2);

@@ -5,7 +5,9 @@
 
 #include "core/image/configimage.h"
 #include "core/lang/stringtable.h"
+#include "core/access/accesscheck.h"
 #include "core/access/byteusage.h"
+#include "core/access/sdo.h"
 #include "core/plant/configdiff.h"
 #include "core/plant/foldercheck.h"
 #include "core/plant/plantfolder.h"
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void diffBankFiles_data();
     void diffBankFiles();
     void checkNamesEachFault();
+    void checkReadsTheFileAsTheEditorWould_data();
+    void checkReadsTheFileAsTheEditorWould();
     void folderKinds();
     void byteUseClasses();
     void sheetDataTakesWhatTheCompileMakes();
@@ -300,6 +304,68 @@ void TestPlant::checkNamesEachFault()
     QVERIFY(!broken.isEmpty());
     QCOMPARE(broken[0].message, 0);
     QVERIFY(broken[0].text.contains(QStringLiteral("ParGen.xml")));
+}
+
+// The check reads numbers as sdo.xml's reader parsed them, the editor from
+// its cells: both must find the same faults, in the same words and order.
+void TestPlant::checkReadsTheFileAsTheEditorWould_data()
+{
+    QTest::addColumn<QByteArray>("parGen");
+    QTest::addColumn<QByteArray>("sdoXml");
+    QTest::addColumn<int>("faultCount");
+    const QList<Row4> spellings = {{" $10", "x3", "0X4", ""}, {"+7", " 1", "-0", ""},       {"65535", "0", "0", ""},
+                                   {"65536", "5", "0", ""},    {"-1", "1.5", "", ""},       {"\u0663", "", "4", ""},
+                                   {"0x10000", "$0004", "x", ""}};
+    QTest::newRow("numbers in every spelling") << parGenXml() << sdo(spellings, spellings) << 22;
+    QTest::newRow("up to the first blank Address")
+        << parGenXml() << sdo({{"1", "0", "0", ""}, {" \t ", "99", "99", ""}, {"x", "x", "x", ""}}, {}) << 0;
+    QTest::newRow("a no-break space is not blank")
+        << parGenXml() << sdo({{QStringLiteral("\u00a0"), "0", "0", ""}}, {}) << 1;
+    QTest::newRow("without counts High and Low reach 455")
+        << QByteArray() << sdo({{"1", "455", "456", ""}}, {{"1", "456", "455", ""}}) << 2;
+    QTest::newRow("a row without Mnemonic")
+        << parGenXml() << sdoXmlRaw(QStringLiteral("<row Address=\"1\" Add_DeviceNet_Hi=\"0\" Add_DeviceNet_Lo=\"0\"/>"), {})
+        << 1;
+    QTest::newRow("more rows than lines")
+        << parGenXml() << sdo(QList<Row4>(456, Row4{"1", "0", "0", ""}), {}) << 1;
+    QTest::newRow("no write list") << parGenXml()
+                                   << QByteArray("<Serial_to_DeviceNet><DeviceNet_IN/></Serial_to_DeviceNet>") << 1;
+    QTest::newRow("not well-formed") << parGenXml() << QByteArray("<Serial_to_DeviceNet>") << 1;
+}
+
+void TestPlant::checkReadsTheFileAsTheEditorWould()
+{
+    QFETCH(QByteArray, parGen);
+    QFETCH(QByteArray, sdoXml);
+    QFETCH(int, faultCount);
+    QTemporaryDir dir;
+    const StringTable lang = english();
+    const QString conf = makeConfig(dir, QStringLiteral("C"), parGen, sdoXml);
+
+    QStringList got;
+    for (const CheckFault &f : checkConfiguration(conf, lang)) {
+        if (f.file == QStringLiteral("sdo.xml"))
+            got << QStringLiteral("%1 %2 %3 %4 %5").arg(f.list).arg(f.line).arg(f.field).arg(f.message).arg(f.text);
+    }
+    QStringList expected;
+    const SdoLoad load = readSdo(conf + QStringLiteral("/sdo.xml"));
+    if (!load.ok) {
+        expected << QStringLiteral(" 0  0 ") + load.error;
+    } else {
+        const ParGenLoad p = readParGen(conf + QStringLiteral("/ParGen.xml"));
+        const int in = p.exists ? p.values.DN_NB_IN.toInt() : 455;
+        const int out = p.exists ? p.values.DN_NB_OUT.toInt() : 455;
+        const char *fields[] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo", ""};
+        for (const AccessFault &f : allAccessFaults(load.map.in, load.map.out, in, out, lang))
+            expected << QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(f.list == AccessFault::List::Read ? "DeviceNet_IN" : "DeviceNet_OUT")
+                            .arg(f.line)
+                            .arg(QLatin1String(fields[int(f.field)]))
+                            .arg(f.message)
+                            .arg(f.text);
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(got.size(), faultCount);
 }
 
 void TestPlant::folderKinds()

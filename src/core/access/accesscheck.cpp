@@ -19,28 +19,54 @@ struct ListRules {
     int bound;
 };
 
-// Reports the numeric faults of one list; false once the sink says stop.
-bool checkNumbers(const QList<AccessRow> &lines, const ListRules &rules, const StringTable &lang, const Sink &sink)
-{
-    for (qsizetype i = 0; i < lines.size() && i < kAccessListLines; ++i) {
+// The lines of the editor's grid, numbers read from their texts.
+struct GridLines {
+    const QList<AccessRow> &lines;
+    qsizetype size() const { return lines.size(); }
+    bool blankAddress(qsizetype i) const { return isBlankText(lines[i].Address); }
+    qint32 number(qsizetype i, int k) const
+    {
         const AccessRow &r = lines[i];
-        if (isBlankText(r.Address))
+        return intTextOr(k == 0 ? r.Address : k == 1 ? r.Add_DeviceNet_Hi : r.Add_DeviceNet_Lo, -1);
+    }
+};
+
+// The rows of sdo.xml as read, numbers as the reader parsed them.
+struct FileLines {
+    const std::vector<AccessFile::Row> &rows;
+    qsizetype size() const { return qsizetype(rows.size()); }
+    bool blankAddress(qsizetype i) const
+    {
+        // Bytes of a multi-byte character are all above 32, as the
+        // character is.
+        for (const char *p = rows[size_t(i)].raw[AccessFile::Address]; p && *p; ++p)
+            if (uchar(*p) > 32)
+                return false;
+        return true;
+    }
+    qint32 number(qsizetype i, int k) const { return rows[size_t(i)].number[size_t(k)].value_or(-1); }
+};
+
+// Reports the numeric faults of one list; false once the sink says stop.
+template<class Lines>
+bool checkNumbers(const Lines &lines, const ListRules &rules, const StringTable &lang, const Sink &sink)
+{
+    const auto head = [&](int line) { return lang.text(Text::FaultRow) + QString::number(line); };
+    for (qsizetype i = 0; i < lines.size() && i < kAccessListLines; ++i) {
+        if (lines.blankAddress(i))
             return true;
         const int line = int(i) + 1;
-        const QString head = lang.text(Text::FaultRow) + QString::number(line);
-        if (const qint32 a = intTextOr(r.Address, -1); a < 0 || a > 65535) {
+        if (const qint32 a = lines.number(i, 0); a < 0 || a > 65535) {
             if (!sink({rules.list, line, AccessFault::Field::Address, rules.addressMessage,
-                       head + lang.text(rules.addressMessage)}))
+                       head(line) + lang.text(rules.addressMessage)}))
                 return false;
         }
-        const std::pair<const QString &, AccessFault::Field> bytes[] = {{r.Add_DeviceNet_Hi, AccessFault::Field::High},
-                                                                        {r.Add_DeviceNet_Lo, AccessFault::Field::Low}};
         for (int k = 0; k < 2; ++k) {
-            const qint32 v = intTextOr(bytes[k].first, -1);
+            const qint32 v = lines.number(i, 1 + k);
             if (v < 0 || v > rules.bound) {
                 const int msg = rules.addressMessage + 1 + k;
-                if (!sink({rules.list, line, bytes[k].second, msg,
-                           head + lang.text(msg) + QString::number(rules.bound)}))
+                if (!sink({rules.list, line, k == 0 ? AccessFault::Field::High : AccessFault::Field::Low, msg,
+                           head(line) + lang.text(msg) + QString::number(rules.bound)}))
                     return false;
             }
         }
@@ -78,8 +104,9 @@ bool checkCharacters(const QList<AccessRow> &lines, AccessFault::List list, cons
 void checkAll(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines, int byteIn, int byteOut,
               const StringTable &lang, const Sink &sink)
 {
-    checkNumbers(readLines, {AccessFault::List::Read, Text::ReadAddressFault, byteIn}, lang, sink)
-        && checkNumbers(writeLines, {AccessFault::List::Write, Text::WriteAddressFault, byteOut}, lang, sink)
+    checkNumbers(GridLines{readLines}, {AccessFault::List::Read, Text::ReadAddressFault, byteIn}, lang, sink)
+        && checkNumbers(GridLines{writeLines}, {AccessFault::List::Write, Text::WriteAddressFault, byteOut}, lang,
+                        sink)
         && checkCharacters(readLines, AccessFault::List::Read, lang, sink)
         && checkCharacters(writeLines, AccessFault::List::Write, lang, sink);
 }
@@ -105,6 +132,19 @@ QList<AccessFault> allAccessFaults(const QList<AccessRow> &readLines, const QLis
         all.append(std::move(f));
         return true;
     });
+    return all;
+}
+
+QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteOut, const StringTable &lang)
+{
+    QList<AccessFault> all;
+    const auto sink = [&](AccessFault &&f) {
+        all.append(std::move(f));
+        return true;
+    };
+    checkNumbers(FileLines{file.lists[0].rows}, {AccessFault::List::Read, Text::ReadAddressFault, byteIn}, lang, sink);
+    checkNumbers(FileLines{file.lists[1].rows}, {AccessFault::List::Write, Text::WriteAddressFault, byteOut}, lang,
+                 sink);
     return all;
 }
 

@@ -39,6 +39,11 @@ std::optional<AccessFault> firstAccessFault(const QList<AccessRow> &readLines, c
 QList<AccessFault> allAccessFaults(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines,
                                    int byteIn, int byteOut, const StringTable &lang);
 
+// The same for sdo.xml as read, once accessFileFault() found it whole: the
+// numbers as its reader parsed them. Its reader refuses every character a
+// file cannot hold, so no Character fault can arise.
+QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteOut, const StringTable &lang);
+
 // What a save would leave out of a list (the grid's lines, blank ones
 // included): the list ends before the first blank Address, so that line and
 // every line below it that holds any text are not stored.

@@ -178,41 +178,45 @@ QString parseAccessFile(const QByteArray &bytes, const QString &path, AccessFile
     return takeAccess(parseXml(bytes, path), out);
 }
 
-SdoLoad sdoLoad(const AccessFile &file, const QString &error)
+QString accessFileFault(const AccessFile &file, const QString &error)
 {
-    SdoLoad r;
-    r.exists = file.exists;
-    if (!file.exists)
-        return r;
-    if (!error.isEmpty()) {
-        r.error = error;
-        return r;
-    }
-    // A map is taken whole or not at all, so no caller can store part of it.
-    const auto refuse = [&](const QString &fault) {
-        r.error = invalidMap(file.path, fault);
-        return r;
-    };
+    if (!file.exists || !error.isEmpty())
+        return error;
+    const auto refuse = [&](const QString &fault) { return invalidMap(file.path, fault); };
     if (!file.hasRoot)
         return refuse(QStringLiteral("its first node is not an element"));
-    AccessMap map;
     for (int l = 0; l < 2; ++l) {
         const QString name = QLatin1String(kListNames[l]);
-        QList<AccessRow> &rows = l == 0 ? map.in : map.out;
-        int n = 0;
-        for (const AccessFile::Row &row : file.lists[l].rows) {
-            if (++n > kAccessListLines)
+        const std::vector<AccessFile::Row> &rows = file.lists[l].rows;
+        for (size_t n = 0; n < rows.size(); ++n) {
+            if (n == size_t(kAccessListLines))
                 return refuse(QStringLiteral("%1 holds more than %2 rows").arg(name).arg(kAccessListLines));
             for (int a = 0; a < AccessFile::AttrCount; ++a)
-                if (!row.present(a))
-                    return refuse(QStringLiteral("row %1 of %2 has no attribute %3").arg(n).arg(name, kAttr[a]));
-            rows.append({row.text(0), row.text(1), row.text(2), row.text(3)});
+                if (!rows[n].present(a))
+                    return refuse(
+                        QStringLiteral("row %1 of %2 has no attribute %3").arg(n + 1).arg(name, kAttr[a]));
         }
     }
     for (int l = 0; l < 2; ++l)
         if (!file.lists[l].present)
             return refuse(QStringLiteral("the element %1 is missing").arg(QLatin1String(kListNames[l])));
-    r.map = std::move(map);
+    return {};
+}
+
+SdoLoad sdoLoad(const AccessFile &file, const QString &error)
+{
+    // A map is taken whole or not at all, so no caller can store part of it.
+    SdoLoad r;
+    r.exists = file.exists;
+    r.error = accessFileFault(file, error);
+    if (!file.exists || !r.error.isEmpty())
+        return r;
+    for (int l = 0; l < 2; ++l) {
+        QList<AccessRow> &rows = l == 0 ? r.map.in : r.map.out;
+        rows.reserve(qsizetype(file.lists[l].rows.size()));
+        for (const AccessFile::Row &row : file.lists[l].rows)
+            rows.append({row.text(0), row.text(1), row.text(2), row.text(3)});
+    }
     r.ok = true;
     return r;
 }

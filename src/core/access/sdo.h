@@ -90,6 +90,10 @@ struct SdoLoad {
 SdoLoad readSdo(const QString &path);
 // The same from the file's bytes; `pathForMessages` names it in errors.
 SdoLoad parseSdo(const QByteArray &xml, const QString &pathForMessages);
+// Why a file already read cannot be taken as a map: `error`, what its reader
+// returned, or what makes it incomplete (as readSdo() refuses it). Empty when
+// the file is whole or missing.
+QString accessFileFault(const AccessFile &file, const QString &error);
 // The map from a file already read; `error` is what its reader returned.
 SdoLoad sdoLoad(const AccessFile &file, const QString &error);
 

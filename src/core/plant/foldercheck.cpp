@@ -71,15 +71,16 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
             faults.append({parGenName, n, lang.text(n), elementOfMessage(n), {}, 0, {}});
     }
 
-    const SdoLoad s = readSdo(joinPath(folder, sdoName));
-    if (s.exists && !s.ok) {
-        faults.append({sdoName, 0, s.error, {}, {}, 0, {}});
-    } else if (s.ok) {
+    AccessFile sdo;
+    const QString sdoFault = accessFileFault(sdo, readAccessFile(joinPath(folder, sdoName), sdo));
+    if (!sdoFault.isEmpty()) {
+        faults.append({sdoName, 0, sdoFault, {}, {}, 0, {}});
+    } else if (sdo.exists) {
         // The editor's bounds: the counts of ParGen.xml, 455 where it gives
         // none (a file it cannot read gives its defaults, 455 as well).
         const int byteIn = intTextOr(p.values.DN_NB_IN, kDefaultByteCount);
         const int byteOut = intTextOr(p.values.DN_NB_OUT, kDefaultByteCount);
-        for (const AccessFault &f : allAccessFaults(s.map.in, s.map.out, byteIn, byteOut, lang)) {
+        for (const AccessFault &f : allAccessFaults(sdo, byteIn, byteOut, lang)) {
             faults.append({sdoName, f.message, f.text, {},
                            f.list == AccessFault::List::Read ? QStringLiteral("DeviceNet_IN")
                                                              : QStringLiteral("DeviceNet_OUT"),
