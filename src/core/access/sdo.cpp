@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+
 namespace ru {
 
 namespace {
@@ -97,6 +98,14 @@ const char *const kListNames[2] = {"DeviceNet_IN", "DeviceNet_OUT"};
 // value needs no QString of its own.
 std::optional<qint32> numberOf(const char *utf8)
 {
+    // Most values are plain decimal digits, short enough not to overflow;
+    // read as parseIntText() reads them.
+    qint32 plain = 0;
+    size_t digits = 0;
+    for (; digits < 9 && utf8[digits] >= '0' && utf8[digits] <= '9'; ++digits)
+        plain = plain * 10 + (utf8[digits] - '0');
+    if (digits > 0 && utf8[digits] == '\0')
+        return plain;
     char16_t units[32];
     size_t n = 0;
     for (; utf8[n]; ++n) {

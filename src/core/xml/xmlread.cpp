@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -430,27 +431,22 @@ Fault Checker::document(pugi::xml_node doc, bool declared, pugi::xml_node &root)
     return {};
 }
 
-// strcmp's equality without the call: attribute names are short and
-// differ early.
-bool sameText(const char *a, const char *b)
-{
-    while (*a && *a == *b)
-        ++a, ++b;
-    return *a == *b;
-}
-
 Fault Checker::element(pugi::xml_node e, int depth)
 {
     if (depth > kMaxXmlDepth)
         return fault(tagStart(e), QStringLiteral("the elements nest more than %1 deep").arg(kMaxXmlDepth));
+    // The names seen so far, kept here: each call into the parser's
+    // library costs more than the comparison it serves.
+    const char *names[kMaxXmlAttributes];
     int count = 0;
     for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-        if (++count > kMaxXmlAttributes)
+        if (count == kMaxXmlAttributes)
             return fault(tagStart(e), QStringLiteral("an element has more than %1 attributes").arg(kMaxXmlAttributes));
         const char *name = a.name();
-        for (pugi::xml_attribute b = e.first_attribute(); b != a; b = b.next_attribute())
-            if (sameText(name, b.name()))
-                return fault(a.name(), QStringLiteral("the attribute %1 is given twice").arg(QString::fromUtf8(a.name())));
+        for (int k = 0; k < count; ++k)
+            if (std::strcmp(name, names[k]) == 0)
+                return fault(name, QStringLiteral("the attribute %1 is given twice").arg(QString::fromUtf8(name)));
+        names[count++] = name;
         if (Fault f = resolve(const_cast<char *>(a.value()), true))
             return f;
     }
@@ -475,12 +471,30 @@ Fault Checker::element(pugi::xml_node e, int depth)
     return {};
 }
 
+// The bytes where resolve() has something to do, or the end.
+constexpr std::array<bool, 256> stopBytes(std::initializer_list<char> bytes)
+{
+    std::array<bool, 256> t{};
+    t[0] = true;
+    for (char c : bytes)
+        t[uchar(c)] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kAttributeStops = stopBytes({'&', '<', '\t', '\n'});
+constexpr std::array<bool, 256> kTextStops = stopBytes({'&', ']'});
+
 // Resolves the references of a text or attribute value in place (the result
 // is never longer), and in a value turns each tab and line feed into a space.
 Fault Checker::resolve(char *value, bool attribute)
 {
-    char *w = value;
-    for (char *r = value; *r;) {
+    // Most values hold nothing to resolve: nothing is written before the
+    // first byte that matters.
+    const std::array<bool, 256> &stops = attribute ? kAttributeStops : kTextStops;
+    char *r = value;
+    while (!stops[uchar(*r)])
+        ++r;
+    char *w = r;
+    while (*r) {
         const char c = *r;
         if (c == '<' && attribute)
             return fault(r, QStringLiteral("'<' in an attribute value"));
@@ -641,10 +655,16 @@ XmlDocument parseXml(const QByteArray &data, const QString &path)
     QByteArray encoding;
     readDeclaration(text, declared, encoding);
 
-    // Parsed in place: the values point into the copy, the text stays for
-    // the positions of faults. No escapes, line-end or attribute conversion
-    // by the parser: the checker does them, knowing where each byte was.
-    x.m_buffer = text;
+    // Parsed in place: the values point into the buffer. A fault's line and
+    // column are counted in the text decoded again, as parsing changed it.
+    // No escapes, line-end or attribute conversion by the parser: the
+    // checker does them, knowing where each byte was.
+    const auto position = [&data](qsizetype at) {
+        QByteArray pristine;
+        decode(data, pristine);
+        return lineColumn(pristine, at);
+    };
+    x.m_buffer = std::move(text);
     x.m_buffer.detach();
     x.m_doc = std::make_unique<pugi::xml_document>();
     constexpr unsigned flags = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration
@@ -654,7 +674,7 @@ XmlDocument parseXml(const QByteArray &data, const QString &path)
     const pugi::xml_parse_result parsed =
         x.m_doc->load_buffer_inplace(x.m_buffer.data(), size_t(x.m_buffer.size()) + 1, flags, pugi::encoding_utf8);
     if (!parsed) {
-        const auto [line, column] = lineColumn(text, qsizetype(parsed.offset));
+        const auto [line, column] = position(qsizetype(parsed.offset));
         x.error = notWellFormed(path, parserReason(parsed), line, column);
         x.m_doc.reset();
         x.m_buffer.clear();
@@ -663,7 +683,7 @@ XmlDocument parseXml(const QByteArray &data, const QString &path)
     Checker check(x.m_buffer.data(), x.m_buffer.size());
     pugi::xml_node root;
     if (const Fault f = check.document(*x.m_doc, declared, root)) {
-        const auto [line, column] = lineColumn(text, f.at);
+        const auto [line, column] = position(f.at);
         x.error = notWellFormed(path, f.reason, line, column);
         x.m_doc.reset();
         x.m_buffer.clear();
