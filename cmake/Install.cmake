@@ -1,6 +1,7 @@
 # Installation and the Debian package.
 install(TARGETS ru40517 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ru40517-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ru40517-sheet LIBRARY DESTINATION ${RU_SHEET_MODULE_DIR})
 # The manual page, compressed as Debian keeps them.
 set(RU_MAN_PAGE ${CMAKE_BINARY_DIR}/ru40517-cli.1.gz)
 add_custom_command(OUTPUT ${RU_MAN_PAGE}

@@ -10,16 +10,15 @@
 #include "core/plant/plantfolder.h"
 #include "core/lang/texts.h"
 #include "core/plant/sheetdata.h"
-#include "sheet/commissioningsheet.h"
+#include "cli/sheetloader.h"
+#include "core/io/savefile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <cstdio>
 #include <memory>
 
@@ -334,17 +333,11 @@ int sheetCommand(const QStringList &argList)
     if (toFolder && !a.output.isNull() && !QFileInfo(a.output).isDir())
         return usageError(QStringLiteral("with several DIR, -o names an existing folder"));
 
-    // Fonts and the PDF painter need a GUI application; it never shows a
-    // window, so it needs no display either.
-    static int guiArgc = 3;
-    static char arg0[] = "ru40517-cli", arg1[] = "-platform", arg2[] = "offscreen";
-    static char *guiArgv[] = {arg0, arg1, arg2, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-    if (!QGuiApplication::instance()) {
-        // Its warnings (no runtime folder, no session) concern windows this
-        // command never opens.
-        QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
-        app = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
+    QString moduleError;
+    const std::unique_ptr<SheetPrinter> printer = loadSheetPrinter(moduleError);
+    if (!printer) {
+        err(moduleError);
+        return Fault;
     }
 
     const StringTable lang = englishTexts();
@@ -379,7 +372,7 @@ int sheetCommand(const QStringList &argList)
         }
         written << canonical;
         int pages = 0;
-        if (const SaveResult s = writeCommissioningSheet(load.data, lang, pdf, &pages); !s) {
+        if (const SaveResult s = saveFileWhole(pdf, printer->pdf(load.data, lang, &pages)); !s) {
             rep.error(s.error);
             worst = std::max(worst, int(Fault));
             continue;

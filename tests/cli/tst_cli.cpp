@@ -62,6 +62,7 @@ private Q_SLOTS:
     void diffJson();
     void diffBankFiles();
     void sheet();
+    void sheetModule();
 };
 
 void TestCli::versionAndHelp()
@@ -698,6 +699,44 @@ void TestCli::sheet()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains("already the sheet of another folder named Big"), r.err);
     QCOMPARE(pdfPages(dir.filePath(QStringLiteral("Big.pdf"))), pages); // the first one's
+}
+
+// The sheet comes from a module loaded only for `sheet`: without it, or with
+// a file that is no module, that command fails naming it, and the others
+// still run. The module beside the program file counts, not beside a link.
+void TestCli::sheetModule()
+{
+    QTemporaryDir dir;
+    const QString conf = dir.filePath(QStringLiteral("Conf"));
+    QVERIFY(writeFile(conf + QStringLiteral("/ParGen.xml"), parGenXml()));
+    QVERIFY(writeFile(conf + QStringLiteral("/sdo.xml"), sdoXml()));
+    const QString lone = dir.filePath(QStringLiteral("lone"));
+    QVERIFY(QDir().mkpath(lone));
+    const QString program = lone + QStringLiteral("/ru40517-cli");
+    QVERIFY(QFile::copy(binDir() + QStringLiteral("/ru40517-cli"), program));
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+
+    CliRun r = runProgram(program, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith("The commissioning sheet needs the module ru40517-sheet.so, which is in none of: "
+                              + lone.toUtf8() + ", "),
+             r.err);
+    QVERIFY(!QFileInfo::exists(pdf));
+    QCOMPARE(runProgram(program, {QStringLiteral("check"), conf}).code, 0);
+
+    QVERIFY(writeFile(lone + QStringLiteral("/ru40517-sheet.so"), "not a library"));
+    r = runProgram(program, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith("Cannot load the sheet module: ") && r.err.contains(lone.toUtf8() + "/ru40517-sheet.so"),
+             r.err);
+    QVERIFY(!QFileInfo::exists(pdf));
+
+    // A link to the built program finds the module beside the program.
+    const QString link = lone + QStringLiteral("/linked-cli");
+    QVERIFY(QFile::link(binDir() + QStringLiteral("/ru40517-cli"), link));
+    r = runProgram(link, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
+    QVERIFY2(r.code == 0, r.err);
+    QVERIFY(QFileInfo(pdf).size() > 0);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -14,10 +14,10 @@ struct CliRun {
     QByteArray err;
 };
 
-inline CliRun runCli(const QStringList &args)
+inline CliRun runProgram(const QString &program, const QStringList &args)
 {
     QProcess p;
-    p.start(binDir() + QStringLiteral("/ru40517-cli"), args);
+    p.start(program, args);
     CliRun r;
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
         return r;
@@ -25,6 +25,11 @@ inline CliRun runCli(const QStringList &args)
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+inline CliRun runCli(const QStringList &args)
+{
+    return runProgram(binDir() + QStringLiteral("/ru40517-cli"), args);
 }
 
 } // namespace ru::test

@@ -160,3 +160,6 @@ bool AppState::isValidProjectName(const QString &name)
 }
 
 } // namespace ru
+
+// Its own meta-object code, so a program that does not use the class does not link it.
+#include "moc_appstate.cpp"

@@ -123,3 +123,6 @@ void VersionCheck::check(QObject *context, std::function<void(bool)> done)
 }
 
 } // namespace ru
+
+// Its own meta-object code, so a program that does not use the class does not link it.
+#include "moc_versioncheck.cpp"

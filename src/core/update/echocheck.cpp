@@ -464,3 +464,6 @@ void EchoCheck::finish(Outcome outcome)
 }
 
 } // namespace ru
+
+// Its own meta-object code, so a program that does not use the class does not link it.
+#include "moc_echocheck.cpp"
