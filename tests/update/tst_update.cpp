@@ -224,6 +224,13 @@ private Q_SLOTS:
     void ethernetJobFileUnwritable();
 
     void insideNetworkNamespace();
+    // Only inside that namespace:
+    void silentDevice();
+    void cancelDuringCheck();
+    void unresolvableName();
+    void nameServerSilent();
+    void datagramSocket();
+    void echoNotPermitted();
 };
 
 void TestUpdate::splitParameterText_data()
@@ -902,34 +909,24 @@ void TestUpdate::ethernetJobFileUnwritable()
 
 // ---------------------------------------------------------------------------
 // A silent device needs a network where echo requests go unanswered: the
-// tests below run in a network namespace of their own, re-started from
-// insideNetworkNamespace().
+// tests below run in a network namespace of their own, where
+// insideNetworkNamespace() starts this program again with their names.
 
-class NamespaceTests : public QObject {
-    Q_OBJECT
-private Q_SLOTS:
-    void init()
-    {
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-    }
-    void silentDevice();
-    void cancelDuringCheck();
-    void unresolvableName();
-    void nameServerSilent();
-    void datagramSocket();
-    void echoNotPermitted();
+#define NEEDS_OWN_NETWORK()                                                                                            \
+    do {                                                                                                               \
+        if (!qEnvironmentVariableIsSet("RU_UPDATE_NETNS"))                                                           \
+            QSKIP("runs in the network namespace insideNetworkNamespace() makes");                                    \
+    } while (false)
 
-private:
-    static bool sysctl(const char *name, const QByteArray &value)
-    {
-        QFile f(QStringLiteral("/proc/sys/net/ipv4/") + QLatin1String(name));
-        return f.open(QIODevice::WriteOnly) && f.write(value + "\n") == value.size() + 1 && f.flush();
-    }
-};
-
-void NamespaceTests::silentDevice()
+static bool sysctl(const char *name, const QByteArray &value)
 {
+    QFile f(QStringLiteral("/proc/sys/net/ipv4/") + QLatin1String(name));
+    return f.open(QIODevice::WriteOnly) && f.write(value + "\n") == value.size() + 1 && f.flush();
+}
+
+void TestUpdate::silentDevice()
+{
+    NEEDS_OWN_NETWORK();
     QVERIFY(sysctl("icmp_echo_ignore_all", "1"));
     Installation inst;
     AppState &s = inst.state();
@@ -959,8 +956,9 @@ void NamespaceTests::silentDevice()
     QVERIFY(test::child<PictureButton>(d, "Btn_Update")->isEnabled());
 }
 
-void NamespaceTests::cancelDuringCheck()
+void TestUpdate::cancelDuringCheck()
 {
+    NEEDS_OWN_NETWORK();
     QVERIFY(sysctl("icmp_echo_ignore_all", "1"));
     Installation inst;
     AppState &s = inst.state();
@@ -986,8 +984,9 @@ void NamespaceTests::cancelDuringCheck()
     QVERIFY(!QFile::exists(updater + ".args"));
 }
 
-void NamespaceTests::unresolvableName()
+void TestUpdate::unresolvableName()
 {
+    NEEDS_OWN_NETWORK();
     // Nothing leaves this namespace: only loopback is up.
     Installation inst;
     UpdateDialog *d = inst.open(1);
@@ -1007,8 +1006,9 @@ void NamespaceTests::unresolvableName()
     QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
 
-void NamespaceTests::nameServerSilent()
+void TestUpdate::nameServerSilent()
 {
+    NEEDS_OWN_NETWORK();
     if (!qEnvironmentVariableIsSet("RU_UPDATE_PRIVATE_RESOLV"))
         QSKIP("no mount namespace for a private resolver configuration");
     // The configured name server takes every query and never answers; the
@@ -1037,8 +1037,9 @@ void NamespaceTests::nameServerSilent()
     QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
 
-void NamespaceTests::datagramSocket()
+void TestUpdate::datagramSocket()
 {
+    NEEDS_OWN_NETWORK();
     QVERIFY(sysctl("icmp_echo_ignore_all", "0"));
     const QByteArray group = QByteArray::number(::getegid());
     QVERIFY(sysctl("ping_group_range", group + " " + group));
@@ -1074,8 +1075,9 @@ static bool netRawEffective(bool on)
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-void NamespaceTests::echoNotPermitted()
+void TestUpdate::echoNotPermitted()
 {
+    NEEDS_OWN_NETWORK();
     // Neither socket may be opened: no raw sockets, no group range.
     QVERIFY(netRawEffective(false));
     auto restore = qScopeGuard([] { netRawEffective(true); });
@@ -1107,6 +1109,8 @@ void NamespaceTests::echoNotPermitted()
 
 void TestUpdate::insideNetworkNamespace()
 {
+    if (qEnvironmentVariableIsSet("RU_UPDATE_NETNS"))
+        QSKIP("already inside");
     const QStringList ns = ::geteuid() == 0 ? QStringList{"-n"} : QStringList{"-r", "-n"};
     const auto enter = [&](const QStringList &extra, const QString &script, const QStringList &args,
                            QProcess &p) { p.start("unshare", ns + extra + QStringList{"--", "sh", "-c", script} + args); };
@@ -1128,6 +1132,8 @@ void TestUpdate::insideNetworkNamespace()
     const QString resolv = dir.filePath("resolv.conf");
     QVERIFY(test::writeFile(resolv, "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n"));
 
+    const QStringList kInNamespace = {"silentDevice",   "cancelDuringCheck", "unresolvableName",
+                                      "nameServerSilent", "datagramSocket",   "echoNotPermitted"};
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("RU_UPDATE_NETNS", "1");
@@ -1136,29 +1142,22 @@ void TestUpdate::insideNetworkNamespace()
     enter(mountNs,
           "ip link set lo up || exit 1\n"
           "if [ -n \"$2\" ] && mount --bind \"$1\" /etc/resolv.conf; then export RU_UPDATE_PRIVATE_RESOLV=1; fi\n"
-          "exec \"$0\"",
-          {QCoreApplication::applicationFilePath(), resolv, mountNs.isEmpty() ? QString() : QStringLiteral("1")},
+          "shift 2\n"
+          "exec \"$0\" \"$@\"",
+          QStringList{QCoreApplication::applicationFilePath(), resolv, mountNs.isEmpty() ? QString() : QStringLiteral("1")}
+              + kInNamespace,
           run);
     QVERIFY(run.waitForFinished(90000));
     const QByteArray out = run.readAll();
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, out.constData());
-    QVERIFY2(out.contains("PASS   : NamespaceTests::silentDevice()"), out.constData());
+    QVERIFY2(out.contains("PASS   : TestUpdate::silentDevice()"), out.constData());
     if (!mountNs.isEmpty())
-        QVERIFY2(out.contains("PASS   : NamespaceTests::nameServerSilent()"), out.constData());
+        QVERIFY2(out.contains("PASS   : TestUpdate::nameServerSilent()"), out.constData());
     for (const QByteArray &line : out.split('\n'))
         if (line.startsWith("SKIP"))
             qInfo("%s", line.constData());
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet("RU_UPDATE_NETNS")) {
-        NamespaceTests t;
-        return QTest::qExec(&t, argc, argv);
-    }
-    TestUpdate t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_MAIN(TestUpdate)
 
 #include "tst_update.moc"
