@@ -4,8 +4,14 @@
 #include "core/version.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ru::cli {
 
@@ -19,6 +25,36 @@ QStringList sheetModuleFolders()
     const QString own = QFileInfo(program).path();
     return {own, QDir::cleanPath(joinPath(own, QStringLiteral(RU_SHEET_MODULE_RELDIR)))};
 }
+
+namespace {
+
+// Code this program runs must be as safe from other users as the program
+// itself: a module, or a folder holding it, that another user owns or may
+// change is not loaded. Empty when it is safe.
+QString trustFault(const QString &path)
+{
+    const auto ownedByOther = [](const struct stat &st) { return st.st_uid != 0 && st.st_uid != ::geteuid(); };
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (ownedByOther(st))
+        return QStringLiteral("it belongs to another user (uid %1)").arg(st.st_uid);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("other users may change it (mode %1)").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    const QString folder = QFileInfo(path).path();
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (ownedByOther(st))
+        return QStringLiteral("its folder %1 belongs to another user (uid %2)")
+            .arg(QDir::toNativeSeparators(folder))
+            .arg(st.st_uid);
+    // A sticky folder (/tmp) lets no one replace another's file.
+    if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))
+        return QStringLiteral("every user may replace it in its folder %1").arg(QDir::toNativeSeparators(folder));
+    return {};
+}
+
+} // namespace
 
 std::unique_ptr<SheetPrinter> loadSheetPrinter(QString &error)
 {
@@ -38,6 +74,10 @@ std::unique_ptr<SheetPrinter> loadSheetPrinter(QString &error)
             looked << QDir::toNativeSeparators(folder);
         error = QStringLiteral("The commissioning sheet needs the module %1, which is in none of: %2")
                     .arg(file, looked.join(QStringLiteral(", ")));
+        return nullptr;
+    }
+    if (const QString fault = trustFault(path); !fault.isEmpty()) {
+        error = QStringLiteral("The sheet module %1 is not loaded: %2").arg(QDir::toNativeSeparators(path), fault);
         return nullptr;
     }
     // Every symbol bound now: a module that does not fit fails here, with

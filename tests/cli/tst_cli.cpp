@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace ru::test;
 
 namespace {
@@ -730,6 +732,31 @@ void TestCli::sheetModule()
     QVERIFY2(r.err.startsWith("Cannot load the sheet module: ") && r.err.contains(lone.toUtf8() + "/ru40517-sheet.so"),
              r.err);
     QVERIFY(!QFileInfo::exists(pdf));
+
+    // A module others may change, or that belongs to another user, is not
+    // run; the real one beside the copied program is.
+    const QString module = lone + QStringLiteral("/ru40517-sheet.so");
+    QVERIFY(QFile::remove(module));
+    QVERIFY(QFile::copy(binDir() + QStringLiteral("/ru40517-sheet.so"), module));
+    QVERIFY(QFile::setPermissions(module, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::WriteGroup | QFile::ReadOther | QFile::ExeOther));
+    r = runProgram(program, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith("The sheet module " + module.toUtf8() + " is not loaded: other users may change it (mode 0765)"),
+             r.err);
+    QVERIFY(!QFileInfo::exists(pdf));
+    QVERIFY(QFile::setPermissions(module, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::ReadOther | QFile::ExeOther));
+    if (::geteuid() == 0) {
+        QCOMPARE(::chown(QFile::encodeName(module).constData(), 65534, 65534), 0);
+        r = runProgram(program, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("is not loaded: it belongs to another user (uid 65534)"), r.err);
+        QCOMPARE(::chown(QFile::encodeName(module).constData(), 0, 0), 0);
+    }
+    r = runProgram(program, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
+    QVERIFY2(r.code == 0, r.err);
+    QVERIFY(QFile::remove(pdf));
 
     // A link to the built program finds the module beside the program.
     const QString link = lone + QStringLiteral("/linked-cli");
