@@ -402,9 +402,4 @@ QByteArray commissioningSheetPdf(const SheetData &data, const StringTable &lang,
     return bytes;
 }
 
-SaveResult writeCommissioningSheet(const SheetData &data, const StringTable &lang, const QString &pdfPath, int *pages)
-{
-    return saveFileWhole(pdfPath, commissioningSheetPdf(data, lang, pages));
-}
-
 } // namespace ru

@@ -1,7 +1,6 @@
 #pragma once
 // The commissioning sheet drawn on any paged device: a PDF writer for the
 // command line, a printer chosen in the print dialog for the window.
-#include "core/io/savefile.h"
 #include "core/plant/sheetdata.h"
 
 class QPagedPaintDevice;
@@ -16,9 +15,5 @@ int paintCommissioningSheet(const SheetData &data, const StringTable &lang, QPag
 
 // The sheet as the bytes of a PDF document.
 QByteArray commissioningSheetPdf(const SheetData &data, const StringTable &lang, int *pages = nullptr);
-
-// Written whole to `pdfPath`.
-SaveResult writeCommissioningSheet(const SheetData &data, const StringTable &lang, const QString &pdfPath,
-                                   int *pages = nullptr);
 
 } // namespace ru
