@@ -68,6 +68,12 @@ std::unique_ptr<SheetPrinter> loadSheetPrinter(QString &error)
             break;
         }
     }
+    if (folders.isEmpty()) {
+        error = QStringLiteral("The commissioning sheet needs the module %1, but where this program lies cannot be "
+                               "told (/proc/self/exe cannot be read)")
+                    .arg(file);
+        return nullptr;
+    }
     if (path.isEmpty()) {
         QStringList looked;
         for (const QString &folder : folders)
