@@ -3,6 +3,7 @@
 #include "core/image/configimage.h"
 #include "core/image/parameterblock.h"
 
+#include <QStringBuilder>
 #include <QtEndian>
 
 namespace ru {
@@ -47,17 +48,27 @@ QString serialRateName(int index)
                         "57600 bit/s", "115200 bit/s"});
 }
 
+// Written piece by piece: a table has up to 910 rows, and a chain of arg()
+// makes a whole new line for each value.
 void putRow(BankDescription &r, const QString &list, int n, quint16 address, quint16 hi, quint16 lo)
 {
-    r.text += QStringLiteral("    %1: Address %2, Add_DeviceNet_Hi %3, Add_DeviceNet_Lo %4\n")
-                  .arg(n, 3)
-                  .arg(address)
-                  .arg(hi)
-                  .arg(lo);
-    const QString at = list + u'/' + QString::number(n) + u'/';
-    r.fields.append({at + QStringLiteral("Address"), QString::number(address), {}});
-    r.fields.append({at + QStringLiteral("Add_DeviceNet_Hi"), QString::number(hi), {}});
-    r.fields.append({at + QStringLiteral("Add_DeviceNet_Lo"), QString::number(lo), {}});
+    static const char *const names[3] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo"};
+    const QString number = QString::number(n);
+    const QString values[3] = {QString::number(address), QString::number(hi), QString::number(lo)};
+    QString &t = r.text;
+    t += u"    ";
+    for (qsizetype width = number.size(); width < 3; ++width)
+        t += u' ';
+    t += number;
+    for (int k = 0; k < 3; ++k) {
+        t += QLatin1String(k == 0 ? ": " : ", ");
+        t += QLatin1String(names[k]);
+        t += u' ';
+        t += values[k];
+    }
+    t += u'\n';
+    for (int k = 0; k < 3; ++k)
+        r.fields.append({list % u'/' % number % u'/' % QLatin1String(names[k]), values[k], {}});
 }
 
 QString rowCount(quint32 n)
