@@ -729,7 +729,8 @@ void TestCli::sheetModule()
     QVERIFY(writeFile(lone + QStringLiteral("/ru40517-sheet.so"), "not a library"));
     r = runProgram(program, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.startsWith("Cannot load the sheet module: ") && r.err.contains(lone.toUtf8() + "/ru40517-sheet.so"),
+    QVERIFY2(r.err.startsWith("Cannot load the sheet module " + lone.toUtf8() + "/ru40517-sheet.so: ")
+                 && !r.err.contains("/proc/self/fd"),
              r.err);
     QVERIFY(!QFileInfo::exists(pdf));
 
@@ -754,6 +755,9 @@ void TestCli::sheetModule()
         QVERIFY2(r.err.contains("is not loaded: it belongs to another user (uid 65534)"), r.err);
         QCOMPARE(::chown(QFile::encodeName(module).constData(), 0, 0), 0);
     }
+    // Exactly the file checked is loaded, never one from a subfolder.
+    QVERIFY(writeFile(lone + QStringLiteral("/haswell/ru40517-sheet.so"), "not a library"));
+    QVERIFY(writeFile(lone + QStringLiteral("/x86-64-v3/ru40517-sheet.so"), "not a library"));
     r = runProgram(program, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
     QVERIFY2(r.code == 0, r.err);
     QVERIFY(QFile::remove(pdf));
