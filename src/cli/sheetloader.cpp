@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,9 @@
 
 namespace ru::cli {
 
+namespace {
+
+// The folders looked in, in order.
 QStringList sheetModuleFolders()
 {
     // The program file itself, links resolved: a link to it elsewhere
@@ -27,8 +31,6 @@ QStringList sheetModuleFolders()
     const QString own = QFileInfo(program).path();
     return {own, QDir::cleanPath(joinPath(own, QStringLiteral(RU_SHEET_MODULE_RELDIR)))};
 }
-
-namespace {
 
 bool ownedByOther(const struct stat &st)
 {
