@@ -12,6 +12,18 @@ install(FILES ${RU_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ru40517.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ru40517.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The shipped languages (texts, flags, glossary), read-only for every user;
+# a user's LANGUAGE folder adds to them and overrides a file of the same
+# name. Programs run from the build tree read the source tree's folder.
+set(RU_LANGUAGE_DIR ${CMAKE_INSTALL_DATADIR}/ru40517/LANGUAGE)
+file(GLOB RU_LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lang/*.lng ${CMAKE_SOURCE_DIR}/lang/*.bmp
+  ${CMAKE_SOURCE_DIR}/lang/glossary.txt)
+install(FILES ${RU_LANGUAGE_FILES} DESTINATION ${RU_LANGUAGE_DIR})
+foreach(target ru40517 ru40517-cli)
+  target_compile_definitions(${target} PRIVATE RU_INSTALL_LANGDIR="${CMAKE_INSTALL_FULL_DATADIR}/ru40517/LANGUAGE"
+    RU_SOURCE_LANGDIR="${CMAKE_SOURCE_DIR}/lang" RU_BUILD_DIR="$<TARGET_FILE_DIR:${target}>")
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ru40517)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -27,7 +27,14 @@ int main(int argc, char *argv[])
     shared << QStringLiteral(RU_BUILD_BINDIR);
 #endif
     const QString base = ru::programBaseFolder(exeDir, shared);
-    ru::Program program(base);
+    // The shipped language files: the source tree's for a program run from
+    // its build tree, else the installed ones.
+    QString sharedLanguages = QStringLiteral(RU_INSTALL_LANGDIR);
+#ifdef RU_SOURCE_LANGDIR
+    if (QDir(exeDir) == QDir(QStringLiteral(RU_BUILD_DIR)))
+        sharedLanguages = QStringLiteral(RU_SOURCE_LANGDIR);
+#endif
+    ru::Program program(base, sharedLanguages);
     program.mainWindow->show();
     ru::centreOnScreen(program.mainWindow.get());
     // Configurations of an earlier run from the executable's own folder.

@@ -1,5 +1,6 @@
 // ru40517-cli: the configuration image and the checks of the configurator,
 // without its windows, for scripts and build machines.
+#include "cli/langcommands.h"
 #include "cli/mapcommands.h"
 #include "cli/plantcommands.h"
 #include "core/version.h"
@@ -33,6 +34,7 @@ const char kUsage[] =
     "  inspect [--json] FILE...\n"
     "                        decode a bank.bin or bank2.bin and verify it\n"
     RU_MAP_COMMANDS_USAGE
+    RU_LANG_COMMANDS_USAGE
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
@@ -76,6 +78,8 @@ int main(int argc, char *argv[])
         return sheetCommand(args);
     if (cmd == QLatin1String("inspect"))
         return inspectCommand(args);
+    if (cmd == QLatin1String("lang"))
+        return langCommand(args);
     if (isMapCommand(cmd))
         return runMapCommand(QStringList{cmd} + args);
     return usageError(QStringLiteral("unknown command '%1'").arg(cmd));

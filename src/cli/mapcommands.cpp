@@ -1,4 +1,5 @@
 #include "cli/mapcommands.h"
+#include "cli/langcommands.h"
 #include "cli/output.h"
 #include "core/pargen/pargen.h"
 
@@ -103,8 +104,7 @@ int importMap(const QString &dirArg, const QString &file)
         return Fault;
     ParGenFile parGen;
     readParGenFile(joinPath(dir, QStringLiteral("ParGen.xml")), parGen); // unreadable: the counts' defaults
-    StringTable lang;
-    lang.reset();
+    const StringTable lang = chosenLanguageTexts();
     const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, "DN_NB_IN"),
                                         byteCountFromParGen(parGen, "DN_NB_OUT"), lang);
     if (!csv.ok) {

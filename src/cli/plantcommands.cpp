@@ -1,4 +1,5 @@
 #include "cli/plantcommands.h"
+#include "cli/langcommands.h"
 
 #include "core/app/appstate.h"
 #include "core/image/bankdecode.h"
@@ -61,13 +62,6 @@ Args parse(const QStringList &args, bool allowJson, bool allowBin, bool allowOut
         }
     }
     return a;
-}
-
-StringTable englishTexts()
-{
-    StringTable lang;
-    lang.reset();
-    return lang;
 }
 
 void printJson(const QJsonObject &doc)
@@ -137,7 +131,7 @@ int checkCommand(const QStringList &argList)
         return usageError(a.error);
     if (a.operands.isEmpty())
         return usageError(QStringLiteral("check takes one or more DIR"));
-    const StringTable lang = englishTexts();
+    const StringTable lang = chosenLanguageTexts();
     int worst = Ok;
     QJsonArray folders;
     for (const QString &arg : a.operands) {
@@ -299,7 +293,7 @@ int diffCommand(const QStringList &argList)
     if (a.bin ? a.operands.isEmpty() : a.operands.size() < 2)
         return usageError(a.bin ? QStringLiteral("diff --bin takes one or more DIR")
                                 : QStringLiteral("diff takes two folders, or one and further ones to compare with it"));
-    const StringTable lang = englishTexts();
+    const StringTable lang = chosenLanguageTexts();
     QList<std::pair<QString, QString>> pairs;
     if (a.bin) {
         for (const QString &dir : a.operands)
@@ -340,7 +334,7 @@ int sheetCommand(const QStringList &argList)
         return Fault;
     }
 
-    const StringTable lang = englishTexts();
+    const StringTable lang = chosenLanguageTexts();
     const QDateTime now = QDateTime::currentDateTime();
     int worst = Ok;
     QStringList written;

@@ -350,7 +350,8 @@ void TestPlainText::windowsShowTextsAsWritten()
     int boxes = 0;
     const auto shownAsWritten = [&](const QString &shown, const QString &what) {
         ++boxes;
-        return shown.contains("<b>") && shown.endsWith(" &amp; [*]") ? QString() : what + ": " + shown;
+        // A built-in text padded with blanks lends them to a file text without.
+        return shown.contains("<b>") && shown.trimmed().endsWith(" &amp; [*]") ? QString() : what + ": " + shown;
     };
     for (QCheckBox *c : w->findChildren<QCheckBox *>())
         QCOMPARE(shownAsWritten(mnemonicShown(c->text()), c->objectName()), QString());

@@ -222,8 +222,9 @@ void TestMainWindow::hostileReadFiles()
 
     QCOMPARE(test::child<PictureButton>(p.mainWindow, "Btn_New")->text(), newButton);
     QCOMPARE(p.state.languageName, file == "Italiano.lng" ? QStringLiteral("English") : language);
-    // Only regular language files are offered.
-    QVERIFY(!d->languageFiles.contains(file));
+    // Only regular language files are offered; English is, for its
+    // built-in texts.
+    QCOMPARE(d->languageFiles.contains(file), file == "English.lng");
     QVERIFY(d->languageFiles.contains("A.lng"));
     const int a = int(d->languageFiles.indexOf("A.lng"));
     QCOMPARE(test::child<QLabel>(d, QStringLiteral("L_L%1").arg((a) + 1))->text(), QStringLiteral("A"));

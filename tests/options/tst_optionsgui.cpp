@@ -5,6 +5,8 @@
 #include "core/app/settings.h"
 #include "ui/app/mainwindow.h"
 #include "ui/configs/newconfigurationdialog.h"
+#include "ui/compare/comparedialog.h"
+#include "core/lang/stringtable.h"
 #include "httpfixture.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
@@ -14,7 +16,10 @@
 #include "programfixture.h"
 #include "testutil.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QTabBar>
 #include <QDesktopServices>
 #include <QImage>
 #include <QSignalSpy>
@@ -111,6 +116,10 @@ private Q_SLOTS:
     void languagePages();
     void languageListing();
     void pickLanguage();
+    void builtinEnglishAlwaysListed();
+    void keyboardPicksLanguage();
+    void shippedLanguagesEveryWindow_data();
+    void shippedLanguagesEveryWindow();
     void optionsResultInMainWindow_data();
     void optionsResultInMainWindow();
     void checkBoxDependencies_data();
@@ -149,14 +158,14 @@ void TestOptionsGui::cleanup()
 
 void TestOptionsGui::languagePages_data()
 {
+    // The built-in English is always listed besides the files.
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("onLastPage");
-    QTest::newRow("none") << 0 << 0 << 0;
-    QTest::newRow("one") << 1 << 1 << 1;
-    QTest::newRow("six") << 6 << 1 << 6;
-    QTest::newRow("seven") << 7 << 2 << 1;
-    QTest::newRow("thirteen") << 13 << 3 << 1;
+    QTest::newRow("none") << 0 << 1 << 1;
+    QTest::newRow("five") << 5 << 1 << 6;
+    QTest::newRow("six") << 6 << 2 << 1;
+    QTest::newRow("twelve") << 12 << 3 << 1;
 }
 
 void TestOptionsGui::languagePages()
@@ -169,20 +178,21 @@ void TestOptionsGui::languagePages()
         addLanguage(p.dir, QStringLiteral("L%1.lng").arg(i, 2, 10, QLatin1Char('0')));
     OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
     d->show();
-    QCOMPARE(d->languageFiles.size(), count);
+    QCOMPARE(d->languageFiles.size(), count + 1);
     QCOMPARE(test::child<QTabWidget>(d, "PC_Options")->currentWidget(), test::child<QWidget>(d, "TS_Language"));
 
     // Walk forward to the last page, then back to the first.
     for (int page = 1; page <= qMax(pages, 1); ++page) {
         QCOMPARE(test::child<QLabel>(d, "L_Page_Lang")->text(), QStringLiteral("Page %1 / %2").arg(page).arg(pages));
         QCOMPARE(test::child<PictureButton>(d, "Btn_Prev")->isVisibleTo(d), page > 1);
-        // Without any language, page 1 of 0 still offers Next (to nowhere).
         QCOMPARE(test::child<PictureButton>(d, "Btn_Next")->isVisibleTo(d), page != pages);
         const int shown = page < pages ? 6 : onLastPage;
         for (int k = 0; k < 6; ++k)
             QCOMPARE(slotsShown(d).at(k), k < shown);
-        if (shown > 0)
-            QCOMPARE(test::child<QLabel>(d, QStringLiteral("L_L%1").arg((0) + 1))->text(), QStringLiteral("L%1").arg((page - 1) * 6, 2, 10, QLatin1Char('0')));
+        // English sorts first, then L00, L01, ...
+        const int first = (page - 1) * 6;
+        QCOMPARE(test::child<QLabel>(d, QStringLiteral("L_L1"))->text(),
+                 first == 0 ? QStringLiteral("English") : QStringLiteral("L%1").arg(first - 1, 2, 10, QLatin1Char('0')));
         if (page < pages)
             QTest::mouseClick(test::child<PictureButton>(d, "Btn_Next"), Qt::LeftButton);
     }
@@ -220,8 +230,8 @@ void TestOptionsGui::languageListing()
 
     OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
     d->show();
-    QCOMPARE(d->languageFiles, (QStringList{"A.LNG", "b.lng", "c.Lng", "Shared.lng"}));
-    QCOMPARE(slotNames(d), (QStringList{"A", "b", "c", "Shared"}));
+    QCOMPARE(d->languageFiles, (QStringList{"A.LNG", "b.lng", "c.Lng", "English.lng", "Shared.lng"}));
+    QCOMPARE(slotNames(d), (QStringList{"A", "b", "c", "English", "Shared"}));
     auto flagColour = [d](int k) { return QColor(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((k) + 1))->pixmap().toImage().pixel(0, 0)); };
     QCOMPARE(flagColour(0), QColor(Qt::red));   // its own flag
     QCOMPARE(flagColour(1), QColor(Qt::green)); // default flag
@@ -235,7 +245,7 @@ void TestOptionsGui::languageListing()
     QVERIFY(QFile::remove(base + QStringLiteral("DefaultFlag.bmp")));
     addLanguage(p.dir, QStringLiteral("aa.lng"));
     d->show();
-    QCOMPARE(slotNames(d), (QStringList{"A", "aa", "b", "c", "Shared"}));
+    QCOMPARE(slotNames(d), (QStringList{"A", "aa", "b", "c", "English", "Shared"}));
     QVERIFY(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((0) + 1))->isVisibleTo(d));
     QVERIFY(!test::child<QLabel>(d, QStringLiteral("I_L%1").arg((1) + 1))->isVisibleTo(d));
     QVERIFY(test::child<QLabel>(d, QStringLiteral("L_L%1").arg((1) + 1))->isVisibleTo(d));
@@ -255,7 +265,7 @@ void TestOptionsGui::pickLanguage()
     // No: every text stays.
     const int noResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         MessageBox::setNextAnswers({false});
-        QTest::mouseClick(test::child<QLabel>(d, QStringLiteral("L_L%1").arg((1) + 1)), Qt::LeftButton);
+        QTest::mouseClick(test::child<QLabel>(d, QStringLiteral("L_L3")), Qt::LeftButton);
         d->reject();
     });
     QCOMPARE(noResult, int(QDialog::Rejected));
@@ -270,7 +280,7 @@ void TestOptionsGui::pickLanguage()
     QString selected, page;
     const int cancelResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         MessageBox::setNextAnswers({true});
-        QTest::mouseClick(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((1) + 1)), Qt::LeftButton);
+        QTest::mouseClick(test::child<QLabel>(d, QStringLiteral("I_L3")), Qt::LeftButton);
         selected = test::child<QLabel>(d, "L_Sel_Lang")->text();
         page = test::child<QLabel>(d, "L_Page_Lang")->text();
         QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
@@ -302,6 +312,150 @@ void TestOptionsGui::pickLanguage()
     AppState saved;
     QVERIFY(readSettings(saved, p.state.settingsFile()));
     QCOMPARE(saved.languageName, QStringLiteral("Deutsch"));
+}
+
+// English is offered even when every file in LANGUAGE is another language,
+// so the way back always exists; the language in force is marked.
+void TestOptionsGui::builtinEnglishAlwaysListed()
+{
+    test::TempProgram p;
+    addLanguage(p.dir, QStringLiteral("Italiano.lng"), "STR300 = Opzioni\n");
+    addPicture(p.dir, QStringLiteral("DefaultFlag.bmp"), Qt::green);
+    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
+    d->show();
+    QCOMPARE(slotNames(d), (QStringList{"English", "Italiano"}));
+    auto bold = [d](int k) { return test::child<QLabel>(d, QStringLiteral("L_L%1").arg(k))->font().bold(); };
+    QVERIFY(bold(1));
+    QVERIFY(!bold(2));
+    // Without a file of its own English shows the default flag.
+    QVERIFY(test::child<QLabel>(d, "I_L1")->isVisibleTo(d));
+
+    MessageBox::setNextAnswers({true});
+    d->pickLanguage(2);
+    QCOMPARE(d->windowTitle(), QStringLiteral("Opzioni"));
+    QVERIFY(!bold(1));
+    QVERIFY(bold(2));
+    // Back to the built-in texts.
+    MessageBox::setNextAnswers({true});
+    d->pickLanguage(1);
+    QCOMPARE(d->windowTitle(), QStringLiteral("Software Options"));
+    QCOMPARE(d->languageInUse, QStringLiteral("English"));
+    d->reject();
+}
+
+// Tab reaches the language names, the arrows move between them (turning
+// pages), Enter or Space picks one.
+void TestOptionsGui::keyboardPicksLanguage()
+{
+    test::TempProgram p;
+    for (int i = 0; i < 7; ++i)
+        addLanguage(p.dir, QStringLiteral("L%1.lng").arg(i), "STR300 = Title " + QByteArray::number(i) + "\n");
+    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
+    d->show();
+    QApplication::setActiveWindow(d);
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QTabBar *tabs = test::child<QTabWidget>(d, "PC_Options")->tabBar();
+    tabs->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tabs, Qt::Key_Tab);
+    auto *first = test::child<QLabel>(d, "L_L1");
+    QCOMPARE(QApplication::focusWidget(), first);
+    QCOMPARE(first->text(), QStringLiteral("English"));
+
+    // English, L0 .. L4 on page 1; Down from the last slot turns the page.
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(d->shownPage, 2);
+    QCOMPARE(QApplication::focusWidget(), test::child<QLabel>(d, "L_L1"));
+    QCOMPARE(test::child<QLabel>(d, "L_L1")->text(), QStringLiteral("L5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right); // past the end: stays
+    QCOMPARE(QApplication::focusWidget(), test::child<QLabel>(d, "L_L2"));
+    MessageBox::setNextAnswers({true});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(d->languageInUse, QStringLiteral("L6"));
+    QCOMPARE(d->windowTitle(), QStringLiteral("Title 6"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(d->shownPage, 1);
+    QCOMPARE(QApplication::focusWidget(), test::child<QLabel>(d, "L_L6"));
+    MessageBox::setNextAnswers({true});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(d->languageInUse, QStringLiteral("L4"));
+    d->reject();
+}
+
+void TestOptionsGui::shippedLanguagesEveryWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *n : {"Deutsch", "Español", "Français", "Italiano"})
+        QTest::newRow(n) << QString::fromUtf8(n);
+}
+
+// Picking a shipped language in Options changes every window at once: a
+// sample of each window's texts reads as the file says.
+void TestOptionsGui::shippedLanguagesEveryWindow()
+{
+    QFETCH(QString, name);
+    const QString shared = qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/lang");
+    const QByteArray file = test::readFile(shared + QLatin1Char('/') + name + QStringLiteral(".lng"));
+    QVERIFY(!file.isEmpty());
+    StringTable expected;
+    expected.reset();
+    expected.applyLanguageData(file);
+
+    test::TempProgram p;
+    p.state.sharedLanguageDir = shared;
+    MainWindow *w = p.mainWindow.get();
+    OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
+    d->show();
+    const qsizetype index = d->languageFiles.indexOf(name + QStringLiteral(".lng"));
+    QVERIFY(index >= 0 && index < OptionsDialog::SlotsPerPage);
+    QVERIFY(test::child<QLabel>(d, QStringLiteral("I_L%1").arg(index + 1))->isVisibleTo(d)); // its flag
+    MessageBox::setNextAnswers({true});
+    d->pickLanguage(int(index) + 1);
+    d->reject();
+
+    // Whole, or elided with the whole text as its hint.
+    auto shows = [](const QString &shown, const QString &hint, const QString &text) {
+        return shown == text || hint == text;
+    };
+    struct Sample {
+        const char *window;
+        const char *control; // nullptr: the window title
+        int number;
+    };
+    const Sample samples[] = {
+        {"FVodedoruzFirmWare", "Btn_New", 15},
+        {"FVodedoruzFirmWare", "Btn_Open", 16},
+        {"FVodedoruzFirmWare", "Btn_Prm_Gen", 20},
+        {"FNew_Project", nullptr, 100},
+        {"FOpenConf", nullptr, 200},
+        {"FSoftOptions", nullptr, 300},
+        {"FSoftOptions", "CB_En_Con", 309},
+        {"FSoftOptions", "Btn_OK", 312},
+        {"FParGen", nullptr, 400},
+        {"FBoot", "CB_Update_Option_Read_Back", 1018},
+        {"FDNetS_ModBusS_Set_Access", nullptr, 1300},
+        {"FDNetS_ModBusS_Set_Access", "Btn_DelRow", 1304},
+        {"FDNetS_ModBusS_Set_Access", "Btn_InsRow", 1305},
+    };
+    for (const Sample &s : samples) {
+        QWidget *window = QLatin1String(s.window) == QLatin1String("FVodedoruzFirmWare")
+                              ? static_cast<QWidget *>(w)
+                              : test::child<QWidget>(w, QLatin1String(s.window));
+        const QString text = expected.text(s.number);
+        if (!s.control) {
+            QCOMPARE(window->windowTitle(), text);
+            continue;
+        }
+        auto *b = test::child<QAbstractButton>(window, QLatin1String(s.control));
+        QString shown = b->text();
+        shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        QVERIFY2(shows(shown, b->toolTip(), text), qPrintable(QStringLiteral("%1/%2: \"%3\" for \"%4\"").arg(s.window, s.control, shown, text)));
+    }
+    CompareDialog compare(p.state);
+    QCOMPARE(compare.windowTitle(), expected.text(1434));
 }
 
 void TestOptionsGui::optionsResultInMainWindow_data()

@@ -36,4 +36,13 @@ page=$(gzip -dc "$out/root/usr/share/man/man1/ru40517-cli.1.gz")
 for c in compile check diff sheet inspect; do
   echo "$page" | grep -q "^\.BI* $c" || { echo "manual page lacks $c"; exit 1; }
 done
+# The shipped languages, read-only for every user.
+for f in Deutsch English Español Français Italiano; do
+  for e in lng bmp; do
+    echo "$contents" | grep -q " ./usr/share/ru40517/LANGUAGE/$f.$e\$" || { echo "missing language file $f.$e"; exit 1; }
+  done
+done
+echo "$contents" | grep -q " ./usr/share/ru40517/LANGUAGE/DefaultFlag.bmp\$" || { echo "missing DefaultFlag.bmp"; exit 1; }
+"$out/root/usr/bin/ru40517-cli" lang check "$out/root/usr/share/ru40517/LANGUAGE/"*.lng >/dev/null \
+  || { echo "an installed language file is incomplete"; exit 1; }
 echo "package ok: $(basename "$deb")"

@@ -75,11 +75,11 @@ QString AppState::applyLanguage(const QString &name)
     // A name that is not a plain file name in LANGUAGE (from a hand-edited
     // settings file), or a file that cannot be read (a pipe, a device), counts
     // as missing: English applies.
-    const QString file = findLanguageFile(languageDir, name);
+    const QString file = findLanguageFile(languageDir, sharedLanguageDir, name);
     if (!file.isEmpty() && texts.readLanguageFile(file))
         return name;
-    const QString english = QStringLiteral("English");
-    const QString englishFile = findLanguageFile(languageDir, english);
+    const QString english = builtinLanguageName();
+    const QString englishFile = findLanguageFile(languageDir, sharedLanguageDir, english);
     if (!englishFile.isEmpty())
         texts.readLanguageFile(englishFile);
     return english;

@@ -21,6 +21,9 @@ public:
     QString masterDir;
     QString projectsDir;
     QString languageDir;
+    // The installed language files, read-only; a file of the same name in
+    // languageDir wins. Empty: none.
+    QString sharedLanguageDir;
 
     // Active configuration
     QString activeProject;

@@ -3,7 +3,11 @@
 #include "core/io/readfile.h"
 #include "core/text/inttext.h"
 
+#include <QHash>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <climits>
 
 namespace ru {
 
@@ -59,75 +63,167 @@ QString decodeLanguageFile(const QByteArray &data)
     return decodeCp1252(data);
 }
 
-// One line of a language file: number and text, or nothing.
-static bool parseLine(QStringView raw, int maxIndex, int *number, QString *text)
+QString builtinText(int number)
+{
+    static const QHash<int, QString> byNumber = [] {
+        QHash<int, QString> h;
+        for (const BuiltinText &t : builtinTexts())
+            h.insert(t.number, QString::fromUtf16(t.text));
+        return h;
+    }();
+    return byNumber.value(number);
+}
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+// A text written without pilcrows loses its blanks at both ends, yet a
+// built-in text like "Differences: " or " / " needs them to keep a label
+// apart from the value that follows: such a text gets the built-in's blanks
+// back where it has none of its own.
+QString withSeparatingBlanks(const QString &text, int number)
+{
+    const QString builtin = builtinText(number);
+    if (builtin.isEmpty() || text.isEmpty())
+        return text;
+    qsizetype lead = 0;
+    while (lead < builtin.size() && isBlank(builtin[lead]))
+        ++lead;
+    if (lead == builtin.size())
+        return text; // a blank slot
+    qsizetype trail = 0;
+    while (trail < builtin.size() && isBlank(builtin[builtin.size() - 1 - trail]))
+        ++trail;
+    QString out = text;
+    if (lead > 0 && !isBlank(out.front()))
+        out.prepend(builtin.left(lead));
+    if (trail > 0 && !isBlank(out.back()))
+        out.append(builtin.right(trail));
+    return out;
+}
+
+enum class LineKind { Other, Entry };
+
+// One line of a language file: number and text, or nothing. The number is
+// reported whatever its range; the caller decides whether it applies.
+LineKind parseLine(QStringView raw, qlonglong *number, QString *text, QString *written)
 {
     const QString line = trimBlanks(raw);
     if (!line.startsWith(QLatin1String("STR")))
-        return false;
+        return LineKind::Other;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0)
-        return false;
+        return LineKind::Other;
     // From the fourth character up to, not including, the separator before "=".
     const qsizetype numEnd = eq - 1;
     if (numEnd <= 3)
-        return false;
+        return LineKind::Other;
     const QString numText = trimBlanks(QStringView(line).mid(3, numEnd - 3));
     if (numText.isEmpty())
-        return false;
+        return LineKind::Other;
     // Plain decimal: an optional sign and digits only.
     bool ok = false;
     qsizetype k = 0;
     if (numText[0] == QLatin1Char('+') || numText[0] == QLatin1Char('-'))
         k = 1;
     if (k >= numText.size())
-        return false;
+        return LineKind::Other;
     for (qsizetype i = k; i < numText.size(); ++i)
         if (!numText[i].isDigit() || numText[i].unicode() > 127)
-            return false;
+            return LineKind::Other;
     const qlonglong n = numText.toLongLong(&ok);
-    if (!ok || n < 0 || n >= maxIndex)
-        return false;
+    if (!ok)
+        return LineKind::Other;
 
     QString t = trimBlanks(QStringView(line).mid(eq + 1));
     const qsizetype comment = t.indexOf(QLatin1String("/#/"));
     if (comment >= 0)
         t = trimBlanks(QStringView(t).left(comment));
     if (t.isEmpty())
-        return false;
+        return LineKind::Other;
     const QChar pilcrow(0x00B6);
+    const bool guarded = t.contains(pilcrow);
     if (t.startsWith(pilcrow))
         t.remove(0, 1);
     const qsizetype end = t.indexOf(pilcrow);
     if (end >= 0)
         t.truncate(end);
-    *number = int(n);
-    *text = t;
-    return true;
+    *number = n;
+    *written = t;
+    // Pilcrows say exactly which blanks the text has.
+    *text = guarded || n < 0 || n > INT_MAX ? t : withSeparatingBlanks(t, int(n));
+    return LineKind::Entry;
 }
 
-void StringTable::applyLanguageData(const QByteArray &data)
+} // namespace
+
+QList<LanguageLine> parseLanguageLines(const QString &all, int maxIndex)
 {
-    if (entries.size() != Size)
-        reset();
-    const QString all = decodeLanguageFile(data);
+    QList<LanguageLine> lines;
     const QStringView view(all);
     qsizetype start = 0;
     const qsizetype n = view.size();
+    int lineNo = 0;
     while (start <= n) {
+        ++lineNo;
         qsizetype end = start;
         while (end < n && view[end] != QLatin1Char('\r') && view[end] != QLatin1Char('\n'))
             ++end;
-        int number = -1;
-        QString text;
-        if (parseLine(view.mid(start, end - start), maxIndex, &number, &text))
-            entries[number] = text;
+        LanguageLine l;
+        if (parseLine(view.mid(start, end - start), &l.number, &l.text, &l.written) == LineKind::Entry) {
+            l.line = lineNo;
+            l.inRange = l.number >= 0 && l.number < maxIndex;
+            lines.append(std::move(l));
+        }
         if (end >= n)
             break;
         if (view[end] == QLatin1Char('\r') && end + 1 < n && view[end + 1] == QLatin1Char('\n'))
             ++end;
         start = end + 1;
     }
+    return lines;
+}
+
+void StringTable::applyLanguageData(const QByteArray &data)
+{
+    if (entries.size() != Size)
+        reset();
+    for (const LanguageLine &l : parseLanguageLines(decodeLanguageFile(data), maxIndex))
+        if (l.inRange)
+            entries[int(l.number)] = l.text;
+}
+
+QByteArray englishTemplate()
+{
+    StringTable table;
+    table.reset();
+    QString out = QStringLiteral(
+        "; English: the built-in texts of the configurator, the template for a new language.\r\n"
+        "; Copy it to NAME.lng and translate the texts after \"=\"; keep %1, %s ..., and a\r\n"
+        "; text between pilcrows keeps the blanks at its ends. Check the result with\r\n"
+        ";     ru40517-cli lang check NAME.lng\r\n");
+    QList<BuiltinText> sorted(builtinTexts().begin(), builtinTexts().end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const BuiltinText &a, const BuiltinText &b) { return a.number < b.number; });
+    int block = -1;
+    for (const BuiltinText &t : sorted) {
+        if (t.number < 0 || t.number >= table.maxIndex)
+            continue;
+        const QString text = QString::fromUtf16(t.text);
+        if (t.number / 100 != block) {
+            block = t.number / 100;
+            out += QStringLiteral("\r\n; %1 - %2\r\n").arg(block * 100).arg(block * 100 + 99);
+        }
+        const bool guard = text.isEmpty() || isBlank(text.front()) || isBlank(text.back());
+        const QString pilcrow = guard ? QString(QChar(0x00B6)) : QString();
+        out += QStringLiteral("STR") + QString::number(t.number) + QStringLiteral(" = ") + pilcrow + text + pilcrow
+               + QStringLiteral("\r\n");
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
 bool StringTable::readLanguageFile(const QString &path)

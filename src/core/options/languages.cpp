@@ -18,9 +18,20 @@ bool usableIn(const QFileInfo &fi, const QString &canonicalDir)
     return !real.isEmpty() && QFileInfo(real).path() == canonicalDir;
 }
 
+void sortLanguageNames(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        // Names that differ only in case keep one fixed order.
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
 } // namespace
 
-QStringList listLanguageFiles(const QString &dir)
+namespace {
+
+QStringList languageFilesIn(const QString &dir, bool skipReadOnly)
 {
     QStringList names;
     if (dir.isEmpty())
@@ -34,16 +45,64 @@ QStringList listLanguageFiles(const QString &dir)
         if (!fi.fileName().endsWith(QLatin1String(".lng"), Qt::CaseInsensitive))
             continue;
         if (!isPlainLanguageName(languageNameOf(fi.fileName())) || !usableIn(fi, canonicalDir)
-            || !(fi.permissions() & anyWrite))
+            || (skipReadOnly && !(fi.permissions() & anyWrite)))
             continue;
         names << fi.fileName();
     }
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        // Names that differ only in case keep one fixed order.
-        return c != 0 ? c < 0 : a < b;
-    });
+    sortLanguageNames(names);
     return names;
+}
+
+} // namespace
+
+QStringList listLanguageFiles(const QString &dir)
+{
+    return languageFilesIn(dir, true);
+}
+
+QString builtinLanguageName()
+{
+    return QStringLiteral("English");
+}
+
+QStringList listLanguages(const QString &userDir, const QString &sharedDir)
+{
+    QStringList names = listLanguageFiles(userDir);
+    const auto listed = [&names](const QString &fileName) {
+        const QString stem = languageNameOf(fileName);
+        return std::any_of(names.begin(), names.end(), [&stem](const QString &n) {
+            return languageNameOf(n).compare(stem, Qt::CaseInsensitive) == 0;
+        });
+    };
+    if (!sharedDir.isEmpty() && QDir(sharedDir) != QDir(userDir))
+        for (const QString &fileName : languageFilesIn(sharedDir, false))
+            if (!listed(fileName))
+                names << fileName;
+    const QString english = builtinLanguageName() + QStringLiteral(".lng");
+    if (!listed(english))
+        names << english;
+    sortLanguageNames(names);
+    return names;
+}
+
+QString findLanguageFile(const QString &userDir, const QString &sharedDir, const QString &name)
+{
+    const QString own = findLanguageFile(userDir, name);
+    return own.isEmpty() ? findLanguageFile(sharedDir, name) : own;
+}
+
+QString findLanguageSideFile(const QString &userDir, const QString &sharedDir, const QString &fileName)
+{
+    if (!isPlainLanguageName(fileName))
+        return {};
+    for (const QString &dir : {userDir, sharedDir}) {
+        if (dir.isEmpty())
+            continue;
+        const QFileInfo fi(QDir(dir).filePath(fileName));
+        if (usableIn(fi, QDir(dir).canonicalPath()))
+            return fi.filePath();
+    }
+    return {};
 }
 
 QString languageNameOf(const QString &fileName)

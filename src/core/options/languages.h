@@ -14,6 +14,23 @@ namespace ru {
 // and special files.
 QStringList listLanguageFiles(const QString &dir);
 
+// The languages the options dialog offers: the installed ones of
+// `sharedDir` (read-only by nature, so none is left out for that), those of
+// the user's `userDir`, and English, whose texts are built in, also without
+// a file. A name in both folders (letter case aside) is listed once. File
+// names, sorted as listLanguageFiles sorts them.
+QStringList listLanguages(const QString &userDir, const QString &sharedDir);
+
+// The file of language `name`: the user's own first, else the installed one.
+QString findLanguageFile(const QString &userDir, const QString &sharedDir, const QString &name);
+
+// A file beside the language files (a flag), the user's first; empty when
+// neither folder holds it as a regular file.
+QString findLanguageSideFile(const QString &userDir, const QString &sharedDir, const QString &fileName);
+
+// The language whose texts are built in.
+QString builtinLanguageName();
+
 // "Name.lng" -> "Name": the name without its last four characters.
 QString languageNameOf(const QString &fileName);
 

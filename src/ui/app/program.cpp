@@ -5,9 +5,10 @@
 
 namespace ru {
 
-Program::Program(const QString &baseDir)
+Program::Program(const QString &baseDir, const QString &sharedLanguageDir)
     : plainToolTips(std::make_unique<PlainToolTips>())
 {
+    state.sharedLanguageDir = sharedLanguageDir;
     // The main window first: its start-up provides the texts and the code
     // that the other windows read while they are created.
     // The main window creates the other windows after its start-up.

@@ -13,7 +13,8 @@ class MainWindow;
 
 class Program {
 public:
-    explicit Program(const QString &baseDir);
+    // `sharedLanguageDir`: the installed language files (see AppState).
+    explicit Program(const QString &baseDir, const QString &sharedLanguageDir = QString());
     ~Program();
 
     AppState state;

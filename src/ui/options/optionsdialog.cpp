@@ -10,12 +10,15 @@
 #include "core/options/versioncheck.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace ru {
 
@@ -67,9 +70,12 @@ OptionsDialog::OptionsDialog(AppState &state, VersionCheck &versionCheck, QWidge
         const int y = 34 + (k % 3) * 58;
         QLabel *image = newPlainLabel(TS_Language, QStringLiteral("I_L%1").arg(k + 1));
         image->setGeometry(x, y, 48, 48);
-        image->setScaledContents(true);
+        image->setAlignment(Qt::AlignCenter);
         QLabel *name = newPlainLabel(TS_Language, QStringLiteral("L_L%1").arg(k + 1));
         name->setGeometry(x + 56, y + 14, 170, 20);
+        // The keyboard reaches the languages: Tab to a name, arrows between
+        // them (across pages), Enter or Space picks.
+        name->setFocusPolicy(Qt::StrongFocus);
         for (QLabel *l : {image, name}) {
             l->setCursor(Qt::PointingHandCursor);
             l->installEventFilter(this);
@@ -82,6 +88,10 @@ OptionsDialog::OptionsDialog(AppState &state, VersionCheck &versionCheck, QWidge
     L_Page_Lang = newPlainLabel(TS_Language, QStringLiteral("L_Page_Lang"));
     L_Page_Lang->setGeometry(120, 206, 247, 20);
     L_Page_Lang->setAlignment(Qt::AlignCenter);
+    for (int k = 0; k + 1 < SlotsPerPage; ++k)
+        setTabOrder(L_L[k], L_L[k + 1]);
+    setTabOrder(L_L[SlotsPerPage - 1], Btn_Prev);
+    setTabOrder(Btn_Prev, Btn_Next);
     connect(Btn_Prev, &QAbstractButton::clicked, this, &OptionsDialog::previousPage);
     connect(Btn_Next, &QAbstractButton::clicked, this, &OptionsDialog::nextPage);
 
@@ -172,7 +182,7 @@ void OptionsDialog::load()
 
 void OptionsDialog::listLanguages()
 {
-    languageFiles = listLanguageFiles(m_state.languageDir);
+    languageFiles = ru::listLanguages(m_state.languageDir, m_state.sharedLanguageDir);
     shownPage = 1;
     showLanguagePage(shownPage);
 }
@@ -201,6 +211,10 @@ void OptionsDialog::showLanguagePage(int page)
         }
         const QString name = languageNameOf(languageFiles.at(first + k));
         L_L[k]->setText(name);
+        // The language in force stands out.
+        QFont font = L_L[k]->font();
+        font.setBold(name.compare(languageInUse, Qt::CaseInsensitive) == 0);
+        L_L[k]->setFont(font);
         showSlotFlag(k, name);
     }
 }
@@ -210,13 +224,21 @@ void OptionsDialog::showSlotFlag(int k, const QString &name)
     // The language's own flag, else the default one; a picture that cannot
     // be read counts as missing.
     for (const QString &file : {name + QStringLiteral(".bmp"), QStringLiteral("DefaultFlag.bmp")}) {
-        // Read through the bounded reader: a pipe or a device in its place
-        // is skipped like a missing picture instead of blocking the dialog.
-        const ReadResult bytes = readRegularFile(joinPath(m_state.languageDir, file));
+        // The user's picture first, else the installed one. Read through the
+        // bounded reader: a pipe or a device in its place is skipped like a
+        // missing picture instead of blocking the dialog.
+        const QString path = findLanguageSideFile(m_state.languageDir, m_state.sharedLanguageDir, file);
+        if (path.isEmpty())
+            continue;
+        const ReadResult bytes = readRegularFile(path);
         if (!bytes.ok)
             continue;
         QPixmap picture;
         if (picture.loadFromData(bytes.data)) {
+            // Flags keep their proportions inside the square.
+            const QSize box = I_L[k]->size();
+            if (picture.size() != picture.size().scaled(box, Qt::KeepAspectRatio))
+                picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             I_L[k]->setPixmap(picture);
             I_L[k]->show();
             return;
@@ -242,6 +264,26 @@ void OptionsDialog::previousPage()
 
 bool OptionsDialog::eventFilter(QObject *o, QEvent *e)
 {
+    const auto slot = std::find(L_L.begin(), L_L.end(), o);
+    if (slot != L_L.end()) {
+        const int k = int(slot - L_L.begin());
+        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+            L_L[k]->setFrameShape(e->type() == QEvent::FocusIn ? QFrame::Box : QFrame::NoFrame);
+        } else if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                pickLanguage(k + 1);
+                return true;
+            }
+            const int step = (key == Qt::Key_Down || key == Qt::Key_Right) ? 1
+                             : (key == Qt::Key_Up || key == Qt::Key_Left) ? -1
+                                                                          : 0;
+            if (step != 0) {
+                moveLanguageFocus(k, step);
+                return true;
+            }
+        }
+    }
     if (e->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         for (int k = 0; k < SlotsPerPage; ++k) {
@@ -252,6 +294,19 @@ bool OptionsDialog::eventFilter(QObject *o, QEvent *e)
         }
     }
     return QDialog::eventFilter(o, e);
+}
+
+void OptionsDialog::moveLanguageFocus(int k, int step)
+{
+    const int index = SlotsPerPage * (shownPage - 1) + k + step;
+    if (index < 0 || index >= languageFiles.size())
+        return;
+    const int page = index / SlotsPerPage + 1;
+    if (page != shownPage) {
+        shownPage = page;
+        showLanguagePage(shownPage);
+    }
+    L_L[index % SlotsPerPage]->setFocus(Qt::TabFocusReason);
 }
 
 void OptionsDialog::pickLanguage(int k)

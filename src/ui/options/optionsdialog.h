@@ -32,6 +32,9 @@ public:
     void previousPage();
     // Slot k (1 to 6) of the page on display.
     void pickLanguage(int k);
+    // Moves the keyboard focus `step` languages on from slot k (0 to 5),
+    // turning the page where needed.
+    void moveLanguageFocus(int k, int step);
     void updateCheckBoxes();
     void submit();
     // Starts a manual check; LL_Check_Update shows the result when it comes.

@@ -1,0 +1,321 @@
+#include "cli/langcommands.h"
+
+#include "core/app/appstate.h"
+#include "core/app/settings.h"
+#include "core/io/readfile.h"
+#include "core/io/savefile.h"
+#include "core/options/languages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+namespace ru::cli {
+
+namespace {
+
+// The texts each window shows at once: an Alt mnemonic ("&" before a
+// letter) must be unique within one of these. Numbers of a new window or
+// of a window's new texts go here too.
+struct WindowTexts {
+    const char *window;
+    int first;
+    int last;
+};
+constexpr WindowTexts kWindows[] = {
+    {"main window", 0, 99},
+    {"main window", 1430, 1433},
+    {"new configuration", 100, 199},
+    {"open configuration", 200, 299},
+    {"options", 300, 399},
+    {"communication parameters", 400, 499},
+    {"communication parameters", 1200, 1299},
+    {"update", 1000, 1099},
+    {"access map editor", 1100, 1199},
+    {"access map editor", 1300, 1399},
+    {"compare", 1434, 1456},
+};
+
+struct Finding {
+    QString kind;
+    int line = 0;       // 0: not tied to a line
+    qlonglong number = -1;
+    QString message;
+};
+
+// %1 .. %99 (Qt) and the printf kinds; "%%" is a literal percent sign.
+QStringList placeholdersOf(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("%(%|L?[0-9]{1,2}|[-+ #0]*[0-9]*(?:\\.[0-9]+)?(?:l|ll|h|z)?[sdiucxXfgeEpn])"));
+    QStringList found;
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        const QString p = it.next().captured(0);
+        if (p != QLatin1String("%%"))
+            found << p;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The letter after a single "&"; a null QChar when there is none.
+QChar mnemonicOf(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        if (text[i + 1].isLetterOrNumber())
+            return text[i + 1].toCaseFolded();
+    }
+    return {};
+}
+
+QString blanksAt(const QString &text, bool front)
+{
+    qsizetype n = 0;
+    while (n < text.size() && text[front ? n : text.size() - 1 - n].unicode() <= 0x20)
+        ++n;
+    return front ? text.left(n) : text.right(n);
+}
+
+QString shown(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QList<Finding> checkLanguageFile(const QByteArray &data)
+{
+    QList<Finding> faults;
+    StringTable table;
+    table.reset();
+    const int maxIndex = table.maxIndex;
+
+    const bool bom = data.startsWith("\xEF\xBB\xBF") || data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF");
+    if (!bom) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString asUtf8 = utf8(data);
+        const bool nonAscii = std::any_of(data.begin(), data.end(), [](char c) { return c & 0x80; });
+        if (!utf8.hasError() && nonAscii)
+            faults.append({QStringLiteral("encoding"), 0, -1,
+                           QStringLiteral("UTF-8 text without a byte-order mark is read as Windows-1252: "
+                                          "save it as UTF-8 with a byte-order mark")});
+    }
+
+    const QList<LanguageLine> lines = parseLanguageLines(decodeLanguageFile(data), maxIndex);
+    QMap<int, LanguageLine> entries; // the line that wins, by number
+    for (const LanguageLine &l : lines) {
+        if (!l.inRange) {
+            faults.append({QStringLiteral("unused"), l.line, l.number,
+                           QStringLiteral("STR%1 is outside 0 to %2 and has no effect").arg(l.number).arg(maxIndex - 1)});
+            continue;
+        }
+        const int n = int(l.number);
+        if (builtinText(n).isNull()) {
+            faults.append({QStringLiteral("unused"), l.line, n,
+                           QStringLiteral("STR%1 is not a text the program uses").arg(n)});
+            continue;
+        }
+        if (const auto it = entries.constFind(n); it != entries.cend())
+            faults.append({QStringLiteral("duplicate"), l.line, n,
+                           QStringLiteral("STR%1 is set again (first on line %2); this line wins").arg(n).arg(it->line)});
+        entries.insert(n, l);
+    }
+
+    QList<int> numbers;
+    for (const BuiltinText &t : builtinTexts())
+        if (t.number >= 0 && t.number < maxIndex)
+            numbers << t.number;
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+
+    for (int n : numbers) {
+        const QString english = builtinText(n);
+        const auto it = entries.constFind(n);
+        if (it == entries.cend()) {
+            faults.append({QStringLiteral("missing"), 0, n, QStringLiteral("STR%1 is missing: %2").arg(n).arg(shown(english))});
+            continue;
+        }
+        const QString &text = it->text;
+        const QStringList want = placeholdersOf(english);
+        const QStringList have = placeholdersOf(text);
+        if (want != have)
+            faults.append({QStringLiteral("placeholders"), it->line, n,
+                           QStringLiteral("STR%1 has the placeholders [%2], the built-in text [%3]")
+                               .arg(n)
+                               .arg(have.join(QLatin1Char(' ')), want.join(QLatin1Char(' ')))});
+        if (blanksAt(text, true) != blanksAt(english, true) || blanksAt(text, false) != blanksAt(english, false))
+            faults.append({QStringLiteral("blanks"), it->line, n,
+                           QStringLiteral("STR%1 reads %2, with other blanks at its ends than the built-in %3 "
+                                          "(a text between pilcrows keeps its blanks)")
+                               .arg(n)
+                               .arg(shown(text), shown(english))});
+    }
+
+    // Mnemonics per window, over the texts the window shows with this file.
+    QMap<QString, QList<int>> windows;
+    for (int n : numbers)
+        for (const WindowTexts &w : kWindows)
+            if (n >= w.first && n <= w.last)
+                windows[QLatin1String(w.window)] << n;
+    for (auto w = windows.cbegin(); w != windows.cend(); ++w) {
+        QMap<QChar, QList<int>> byLetter;
+        for (int n : w.value()) {
+            const auto it = entries.constFind(n);
+            const QChar m = mnemonicOf(it == entries.cend() ? builtinText(n) : it->text);
+            if (!m.isNull())
+                byLetter[m] << n;
+        }
+        for (auto b = byLetter.cbegin(); b != byLetter.cend(); ++b) {
+            if (b.value().size() < 2)
+                continue;
+            QStringList which;
+            for (int n : b.value())
+                which << QStringLiteral("STR%1").arg(n);
+            const auto first = entries.constFind(b.value().constFirst());
+            faults.append({QStringLiteral("mnemonic"), first == entries.cend() ? 0 : first->line,
+                           b.value().constFirst(),
+                           QStringLiteral("the %1 has \"&%2\" more than once: %3")
+                               .arg(w.key(), QString(b.key()), which.join(QStringLiteral(", ")))});
+        }
+    }
+    // Findings on a line in file order, then those of the whole file.
+    const auto order = [](const Finding &f) { return f.line > 0 ? f.line : INT_MAX; };
+    std::stable_sort(faults.begin(), faults.end(),
+                     [&order](const Finding &a, const Finding &b) { return order(a) < order(b); });
+    return faults;
+}
+
+int checkCommand(const QStringList &args)
+{
+    bool json = false;
+    QStringList files;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
+            return usageError(QStringLiteral("unknown option '%1'").arg(a));
+        else
+            files << a;
+    }
+    if (files.isEmpty())
+        return usageError(QStringLiteral("lang check needs at least one language file"));
+
+    int worst = Ok;
+    QJsonArray reports;
+    for (const QString &file : files) {
+        const QString name = QDir::toNativeSeparators(file);
+        const ReadResult r = readRegularFile(file);
+        QList<Finding> faults;
+        if (!r.ok)
+            faults.append({QStringLiteral("unreadable"), 0, -1,
+                           r.exists ? r.error : QStringLiteral("Cannot read %1: no such file").arg(name)});
+        else
+            faults = checkLanguageFile(r.data);
+        if (!faults.isEmpty())
+            worst = Fault;
+        if (json) {
+            QJsonArray list;
+            for (const Finding &f : faults) {
+                QJsonObject o{{QStringLiteral("kind"), f.kind}, {QStringLiteral("message"), f.message}};
+                o.insert(QStringLiteral("line"), f.line > 0 ? QJsonValue(f.line) : QJsonValue());
+                o.insert(QStringLiteral("number"), f.number >= 0 ? QJsonValue(f.number) : QJsonValue());
+                list.append(o);
+            }
+            reports.append(QJsonObject{{QStringLiteral("file"), name},
+                                       {QStringLiteral("ok"), faults.isEmpty()},
+                                       {QStringLiteral("faults"), list}});
+            continue;
+        }
+        for (const Finding &f : faults)
+            out(f.line > 0 ? QStringLiteral("%1:%2: %3\n").arg(name).arg(f.line).arg(f.message)
+                           : QStringLiteral("%1: %2\n").arg(name, f.message));
+        out(faults.isEmpty() ? QStringLiteral("%1: complete, nothing to report\n").arg(name)
+                             : QStringLiteral("%1: %2 finding(s)\n").arg(name).arg(faults.size()));
+    }
+    if (json)
+        out(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("command"), QStringLiteral("lang check")},
+                                                        {QStringLiteral("files"), reports}})
+                                  .toJson(QJsonDocument::Indented)));
+    return worst;
+}
+
+int templateCommand(const QStringList &args)
+{
+    QString output;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("-o") && i + 1 < args.size())
+            output = args[++i];
+        else
+            return usageError(QStringLiteral("lang template takes only -o FILE.lng"));
+    }
+    const QByteArray data = englishTemplate();
+    if (output.isEmpty()) {
+        std::fwrite(data.constData(), 1, size_t(data.size()), stdout);
+        return Ok;
+    }
+    if (const SaveResult s = saveFileWhole(output, data); !s) {
+        err(s.error);
+        return Fault;
+    }
+    return Ok;
+}
+
+// The shipped language files: the source tree's for a program in its build
+// tree, else the installed ones.
+QString sharedLanguageFolder()
+{
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+#if defined(RU_SOURCE_LANGDIR) && defined(RU_BUILD_DIR)
+    if (!program.isEmpty() && QDir(QFileInfo(program).path()) == QDir(QStringLiteral(RU_BUILD_DIR)))
+        return QStringLiteral(RU_SOURCE_LANGDIR);
+#endif
+#ifdef RU_INSTALL_LANGDIR
+    return QStringLiteral(RU_INSTALL_LANGDIR);
+#else
+    return QString();
+#endif
+}
+
+} // namespace
+
+int langCommand(const QStringList &args)
+{
+    if (args.isEmpty())
+        return usageError(QStringLiteral("lang needs check or template"));
+    const QString sub = args.first();
+    if (sub == QLatin1String("check"))
+        return checkCommand(args.mid(1));
+    if (sub == QLatin1String("template"))
+        return templateCommand(args.mid(1));
+    return usageError(QStringLiteral("unknown lang command '%1'").arg(sub));
+}
+
+StringTable chosenLanguageTexts()
+{
+    AppState state;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) {
+        const QString base = joinPath(data, QStringLiteral("ru40517"));
+        state.languageDir = joinPath(base, QStringLiteral("LANGUAGE"));
+        readSettings(state, joinPath(base, QStringLiteral("Vardelon.xml")));
+    }
+    state.sharedLanguageDir = sharedLanguageFolder();
+    state.loadLanguage(state.languageName);
+    return state.texts;
+}
+
+} // namespace ru::cli
