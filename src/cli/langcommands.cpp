@@ -57,7 +57,8 @@ struct Finding {
 // %1 .. %99 (Qt) and the printf kinds; "%%" is a literal percent sign.
 QStringList placeholdersOf(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("%(%|L?[0-9]{1,2}|[-+ #0]*[0-9]*(?:\\.[0-9]+)?(?:l|ll|h|z)?[sdiucxXfgeEpn])"));
+    // No blank flag: "100 % des octets" is prose, not "% d".
+    static const QRegularExpression re(QStringLiteral("%(%|L?[0-9]{1,2}|[-+#0]*[0-9]*(?:\\.[0-9]+)?(?:l|ll|h|z)?[sdiucxXfgeEpn])"));
     QStringList found;
     for (auto it = re.globalMatch(text); it.hasNext();) {
         const QString p = it.next().captured(0);

@@ -185,6 +185,8 @@ void TestLangFiles::checkFindsEachFault_data()
     QTest::newRow("placeholder lost") << templateWith(52, "STR52 = Kopiert nach %1") << "placeholders" << 52 << true;
     QTest::newRow("placeholder of another kind") << templateWith(52, "STR52 = Kopiert nach %1: %s") << "placeholders" << 52
                                                  << true;
+    QTest::newRow("percent sign in prose") << templateWith(1456, "STR1456 = \xC2\xB6 octets (100 % des) diff\xC3\xA8rent\xC2\xB6")
+                                           << QString() << -1 << true;
     QTest::newRow("blanks differ") << templateWith(1452, "STR1452 = \xC2\xB6Unterschiede:\xC2\xB6") << "blanks" << 1452
                                    << true;
     QTest::newRow("mnemonic twice in a window")
