@@ -315,6 +315,9 @@ StringTable chosenLanguageTexts()
         readSettings(state, joinPath(base, QStringLiteral("Vardelon.xml")));
     }
     state.sharedLanguageDir = sharedLanguageFolder();
+    // Scripts that parse the texts fix them, whatever the user chose.
+    if (const QString forced = qEnvironmentVariable("RU40517_LANGUAGE"); !forced.isEmpty())
+        state.languageName = forced;
     state.loadLanguage(state.languageName);
     return state.texts;
 }

@@ -21,7 +21,8 @@ namespace ru::cli {
 int langCommand(const QStringList &args);
 
 // The texts in the language the configurator was last set to (its settings
-// in the per-user data folder), English when none is set or found.
+// in the per-user data folder), or the one RU40517_LANGUAGE names; English
+// when none is set or found.
 StringTable chosenLanguageTexts();
 
 } // namespace ru::cli

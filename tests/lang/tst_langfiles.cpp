@@ -303,6 +303,13 @@ void TestLangFiles::cliFollowsChosenLanguage()
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Die Konfigurationen sind gleich.\n"));
+
+    // A script fixes the language it parses.
+    env.insert(QStringLiteral("RU40517_LANGUAGE"), QStringLiteral("English"));
+    p.setProcessEnvironment(env);
+    p.start(test::binDir() + QStringLiteral("/ru40517-cli"), {QStringLiteral("diff"), a, a});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("The configurations are equal.\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLangFiles)
