@@ -10,6 +10,7 @@
 #include "testutil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -261,6 +262,11 @@ void TestLangFiles::installedAndUserFiles()
     for (const QString &n : kShipped)
         QCOMPARE(test::readFile(shared + QLatin1Char('/') + n + QStringLiteral(".lng")),
                  test::readFile(sourceLanguages() + QLatin1Char('/') + n + QStringLiteral(".lng")));
+
+    // Installed files may be read-only for everybody; they are listed all
+    // the same (a user's read-only file is not).
+    QVERIFY(QFile::setPermissions(shared + QStringLiteral("/Español.lng"),
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     QTemporaryDir home;
     AppState s;
