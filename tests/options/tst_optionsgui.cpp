@@ -456,6 +456,12 @@ void TestOptionsGui::shippedLanguagesEveryWindow()
     }
     CompareDialog compare(p.state);
     QCOMPARE(compare.windowTitle(), expected.text(1434));
+
+    // Message boxes take their texts when shown: a step without an active
+    // configuration.
+    MessageBox::clearShown();
+    QTest::mouseClick(test::child<PictureButton>(w, "Btn_Prm_Gen"), Qt::LeftButton);
+    QCOMPARE(MessageBox::shownTexts(), QStringList{expected.text(18)});
 }
 
 void TestOptionsGui::optionsResultInMainWindow_data()
