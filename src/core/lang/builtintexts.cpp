@@ -346,7 +346,7 @@ const std::vector<BuiltinText> &builtinTexts()
     {1649, u"Go to line"},
     {1650, u"Line (1 to %1):"},
     {1651, u"No problems in either list."},
-    {1652, u"%1 faults stop OK, %2 notes"},
+    {1652, u"Faults that stop OK: %1; notes: %2"},
     {1653, u"Stops OK: %1 (%2)"},
     {1654, u"Output byte written more than once (%1)"},
     {1655, u"Same register address on several rows (%1)"},

@@ -158,6 +158,7 @@ ColumnGrid *AccessMapDialog::makeGrid(QWidget *page, const char *name)
     g->setColumnColour(3, QColor(0xFC, 0xD6, 0xF4));
     g->setColumnColour(4, QColor(Qt::white));
 
+    g->viewport()->installEventFilter(this);
     connect(g, &ColumnGrid::keyTyped, this, [this, g](QChar &key) { enterKeyInGrid(m_state, g, key); });
     connect(g, &ColumnGrid::cellDoubleClicked, this,
             [this, g](int row, int column) { autoSizeGridColumn(m_state, g, row, column); });
@@ -254,13 +255,6 @@ void AccessMapDialog::layoutBands()
     for (int list = 0; list < 2; ++list)
         if (editing->strip(list)->width() != strip)
             editing->strip(list)->setFixedWidth(strip);
-    // The Mnemonic column takes what the window gains in width (and gives
-    // it back), whatever widths the user set.
-    if (m_laidOutWidth > 0 && w != m_laidOutWidth) {
-        for (ColumnGrid *g : {sga, sgb})
-            g->setColumnWidth(4, qMax(kWidths[4] / 2, g->columnWidth(4) + w - m_laidOutWidth));
-    }
-    m_laidOutWidth = w;
     if (!m_splitterMoved) {
         // The panel shows its summary at the opening size and takes a
         // quarter of the height the window gains.
@@ -268,7 +262,50 @@ void AccessMapDialog::layoutBands()
         const int total = m_splitter->height();
         if (total > 0)
             m_splitter->setSizes({qMax(0, total - panel - m_splitter->handleWidth()), panel});
+        // At the opening size the panel is its summary line alone.
+        editing->problemsPanel()->setVerticalScrollBarPolicy(panel < 48 ? Qt::ScrollBarAlwaysOff
+                                                                        : Qt::ScrollBarAsNeeded);
     }
+}
+
+namespace {
+int resizeGrew(QEvent *event)
+{
+    auto *r = static_cast<QResizeEvent *>(event);
+    return r->oldSize().width() < 0 ? 0 : r->size().width() - r->oldSize().width();
+}
+} // namespace
+
+bool AccessMapDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // In a window wider than its opening size the Mnemonic column fills the
+    // grid's width; back at that size it has its own width again.
+    if (event->type() == QEvent::Resize) {
+        for (ColumnGrid *g : {sga, sgb}) {
+            if (watched != g->viewport())
+                continue;
+            // With room to spare, the number columns show their headers whole.
+            if (width() > kWidth) {
+                const QFontMetrics header(g->horizontalHeader()->font());
+                for (int c = 1; c < 4; ++c) {
+                    const int need = header.horizontalAdvance(g->cell(0, c)) + 14;
+                    if (g->columnWidth(c) < need)
+                        g->setColumnWidth(c, need);
+                }
+            } else if (resizeGrew(event) < 0) {
+                for (int c = 1; c < 4; ++c)
+                    g->setColumnWidth(c, qMin(g->columnWidth(c), kWidths[c]));
+            }
+            int others = 0;
+            for (int c = 0; c < 4; ++c)
+                others += g->columnWidth(c);
+            const int fill = g->viewport()->width() - others;
+            const int want = width() > kWidth ? qMax(kWidths[4], fill) : kWidths[4];
+            if (g->columnWidth(4) != want)
+                g->setColumnWidth(4, want);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AccessMapDialog::resizeEvent(QResizeEvent *e)

@@ -76,12 +76,12 @@ private:
     QWidget *m_content = nullptr;
     QSplitter *m_splitter = nullptr;
     bool m_splitterMoved = false;
-    int m_laidOutWidth = 0; // the width the grids' columns were last fitted to
     // Undo, ranges, clipboard, CSV and the byte pictures of both grids.
     AccessMapEditing *editing;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The bands at the specified places for the window's present size.

@@ -85,7 +85,7 @@ ByteStrip::Layout ByteStrip::layout() const
     // Too small for a number in each cell: rows of ten (or tens), each
     // row's first byte in a gutter, as often as the rows' height allows.
     const int gutter = numberWidth + 2;
-    if (area.width() - gutter >= 10 * 3) {
+    if (area.width() - gutter >= 10 * 4) {
         QRect cells = area.adjusted(gutter, 0, 0, 0);
         int cols = 10;
         while (cols * 2 <= n && double(cells.width()) / (cols * 2) >= double(cells.height()) * (cols * 2) / n)
