@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QSet>
+#include <QTextLayout>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
@@ -27,9 +28,8 @@ const QColor kRule(0xB0, 0xB0, 0xB0);
 const QColor kHeaderFill(0xEE, 0xEE, 0xE6);
 const QColor kOnce(0xBF, 0xE8, 0xC0);
 const QColor kMore(0xF6, 0xB2, 0x6B);
-// Cells break at word boundaries, inside a word only when the word alone is
-// wider than its cell.
-constexpr int kCellWrap = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+// Cells are wrapped beforehand (Layout::wrapped) and drawn line by line.
+constexpr int kCellWrap = 0;
 
 // Lays the sheet out top to bottom and breaks pages. It runs twice: once
 // without a painter to count the pages, then painting, so every footer
@@ -108,6 +108,13 @@ public:
             }
             return h + 2 * pad;
         };
+        // Body cells broken into lines at word boundaries first.
+        const auto wrapRow = [&](const QStringList &cells) {
+            QStringList out;
+            for (int c = 0; c < cells.size() && c < widths.size(); ++c)
+                out << wrapped(monoColumns.contains(c) ? mono_ : body_, cells[c], xs[c + 1] - xs[c] - 2 * pad);
+            return out;
+        };
         const double headerH = header.isEmpty() ? 0 : rowHeight(header, bold_, {}, Qt::TextWordWrap);
         const auto drawRow = [&](const QStringList &cells, const QFont &f, double h, bool isHeader) {
             if (cells.isEmpty())
@@ -122,9 +129,10 @@ public:
             y_ += h;
             rule(y_, kRule);
         };
-        ensure(headerH + (rows.isEmpty() ? 0 : rowHeight(rows.first(), body_, monoColumns, kCellWrap)));
+        ensure(headerH + (rows.isEmpty() ? 0 : rowHeight(wrapRow(rows.first()), body_, monoColumns, kCellWrap)));
         drawRow(header, bold_, headerH, true);
-        for (const QStringList &r : rows) {
+        for (const QStringList &row : rows) {
+            const QStringList r = wrapRow(row);
             const double h = rowHeight(r, body_, monoColumns, kCellWrap);
             if (y_ + h > bottom_) {
                 newPage();
@@ -237,6 +245,32 @@ private:
         f.setStyleStrategy(QFont::PreferNoShaping);
         f.setPointSizeF(points);
         return f;
+    }
+
+    // `t` with line breaks where it must wrap in `w`: at word boundaries,
+    // inside a word only when the word alone is wider than `w`. (A painter
+    // asked for both kinds of wrapping breaks anywhere.)
+    QString wrapped(const QFont &f, const QString &t, double w) const
+    {
+        if (t.isEmpty())
+            return t;
+        QString text = t;
+        text.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(text, f, &dev_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(w);
+            QString piece = text.mid(line.textStart(), line.textLength());
+            if (piece.endsWith(QChar::LineSeparator))
+                piece.chop(1);
+            lines << piece;
+        }
+        layout.endLayout();
+        return lines.join(u'\n');
     }
 
     double lineHeight(const QFont &f) const { return QFontMetricsF(f, &dev_).height(); }

@@ -15,13 +15,19 @@
 #include "ui/app/program.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
+#include "core/lang/stringtable.h"
+#include "core/plant/sheetdata.h"
+#include "sheet/commissioningsheet.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QClipboard>
@@ -176,6 +182,7 @@ private Q_SLOTS:
     void greyTailAndBanner();
     void copyAndPasteRanges();
     void keyboardLeavesTheGrid();
+    void sheetWrapsAtWords();
 };
 
 void TestAccessMapEditing::layout()
@@ -792,6 +799,49 @@ void TestAccessMapEditing::keyboardLeavesTheGrid()
     for (const char *name : {"ActUndo", "ActRedo", "ActFind", "ActFindNext", "ActGoToLine", "ActProblemsOnly",
                              "ActInsertCopied", "ActExportShown", "ActImportBoth"})
         QVERIFY2(names.contains(QLatin1String(name)), name);
+}
+
+void TestAccessMapEditing::sheetWrapsAtWords()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QFAIL("pdftotext (poppler-utils) is missing: scripts/setup installs it");
+    // A full map of long mnemonics, as an engineer writes them.
+    SheetData d;
+    d.product = "RU40517";
+    d.name = "P1";
+    d.version = "1";
+    d.date = QDateTime(QDate(2026, 1, 2), QTime(3, 4));
+    const QStringList words = {"winding", "temperature", "°C", "measured", "bearing", "housing", "setpoint",
+                               "pressure", "downstream", "feedback"};
+    for (int i = 0; i < kAccessListLines; ++i) {
+        QStringList m;
+        for (int k = 0; k < 12; ++k)
+            m << words[(i + k * 3) % words.size()];
+        d.in.append({QString::number(40000 + i), QString::number(i + 1), "0", m.join(' ')});
+        d.out.append({QString::number(i), "0", QString::number(i + 1), m.mid(3).join(' ')});
+    }
+    StringTable lang;
+    lang.reset();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("sheet.pdf");
+    QVERIFY(test::writeFile(pdf, commissioningSheetPdf(d, lang)));
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    // Every word of a mnemonic comes out whole: none is broken where a blank
+    // was near.
+    QHash<QString, int> tokens, written;
+    for (const QString &t : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+        ++tokens[t];
+    for (const QList<AccessRow> *rows : {&d.in, &d.out})
+        for (const AccessRow &r : *rows)
+            for (const QString &w : r.Mnemonic.split(' '))
+                ++written[w];
+    for (const QString &w : words)
+        QVERIFY2(tokens.value(w) == written.value(w),
+                 qPrintable(QStringLiteral("%1: %2 of %3").arg(w).arg(tokens.value(w)).arg(written.value(w))));
+    QVERIFY(!text.contains(lang.text(Text::SheetMissingGlyphs)));
 }
 
 QTEST_MAIN(TestAccessMapEditing)
