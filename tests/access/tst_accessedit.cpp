@@ -4,6 +4,7 @@
 #include "core/access/mapcsv.h"
 #include "core/access/sdo.h"
 #include "core/app/appstate.h"
+#include "core/app/settings.h"
 #include "core/lang/texts.h"
 #include "testutil.h"
 #include "ui/access/accessmapdialog.h"
@@ -559,6 +560,18 @@ void TestAccessMapEditing::resizeAndMaximise()
     QCOMPARE(f.state().accessEditorWidth, 1600);
     QCOMPARE(f.state().accessEditorHeight, 1100);
     QVERIFY(!f.state().accessEditorMaximised);
+    // Kept in the settings file, in a group of its own.
+    const QByteArray xml = settingsXml(f.state());
+    QVERIFY2(xml.contains("<lasteditor><access_width>1600</access_width><access_height>1100</access_height>"
+                          "<access_maximised>0</access_maximised></lasteditor>"),
+             xml.constData());
+    AppState read;
+    QVERIFY(readSettingsXml(read, xml));
+    QCOMPARE(QSize(read.accessEditorWidth, read.accessEditorHeight), QSize(1600, 1100));
+    // A file without it (or with nonsense) opens at the classic size.
+    QVERIFY(readSettingsXml(read, "<Conf_Settings><lasteditor><access_width>-5</access_width>"
+                                  "<access_height>x</access_height></lasteditor></Conf_Settings>"));
+    QCOMPARE(QSize(read.accessEditorWidth, read.accessEditorHeight), QSize(0, 0));
     QSize reopened;
     QTimer::singleShot(0, f.w, [&] {
         reopened = f.w->size();
@@ -842,6 +855,15 @@ void TestAccessMapEditing::sheetWrapsAtWords()
         QVERIFY2(tokens.value(w) == written.value(w),
                  qPrintable(QStringLiteral("%1: %2 of %3").arg(w).arg(tokens.value(w)).arg(written.value(w))));
     QVERIFY(!text.contains(lang.text(Text::SheetMissingGlyphs)));
+
+    // A character no font of the system has is named on the sheet.
+    d.in = {{"1", "1", "0", QStringLiteral("valve \U0010FFFD")}};
+    d.out.clear();
+    QVERIFY(test::writeFile(pdf, commissioningSheetPdf(d, lang)));
+    p.start("pdftotext", {pdf, "-"});
+    QVERIFY(p.waitForFinished(60000));
+    const QString named = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    QVERIFY2(named.contains(lang.text(Text::SheetMissingGlyphs).simplified() + " U+10FFFD"), qPrintable(named));
 }
 
 QTEST_MAIN(TestAccessMapEditing)
