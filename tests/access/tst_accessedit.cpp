@@ -606,7 +606,7 @@ void TestAccessMapEditing::find()
     Fixture f(smallMap());
     QVERIFY(f.open());
     f.sga->setCurrentCell(1, 1);
-    f.editing()->openFindBar();
+    QTest::keyClick(f.sga, Qt::Key_F, Qt::ControlModifier);
     QVERIFY(f.editing()->findBar()->isVisible());
     auto *text = test::child<QLineEdit>(f.w, "FindText");
     QVERIFY(text->hasFocus());
