@@ -753,6 +753,8 @@ void TestAccessMapEditing::copyAndPasteRanges()
     QCOMPARE(f.undo()->count(), 1);
     f.editing()->undo();
     QCOMPARE(dump(g), loaded);
+    // Undo shows the lines it changed.
+    QCOMPARE(g->selectedLines(), (std::pair<int, int>{3, 4}));
 
     // Insert copied rows at line 2: one step, the rest moves down.
     MessageBox::clearShown();

@@ -324,6 +324,17 @@ void AccessMapEditing::reveal(const QUndoCommand *step)
     if (!grid)
         return;
     m_pages->setCurrentIndex(listOf(grid));
+    const int last = changedLastLine(step);
+    // A step over a few lines shows them all selected; over many (lines
+    // moved by a delete or insert) just where it began.
+    if (last > line && last - line < 64) {
+        QList<int> lines;
+        for (int n = line; n <= last; ++n)
+            lines.append(n);
+        grid->selectLines(lines);
+        noteSelection(listOf(grid), lines);
+        return;
+    }
     grid->setCurrentCell(line, qMax(1, grid->currentColumn()));
 }
 
