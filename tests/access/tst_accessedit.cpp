@@ -536,7 +536,7 @@ void TestAccessMapEditing::resizeAndMaximise()
 {
     Fixture f(fullMap());
     QVERIFY(f.open());
-    // The opening size and the specified places.
+    // The opening size and the classic places.
     QCOMPARE(f.w->size(), QSize(798, 337));
     QCOMPARE(test::child<QWidget>(f.w, "P_Button")->geometry(), QRect(0, 297, 798, 40));
     QCOMPARE(f.button("Btn_OK")->geometry(), QRect(16, 6, 110, 28));

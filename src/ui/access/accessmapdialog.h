@@ -84,7 +84,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The bands at the specified places for the window's present size.
+    // The bands at their fixed places for the window's present size.
     void layoutBands();
     // The size of the last closing, within the screen; the opening size
     // the first time.
