@@ -5,6 +5,7 @@
 #include "core/access/byteusage.h"
 #include "core/access/gridblock.h"
 #include "core/access/mapcsv.h"
+#include "core/access/mapfind.h"
 #include "core/app/appstate.h"
 #include "core/lang/stringtable.h"
 #include "testutil.h"
@@ -144,6 +145,43 @@ int main(int argc, char **argv)
         app.processEvents();
     });
     ok &= bench::report("byte picture after one typed cell (incl. paint)", typed, 2000);
+
+    // The problems of both lists after one edit: every fault and note
+    // counted afresh, cells marked, the panel (unchanged here) left as it is.
+    const double problems = bench::medianMicros(runs * 5, [] {}, [&] {
+        ++n;
+        sga->model()->setData(sga->model()->index(n % 455, 4), QStringLiteral("edited %1").arg(n));
+    });
+    ok &= bench::report("problems panel after one edit (model)", problems, 2000);
+
+    // Find over both full lists: a byte number (every High, Low and Address
+    // parsed) and a mnemonic text.
+    const QList<AccessRow> inRows = AccessMapDialog::gridRows(sga), outRows = AccessMapDialog::gridRows(sgb);
+    const QList<AccessRow> *lists[2] = {&inRows, &outRows};
+    const double findNumber = bench::medianMicros(runs * 5, [] {}, [&] {
+        if (findInMap(lists, QStringLiteral("$1C8")).size() < 0)
+            std::abort();
+    });
+    ok &= bench::report("find a number over 910 rows", findNumber, 1000);
+    const double findText = bench::medianMicros(runs * 5, [] {}, [&] {
+        if (findInMap(lists, QStringLiteral("register \"4")).size() < 0)
+            std::abort();
+    });
+    ok &= bench::report("find a mnemonic text over 910 rows", findText, 1000);
+
+    // One frame of a resize with full lists: layout and paint of the whole
+    // window, between the opening size and a large one.
+    const QSize sizes[2] = {QSize(798, 337), QSize(1500, 1000)};
+    int frame = 0;
+    w.setMinimumSize(798, 337);
+    const double resize = bench::medianMicros(runs, [] {}, [&] {
+        const QSize sz = sizes[frame % 2] + QSize(frame % 7, frame % 5);
+        ++frame;
+        w.resize(sz);
+        app.sendPostedEvents();
+        w.repaint();
+    });
+    ok &= bench::report("resize frame with full lists (incl. paint)", resize, 16000);
 
     return ok ? 0 : 1;
 }

@@ -5,6 +5,9 @@
 #include "core/lang/texts.h"
 
 #include <QBuffer>
+#include <QFontDatabase>
+#include <QSet>
+#include <QTextLayout>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
@@ -25,6 +28,8 @@ const QColor kRule(0xB0, 0xB0, 0xB0);
 const QColor kHeaderFill(0xEE, 0xEE, 0xE6);
 const QColor kOnce(0xBF, 0xE8, 0xC0);
 const QColor kMore(0xF6, 0xB2, 0x6B);
+// Cells are wrapped beforehand (Layout::wrapped) and drawn line by line.
+constexpr int kCellWrap = 0;
 
 // Lays the sheet out top to bottom and breaks pages. It runs twice: once
 // without a painter to count the pages, then painting, so every footer
@@ -103,6 +108,13 @@ public:
             }
             return h + 2 * pad;
         };
+        // Body cells broken into lines at word boundaries first.
+        const auto wrapRow = [&](const QStringList &cells) {
+            QStringList out;
+            for (int c = 0; c < cells.size() && c < widths.size(); ++c)
+                out << wrapped(monoColumns.contains(c) ? mono_ : body_, cells[c], xs[c + 1] - xs[c] - 2 * pad);
+            return out;
+        };
         const double headerH = header.isEmpty() ? 0 : rowHeight(header, bold_, {}, Qt::TextWordWrap);
         const auto drawRow = [&](const QStringList &cells, const QFont &f, double h, bool isHeader) {
             if (cells.isEmpty())
@@ -112,15 +124,16 @@ public:
             for (int c = 0; c < cells.size() && c < widths.size(); ++c) {
                 const QFont &cf = !isHeader && monoColumns.contains(c) ? mono_ : f;
                 text(QRectF(xs[c] + pad, y_ + pad, xs[c + 1] - xs[c] - 2 * pad, h - 2 * pad), cf, cells[c],
-                     Qt::AlignLeft | Qt::AlignTop | (isHeader ? Qt::TextWordWrap : Qt::TextWrapAnywhere));
+                     Qt::AlignLeft | Qt::AlignTop | (isHeader ? Qt::TextWordWrap : kCellWrap));
             }
             y_ += h;
             rule(y_, kRule);
         };
-        ensure(headerH + (rows.isEmpty() ? 0 : rowHeight(rows.first(), body_, monoColumns, Qt::TextWrapAnywhere)));
+        ensure(headerH + (rows.isEmpty() ? 0 : rowHeight(wrapRow(rows.first()), body_, monoColumns, kCellWrap)));
         drawRow(header, bold_, headerH, true);
-        for (const QStringList &r : rows) {
-            const double h = rowHeight(r, body_, monoColumns, Qt::TextWrapAnywhere);
+        for (const QStringList &row : rows) {
+            const QStringList r = wrapRow(row);
+            const double h = rowHeight(r, body_, monoColumns, kCellWrap);
             if (y_ + h > bottom_) {
                 newPage();
                 drawRow(header, bold_, headerH, true);
@@ -194,6 +207,30 @@ public:
         y_ += h;
     }
 
+    // Fractions of the line for a table's columns: each column of `fit`
+    // as wide as its widest cell needs (its header by its longest word),
+    // column `rest` the remainder.
+    QList<double> fittedWidths(const QStringList &header, const QList<QStringList> &rows, const QList<int> &fit,
+                               int rest) const
+    {
+        const QFontMetricsF body(body_, &dev_), bold(bold_, &dev_);
+        const double pad = mm(1) * 2 + mm(0.6);
+        QList<double> widths(header.size(), 0.0);
+        double used = 0;
+        for (int c : fit) {
+            double w = 0;
+            for (const QString &word : header.value(c).split(u' ', Qt::SkipEmptyParts))
+                w = std::max(w, bold.horizontalAdvance(word));
+            for (const QStringList &r : rows)
+                w = std::max(w, body.horizontalAdvance(r.value(c)));
+            // A stray long text must not starve the rest.
+            widths[c] = std::min(w + pad, width_ * 0.22) / width_;
+            used += widths[c];
+        }
+        widths[rest] = std::max(0.2, 1.0 - used);
+        return widths;
+    }
+
     double mm(double v) const { return v * dpi_ / 25.4; }
     const QFont &body() const { return body_; }
     const QFont &small() const { return small_; }
@@ -208,6 +245,32 @@ private:
         f.setStyleStrategy(QFont::PreferNoShaping);
         f.setPointSizeF(points);
         return f;
+    }
+
+    // `t` with line breaks where it must wrap in `w`: at word boundaries,
+    // inside a word only when the word alone is wider than `w`. (A painter
+    // asked for both kinds of wrapping breaks anywhere.)
+    QString wrapped(const QFont &f, const QString &t, double w) const
+    {
+        if (t.isEmpty())
+            return t;
+        QString text = t;
+        text.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(text, f, &dev_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(w);
+            QString piece = text.mid(line.textStart(), line.textLength());
+            if (piece.endsWith(QChar::LineSeparator))
+                piece.chop(1);
+            lines << piece;
+        }
+        layout.endLayout();
+        return lines.join(u'\n');
     }
 
     double lineHeight(const QFont &f) const { return QFontMetricsF(f, &dev_).height(); }
@@ -300,7 +363,42 @@ private:
     QFont body_, small_, tiny_, bold_, heading_, title_, mono_;
 };
 
-void layOut(Layout &l, const SheetData &d, const StringTable &lang)
+// Characters of the sheet's texts that neither its own font nor any other
+// font of the system can draw (a font that has them, such as one of the CJK
+// fonts, is used by itself). Listed by code, since they cannot be printed.
+QString unprintableCharacters(const SheetData &d)
+{
+    static const QList<QFontMetricsF> others = [] {
+        QList<QFontMetricsF> all;
+        for (const QString &family : QFontDatabase::families())
+            all.append(QFontMetricsF(QFont(family)));
+        return all;
+    }();
+    const QFontMetricsF own(QFont(QStringLiteral("DejaVu Sans")));
+    QSet<char32_t> seen;
+    QStringList missing;
+    const auto check = [&](const QString &text) {
+        for (char32_t c : text.toUcs4()) {
+            if (c < 0x80 || seen.contains(c))
+                continue;
+            seen.insert(c);
+            const QChar::Category cat = QChar::category(c);
+            if (cat == QChar::Other_Control || cat == QChar::Other_Format || cat == QChar::Separator_Line
+                || cat == QChar::Separator_Paragraph || own.inFontUcs4(c))
+                continue;
+            if (std::none_of(others.begin(), others.end(), [c](const QFontMetricsF &m) { return m.inFontUcs4(c); }))
+                missing << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        }
+    };
+    check(d.name);
+    for (const QList<AccessRow> *rows : {&d.in, &d.out})
+        for (const AccessRow &r : *rows)
+            for (const QString *t : {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic})
+                check(*t);
+    return missing.join(QStringLiteral(", "));
+}
+
+void layOut(Layout &l, const SheetData &d, const StringTable &lang, const QString &unprintable)
 {
     l.title(lang.text(Text::SheetTitle));
     l.table({0.3, 0.7}, {lang.text(Text::SheetProduct), d.product},
@@ -310,6 +408,8 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang)
                 {lang.text(Text::SheetDate), QLocale::c().toString(d.date, QStringLiteral("yyyy-MM-dd HH:mm"))},
                 {lang.text(Text::SheetProgramVersion), d.version},
             });
+    if (!unprintable.isEmpty())
+        l.paragraph(lang.text(Text::SheetMissingGlyphs) + unprintable, l.body());
 
     l.heading(lang.text(Text::SheetCommunicationParameters), l.mm(20));
     QList<QStringList> params;
@@ -345,7 +445,7 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang)
         QStringList header;
         for (int c = 0; c < 5; ++c)
             header << lang.text(list.header + c);
-        l.table({0.07, 0.17, 0.19, 0.19, 0.38}, header, rows);
+        l.table(l.fittedWidths(header, rows, {0, 1, 2, 3}, 4), header, rows);
     }
 
     l.heading(lang.text(Text::SheetBankFiles), l.mm(20));
@@ -374,12 +474,13 @@ int paintCommissioningSheet(const SheetData &data, const StringTable &lang, QPag
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 15, 12),
                                      QPageLayout::Millimeter));
+    const QString unprintable = unprintableCharacters(data);
     Layout counting(device, nullptr, data, lang, 0);
-    layOut(counting, data, lang);
+    layOut(counting, data, lang, unprintable);
     QPainter painter(&device);
     painter.setRenderHint(QPainter::Antialiasing, false);
     Layout painting(device, &painter, data, lang, counting.pages());
-    layOut(painting, data, lang);
+    layOut(painting, data, lang, unprintable);
     painter.end();
     return painting.pages();
 }

@@ -5,6 +5,7 @@
 #include "core/access/mapcsv.h"
 #include "core/access/sdo.h"
 #include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -76,6 +77,9 @@ private Q_SLOTS:
     void roundTrip();
     void roundTripFullMap();
     void exportLayout();
+    void spreadsheetSafeExport_data();
+    void spreadsheetSafeExport();
+    void importNamesTheRecord();
     void importAccepts_data();
     void importAccepts();
     void importRefuses_data();
@@ -166,12 +170,64 @@ void TestAccessCsv::exportLayout()
     AccessMap map;
     map.in = {{"1", "2", "3", "a,b"}};
     map.out = {{"4", "5", "6", " x"}};
-    QCOMPARE(mapCsv(map), QByteArray("List,Address,DeviceNet High,DeviceNet Low,Mnemonic\r\n"
-                                     "IN,1,2,3,\"a,b\"\r\n"
-                                     "OUT,4,5,6,\" x\"\r\n"));
+    // Every field quoted: spreadsheets importing quoted fields as text keep them.
+    QCOMPARE(mapCsv(map), QByteArray("\"List\",\"Address\",\"DeviceNet High\",\"DeviceNet Low\",\"Mnemonic\"\r\n"
+                                     "\"IN\",\"1\",\"2\",\"3\",\"a,b\"\r\n"
+                                     "\"OUT\",\"4\",\"5\",\"6\",\" x\"\r\n"));
     QCOMPARE(mapCsv(map, MapLists::Write, {u';', true}),
-             QByteArray("\xEF\xBB\xBFList;Address;DeviceNet High;DeviceNet Low;Mnemonic\r\n"
-                        "OUT;4;5;6;\" x\"\r\n"));
+             QByteArray("\xEF\xBB\xBF\"List\";\"Address\";\"DeviceNet High\";\"DeviceNet Low\";\"Mnemonic\"\r\n"
+                        "\"OUT\";\"4\";\"5\";\"6\";\" x\"\r\n"));
+}
+
+void TestAccessCsv::spreadsheetSafeExport_data()
+{
+    QTest::addColumn<QString>("mnemonic");
+    QTest::addColumn<QByteArray>("field"); // as the file carries it
+    QTest::newRow("formula") << "=SUM(A1:A3)" << QByteArray("\"'=SUM(A1:A3)\"");
+    QTest::newRow("plus") << "+49 pump" << QByteArray("\"'+49 pump\"");
+    QTest::newRow("minus") << "-5 V" << QByteArray("\"'-5 V\"");
+    QTest::newRow("at") << "@cmd" << QByteArray("\"'@cmd\"");
+    QTest::newRow("apostrophe before a formula") << "'=x" << QByteArray("\"''=x\"");
+    QTest::newRow("two apostrophes") << "''" << QByteArray("\"'''\"");
+    QTest::newRow("apostrophe before text") << "'quoted'" << QByteArray("\"'quoted'\"");
+    QTest::newRow("lone apostrophe") << "'" << QByteArray("\"'\"");
+    QTest::newRow("time-like") << "12:30" << QByteArray("\"12:30\"");
+    QTest::newRow("date-like") << "1/2" << QByteArray("\"1/2\"");
+    QTest::newRow("exponent") << "1e5" << QByteArray("\"1e5\"");
+    QTest::newRow("currency") << "$77" << QByteArray("\"$77\"");
+    QTest::newRow("leading zeros") << "007" << QByteArray("\"007\"");
+    QTest::newRow("formula with quotes") << "=\"a\"" << QByteArray("\"'=\"\"a\"\"\"");
+}
+
+void TestAccessCsv::spreadsheetSafeExport()
+{
+    QFETCH(QString, mnemonic);
+    QFETCH(QByteArray, field);
+    AccessMap map;
+    // Hex and zero-padded numbers travel as written too.
+    map.in = {{"$77", "007", "0x0A", mnemonic}};
+    const QByteArray file = mapCsv(map);
+    QVERIFY2(file.contains("\r\n\"IN\",\"$77\",\"007\",\"0x0A\"," + field + "\r\n"), file.constData());
+    const MapCsvImport back = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455, m_lang);
+    QVERIFY2(back.ok, qPrintable(back.faults.join('\n')));
+    QCOMPARE(back.map, map);
+}
+
+void TestAccessCsv::importNamesTheRecord()
+{
+    // A quoted line break: the spreadsheet's row 3 starts on line 4 of the
+    // file; where they agree only the line is named.
+    const QByteArray file = "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\r\n"
+                            "IN,1,2,3,\"two\r\nlines\"\r\n"
+                            "IN,x,2,3,m\r\n";
+    const MapCsvImport r = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455, m_lang);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.faults.size(), 1);
+    QVERIFY2(r.faults[0].startsWith("m.csv:4 (" + m_lang.text(Text::CsvRecordAt).arg(3) + "): "),
+             qPrintable(r.faults[0]));
+    const MapCsvImport plain = parseMapCsv("List,Address,DeviceNet High,DeviceNet Low,Mnemonic\nIN,x,2,3,m\n", "m.csv",
+                                           MapLists::Both, 455, 455, m_lang);
+    QVERIFY2(plain.faults.value(0).startsWith("m.csv:2: "), qPrintable(plain.faults.value(0)));
 }
 
 void TestAccessCsv::importAccepts_data()
@@ -275,7 +331,9 @@ void TestAccessCsv::importRefuses()
     QCOMPARE(r.faultCount, lines.size());
     QCOMPARE(r.faults.size(), lines.size());
     for (int i = 0; i < lines.size(); ++i)
-        QVERIFY2(r.faults[i].startsWith(QStringLiteral("dir/map.csv:%1: ").arg(lines[i])), qPrintable(r.faults[i]));
+        QVERIFY2(r.faults[i].startsWith(QStringLiteral("dir/map.csv:%1: ").arg(lines[i]))
+                     || r.faults[i].startsWith(QStringLiteral("dir/map.csv:%1 (").arg(lines[i])),
+                 qPrintable(r.faults[i]));
     // The first fault's text, its %-places aside.
     const QString head = m_lang.text(message).section(u'%', 0, 0);
     QVERIFY2(r.faults[0].contains(head), qPrintable(r.faults[0]));

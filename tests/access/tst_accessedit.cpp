@@ -4,22 +4,38 @@
 #include "core/access/mapcsv.h"
 #include "core/access/sdo.h"
 #include "core/app/appstate.h"
+#include "core/app/settings.h"
 #include "core/lang/texts.h"
 #include "testutil.h"
 #include "ui/access/accessmapdialog.h"
 #include "ui/access/bytestrip.h"
 #include "ui/access/columngrid.h"
 #include "ui/access/mapediting.h"
+#include "ui/access/problemspanel.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/program.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
+#include "core/lang/stringtable.h"
+#include "core/plant/sheetdata.h"
+#include "sheet/commissioningsheet.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QClipboard>
 #include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +123,27 @@ void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     QTest::keyClick(w, Qt::Key(k), mods);
 }
 
+// 455 + 455 rows without a fault: addresses and bytes all different.
+AccessMap fullMap()
+{
+    AccessMap m;
+    for (int i = 0; i < kAccessListLines; ++i) {
+        m.in.append({QString::number(1000 + i), QString::number(i + 1), "0", QStringLiteral("Motor %1 temperature °C").arg(i)});
+        m.out.append({QString::number(2000 + i), "0", QString::number(i + 1), QStringLiteral("Valve %1 setpoint").arg(i)});
+    }
+    return m;
+}
+
+// Data lines whose rows the grid shows whole.
+int linesInView(const ColumnGrid *g)
+{
+    int n = 0;
+    for (int line = 1; line < g->rowCount(); ++line)
+        if (g->viewport()->rect().contains(g->visualRect(g->model()->index(line - 1, 1))))
+            ++n;
+    return n;
+}
+
 QPoint lineNumber(const ColumnGrid *g, int line)
 {
     return g->visualRect(g->model()->index(line - 1, 0)).center();
@@ -138,6 +175,15 @@ private Q_SLOTS:
     void bytePicture();
     void exportImport();
     void importRefusedChangesNothing();
+    void resizeAndMaximise();
+    void find_data();
+    void find();
+    void findAndGoToInAFullMap();
+    void problemsListedAndReached();
+    void greyTailAndBanner();
+    void copyAndPasteRanges();
+    void keyboardLeavesTheGrid();
+    void sheetWrapsAtWords();
 };
 
 void TestAccessMapEditing::layout()
@@ -392,7 +438,7 @@ void TestAccessMapEditing::rangeOfLines()
     f.button("Btn_InsRow")->click();
     QCOMPARE(dump(g), QStringLiteral("100|1|2|speed\n|||\n|||\n101|3|0|level\n102|4|5|temp"));
 
-    // Copy Row and Paste Row keep to the current line.
+    // Copy Row on one line: the shared buffer holds it.
     f.editing()->undo();
     g->selectLines(1, 2);
     g->setCurrentCell(2, 1);
@@ -432,12 +478,11 @@ void TestAccessMapEditing::bytePicture()
     type(f.sga, 3, 2, "6");
     QCOMPARE(in->cellCount(), 6);
 
-    // Notes of the write list, which never stop OK.
-    const QString notes = f.editing()->notes(1)->toolTip();
+    // Notes of the write list, which never stop OK, in the problems panel.
+    const QString notes = f.editing()->problemsPanel()->shownTexts().join('\n');
     QVERIFY2(notes.contains(f.text(Text::NoteWrittenTwice).arg(1).arg("1, 2")), qPrintable(notes));
     QVERIFY2(notes.contains(f.text(Text::NoteSameAddress).arg(20).arg("1, 2")), qPrintable(notes));
     QVERIFY2(notes.contains(f.text(Text::NoteNoByte).arg(3)), qPrintable(notes));
-    QVERIFY(!f.editing()->notes(1)->text().isEmpty());
     f.w->submit();
     QVERIFY(MessageBox::shownTexts().isEmpty());
     QVERIFY(f.w->isHidden());
@@ -485,6 +530,342 @@ void TestAccessMapEditing::importRefusedChangesNothing()
     QVERIFY(lines[2].startsWith(csv + ":4: "));
     QCOMPARE(dumpBoth(f), before);
     QCOMPARE(f.undo()->count(), 0);
+}
+
+void TestAccessMapEditing::resizeAndMaximise()
+{
+    Fixture f(fullMap());
+    QVERIFY(f.open());
+    // The opening size and the classic places.
+    QCOMPARE(f.w->size(), QSize(798, 337));
+    QCOMPARE(test::child<QWidget>(f.w, "P_Button")->geometry(), QRect(0, 297, 798, 40));
+    QCOMPARE(f.button("Btn_OK")->geometry(), QRect(16, 6, 110, 28));
+    QCOMPARE(f.sga->columnWidth(4), 230);
+    const int seen = linesInView(f.sga);
+    QVERIFY(seen >= 3);
+
+    // Grown: the grids take the height, the Mnemonic column the width, the
+    // band and the byte picture follow the edges.
+    f.w->resize(1600, 1100);
+    QApplication::processEvents();
+    QVERIFY2(linesInView(f.sga) >= 4 * seen, qPrintable(QString::number(linesInView(f.sga))));
+    QCOMPARE(test::child<QWidget>(f.w, "P_Button")->geometry(), QRect(0, 1060, 1600, 40));
+    QCOMPARE(f.button("Btn_PasteRow")->geometry(), QRect(606, 6, 110, 28));
+    QVERIFY(f.sga->columnWidth(4) > 230 + 500);
+    QVERIFY(f.editing()->strip(0)->width() > 56);
+    QVERIFY(f.editing()->problemsPanel()->height() > 100);
+
+    // Closing remembers the size; the next opening takes it.
+    f.w->reject();
+    QCOMPARE(f.state().accessEditorWidth, 1600);
+    QCOMPARE(f.state().accessEditorHeight, 1100);
+    QVERIFY(!f.state().accessEditorMaximised);
+    // Kept in the settings file, in a group of its own.
+    const QByteArray xml = settingsXml(f.state());
+    QVERIFY2(xml.contains("<lasteditor><access_width>1600</access_width><access_height>1100</access_height>"
+                          "<access_maximised>0</access_maximised></lasteditor>"),
+             xml.constData());
+    AppState read;
+    QVERIFY(readSettingsXml(read, xml));
+    QCOMPARE(QSize(read.accessEditorWidth, read.accessEditorHeight), QSize(1600, 1100));
+    // A file without it (or with nonsense) opens at the classic size.
+    QVERIFY(readSettingsXml(read, "<Conf_Settings><lasteditor><access_width>-5</access_width>"
+                                  "<access_height>x</access_height></lasteditor></Conf_Settings>"));
+    QCOMPARE(QSize(read.accessEditorWidth, read.accessEditorHeight), QSize(0, 0));
+    QSize reopened;
+    QTimer::singleShot(0, f.w, [&] {
+        reopened = f.w->size();
+        f.w->reject();
+    });
+    f.w->exec();
+    // Within the screen, frame included.
+    const QSize room = f.w->screen()->availableGeometry().size() - (f.w->frameGeometry().size() - f.w->size());
+    QCOMPARE(reopened, QSize(1600, 1100).boundedTo(room));
+}
+
+void TestAccessMapEditing::find_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("both");
+    QTest::addColumn<QList<QPoint>>("hits"); // (list * 1000 + line, column), in the order F3 visits them
+    // smallMap: IN 100|1|2|speed, 101|3|0|level, 102|4|5|temp;
+    //           OUT 200|1|0|start, 201|2|3|stop
+    QTest::newRow("address, hex") << "$64" << true << QList<QPoint>{{1, 1}};
+    QTest::newRow("address, 0x") << "0xC9" << true << QList<QPoint>{{1002, 1}};
+    QTest::newRow("byte in both lists") << "3" << true << QList<QPoint>{{2, 2}, {1002, 3}, {2, 2}};
+    QTest::newRow("byte, shown list only") << "3" << false << QList<QPoint>{{2, 2}, {2, 2}};
+    QTest::newRow("mnemonic, any case") << "ST" << true << QList<QPoint>{{1001, 4}, {1002, 4}, {1001, 4}};
+    QTest::newRow("no match") << "nothing" << true << QList<QPoint>{};
+}
+
+void TestAccessMapEditing::find()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, both);
+    QFETCH(QList<QPoint>, hits);
+    Fixture f(smallMap());
+    QVERIFY(f.open());
+    f.sga->setCurrentCell(1, 1);
+    QTest::keyClick(f.sga, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(f.editing()->findBar()->isVisible());
+    auto *text = test::child<QLineEdit>(f.w, "FindText");
+    QVERIFY(text->hasFocus());
+    text->setText(query);
+    test::child<QCheckBox>(f.w, "FindBoth")->setChecked(both);
+    if (hits.isEmpty()) {
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(test::child<QLabel>(f.w, "FindStatus")->text(), f.text(Text::FindNoMatch));
+        return;
+    }
+    // From the cell after line 1, column 1: the first hit may lie before it
+    // and be reached by wrapping around.
+    for (const QPoint &hit : hits) {
+        QTest::keyClick(f.w, Qt::Key_F3);
+        ColumnGrid *g = f.pages->currentIndex() == 1 ? f.sgb : f.sga;
+        QCOMPARE(QPoint((g == f.sgb) * 1000 + g->currentLine(), g->currentColumn()), hit);
+    }
+    // Shift+F3 goes back.
+    if (hits.size() >= 2 && hits[0] != hits[1]) {
+        QTest::keyClick(f.w, Qt::Key_F3, Qt::ShiftModifier);
+        ColumnGrid *g = f.pages->currentIndex() == 1 ? f.sgb : f.sga;
+        QCOMPARE(QPoint((g == f.sgb) * 1000 + g->currentLine(), g->currentColumn()), hits[hits.size() - 2]);
+    }
+}
+
+void TestAccessMapEditing::findAndGoToInAFullMap()
+{
+    Fixture f(fullMap());
+    QVERIFY(f.open());
+    // A register far down, and its row brought into view.
+    f.sga->setCurrentCell(1, 1);
+    QCOMPARE(f.editing()->find("$4C4", false, false), f.text(Text::FindMatchOf).arg(1).arg(1)); // 1220
+    QCOMPARE(f.sga->currentLine(), 221);
+    QVERIFY(f.sga->viewport()->rect().contains(f.sga->visualRect(f.sga->currentIndex())));
+    f.editing()->goToLine(400);
+    QCOMPARE(f.sga->currentLine(), 400);
+    QVERIFY(f.sga->viewport()->rect().contains(f.sga->visualRect(f.sga->currentIndex())));
+}
+
+void TestAccessMapEditing::problemsListedAndReached()
+{
+    // Line 2: Address out of range; line 3: High beyond the 6 bytes; write
+    // list line 1: Low not a number. Notes: output byte 1 twice, etc.
+    AccessMap m = smallMap();
+    m.in[1].Address = "70000";
+    m.in[2].Add_DeviceNet_Hi = "7";
+    m.out[0].Add_DeviceNet_Lo = "x";
+    Fixture f(m, "<Par_Gen><DN_NB_IN>6</DN_NB_IN><DN_NB_OUT>4</DN_NB_OUT></Par_Gen>");
+    QVERIFY(f.open());
+    const MapProblems &p = f.editing()->problems();
+    QCOMPARE(p.faultCount, 3);
+    // The first fault is the one OK reports, in its words.
+    QCOMPARE(p.items[0].text, f.text(Text::FaultRow) + "2" + f.text(Text::ReadAddressFault));
+    // Every fault is marked where it is, with its reason as the hint.
+    QVERIFY(f.sga->isFaultCell(2, 1));
+    QVERIFY(f.sga->isFaultCell(3, 2));
+    QVERIFY(f.sgb->isFaultCell(1, 3));
+    QCOMPARE(f.sga->model()->index(1, 1).data(Qt::ToolTipRole).toString(), p.items[0].text);
+    QVERIFY(f.sga->model()->index(1, 1).data(Qt::BackgroundRole).value<QColor>() != QColor(0xE0, 0xFA, 0xFE));
+
+    // A click on the write list's fault selects its cell on its tab (the
+    // window grown so that the panel shows its list).
+    f.w->resize(798, 700);
+    QApplication::processEvents();
+    ProblemsPanel *panel = f.editing()->problemsPanel();
+    QTreeWidgetItem *target = nullptr;
+    for (int i = 0; i < panel->topLevelItemCount(); ++i)
+        for (int j = 0; j < panel->topLevelItem(i)->childCount(); ++j)
+            if (panel->topLevelItem(i)->child(j)->text(0) == p.items[2].text)
+                target = panel->topLevelItem(i)->child(j);
+    QVERIFY(target);
+    panel->scrollToItem(target);
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->visualItemRect(target).center());
+    QCOMPARE(f.pages->currentIndex(), 1);
+    QCOMPARE(f.sgb->currentLine(), 1);
+    QCOMPARE(f.sgb->currentColumn(), 3);
+
+    // Typing a fix updates marks and panel at once.
+    type(f.sgb, 1, 3, "0");
+    QVERIFY(!f.sgb->isFaultCell(1, 3));
+    QCOMPARE(f.editing()->problems().faultCount, 2);
+
+    // OK: the first fault's message, the window stays, the cell is shown.
+    f.pages->setCurrentIndex(1);
+    f.button("Btn_OK")->click();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{p.items[0].text});
+    QVERIFY(f.w->isVisible());
+    QCOMPARE(f.pages->currentIndex(), 0);
+    QCOMPARE(f.sga->currentLine(), 2);
+    QCOMPARE(f.sga->currentColumn(), 1);
+
+    // Only rows with problems: the others hidden, their texts untouched.
+    const QString before = dumpBoth(f);
+    f.editing()->setProblemsOnly(true);
+    QVERIFY(f.sga->isRowHidden(0));
+    QVERIFY(!f.sga->isRowHidden(1));
+    QVERIFY(!f.sga->isRowHidden(2));
+    QVERIFY(f.sga->isRowHidden(10));
+    f.editing()->setProblemsOnly(false);
+    QVERIFY(!f.sga->isRowHidden(0));
+    QCOMPARE(dumpBoth(f), before);
+}
+
+void TestAccessMapEditing::greyTailAndBanner()
+{
+    Fixture f(fullMap());
+    QVERIFY(f.open());
+    QVERIFY(f.editing()->banner(0)->isHidden());
+    QCOMPARE(f.sga->greyFrom(), 0);
+    type(f.sga, 3, 1, "");
+    QCOMPARE(f.sga->greyFrom(), 3);
+    QVERIFY(f.editing()->banner(0)->isVisible());
+    QCOMPARE(f.editing()->banner(0)->text(), f.text(Text::TailBanner).arg(3).arg(453));
+    QCOMPARE(f.sga->model()->index(10, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+    QVERIFY(f.sga->model()->index(1, 1).data(Qt::ForegroundRole).isNull());
+    // OK still asks before it drops them.
+    MessageBox::setNextAnswer(false);
+    f.button("Btn_OK")->click();
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QVERIFY(MessageBox::shownTexts().first().startsWith(f.text(Text::LinesLeftOutRow) + "3"));
+    f.editing()->undo();
+    QCOMPARE(f.sga->greyFrom(), 0);
+    QVERIFY(f.editing()->banner(0)->isHidden());
+}
+
+void TestAccessMapEditing::copyAndPasteRanges()
+{
+    Fixture f(smallMap());
+    QVERIFY(f.open());
+    ColumnGrid *g = f.sga;
+    const QString loaded = dump(g);
+    // Copy Row on lines 1-2: the shared buffer keeps the first.
+    g->selectLines(1, 2);
+    f.button("Btn_CopyRow")->click();
+    QCOMPARE(f.state().copiedRow, (QStringList{"100", "1", "2", "speed"}));
+    QCOMPARE(f.editing()->copiedLineCount(), 2);
+
+    // Paste Row from line 3 overwrites 3 and 4, asking since 3 is in use.
+    g->setCurrentCell(3, 1);
+    MessageBox::setNextAnswer(true);
+    f.button("Btn_PasteRow")->click();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::PasteBlockOverwrite).arg(3).arg(4)});
+    QCOMPARE(dump(g), QStringLiteral("100|1|2|speed\n101|3|0|level\n100|1|2|speed\n101|3|0|level"));
+    QCOMPARE(f.undo()->count(), 1);
+    f.editing()->undo();
+    QCOMPARE(dump(g), loaded);
+    // Undo shows the lines it changed.
+    QCOMPARE(g->selectedLines(), (std::pair<int, int>{3, 4}));
+
+    // Insert copied rows at line 2: one step, the rest moves down.
+    MessageBox::clearShown();
+    g->setCurrentCell(2, 1);
+    test::child<QAction>(f.editing(), "ActInsertCopied")->trigger();
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QCOMPARE(dump(g), QStringLiteral("100|1|2|speed\n100|1|2|speed\n101|3|0|level\n101|3|0|level\n102|4|5|temp"));
+    QCOMPARE(g->selectedLines(), (std::pair<int, int>{2, 3}));
+    f.editing()->undo();
+    QCOMPARE(dump(g), loaded);
+    f.editing()->redo();
+    QCOMPARE(g->cell(3, 1), QStringLiteral("101"));
+
+    // Too many lines from near the end: refused, nothing changes.
+    MessageBox::clearShown();
+    const QString now = dump(g);
+    g->setCurrentCell(455, 1);
+    f.button("Btn_PasteRow")->click();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::PasteRowsTooMany).arg(2).arg(455).arg(1)});
+    QCOMPARE(dump(g), now);
+
+    // In the write list nothing was copied.
+    MessageBox::clearShown();
+    f.pages->setCurrentIndex(1);
+    f.sgb->setCurrentCell(1, 1);
+    f.button("Btn_PasteRow")->click();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::PasteNothingCopied)});
+}
+
+void TestAccessMapEditing::keyboardLeavesTheGrid()
+{
+    Fixture f(smallMap());
+    QVERIFY(f.open());
+    f.sga->setCurrentCell(1, 1);
+    f.sga->setFocus();
+    // Tab stays in the grid; Ctrl+Tab goes on to the next control.
+    QTest::keyClick(f.sga, Qt::Key_Tab);
+    QVERIFY(f.sga->hasFocus());
+    QCOMPARE(f.sga->currentColumn(), 2);
+    QTest::keyClick(f.sga, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), f.editing()->problemsPanel());
+    QCOMPARE(f.pages->currentIndex(), 0);
+    // Tab goes on along the buttons, left to right.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.button("Btn_OK"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.button("Btn_Cancel"));
+    // Ctrl+Shift+Tab leaves it backwards, for the tabs above it.
+    f.sga->setFocus();
+    QTest::keyClick(f.sga, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(QApplication::focusWidget() != f.sga);
+    QVERIFY(f.pages->tabBar()->hasFocus());
+    // Every step the keys reach is in the grids' menu.
+    QStringList names;
+    for (QAction *a : f.editing()->contextMenu()->actions())
+        names << a->objectName();
+    for (const char *name : {"ActUndo", "ActRedo", "ActFind", "ActFindNext", "ActGoToLine", "ActProblemsOnly",
+                             "ActInsertCopied", "ActExportShown", "ActImportBoth"})
+        QVERIFY2(names.contains(QLatin1String(name)), name);
+}
+
+void TestAccessMapEditing::sheetWrapsAtWords()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QFAIL("pdftotext (poppler-utils) is missing: scripts/setup installs it");
+    // A full map of long mnemonics, as an engineer writes them.
+    SheetData d;
+    d.product = "RU40517";
+    d.name = "P1";
+    d.version = "1";
+    d.date = QDateTime(QDate(2026, 1, 2), QTime(3, 4));
+    const QStringList words = {"winding", "temperature", "°C", "measured", "bearing", "housing", "setpoint",
+                               "pressure", "downstream", "feedback"};
+    for (int i = 0; i < kAccessListLines; ++i) {
+        QStringList m;
+        for (int k = 0; k < 12; ++k)
+            m << words[(i + k * 3) % words.size()];
+        d.in.append({QString::number(40000 + i), QString::number(i + 1), "0", m.join(' ')});
+        d.out.append({QString::number(i), "0", QString::number(i + 1), m.mid(3).join(' ')});
+    }
+    StringTable lang;
+    lang.reset();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("sheet.pdf");
+    QVERIFY(test::writeFile(pdf, commissioningSheetPdf(d, lang)));
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    // Every word of a mnemonic comes out whole: none is broken where a blank
+    // was near.
+    QHash<QString, int> tokens, written;
+    for (const QString &t : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+        ++tokens[t];
+    for (const QList<AccessRow> *rows : {&d.in, &d.out})
+        for (const AccessRow &r : *rows)
+            for (const QString &w : r.Mnemonic.split(' '))
+                ++written[w];
+    for (const QString &w : words)
+        QVERIFY2(tokens.value(w) == written.value(w),
+                 qPrintable(QStringLiteral("%1: %2 of %3").arg(w).arg(tokens.value(w)).arg(written.value(w))));
+    QVERIFY(!text.contains(lang.text(Text::SheetMissingGlyphs)));
+
+    // A character no font of the system has is named on the sheet.
+    d.in = {{"1", "1", "0", QStringLiteral("valve \U0010FFFD")}};
+    d.out.clear();
+    QVERIFY(test::writeFile(pdf, commissioningSheetPdf(d, lang)));
+    p.start("pdftotext", {pdf, "-"});
+    QVERIFY(p.waitForFinished(60000));
+    const QString named = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    QVERIFY2(named.contains(lang.text(Text::SheetMissingGlyphs).simplified() + " U+10FFFD"), qPrintable(named));
 }
 
 QTEST_MAIN(TestAccessMapEditing)

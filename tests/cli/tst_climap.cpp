@@ -18,6 +18,8 @@ using Run = CliRun;
 
 const QByteArray kParGen = "<Par_Gen><DN_NB_IN>4</DN_NB_IN><DN_NB_OUT>455</DN_NB_OUT></Par_Gen>";
 const QByteArray kHeader = "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\r\n";
+// Export quotes every field, so that spreadsheets keep each text as written.
+const QByteArray kQuotedHeader = "\"List\",\"Address\",\"DeviceNet High\",\"DeviceNet Low\",\"Mnemonic\"\r\n";
 
 AccessMap hardMap(const QString &mnemonic)
 {
@@ -103,7 +105,7 @@ void TestCliMap::exportForms()
     AccessMap map;
     map.in = {{"1", "2", "3", "a,b"}};
     QVERIFY(writeSdo(m_sdo, map).ok);
-    const QByteArray rows = kHeader + "IN,1,2,3,\"a,b\"\r\n";
+    const QByteArray rows = kQuotedHeader + "\"IN\",\"1\",\"2\",\"3\",\"a,b\"\r\n";
     const Run toStdout = runCli({"export", m_conf});
     QCOMPARE(toStdout.out, rows);
     // A file carries the byte-order mark spreadsheets look for.
@@ -112,7 +114,7 @@ void TestCliMap::exportForms()
     QCOMPARE(readFile(file), "\xEF\xBB\xBF" + rows);
     // No sdo.xml: the editor's empty lists.
     QVERIFY(QFile::remove(m_sdo));
-    QCOMPARE(runCli({"export", m_conf}).out, kHeader);
+    QCOMPARE(runCli({"export", m_conf}).out, kQuotedHeader);
 }
 
 void TestCliMap::importRefuses_data()

@@ -59,6 +59,10 @@ public:
     QList<int> bytesBeyond() const;
     // Ordered by kind, then by value.
     QList<ByteNote> notes() const;
+    // The numbers of line `line` (from 1) as read; -1 for a text that is no
+    // number or a line out of range.
+    qint32 highOf(int line) const { return lineAt(line).high; }
+    qint32 lowOf(int line) const { return lineAt(line).low; }
 
 private:
     struct Line {
@@ -68,6 +72,7 @@ private:
         qint32 low = -1;
     };
     static Line parse(const AccessRow &row);
+    Line lineAt(int line) const { return line >= 1 && size_t(line) <= m_lines.size() ? m_lines[size_t(line - 1)] : Line{}; }
     void add(int index);
     void remove(int index);
     void rebuild();

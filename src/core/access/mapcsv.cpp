@@ -21,23 +21,38 @@ constexpr int kColumnCount = 5;
 constexpr QStringConverter::Flags kDecoding = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
 
-bool needsQuotes(const QString &text)
+// A leading character that makes a spreadsheet read the cell as a formula.
+bool formulaStart(QChar c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+}
+
+// A mnemonic a spreadsheet would run as a formula goes out behind an
+// apostrophe, which spreadsheets show as text. So that the import can take
+// the apostrophe off again without guessing, a mnemonic that already starts
+// with one followed by such a character (or a second apostrophe) gets one
+// too: import removes exactly one apostrophe from "'" + one of "=+-@'".
+bool needsFormulaGuard(const QString &text)
 {
     if (text.isEmpty())
         return false;
-    for (QChar c : text)
-        if (c == u',' || c == u';' || c == u'"' || c == u'\r' || c == u'\n')
-            return true;
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    return blank(text.front()) || blank(text.back());
+    if (formulaStart(text.front()))
+        return true;
+    return text.size() >= 2 && text[0] == u'\'' && (formulaStart(text[1]) || text[1] == u'\'');
 }
 
+// What export guarded, as it was stored.
+QString unguardedMnemonic(const QString &text)
+{
+    if (text.size() >= 2 && text[0] == u'\'' && (formulaStart(text[1]) || text[1] == u'\''))
+        return text.sliced(1);
+    return text;
+}
+
+// Every field is quoted: spreadsheets that import quoted fields as text then
+// keep "$77", "007", "1e5" and "12:30" as written.
 void appendField(QString &out, const QString &text)
 {
-    if (!needsQuotes(text)) {
-        out += text;
-        return;
-    }
     out += u'"';
     for (QChar c : text) {
         if (c == u'"')
@@ -50,11 +65,13 @@ void appendField(QString &out, const QString &text)
 void appendRows(QString &out, const QChar sep, const char16_t *list, const QList<AccessRow> &rows)
 {
     for (const AccessRow &r : rows) {
-        out += QStringView(list);
-        for (const QString *f : {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic}) {
+        appendField(out, QString::fromUtf16(list));
+        for (const QString *f : {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo}) {
             out += sep;
             appendField(out, *f);
         }
+        out += sep;
+        appendField(out, needsFormulaGuard(r.Mnemonic) ? u'\'' + r.Mnemonic : r.Mnemonic);
         out += u"\r\n";
     }
 }
@@ -63,6 +80,7 @@ void appendRows(QString &out, const QChar sep, const char16_t *list, const QList
 // its quoting is kept with it; a quote left open ends the file.
 struct Record {
     int line = 0;
+    int record = 0; // as a spreadsheet numbers its rows, the header 1
     QStringList fields;
     int fault = 0; // Text::CsvQuoteNotClosed or Text::CsvTextAfterQuote
 };
@@ -79,6 +97,7 @@ public:
         if (m_i >= m_s.size())
             return false;
         r.line = m_line;
+        r.record = ++m_record;
         r.fields.clear();
         r.fault = 0;
         for (;;) {
@@ -154,6 +173,7 @@ private:
     QChar m_sep;
     qsizetype m_i = 0;
     int m_line = 1;
+    int m_record = 0;
 };
 
 bool isHeader(const QStringList &fields)
@@ -194,11 +214,17 @@ public:
     {
     }
 
-    void add(int line, const QString &reason)
+    // `record`: the spreadsheet's row, named beside the line when a quoted
+    // line break makes the two differ.
+    void add(int line, const QString &reason, int record = 0)
     {
         ++m_result.faultCount;
-        if (m_result.faults.size() < kMaxCsvFaultsListed)
-            m_result.faults.append(QStringLiteral("%1:%2: %3").arg(m_file).arg(line).arg(reason));
+        if (m_result.faults.size() >= kMaxCsvFaultsListed)
+            return;
+        const QString where = record > 0 && record != line
+                                  ? QStringLiteral("%1 (%2)").arg(line).arg(m_lang.text(Text::CsvRecordAt).arg(record))
+                                  : QString::number(line);
+        m_result.faults.append(QStringLiteral("%1:%2: %3").arg(m_file, where, reason));
     }
 
     MapCsvImport finish(AccessMap &&map)
@@ -281,7 +307,11 @@ QByteArray mapCsv(const AccessMap &map, MapLists lists, const MapCsvOptions &opt
 {
     QString out;
     out.reserve(64 + (map.in.size() + map.out.size()) * 48);
-    out += mapCsvHeader(options.separator);
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (c > 0)
+            out += options.separator;
+        appendField(out, QString::fromUtf16(kColumns[c]));
+    }
     out += u"\r\n";
     if (lists != MapLists::Write)
         appendRows(out, options.separator, u"IN", map.in);
@@ -321,37 +351,37 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
     reader.next(r); // the header
     while (reader.next(r)) {
         if (r.fault == Text::CsvQuoteNotClosed) {
-            faults.add(r.line, lang.text(Text::CsvQuoteNotClosed));
+            faults.add(r.line, lang.text(Text::CsvQuoteNotClosed), r.record);
             break;
         }
         if (r.fault == 0 && allEmpty(r.fields))
             continue;
         if (r.fault != 0) {
-            faults.add(r.line, lang.text(r.fault));
+            faults.add(r.line, lang.text(r.fault), r.record);
             continue;
         }
         if (r.fields.size() != kColumnCount) {
-            faults.add(r.line, lang.text(Text::CsvColumnCount).arg(r.fields.size()));
+            faults.add(r.line, lang.text(Text::CsvColumnCount).arg(r.fields.size()), r.record);
             continue;
         }
         const QString list = trimBlanks(r.fields[0]).toUpper();
         const bool isIn = list == u"IN";
         if (!isIn && list != u"OUT") {
-            faults.add(r.line, lang.text(Text::CsvListUnknown).arg(r.fields[0]));
+            faults.add(r.line, lang.text(Text::CsvListUnknown).arg(r.fields[0]), r.record);
             continue;
         }
         if ((isIn && lists == MapLists::Write) || (!isIn && lists == MapLists::Read)) {
-            faults.add(r.line, lang.text(Text::CsvOtherList).arg(list));
+            faults.add(r.line, lang.text(Text::CsvOtherList).arg(list), r.record);
             continue;
         }
         QList<AccessRow> &rows = isIn ? map.in : map.out;
-        const AccessRow row{r.fields[1], r.fields[2], r.fields[3], r.fields[4]};
+        const AccessRow row{r.fields[1], r.fields[2], r.fields[3], unguardedMnemonic(r.fields[4])};
         QStringList reasons;
         if (rows.size() >= kAccessListLines)
             reasons << lang.text(Text::CsvListFull).arg(list).arg(kAccessListLines);
         reasons << rowFaults(row, isIn ? byteIn : byteOut, lang);
         if (!reasons.isEmpty())
-            faults.add(r.line, reasons.join(QStringLiteral("; ")));
+            faults.add(r.line, reasons.join(QStringLiteral("; ")), r.record);
         rows.append(row);
     }
     return faults.finish(std::move(map));

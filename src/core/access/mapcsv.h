@@ -26,8 +26,10 @@ struct MapCsvOptions {
 };
 
 // Header and rows of the lists asked for, the read list first; lines end in
-// CR LF. A column is quoted when it holds a separator of either kind, a
-// quote, a line break, or starts or ends with a blank.
+// CR LF. Every field is quoted, so that a spreadsheet importing quoted fields
+// as text changes none; a Mnemonic starting with "=", "+", "-" or "@" (or
+// with an apostrophe before one of them or another apostrophe) goes out
+// behind an apostrophe, which the import takes off again.
 QByteArray mapCsv(const AccessMap &map, MapLists lists = MapLists::Both, const MapCsvOptions &options = {});
 
 // At most this many faults are listed; the rest are counted.
@@ -36,7 +38,9 @@ inline constexpr int kMaxCsvFaultsListed = 20;
 struct MapCsvImport {
     bool ok = false;
     AccessMap map;      // when ok: the lists asked for; the others empty
-    QStringList faults; // "FILE:LINE: reason", at most kMaxCsvFaultsListed,
+    QStringList faults; // "FILE:LINE: reason" ("FILE:LINE (record N): reason"
+                        // where a quoted line break makes the spreadsheet's
+                        // row differ), at most kMaxCsvFaultsListed,
                         // then one line counting the others
     int faultCount = 0; // every faulty line, listed or not
 };

@@ -45,6 +45,11 @@ public:
     bool doubleClickAutoSize = false;
     int updateOption = 0;
     bool updateReadBack = true;
+    // The access map editor's size at its last closing (0: never closed)
+    // and whether it was maximised.
+    int accessEditorWidth = 0;
+    int accessEditorHeight = 0;
+    bool accessEditorMaximised = false;
 
     // Texts
     StringTable texts;

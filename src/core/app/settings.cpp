@@ -1,6 +1,7 @@
 #include "core/app/settings.h"
 
 #include "core/app/appstate.h"
+#include "core/text/inttext.h"
 #include "core/xml/xmlread.h"
 #include "core/xml/xmltext.h"
 
@@ -32,6 +33,8 @@ void setDefaults(AppState &s)
     s.languageName = QStringLiteral("English");
     s.internetEnabled = s.updateCheckEnabled = false;
     s.enterJumpsFields = s.doubleClickAutoSize = false;
+    s.accessEditorWidth = s.accessEditorHeight = 0;
+    s.accessEditorMaximised = false;
 }
 
 void readFrom(AppState &s, const XmlDocument &doc)
@@ -45,6 +48,15 @@ void readFrom(AppState &s, const XmlDocument &doc)
     s.updateCheckEnabled = flag(net, "enable_update");
     s.enterJumpsFields = flag(net, "enable_jump_field_tables");
     s.doubleClickAutoSize = flag(net, "Double_Click_Auto_Size");
+    // Added later: a file without them keeps the editor at its opening size.
+    const pugi::xml_node editor = childElement(root, "lasteditor");
+    const auto size = [&](const char *name) {
+        const qint32 v = intTextOr(leaf(root, "lasteditor", name, QString()), 0);
+        return v > 0 && v <= 100000 ? int(v) : 0;
+    };
+    s.accessEditorWidth = size("access_width");
+    s.accessEditorHeight = size("access_height");
+    s.accessEditorMaximised = flag(editor, "access_maximised");
 }
 
 } // namespace
@@ -93,6 +105,14 @@ QByteArray settingsXml(const AppState &s)
     w.writeTextElement(QStringLiteral("enable_jump_field_tables"), bit(s.enterJumpsFields));
     w.writeTextElement(QStringLiteral("Double_Click_Auto_Size"), bit(s.doubleClickAutoSize));
     w.writeEndElement();
+    // Readers of the seven values above skip a group they do not know.
+    if (s.accessEditorWidth > 0 && s.accessEditorHeight > 0) {
+        w.writeStartElement(QStringLiteral("lasteditor"));
+        w.writeTextElement(QStringLiteral("access_width"), QString::number(s.accessEditorWidth));
+        w.writeTextElement(QStringLiteral("access_height"), QString::number(s.accessEditorHeight));
+        w.writeTextElement(QStringLiteral("access_maximised"), bit(s.accessEditorMaximised));
+        w.writeEndElement();
+    }
     w.writeEndElement();
     return protectCarriageReturns(out);
 }

@@ -4,12 +4,21 @@
 #include "ui/access/columngrid.h"
 #include "ui/access/gridroutines.h"
 #include "ui/access/mapediting.h"
+#include "ui/access/problemspanel.h"
+#include "ui/access/bytestrip.h"
 #include "core/app/appstate.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 
+#include <QAction>
 #include <QGridLayout>
+#include <QResizeEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTabWidget>
@@ -21,6 +30,12 @@ namespace {
 constexpr int kLines = kAccessListLines + 1; // header line and the data lines
 constexpr int kColumns = 5;
 constexpr int kWidths[kColumns] = {60, 120, 150, 150, 230};
+// The size the window opens at, the smallest it may take.
+constexpr int kWidth = 798;
+constexpr int kHeight = 337;
+constexpr int kTitleHeight = 69;
+constexpr int kButtonBand = 40;
+constexpr int kStripWidth = 56;
 
 QFont tahoma(bool bold)
 {
@@ -39,17 +54,23 @@ AccessMapDialog::AccessMapDialog(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("FDNetS_ModBusS_Set_Access"));
     applyWindowLook(this, verdana(11));
-    setFixedClientSize(this, 798, 337);
+    // Opens at its own size; may then grow and be maximised, the grids
+    // taking the room.
+    setSizeGripEnabled(true);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    resize(kWidth, kHeight);
 
-    P_Title = new TitlePanel(this, 69);
-    P_Title->setGeometry(0, 0, 798, 69);
+    P_Title = new TitlePanel(this, kTitleHeight);
     L_SW_Code = P_Title->L_SW_Code;
     L_SW_Desc = P_Title->L_SW_Desc;
     setFittedText(L_SW_Code, m_state.productCode);
 
-    PageControl1 = new QTabWidget(this);
+    // Between the bands: the find bar when asked for, then the lists over
+    // the problems panel.
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("P_Content"));
+    PageControl1 = new QTabWidget;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(0, 69, 798, 337 - 69 - 40);
     TS_Modbus_Read = new QWidget;
     TS_Modbus_Read->setObjectName(QStringLiteral("TS_Modbus_Read"));
     TS_Modbus_Write = new QWidget;
@@ -59,9 +80,35 @@ AccessMapDialog::AccessMapDialog(AppState &state, QWidget *parent)
     sga = makeGrid(TS_Modbus_Read, "sga");
     sgb = makeGrid(TS_Modbus_Write, "sgb");
 
+    // Created in the order of the eye, which is the order Tab follows:
+    // the find bar, the list's tabs and grid, the problems, then the
+    // buttons left to right (the content joins the window as one piece
+    // below). Ctrl+Tab leaves a grid.
+    editing = new AccessMapEditing(m_state, PageControl1, sga, sgb, this);
+    if (QAction *insertCopied = editing->findChild<QAction *>(QStringLiteral("ActInsertCopied")))
+        connect(insertCopied, &QAction::triggered, this, [this] {
+            commitOpenEditors();
+            ColumnGrid *g = shownGrid();
+            editing->insertCopiedLines(g, g == sga ? copiedFromRead : copiedFromWrite);
+        });
+
+    m_splitter = new QSplitter(Qt::Vertical);
+    m_splitter->setObjectName(QStringLiteral("ListsAndProblems"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(PageControl1);
+    m_splitter->addWidget(editing->problemsPanel());
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 1);
+    editing->problemsPanel()->setMinimumHeight(editing->problemsPanel()->header()->sizeHint().height() + 2);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_splitterMoved = true; });
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(editing->findBar());
+    column->addWidget(m_splitter, 1);
+
     P_Button = new QWidget(this);
     P_Button->setObjectName(QStringLiteral("P_Button"));
-    P_Button->setGeometry(0, 337 - 40, 798, 40);
     const std::pair<PictureButton **, Glyph> buttons[] = {
         {&Btn_OK, Glyph::Ok},           {&Btn_Cancel, Glyph::Cancel},   {&Btn_DelRow, Glyph::DeleteRow},
         {&Btn_InsRow, Glyph::InsertRow}, {&Btn_CopyRow, Glyph::CopyRow}, {&Btn_PasteRow, Glyph::PasteRow}};
@@ -78,11 +125,10 @@ AccessMapDialog::AccessMapDialog(AppState &state, QWidget *parent)
     // Export and import share the band's room right of the row buttons.
     Btn_Csv = new PictureButton(Glyph::None, 0, P_Button);
     Btn_Csv->setObjectName(QStringLiteral("Btn_Csv"));
-    Btn_Csv->setGeometry(x, 6, 798 - 8 - x, 28);
 
-    editing = new AccessMapEditing(m_state, PageControl1, sga, sgb, this);
     connect(Btn_Csv, &QAbstractButton::clicked, this,
             [this] { editing->csvMenu()->popup(Btn_Csv->mapToGlobal(QPoint(0, Btn_Csv->height()))); });
+    layoutBands();
 
     retranslate();
     connect(&m_state, &AppState::languageChanged, this, &AccessMapDialog::retranslate);
@@ -112,6 +158,7 @@ ColumnGrid *AccessMapDialog::makeGrid(QWidget *page, const char *name)
     g->setColumnColour(3, QColor(0xFC, 0xD6, 0xF4));
     g->setColumnColour(4, QColor(Qt::white));
 
+    g->viewport()->installEventFilter(this);
     connect(g, &ColumnGrid::keyTyped, this, [this, g](QChar &key) { enterKeyInGrid(m_state, g, key); });
     connect(g, &ColumnGrid::cellDoubleClicked, this,
             [this, g](int row, int column) { autoSizeGridColumn(m_state, g, row, column); });
@@ -193,11 +240,122 @@ bool AccessMapDialog::load()
     return true;
 }
 
+void AccessMapDialog::layoutBands()
+{
+    if (!m_splitter) // still being built
+        return;
+    const int w = width(), h = height();
+    P_Title->setGeometry(0, 0, w, kTitleHeight);
+    m_content->setGeometry(0, kTitleHeight, w, qMax(0, h - kTitleHeight - kButtonBand));
+    P_Button->setGeometry(0, h - kButtonBand, w, kButtonBand);
+    const int csvLeft = 16 + 6 * 118;
+    Btn_Csv->setGeometry(csvLeft, 6, qMax(kWidth - 8 - csvLeft, qMin(w - 8 - csvLeft, 200)), 28);
+    // The byte pictures grow with the window, slower than the grids.
+    const int strip = kStripWidth + qBound(0, (w - kWidth) / 4, 260);
+    for (int list = 0; list < 2; ++list)
+        if (editing->strip(list)->width() != strip)
+            editing->strip(list)->setFixedWidth(strip);
+    if (!m_splitterMoved) {
+        // The panel shows its summary at the opening size and takes a
+        // quarter of the height the window gains.
+        const int panel = editing->problemsPanel()->minimumHeight() + qMin(360, qMax(0, (h - kHeight) / 4));
+        const int total = m_splitter->height();
+        if (total > 0)
+            m_splitter->setSizes({qMax(0, total - panel - m_splitter->handleWidth()), panel});
+        // At the opening size the panel is its summary line alone.
+        editing->problemsPanel()->setVerticalScrollBarPolicy(panel < 48 ? Qt::ScrollBarAlwaysOff
+                                                                        : Qt::ScrollBarAsNeeded);
+    }
+}
+
+namespace {
+int resizeGrew(QEvent *event)
+{
+    auto *r = static_cast<QResizeEvent *>(event);
+    return r->oldSize().width() < 0 ? 0 : r->size().width() - r->oldSize().width();
+}
+} // namespace
+
+bool AccessMapDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // In a window wider than its opening size the Mnemonic column fills the
+    // grid's width; back at that size it has its own width again.
+    if (event->type() == QEvent::Resize) {
+        for (ColumnGrid *g : {sga, sgb}) {
+            if (watched != g->viewport())
+                continue;
+            // With room to spare, the number columns show their headers whole.
+            if (width() > kWidth) {
+                const QFontMetrics header(g->horizontalHeader()->font());
+                for (int c = 1; c < 4; ++c) {
+                    const int need = header.horizontalAdvance(g->cell(0, c)) + 14;
+                    if (g->columnWidth(c) < need)
+                        g->setColumnWidth(c, need);
+                }
+            } else if (resizeGrew(event) < 0) {
+                for (int c = 1; c < 4; ++c)
+                    g->setColumnWidth(c, qMin(g->columnWidth(c), kWidths[c]));
+            }
+            int others = 0;
+            for (int c = 0; c < 4; ++c)
+                others += g->columnWidth(c);
+            const int fill = g->viewport()->width() - others;
+            const int want = width() > kWidth ? qMax(kWidths[4], fill) : kWidths[4];
+            if (g->columnWidth(4) != want)
+                g->setColumnWidth(4, want);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AccessMapDialog::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    layoutBands();
+}
+
+void AccessMapDialog::rememberGeometry()
+{
+    const QSize normal = isMaximized() ? normalGeometry().size() : size();
+    if (normal.isValid()) {
+        m_state.accessEditorWidth = normal.width();
+        m_state.accessEditorHeight = normal.height();
+    }
+    m_state.accessEditorMaximised = isMaximized();
+}
+
+void AccessMapDialog::done(int result)
+{
+    if (isVisible())
+        rememberGeometry();
+    QDialog::done(result);
+}
+
+void AccessMapDialog::openAtRememberedSize()
+{
+    QSize want(kWidth, kHeight);
+    if (m_state.accessEditorWidth >= kWidth && m_state.accessEditorHeight >= kHeight)
+        want = QSize(m_state.accessEditorWidth, m_state.accessEditorHeight);
+    // Never larger than the screen's free area (the frame included).
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QSize frame = frameGeometry().size() - size();
+        const QSize room = screen->availableGeometry().size() - frame;
+        want = want.boundedTo(room).expandedTo(QSize(qMin(kWidth, room.width()), qMin(kHeight, room.height())));
+    }
+    setMinimumSize(QSize(kWidth, kHeight).boundedTo(want));
+    m_splitterMoved = false;
+    resize(want);
+    layoutBands();
+}
+
 int AccessMapDialog::exec()
 {
     if (!load())
         return QDialog::Rejected;
+    openAtRememberedSize();
     centreOnScreen(this);
+    if (m_state.accessEditorMaximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
     return QDialog::exec();
 }
 
@@ -217,6 +375,15 @@ bool AccessMapDialog::validate()
     if (!fault)
         return true;
     MessageBox::error(this, fault->text);
+    // The message names the line; the grid shows it.
+    const int list = fault->list == AccessFault::List::Write ? 1 : 0;
+    int column = 1;
+    for (const MapProblem &p : editing->problems().items)
+        if (p.kind == MapProblem::Kind::Fault && p.list == list && p.line == fault->line) {
+            column = p.column;
+            break;
+        }
+    editing->showCell(list, fault->line, column);
     return false;
 }
 
@@ -308,7 +475,7 @@ void AccessMapDialog::buttonClicked(QObject *b)
     } else if (b == Btn_InsRow) {
         editing->insertLines(g);
     } else if (b == Btn_CopyRow) {
-        copyRow(m_state, g, line);
+        editing->copyLines(g);
         copiedFromRead = g == sga;
         copiedFromWrite = g == sgb;
     } else if (b == Btn_PasteRow) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QLabel;
+class QSplitter;
 class QTabWidget;
 
 namespace ru {
@@ -40,6 +41,9 @@ public:
     // editor's text included once stored.
     bool changesPending() const;
 
+    // Closing by any way remembers the window's size for the next opening.
+    void done(int result) override;
+
     // The grid of the tab that is shown.
     ColumnGrid *shownGrid() const;
     // Every data line of a grid, blank ones included.
@@ -69,10 +73,23 @@ private:
     QWidget *TS_Modbus_Write;
     ColumnGrid *sga;
     ColumnGrid *sgb;
+    QWidget *m_content = nullptr;
+    QSplitter *m_splitter = nullptr;
+    bool m_splitterMoved = false;
     // Undo, ranges, clipboard, CSV and the byte pictures of both grids.
     AccessMapEditing *editing;
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The bands at their fixed places for the window's present size.
+    void layoutBands();
+    // The size of the last closing, within the screen; the opening size
+    // the first time.
+    void openAtRememberedSize();
+    void rememberGeometry();
     void buttonClicked(QObject *button);
     ColumnGrid *makeGrid(QWidget *page, const char *name);
     static void fillGrid(ColumnGrid *grid, const QList<AccessRow> &rows);

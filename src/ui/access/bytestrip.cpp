@@ -49,18 +49,62 @@ int ByteStrip::cellCount() const
     return m_usage.byteCount() + (m_usage.linesBeyond().isEmpty() ? 0 : 1);
 }
 
+QRect ByteStrip::legendRect() const
+{
+    const QFontMetrics fm(font());
+    const int lineHeight = fm.height() + 2;
+    // Four entries, one a line, when they fit beside their swatches and
+    // leave the cells most of the height.
+    const int textWidth = qMax(qMax(fm.horizontalAdvance(m_lang.text(Text::LegendUnused)),
+                                    fm.horizontalAdvance(m_lang.text(Text::LegendOne))),
+                               qMax(fm.horizontalAdvance(m_lang.text(Text::LegendSeveral)),
+                                    fm.horizontalAdvance(m_lang.text(Text::LegendBeyond))));
+    if (width() < lineHeight + 4 + textWidth || height() < 8 * lineHeight)
+        return {};
+    return QRect(0, height() - 4 * lineHeight, width(), 4 * lineHeight);
+}
+
 ByteStrip::Layout ByteStrip::layout() const
 {
     const int n = cellCount();
-    const int cols = columns(n);
-    return {n, cols, n > 0 ? (n + cols - 1) / cols : 0};
+    const QFontMetrics fm(font());
+    const QRect legend = legendRect();
+    QRect area = rect();
+    if (!legend.isNull())
+        area.setBottom(legend.top() - 3);
+    Layout l{n, 1, 0, area, false, 0, 1};
+    if (n <= 0)
+        return l;
+    const int numberWidth = fm.horizontalAdvance(QString::number(qMax(n, 10))) + 2;
+    l.columns = columns(n, area.size());
+    l.rows = (n + l.columns - 1) / l.columns;
+    if (area.width() / l.columns >= numberWidth && area.height() / l.rows >= fm.height()) {
+        l.numbered = true;
+        return l;
+    }
+    // Too small for a number in each cell: rows of ten (or tens), each
+    // row's first byte in a gutter, as often as the rows' height allows.
+    const int gutter = numberWidth + 2;
+    if (area.width() - gutter >= 10 * 4) {
+        QRect cells = area.adjusted(gutter, 0, 0, 0);
+        int cols = 10;
+        while (cols * 2 <= n && double(cells.width()) / (cols * 2) >= double(cells.height()) * (cols * 2) / n)
+            cols *= 2; // wide pictures: fewer, longer rows
+        l.columns = cols;
+        l.rows = (n + cols - 1) / cols;
+        l.area = cells;
+        l.gutter = gutter;
+        const int rowHeight = qMax(1, cells.height() / qMax(1, l.rows));
+        l.labelEvery = qMax(1, (fm.height() + rowHeight - 1) / rowHeight);
+    }
+    return l;
 }
 
-int ByteStrip::columns(int n) const
+int ByteStrip::columns(int n, QSize area)
 {
     if (n <= 0)
         return 1;
-    const double w = qMax(1, width()), h = qMax(1, height());
+    const double w = qMax(1, area.width()), h = qMax(1, area.height());
     int best = 1;
     double bestSide = 0;
     for (int c = 1; c <= n; ++c) {
@@ -86,9 +130,10 @@ QRect ByteStrip::cellRect(int cell, const Layout &l) const
     const int cols = l.columns, rows = l.rows;
     const int i = cell - 1;
     const int c = i % cols, r = i / cols;
-    // Edges by proportion, so the cells fill the widget without gaps adding up.
-    const int x0 = c * width() / cols, x1 = (c + 1) * width() / cols;
-    const int y0 = r * height() / rows, y1 = (r + 1) * height() / rows;
+    const QRect &a = l.area;
+    // Edges by proportion, so the cells fill the area without gaps adding up.
+    const int x0 = a.x() + c * a.width() / cols, x1 = a.x() + (c + 1) * a.width() / cols;
+    const int y0 = a.y() + r * a.height() / rows, y1 = a.y() + (r + 1) * a.height() / rows;
     return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
@@ -96,10 +141,10 @@ int ByteStrip::cellAt(QPoint pos) const
 {
     const Layout l = layout();
     const int n = l.cells, cols = l.columns, rows = l.rows;
-    if (n <= 0 || !rect().contains(pos))
+    if (n <= 0 || !l.area.contains(pos))
         return 0;
-    const int c = qMin(cols - 1, pos.x() * cols / qMax(1, width()));
-    const int r = qMin(rows - 1, pos.y() * rows / qMax(1, height()));
+    const int c = qMin(cols - 1, (pos.x() - l.area.x()) * cols / qMax(1, l.area.width()));
+    const int r = qMin(rows - 1, (pos.y() - l.area.y()) * rows / qMax(1, l.area.height()));
     const int cell = r * cols + c + 1;
     return cell <= n ? cell : 0;
 }
@@ -178,12 +223,50 @@ void ByteStrip::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), palette().window());
     const Layout l = layout();
+    const QColor ink(0x20, 0x20, 0x20);
     for (int cell = 1; cell <= l.cells; ++cell) {
         QRect r = cellRect(cell, l);
         // A gap between cells once they are large enough to spare it.
         if (r.width() >= 4 && r.height() >= 4)
             r.adjust(0, 0, -1, -1);
-        p.fillRect(r, colour(cell));
+        const QColor c = colour(cell);
+        p.fillRect(r, c);
+        if (cell > m_usage.byteCount()) {
+            // Rows beyond the count: a frame no one overlooks.
+            p.setPen(QPen(QColor(0xE0, 0x00, 0x00), 2));
+            p.drawRect(r.adjusted(1, 1, -1, -1));
+        }
+        if (l.numbered) {
+            p.setPen(c.lightness() < 110 ? QColor(Qt::white) : ink);
+            p.drawText(r, Qt::AlignCenter, cell > m_usage.byteCount() ? QStringLiteral("!") : QString::number(cell));
+        }
+    }
+    if (l.gutter > 0) {
+        p.setPen(ink);
+        for (int row = 0; row < l.rows; row += l.labelEvery) {
+            const QRect first = cellRect(row * l.columns + 1, l);
+            const QRect label(0, first.top(), l.gutter - 3, qMax(first.height(), fontMetrics().height()));
+            p.drawText(label, Qt::AlignRight | Qt::AlignTop, QString::number(row * l.columns + 1));
+        }
+    }
+    const QRect legend = legendRect();
+    if (!legend.isNull()) {
+        const QFontMetrics fm(font());
+        const int lineHeight = fm.height() + 2;
+        const std::pair<QColor, int> entries[] = {
+            {kUnused, Text::LegendUnused},
+            {kOne, Text::LegendOne},
+            {m_usage.isWriteList() ? kSeveralWrite : kSeveralRead, Text::LegendSeveral},
+            {kBeyond, Text::LegendBeyond}};
+        int y = legend.top();
+        for (const auto &[colour, text] : entries) {
+            const QRect swatch(2, y + 2, lineHeight - 4, lineHeight - 4);
+            p.fillRect(swatch, colour);
+            p.setPen(ink);
+            p.drawText(QRect(lineHeight + 2, y, legend.width() - lineHeight - 2, lineHeight), Qt::AlignVCenter,
+                       fm.elidedText(m_lang.text(text), Qt::ElideRight, legend.width() - lineHeight - 2));
+            y += lineHeight;
+        }
     }
 }
 
@@ -205,10 +288,16 @@ bool ByteStrip::event(QEvent *e)
     if (e->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(e);
         const int cell = cellAt(help->pos());
-        if (cell > 0)
+        if (cell > 0) {
             QToolTip::showText(help->globalPos(), literalRichText(hint(cell)), this, cellRect(cell));
-        else
-            QToolTip::hideText();
+        } else {
+            // Outside the cells (a narrow picture has no room for its
+            // legend): what the colours mean.
+            const QString legend = QStringList{m_lang.text(Text::LegendUnused), m_lang.text(Text::LegendOne),
+                                               m_lang.text(Text::LegendSeveral), m_lang.text(Text::LegendBeyond)}
+                                       .join(QStringLiteral(" / "));
+            QToolTip::showText(help->globalPos(), literalRichText(legend), this);
+        }
         return true;
     }
     return QWidget::event(e);

@@ -39,8 +39,28 @@ public:
         case Qt::EditRole:
             return m_grid->m_lines.cell(index.row() + 1, index.column());
         case Qt::BackgroundRole: {
+            const int line = index.row() + 1;
+            if (index.column() > 0 && !m_grid->m_marks.isEmpty()) {
+                const quint32 key = cellKey(line, index.column());
+                if (m_grid->m_faults.contains(key))
+                    return QColor(0xF4, 0x8A, 0x7E);
+                if (m_grid->m_marks.contains(key))
+                    return QColor(0xFF, 0xDC, 0x8C);
+            }
+            if (m_grid->m_greyFrom > 0 && line >= m_grid->m_greyFrom && index.column() > 0)
+                return QColor(0xD6, 0xD6, 0xD6);
             const QColor c = m_grid->columnColour(index.column());
             return c.isValid() ? QVariant(c) : QVariant();
+        }
+        case Qt::ForegroundRole:
+            if (m_grid->m_greyFrom > 0 && index.row() + 1 >= m_grid->m_greyFrom)
+                return QColor(0x80, 0x80, 0x80);
+            return {};
+        case Qt::ToolTipRole: {
+            if (m_grid->m_marks.isEmpty())
+                return {};
+            const QString hint = m_grid->m_marks.value(cellKey(index.row() + 1, index.column()));
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
         }
         default:
             return {};
@@ -76,7 +96,14 @@ public:
         if (role == Qt::DisplayRole)
             return m_grid->m_lines.cell(0, section);
         if (role == Qt::ToolTipRole) {
-            const QString hint = m_grid->headerHint(section);
+            // A header cut short by its column shows its whole text first.
+            const QString text = m_grid->m_lines.cell(0, section);
+            const QHeaderView *header = m_grid->horizontalHeader();
+            const bool cut = !text.isEmpty()
+                             && QFontMetrics(header->font()).horizontalAdvance(text) + 8 > header->sectionSize(section);
+            QString hint = m_grid->headerHint(section);
+            if (cut)
+                hint = hint.isEmpty() ? text : text + u'\n' + hint;
             return hint.isEmpty() ? QVariant() : QVariant(hint);
         }
         return {};
@@ -115,6 +142,15 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                && (key->modifiers() & Qt::ControlModifier)) {
+                // Leaves the grid as it does without an editor.
+                QCoreApplication::sendEvent(m_grid, event);
+                return true;
+            }
+        }
         if (editor && event->type() == QEvent::KeyPress && m_grid->handlesKeys()) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -150,6 +186,8 @@ ColumnGrid::ColumnGrid(int rowCount, int colCount, QWidget *parent)
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
+    // A header wider than its column ends in "…"; its hint then holds it whole.
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     // Header widths follow only the routines and the user's dragging.
     disconnect(horizontalHeader(), SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeColumnToContents(int)));
     auto header = [this](int section) { Q_EMIT cellDoubleClicked(0, section); };
@@ -207,6 +245,16 @@ void ColumnGrid::setCurrentCell(int row, int col)
         return;
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
     scrollTo(i);
+}
+
+void ColumnGrid::setMarks(const CellMarks &marks, const QHash<quint32, bool> &faults, int greyFrom)
+{
+    if (marks == m_marks && faults == m_faults && greyFrom == m_greyFrom)
+        return;
+    m_marks = marks;
+    m_faults = faults;
+    m_greyFrom = greyFrom;
+    viewport()->update();
 }
 
 void ColumnGrid::setHeaderHints(const QStringList &hints)
@@ -357,6 +405,43 @@ void ColumnGrid::hideEvent(QHideEvent *e)
 {
     cancelClickEdit();
     QTableView::hideEvent(e);
+}
+
+void ColumnGrid::leaveByTab(bool forward)
+{
+    // The window's focus chain past the grid and its cell editor.
+    QWidget *w = this;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == this)
+            return;
+        if (isAncestorOf(w) || w->window() != window())
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+bool ColumnGrid::event(QEvent *e)
+{
+    // Tab moves between cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid
+    // for the window's next or previous control, before a tab page or the
+    // view could take them.
+    if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(e);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+            e->accept();
+            if (e->type() == QEvent::KeyPress) {
+                commitOpenEditor();
+                const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+                leaveByTab(!back);
+            }
+            return true;
+        }
+    }
+    return QTableView::event(e);
 }
 
 void ColumnGrid::keyPressEvent(QKeyEvent *e)

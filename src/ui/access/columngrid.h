@@ -4,6 +4,7 @@
 // numbers, data lines 1..rowCount-1 and data columns 1..columnCount-1. The
 // texts live in a GridLines; the view only shows them.
 #include "core/access/gridlines.h"
+#include "core/access/mapproblems.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -53,6 +54,14 @@ public:
     void setColumnColour(int col, const QColor &colour);
     QColor columnColour(int col) const;
 
+    // Cells worth a look: coloured (faults stronger than notes), their
+    // reasons as hints. Lines from `greyFrom` on (0: none) are shown greyed:
+    // they are not part of what is kept.
+    void setMarks(const CellMarks &marks, const QHash<quint32, bool> &faults, int greyFrom);
+    int greyFrom() const { return m_greyFrom; }
+    QString markOf(int line, int col) const { return m_marks.value(cellKey(line, col)); }
+    bool isFaultCell(int line, int col) const { return m_faults.contains(cellKey(line, col)); }
+
     // Width of the widest text of a column, header text included.
     int widestText(int col) const;
 
@@ -100,6 +109,7 @@ Q_SIGNALS:
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *e) override;
+    bool event(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
@@ -108,6 +118,8 @@ protected:
 
 private:
     void refreshAll();
+    // Ctrl+Tab: the next (or previous) control of the window outside the grid.
+    void leaveByTab(bool forward);
     void closeOpenEditor(bool keep);
     void cancelClickEdit();
 
@@ -115,6 +127,9 @@ private:
     ColumnGridModel *m_model;
     QStringList m_hints;
     QList<QColor> m_colours;
+    CellMarks m_marks;
+    QHash<quint32, bool> m_faults;
+    int m_greyFrom = 0;
     // A click on the selected cell opens its editor once no double click
     // can follow; the grid waits itself so that a key typed meanwhile is
     // never held up (the view's own wait swallows such keys).

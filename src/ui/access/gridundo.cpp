@@ -52,4 +52,13 @@ std::pair<ColumnGrid *, int> changedPlace(const QUndoCommand *step)
     return step->childCount() > 0 ? changedPlace(step->child(0)) : std::pair<ColumnGrid *, int>{nullptr, 0};
 }
 
+int changedLastLine(const QUndoCommand *step)
+{
+    if (!step)
+        return 0;
+    if (auto *c = dynamic_cast<const LinesChange *>(step))
+        return c->lastLine();
+    return step->childCount() > 0 ? changedLastLine(step->child(0)) : 0;
+}
+
 } // namespace ru

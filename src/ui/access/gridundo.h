@@ -22,6 +22,7 @@ public:
 
     ColumnGrid *grid() const { return m_grid; }
     int firstLine() const { return m_before.first(); }
+    int lastLine() const { return m_before.last(); }
 
 private:
     void apply(const LinesSnapshot &texts);
@@ -39,5 +40,7 @@ LinesChange *recordLinesChange(ColumnGrid *grid, const std::function<void()> &ch
 // The grid and line that a step (or its first child) changed; null grid for
 // none.
 std::pair<ColumnGrid *, int> changedPlace(const QUndoCommand *step);
+// The last line the same step (or its first child) changed; 0 for none.
+int changedLastLine(const QUndoCommand *step);
 
 } // namespace ru

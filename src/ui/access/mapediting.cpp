@@ -1,5 +1,6 @@
 #include "ui/access/mapediting.h"
 
+#include "core/access/accesscheck.h"
 #include "core/app/appstate.h"
 #include "core/io/savefile.h"
 #include "core/lang/texts.h"
@@ -7,10 +8,18 @@
 #include "ui/access/columngrid.h"
 #include "ui/access/gridroutines.h"
 #include "ui/access/gridundo.h"
+#include "ui/access/problemspanel.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -68,25 +77,38 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
     , m_grids{readGrid, writeGrid}
 {
     setObjectName(QStringLiteral("AccessMapEditing"));
+    m_panel = new ProblemsPanel(m_state.texts, parent);
+    m_panel->setObjectName(QStringLiteral("ProblemsPanel"));
+    connect(m_panel, &ProblemsPanel::problemPicked, this, &AccessMapEditing::showCell);
     for (int list = 0; list < 2; ++list) {
         ColumnGrid *grid = m_grids[list];
         QWidget *page = grid->parentWidget();
-        // Beside the grid its byte picture, under both the notes.
+        // Beside the grid its byte picture, under both the list's end and
+        // the note of a selection.
         auto *layout = qobject_cast<QGridLayout *>(page->layout());
         Q_ASSERT(layout);
         auto *strip = new ByteStrip(list == 1, m_state.texts, page);
         strip->setObjectName(QLatin1String(list == 0 ? "BytesRead" : "BytesWrite"));
         strip->setFixedWidth(kStripWidth);
-        // The notes change with every edit: kept out of the layout (in a
-        // box of their own) so that a new text never lays out the page.
         auto *box = new QWidget(page);
-        box->setFixedHeight(kNotesHeight);
-        box->installEventFilter(this);
-        QLabel *notes = newPlainLabel(box, QLatin1String(list == 0 ? "NotesRead" : "NotesWrite"));
+        box->setObjectName(QLatin1String(list == 0 ? "StatusRead" : "StatusWrite"));
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(2, 0, 2, 0);
+        QLabel *banner = newPlainLabel(box, QLatin1String(list == 0 ? "BannerRead" : "BannerWrite"));
+        banner->setStyleSheet(QStringLiteral("QLabel { background: #FFE08A; color: #5A3A00; font-weight: bold; }"));
+        banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QLabel *note = newPlainLabel(box, QLatin1String(list == 0 ? "SelectionRead" : "SelectionWrite"));
+        row->addWidget(banner, 1);
+        row->addWidget(note, 0);
+        banner->hide();
+        note->hide();
+        box->hide();
         layout->addWidget(strip, 0, 1);
         layout->addWidget(box, 1, 0, 1, 2);
         m_strips[list] = strip;
-        m_notes[list] = notes;
+        m_banners[list] = banner;
+        m_selectionNotes[list] = note;
+        m_statusBoxes[list] = box;
 
         connect(strip, &ByteStrip::linesPicked, this, [this, list](const QList<int> &lines) { pickLines(list, lines); });
         connect(grid, &ColumnGrid::cellEdited, this, [this, grid](int row, int col, const QString &previous) {
@@ -97,23 +119,18 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
         connect(grid, &ColumnGrid::copyRequested, this, [this, grid] { copyCells(grid); });
         connect(grid, &ColumnGrid::pasteRequested, this, [this, grid] { pasteCells(grid); });
         connect(grid, &ColumnGrid::clearRequested, this, [this, grid] { clearCells(grid); });
+        // A note about a selection the editor made goes with the next move.
+        connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, list] {
+            if (!m_selectionNotes[list]->isHidden()) {
+                m_selectionNotes[list]->hide();
+                m_statusBoxes[list]->setVisible(!m_banners[list]->isHidden());
+            }
+        });
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,
-                [this, grid](QPoint pos) { m_csvMenu->popup(grid->viewport()->mapToGlobal(pos)); });
+                [this, grid](QPoint pos) { m_contextMenu->popup(grid->viewport()->mapToGlobal(pos)); });
     }
-
-    auto *undo = new QAction(this);
-    undo->setObjectName(QStringLiteral("ActUndo"));
-    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    auto *redo = new QAction(this);
-    redo->setObjectName(QStringLiteral("ActRedo"));
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    for (QAction *a : {undo, redo}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        parent->addAction(a);
-    }
-    connect(undo, &QAction::triggered, this, &AccessMapEditing::undo);
-    connect(redo, &QAction::triggered, this, &AccessMapEditing::redo);
+    m_findBar = makeFindBar(parent);
 
     m_csvMenu = new QMenu(parent);
     m_csvMenu->setObjectName(QStringLiteral("CsvMenu"));
@@ -128,7 +145,103 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
     m_csvMenu->addSeparator();
     m_importShown = action("ActImportShown", [this] { importWithDialog(shownList()); });
     m_importBoth = action("ActImportBoth", [this] { importWithDialog(MapLists::Both); });
+
+    // Every step the keys reach is in the grids' menu too, its keys shown.
+    m_contextMenu = new QMenu(parent);
+    m_contextMenu->setObjectName(QStringLiteral("EditMenu"));
+    const struct {
+        const char *name;
+        QList<QKeySequence> keys;
+        std::function<void()> run;
+    } steps[] = {
+        {"ActUndo", {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] { undo(); }},
+        {"ActRedo",
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+         [this] { redo(); }},
+        {"ActFind", {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { openFindBar(); }},
+        {"ActFindNext", {QKeySequence(Qt::Key_F3)}, [this] { findFromBar(false); }},
+        {"ActFindPrevious", {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] { findFromBar(true); }},
+        {"ActGoToLine", {QKeySequence(Qt::CTRL | Qt::Key_G)}, [this] { goToLineWithDialog(); }},
+        {"ActProblemsOnly", {}, nullptr},
+        {"ActInsertCopied", {}, nullptr},
+    };
+    int i = 0;
+    for (const auto &step : steps) {
+        auto *a = new QAction(this);
+        a->setObjectName(QLatin1String(step.name));
+        a->setShortcuts(step.keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        if (step.run) {
+            connect(a, &QAction::triggered, this, step.run);
+            parent->addAction(a);
+        }
+        m_actions[i++] = a;
+    }
+    m_actions[6]->setCheckable(true);
+    connect(m_actions[6], &QAction::toggled, this, &AccessMapEditing::setProblemsOnly);
+    m_actions[8] = nullptr;
+    m_contextMenu->addActions({m_actions[0], m_actions[1]});
+    m_contextMenu->addSeparator();
+    m_contextMenu->addActions({m_actions[2], m_actions[3], m_actions[4], m_actions[5], m_actions[6]});
+    m_contextMenu->addSeparator();
+    m_contextMenu->addAction(m_actions[7]);
+    m_contextMenu->addSeparator();
+    m_contextMenu->addActions(m_csvMenu->actions());
     retranslate();
+}
+
+QWidget *AccessMapEditing::makeFindBar(QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("FindBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->setSpacing(6);
+    QLabel *label = newPlainLabel(bar, QStringLiteral("FindLabel"));
+    m_findText = new QLineEdit(bar);
+    m_findText->setObjectName(QStringLiteral("FindText"));
+    m_findText->setClearButtonEnabled(true);
+    label->setBuddy(m_findText);
+    auto *previous = new QPushButton(bar);
+    previous->setObjectName(QStringLiteral("FindPrevious"));
+    auto *next = new QPushButton(bar);
+    next->setObjectName(QStringLiteral("FindNext"));
+    m_findBoth = new QCheckBox(bar);
+    m_findBoth->setObjectName(QStringLiteral("FindBoth"));
+    m_findBoth->setChecked(true);
+    m_problemsOnlyBox = new QCheckBox(bar);
+    m_problemsOnlyBox->setObjectName(QStringLiteral("ProblemsOnly"));
+    m_findStatus = newPlainLabel(bar, QStringLiteral("FindStatus"));
+    m_findStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *close = new QToolButton(bar);
+    close->setObjectName(QStringLiteral("FindClose"));
+    close->setText(QStringLiteral("\u2715"));
+    close->setAutoRaise(true);
+    row->addWidget(label);
+    row->addWidget(m_findText, 2);
+    row->addWidget(previous);
+    row->addWidget(next);
+    row->addWidget(m_findBoth);
+    row->addWidget(m_problemsOnlyBox);
+    row->addWidget(m_findStatus, 1);
+    row->addWidget(close);
+    connect(m_findText, &QLineEdit::returnPressed, this, [this] { findFromBar(false); });
+    connect(m_findText, &QLineEdit::textEdited, this, [this] { m_findStatus->clear(); });
+    connect(next, &QPushButton::clicked, this, [this] { findFromBar(false); });
+    connect(previous, &QPushButton::clicked, this, [this] { findFromBar(true); });
+    connect(m_problemsOnlyBox, &QCheckBox::toggled, this, &AccessMapEditing::setProblemsOnly);
+    connect(close, &QToolButton::clicked, this, [this, bar] {
+        bar->hide();
+        m_grids[m_pages->currentIndex() == 1 ? 1 : 0]->setFocus();
+    });
+    // Esc in the bar closes the bar, not the window.
+    auto *escape = new QAction(bar);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    bar->addAction(escape);
+    connect(escape, &QAction::triggered, close, &QToolButton::click);
+    bar->hide();
+    return bar;
 }
 
 void AccessMapEditing::retranslate()
@@ -137,8 +250,25 @@ void AccessMapEditing::retranslate()
     m_exportBoth->setText(literalMnemonicText(m_state.text(Text::CsvExportBoth)));
     m_importShown->setText(literalMnemonicText(m_state.text(Text::CsvImportShown)));
     m_importBoth->setText(literalMnemonicText(m_state.text(Text::CsvImportBoth)));
-    for (int list = 0; list < 2; ++list)
-        showNotes(list);
+    const int captions[8] = {Text::ActionUndo,     Text::ActionRedo,        Text::ActionFind,
+                             Text::ActionFindNext, Text::ActionFindPrevious, Text::ActionGoToLine,
+                             Text::ActionProblemsOnly, Text::InsertCopiedRows};
+    for (int i = 0; i < 8; ++i)
+        m_actions[i]->setText(literalMnemonicText(m_state.text(captions[i])));
+    m_actions[7]->setToolTip(m_state.text(Text::InsertCopiedRowsHint));
+    m_findBar->findChild<QLabel *>(QStringLiteral("FindLabel"))->setText(m_state.text(Text::FindBarLabel));
+    m_findText->setToolTip(m_state.text(Text::FindBarHint));
+    m_findText->setPlaceholderText(m_state.text(Text::FindBarHint));
+    m_findBar->findChild<QPushButton *>(QStringLiteral("FindNext"))->setText(literalMnemonicText(m_state.text(Text::FindNext)));
+    m_findBar->findChild<QPushButton *>(QStringLiteral("FindPrevious"))
+        ->setText(literalMnemonicText(m_state.text(Text::FindPrevious)));
+    m_findBoth->setText(literalMnemonicText(m_state.text(Text::FindBothLists)));
+    m_problemsOnlyBox->setText(literalMnemonicText(m_state.text(Text::ProblemsOnly)));
+    m_findBar->findChild<QToolButton *>(QStringLiteral("FindClose"))->setToolTip(m_state.text(Text::FindCloseHint));
+    m_panel->setListNames(m_state.text(Text::ReadList), m_state.text(Text::WriteList));
+    m_panel->retranslate();
+    // Problems carry texts of the table too.
+    updateProblems();
 }
 
 void AccessMapEditing::reset(int bytesIn, int bytesOut)
@@ -151,8 +281,14 @@ void AccessMapEditing::reset(int bytesIn, int bytesOut)
         u.setByteCount(m_bytes[list]);
         u.setLines(rowsOf(m_grids[list]));
         m_strips[list]->changed();
-        showNotes(list);
     }
+    m_copiedLines.clear();
+    m_findStatus->clear();
+    for (int list = 0; list < 2; ++list) {
+        m_selectionNotes[list]->hide();
+        m_statusBoxes[list]->setVisible(!m_banners[list]->isHidden());
+    }
+    updateProblems();
 }
 
 void AccessMapEditing::commitOpenEditors()
@@ -188,6 +324,17 @@ void AccessMapEditing::reveal(const QUndoCommand *step)
     if (!grid)
         return;
     m_pages->setCurrentIndex(listOf(grid));
+    const int last = changedLastLine(step);
+    // A step over a few lines shows them all selected; over many (lines
+    // moved by a delete or insert) just where it began.
+    if (last > line && last - line < 64) {
+        QList<int> lines;
+        for (int n = line; n <= last; ++n)
+            lines.append(n);
+        grid->selectLines(lines);
+        noteSelection(listOf(grid), lines);
+        return;
+    }
     grid->setCurrentCell(line, qMax(1, grid->currentColumn()));
 }
 
@@ -222,31 +369,82 @@ void AccessMapEditing::linesChanged(ColumnGrid *grid, int first, int last)
         u.setLines(rowsOf(grid));
     }
     m_strips[list]->changed();
-    showNotes(list);
+    updateProblems();
 }
 
-void AccessMapEditing::showNotes(int list)
+void AccessMapEditing::updateProblems()
 {
-    QLabel *label = m_notes[list];
-    const QList<ByteNote> notes = m_strips[list]->usage().notes();
-    const QString line = m_strips[list]->notesLine(notes);
-    const QString shown = label->fontMetrics().elidedText(line, Qt::ElideRight, label->width());
-    if (label->text() != shown)
-        label->setText(shown);
-    label->setToolTip(m_strips[list]->notesHint(notes));
-}
-
-bool AccessMapEditing::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize) {
-        for (int list = 0; list < 2; ++list) {
-            if (watched == m_notes[list]->parentWidget()) {
-                m_notes[list]->setGeometry(m_notes[list]->parentWidget()->rect());
-                showNotes(list);
+    const QList<AccessRow> read = rowsOf(m_grids[0]), write = rowsOf(m_grids[1]);
+    m_problems = mapProblems(read, write, m_strips[0]->usage(), m_strips[1]->usage(), m_state.texts);
+    m_panel->setProblems(m_problems);
+    const QList<AccessRow> *rows[2] = {&read, &write};
+    for (int list = 0; list < 2; ++list) {
+        const LinesLeftOut left = linesLeftOut(*rows[list]);
+        const int greyFrom = left.inUse > 0 ? left.blankLine : 0;
+        m_grids[list]->setMarks(m_problems.marks[list], m_problems.faultCells[list], greyFrom);
+        QLabel *banner = m_banners[list];
+        const bool show = greyFrom > 0;
+        if (show) {
+            const QString text = m_state.text(Text::TailBanner).arg(left.blankLine).arg(left.inUse);
+            if (banner->text() != text) {
+                banner->setText(text);
+                banner->setToolTip(text);
             }
         }
+        if (banner->isHidden() == show) {
+            banner->setVisible(show);
+            m_statusBoxes[list]->setVisible(show || !m_selectionNotes[list]->isHidden());
+        }
     }
-    return QObject::eventFilter(watched, event);
+    if (m_problemsOnly)
+        applyFilter();
+}
+
+void AccessMapEditing::applyFilter()
+{
+    for (int list = 0; list < 2; ++list) {
+        ColumnGrid *grid = m_grids[list];
+        std::vector<bool> keep(size_t(grid->rowCount()), !m_problemsOnly);
+        if (m_problemsOnly)
+            for (int line : m_problems.problemLines(list))
+                keep[size_t(line)] = true;
+        for (int line = 1; line < grid->rowCount(); ++line)
+            if (grid->isRowHidden(line - 1) == keep[size_t(line)])
+                grid->setRowHidden(line - 1, !keep[size_t(line)]);
+    }
+}
+
+void AccessMapEditing::setProblemsOnly(bool on)
+{
+    if (on == m_problemsOnly)
+        return;
+    m_problemsOnly = on;
+    // Either switch, the other follows.
+    const QSignalBlocker a(m_actions[6]), b(m_problemsOnlyBox);
+    m_actions[6]->setChecked(on);
+    m_problemsOnlyBox->setChecked(on);
+    applyFilter();
+    for (ColumnGrid *g : m_grids)
+        if (g->currentLine() >= 1)
+            g->scrollTo(g->currentIndex());
+}
+
+void AccessMapEditing::noteSelection(int list, const QList<int> &lines)
+{
+    ColumnGrid *grid = m_grids[list];
+    QLabel *note = m_selectionNotes[list];
+    int inView = 0;
+    const QRect view = grid->viewport()->rect();
+    for (int line : lines)
+        if (view.intersects(grid->visualRect(grid->model()->index(line - 1, 1))))
+            ++inView;
+    if (lines.size() > 1 && inView < lines.size()) {
+        note->setText(m_state.text(Text::LinesSelectedFrom).arg(lines.size()).arg(lines.first()));
+        note->show();
+    } else {
+        note->hide();
+    }
+    m_statusBoxes[list]->setVisible(!note->isHidden() || !m_banners[list]->isHidden());
 }
 
 void AccessMapEditing::pickLines(int list, const QList<int> &lines)
@@ -254,6 +452,78 @@ void AccessMapEditing::pickLines(int list, const QList<int> &lines)
     m_pages->setCurrentIndex(list);
     m_grids[list]->selectLines(lines);
     m_grids[list]->setFocus();
+    noteSelection(list, lines);
+}
+
+void AccessMapEditing::showCell(int list, int line, int column)
+{
+    ColumnGrid *grid = m_grids[list];
+    if (!grid->lines().isDataLine(line))
+        return;
+    if (m_problemsOnly && grid->isRowHidden(line - 1))
+        grid->setRowHidden(line - 1, false);
+    m_pages->setCurrentIndex(list);
+    grid->setCurrentCell(line, qBound(1, column, grid->columnCount() - 1));
+    grid->scrollTo(grid->currentIndex(), QAbstractItemView::PositionAtCenter);
+    grid->setFocus();
+}
+
+QString AccessMapEditing::find(const QString &query, bool bothLists, bool backwards)
+{
+    commitOpenEditors();
+    const int shown = m_pages->currentIndex() == 1 ? 1 : 0;
+    const QList<AccessRow> read = bothLists || shown == 0 ? rowsOf(m_grids[0]) : QList<AccessRow>();
+    const QList<AccessRow> write = bothLists || shown == 1 ? rowsOf(m_grids[1]) : QList<AccessRow>();
+    const QList<AccessRow> *lists[2] = {bothLists || shown == 0 ? &read : nullptr,
+                                        bothLists || shown == 1 ? &write : nullptr};
+    QList<MapMatch> matches = findInMap(lists, query);
+    if (m_problemsOnly) // hidden lines are not there to be found
+        matches.removeIf([this](const MapMatch &m) { return m_grids[m.list]->isRowHidden(m.line - 1); });
+    const ColumnGrid *grid = m_grids[shown];
+    const MapMatch from{shown, qMax(0, grid->currentLine()), grid->currentLine() >= 1 ? grid->currentColumn() : 0};
+    bool wrapped = false;
+    const int i = nextMatch(matches, from, backwards, &wrapped);
+    if (i < 0)
+        return m_state.text(Text::FindNoMatch);
+    const MapMatch &m = matches[i];
+    showCell(m.list, m.line, m.column);
+    return m_state.text(wrapped ? Text::FindWrapped : Text::FindMatchOf).arg(i + 1).arg(matches.size());
+}
+
+void AccessMapEditing::openFindBar()
+{
+    m_findBar->show();
+    m_findText->setFocus(Qt::ShortcutFocusReason);
+    m_findText->selectAll();
+}
+
+void AccessMapEditing::findFromBar(bool backwards)
+{
+    if (m_findText->text().trimmed().isEmpty()) {
+        openFindBar();
+        return;
+    }
+    const QString status = find(m_findText->text(), m_findBoth->isChecked(), backwards);
+    m_findStatus->setText(status);
+    m_findStatus->setToolTip(status);
+}
+
+void AccessMapEditing::goToLine(int line)
+{
+    ColumnGrid *grid = m_grids[m_pages->currentIndex() == 1 ? 1 : 0];
+    showCell(listOf(grid), qBound(1, line, grid->rowCount() - 1), qMax(1, grid->currentColumn()));
+}
+
+void AccessMapEditing::goToLineWithDialog()
+{
+    ColumnGrid *grid = m_grids[m_pages->currentIndex() == 1 ? 1 : 0];
+    const int last = grid->rowCount() - 1;
+    bool ok = false;
+    const int line = QInputDialog::getInt(m_pages->window(), m_state.text(Text::GoToLineTitle),
+                                          m_state.text(Text::GoToLineLabel).arg(last),
+                                          qMax(1, grid->currentLine()), 1, last, 1, &ok);
+    if (ok)
+        goToLine(line);
 }
 
 void AccessMapEditing::deleteLines(ColumnGrid *grid)
@@ -299,7 +569,81 @@ void AccessMapEditing::pasteCopiedLine(ColumnGrid *grid, bool copied)
     const int line = grid->currentLine();
     if (line < 1)
         return;
-    record(grid, [&] { pasteRow(m_state, grid, line, copied); });
+    // One line, or a buffer another window replaced: the row routine and
+    // its messages.
+    if (m_copiedLines.size() <= 1 || !copied || m_state.copiedRow != m_copiedLines.first()) {
+        record(grid, [&] { pasteRow(m_state, grid, line, copied); });
+        return;
+    }
+    const QList<QStringList> rows = m_copiedLines;
+    const int count = int(rows.size());
+    const GridLines &g = grid->lines();
+    const int last = g.rowCount() - 1;
+    if (line + count - 1 > last) {
+        MessageBox::error(grid, m_state.text(Text::PasteRowsTooMany).arg(count).arg(line).arg(last - line + 1));
+        return;
+    }
+    if (anyLineInUse(g, line, line + count - 1)
+        && !MessageBox::confirm(grid, m_state.text(Text::PasteBlockOverwrite).arg(line).arg(line + count - 1)))
+        return;
+    record(grid, [&] {
+        grid->changeLines([&](GridLines &lines) {
+            for (int i = 0; i < count; ++i)
+                pasteGridRow(lines, line + i, rows[i]);
+        });
+    });
+    grid->selectLines(line, line + count - 1);
+    QList<int> picked;
+    for (int i = 0; i < count; ++i)
+        picked.append(line + i);
+    noteSelection(listOf(grid), picked);
+}
+
+void AccessMapEditing::copyLines(ColumnGrid *grid)
+{
+    const auto [first, last] = grid->selectedLines();
+    if (first < 1)
+        return;
+    // What every other reader of the shared buffer expects: one line.
+    copyRow(m_state, grid, first);
+    m_copiedLines.clear();
+    for (int line = first; line <= last; ++line)
+        m_copiedLines.append(grid->lines().dataTexts(line));
+}
+
+void AccessMapEditing::insertCopiedLines(ColumnGrid *grid, bool copied)
+{
+    const int line = grid->currentLine();
+    if (line < 1)
+        return;
+    // Another window may have copied a line since: the buffer tells.
+    if (!copied || m_copiedLines.isEmpty() || m_state.copiedRow != m_copiedLines.first()) {
+        MessageBox::error(grid, m_state.text(Text::PasteNothingCopied));
+        return;
+    }
+    const QList<QStringList> rows = m_copiedLines;
+    const int count = int(rows.size());
+    const GridLines &g = grid->lines();
+    const int last = g.rowCount() - 1;
+    if (line + count - 1 > last) {
+        MessageBox::error(grid, m_state.text(Text::PasteRowsTooMany).arg(count).arg(line).arg(last - line + 1));
+        return;
+    }
+    if (anyLineInUse(g, g.rowCount() - count, last)
+        && !MessageBox::confirm(grid, m_state.text(Text::InsertRowsLoseLines).arg(count)))
+        return;
+    record(grid, [&] {
+        grid->changeLines([&](GridLines &lines) {
+            insertGridRows(lines, line, count);
+            for (int i = 0; i < count; ++i)
+                pasteGridRow(lines, line + i, rows[i]);
+        });
+    });
+    grid->selectLines(line, line + count - 1);
+    QList<int> picked;
+    for (int i = 0; i < count; ++i)
+        picked.append(line + i);
+    noteSelection(listOf(grid), picked);
 }
 
 void AccessMapEditing::copyCells(ColumnGrid *grid)

@@ -5,12 +5,16 @@
 // DeviceNet bytes beside each list. Every change to a grid passes through
 // here as one undoable step.
 #include "core/access/mapcsv.h"
+#include "core/access/mapfind.h"
+#include "core/access/mapproblems.h"
 
 #include <QObject>
 #include <QUndoStack>
 
 class QAction;
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QTabWidget;
 
@@ -19,19 +23,28 @@ namespace ru {
 class AppState;
 class ByteStrip;
 class ColumnGrid;
+class ProblemsPanel;
 
 class AccessMapEditing : public QObject {
     Q_OBJECT
 public:
     // Grid i is shown on page i of `pages`: 0 the read list, 1 the write list.
     // Each grid's page is laid out by a QGridLayout with the grid at 0, 0;
-    // the byte picture goes right of it, the notes under both.
+    // the byte picture goes right of it, the banner of the list's end and
+    // the selection's note under both. The problems panel and the find bar
+    // are the window's to place.
     AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGrid *readGrid, ColumnGrid *writeGrid,
                      QWidget *parent);
 
     ByteStrip *strip(int list) const { return m_strips[list]; }
-    QLabel *notes(int list) const { return m_notes[list]; }
     QUndoStack *undoStack() { return &m_undo; }
+    ProblemsPanel *problemsPanel() const { return m_panel; }
+    QWidget *findBar() const { return m_findBar; }
+    // Under each grid: where the list ends while lines below it hold texts,
+    // and how many lines a pick selected when not all of them are in view.
+    QLabel *banner(int list) const { return m_banners[list]; }
+    QLabel *selectionNote(int list) const { return m_selectionNotes[list]; }
+    const MapProblems &problems() const { return m_problems; }
 
     // A new opening: the grids hold what was loaded. Forgets every step.
     void reset(int bytesIn, int bytesOut);
@@ -45,6 +58,30 @@ public:
     void deleteLines(ColumnGrid *grid);
     void insertLines(ColumnGrid *grid);
     void pasteCopiedLine(ColumnGrid *grid, bool copied);
+    // Copy Row on the selected lines: the shared buffer keeps the first, the
+    // editor all of them. Paste Row then overwrites from the current line
+    // (pasteCopiedLine), insertCopiedLines inserts them there.
+    void copyLines(ColumnGrid *grid);
+    void insertCopiedLines(ColumnGrid *grid, bool copied);
+    int copiedLineCount() const { return int(m_copiedLines.size()); }
+
+    // The cell, on its tab, current and in view.
+    void showCell(int list, int line, int column);
+    // The next (or previous) match of `query` after the current cell of the
+    // list shown, in that list or in both; the text saying which it is.
+    QString find(const QString &query, bool bothLists, bool backwards);
+    // Ctrl+F, F3 and Shift+F3: the find bar, shown and used.
+    void openFindBar();
+    void findFromBar(bool backwards);
+    // Line `line` of the list shown, column kept.
+    void goToLine(int line);
+    void goToLineWithDialog();
+    // Hides the lines of both grids without a problem while on.
+    void setProblemsOnly(bool on);
+    bool problemsOnly() const { return m_problemsOnly; }
+    // Undo, redo, find, go to, the filter, insert copied rows and the CSV
+    // files, with their keys: the grids' context menu.
+    QMenu *contextMenu() const { return m_contextMenu; }
 
     // The system clipboard: the selected cells as tab-separated text, and a
     // block pasted at the current cell, whole or not at all.
@@ -69,9 +106,6 @@ public:
     // The texts of the menu, again after a change of language.
     void retranslate();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     int listOf(const ColumnGrid *grid) const { return grid == m_grids[1] ? 1 : 0; }
     // Runs `change` on `grid` and keeps it as one step.
@@ -80,7 +114,12 @@ private:
     void linesChanged(ColumnGrid *grid, int first, int last);
     void pickLines(int list, const QList<int> &lines);
     void reveal(const QUndoCommand *step);
-    void showNotes(int list);
+    void updateProblems();
+    void applyFilter();
+    QWidget *makeFindBar(QWidget *parent);
+    // Lines selected by the editor itself: in view, with a note when not
+    // all of them fit.
+    void noteSelection(int list, const QList<int> &lines);
     void commitOpenEditors();
     QString csvFolder() const;
 
@@ -88,11 +127,25 @@ private:
     QTabWidget *m_pages;
     ColumnGrid *m_grids[2];
     ByteStrip *m_strips[2];
-    QLabel *m_notes[2];
+    QLabel *m_banners[2];
+    QLabel *m_selectionNotes[2];
+    QWidget *m_statusBoxes[2];
+    ProblemsPanel *m_panel;
+    MapProblems m_problems;
+    bool m_problemsOnly = false;
+    QList<QStringList> m_copiedLines;
+    QWidget *m_findBar;
+    QLineEdit *m_findText;
+    QCheckBox *m_findBoth;
+    QCheckBox *m_problemsOnlyBox;
+    QLabel *m_findStatus;
+    QMenu *m_contextMenu;
+    QAction *m_actions[9]; // undo, redo, find, next, previous, go to, filter, insert copied, more
+
     QUndoStack m_undo;
     int m_bytes[2] = {kAccessListLines, kAccessListLines};
     QMenu *m_csvMenu;
-    QAction *m_exportShown;
+    QAction *m_exportShown; // also in the context menu
     QAction *m_exportBoth;
     QAction *m_importShown;
     QAction *m_importBoth;

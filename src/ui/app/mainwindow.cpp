@@ -311,8 +311,12 @@ void MainWindow::printSheet()
     printer.setOutputFileName(QDir(QDir::homePath()).filePath(m_state.activeProject + QStringLiteral(".pdf")));
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(m_state.text(Text::PrintSheetAction));
-    if (dialog.exec() == QDialog::Accepted)
-        printSheetOn(printer);
+    if (dialog.exec() != QDialog::Accepted || !printSheetOn(printer))
+        return;
+    // A sheet printed to a file lands where the dialog proposed unless the
+    // user looked: say where.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        MessageBox::information(this, m_state.text(Text::SheetSavedTo).arg(QDir::toNativeSeparators(printer.outputFileName())));
 }
 
 bool MainWindow::printSheetOn(QPagedPaintDevice &device)

@@ -1,0 +1,43 @@
+#pragma once
+// Under the access map's grids: every problem of both lists, grouped by
+// kind with counts, rare kinds first; a click on a problem asks for its cell.
+#include "core/access/mapproblems.h"
+
+#include <QTreeWidget>
+
+namespace ru {
+
+class StringTable;
+
+class ProblemsPanel : public QTreeWidget {
+    Q_OBJECT
+public:
+    ProblemsPanel(const StringTable &lang, QWidget *parent = nullptr);
+
+    // `listNames`: the captions of the two lists' tabs.
+    void setListNames(const QString &read, const QString &write);
+    // Shows `problems`; nothing is redrawn when they did not change.
+    void setProblems(const MapProblems &problems);
+    const QList<MapProblem> &problems() const { return m_items; }
+    // Shown again in the current language.
+    void retranslate();
+
+    // The group headers, then for each its problems: what the panel shows,
+    // one entry a line, for tests and for the hint of a collapsed panel.
+    QStringList shownTexts() const;
+
+Q_SIGNALS:
+    void problemPicked(int list, int line, int column);
+
+private:
+    void rebuild();
+    QString groupTitle(MapProblem::Kind kind, int field, int count) const;
+
+    const StringTable &m_lang;
+    QList<MapProblem> m_items;
+    int m_faultCount = 0;
+    QString m_listNames[2];
+    QSet<QString> m_collapsed; // group titles without their counts
+};
+
+} // namespace ru
