@@ -362,7 +362,7 @@ const std::vector<BuiltinText> &builtinTexts()
     {1745, u"This name is reserved by the file system: "},
     {1746, u"A configuration of this name exists already (letter case does not count): "},
     {1747, u"The name is too long for the file system."},
-    {1748, u"A name may not begin or end with a blank, nor end with a dot."},
+    {1748, u"A name may not end with a blank or a dot."},
     {1749, u"A name may not contain control characters."},
     {1750, u"row inserted"},
     {1751, u"row deleted"},

@@ -41,6 +41,8 @@ public:
     void showOptions();
     void editCommunication();
     void editAccessMap();
+    // The access map editor at a cell: list, line (1-based) and column.
+    void editAccessMapAt(bool readList, int line, int column);
     // Compiles the bank files, then runs the update dialog of that kind.
     void updateDevice(UpdateDialog::Kind kind);
     // Compare...: picks a configuration or a bin folder and shows what
