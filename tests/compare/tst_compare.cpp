@@ -91,19 +91,20 @@ void TestCompare::tableOrderAndHighlight()
     QCOMPARE(t->horizontalHeaderItem(2)->text(), QStringLiteral("Line B"));
     QCOMPARE(t->horizontalHeaderItem(3)->text(), QStringLiteral("Note"));
     const QList<QStringList> expected = {
-        {"Modbus Slave / Baudrate", "3 (9600)", "7 (115200)", ""},
+        // A list index shows as the parameters window shows it.
+        {"Modbus Slave / Baudrate", "9600", "115200", ""},
         {"DeviceNet Slave / ID Device", "5", "$5", "same value, spelled differently"},
         {"DeviceNet IN --> Modbus Read, line 1, Mnemonic", "Level <m>", "Level", "mnemonic only, not compiled"},
         {"DeviceNet IN --> Modbus Read, line 2, Address DeviceNet High", "2", "4", ""},
         {"Modbus Write --> DeviceNet OUT, line 1, Address Register", "16", "$10", "same value, spelled differently"},
-        {"Modbus Write --> DeviceNet OUT, line 2", "(no row)", "17 | 1 | 0 | Pump", ""},
+        {"Modbus Write --> DeviceNet OUT, line 2", "(no row)", "17 | 1 | 0 | Pump", "row inserted"},
     };
     QCOMPARE(t->rowCount(), expected.size());
     for (int r = 0; r < expected.size(); ++r) {
         QCOMPARE(rowTexts(t, r), expected[r]);
         // Both values of a row carry its colour; the label and note do not.
-        const QColor want = expected[r][3].isEmpty() ? CompareDialog::differsColour()
-                                                     : CompareDialog::looksDifferentColour();
+        const bool real = expected[r][3].isEmpty() || expected[r][3] == QLatin1String("row inserted");
+        const QColor want = real ? CompareDialog::differsColour() : CompareDialog::looksDifferentColour();
         QCOMPARE(t->item(r, 1)->background().color(), want);
         QCOMPARE(t->item(r, 2)->background().color(), want);
         QCOMPARE(t->item(r, 0)->background().style(), Qt::NoBrush);

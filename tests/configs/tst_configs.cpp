@@ -39,14 +39,14 @@ QStringList tree(const QString &root)
 }
 
 // The built-in texts, for data tables.
-const AppState &texts()
+const StringTable &texts()
 {
-    static AppState state = [] {
-        AppState s;
-        s.texts.reset();
-        return s;
+    static const StringTable table = [] {
+        StringTable t;
+        t.reset();
+        return t;
     }();
-    return state;
+    return table;
 }
 
 // Presses `button` of the main window and runs `inside` once the dialog's
@@ -131,7 +131,7 @@ void TestConfigs::refusedNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("message");
     QTest::addColumn<QString>("why");
-    const AppState &s = texts();
+    const StringTable &s = texts();
     const QString used = s.text(Text::NameUsed);
     const QString character = s.text(Text::NameBadCharacter);
     QTest::newRow("empty") << "" << 107 << QString();
@@ -497,6 +497,8 @@ void TestConfigs::openOnEnterAndDoubleClick()
     pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
         auto *list = test::child<QListWidget>(o, "ListBox1");
         const QPoint at = list->visualItemRect(list->item(0)).center();
+        // As a mouse sends it: press and release, then the double-click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         QVERIFY(!o->isVisible());
     });

@@ -7,7 +7,9 @@
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -59,6 +61,23 @@ QStringList captionFaults(QWidget *window)
         if (g->window() == window && g->isVisibleTo(window)
             && g->fontMetrics().horizontalAdvance(g->title()) + 16 > g->width())
             faults << QStringLiteral("%1 \"%2\" is cut").arg(nameOf(g), g->title());
+    }
+    // Column headers: whole, or elided by the view with the whole text as
+    // the header's hint.
+    for (QHeaderView *h : window->findChildren<QHeaderView *>()) {
+        if (h->window() != window || !h->isVisibleTo(window) || h->orientation() != Qt::Horizontal || !h->model())
+            continue;
+        auto *view = qobject_cast<QAbstractItemView *>(h->parentWidget());
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
+            const QString hint = h->model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();
+            const bool whole = h->fontMetrics().horizontalAdvance(text) + 8 <= h->sectionSize(c);
+            const bool elided = view && view->textElideMode() != Qt::ElideNone && hint.contains(text);
+            if (!text.isEmpty() && !whole && !elided)
+                faults << QStringLiteral("%1 header \"%2\" is cut").arg(nameOf(view ? static_cast<QWidget *>(view) : h), text);
+        }
     }
     return faults;
 }

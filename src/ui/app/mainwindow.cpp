@@ -22,6 +22,7 @@
 #include "ui/update/updatedialog.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -169,6 +170,17 @@ void MainWindow::createContents(const QString &baseDir)
     retranslate();
 }
 
+void MainWindow::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    // The three title buttons keep to the right edge, where they are at the
+    // full width, so a screen too narrow for it still shows Close.
+    const int w = width();
+    Btn_Close->move(w - 62, Btn_Close->y());
+    Btn_Opz->move(w - 120, Btn_Opz->y());
+    Btn_Info->move(w - 178, Btn_Info->y());
+}
+
 void MainWindow::paintEvent(QPaintEvent *e)
 {
     QWidget::paintEvent(e);
@@ -218,7 +230,6 @@ void MainWindow::retranslate()
     Btn_Prm_Gen->setText(s.text(Text::SetCommunication));
     Btn_Prm_Gen->setToolTip(s.text(Text::SetCommunicationHint));
     Btn_Set_Access->setText(s.text(Text::SetAccess));
-    Btn_Set_Access->setToolTip(s.text(Text::SetAccessHint));
     Btn_CreateBin->setText(s.text(Text::UpdateDeviceEthernet));
     Btn_CreateBin->setToolTip(s.text(Text::UpdateDeviceEthernetHint));
     Btn_CreateBinSer->setText(s.text(Text::UpdateDeviceSerial));

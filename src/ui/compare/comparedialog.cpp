@@ -37,7 +37,7 @@ QString shown(const QString &value, const QString &meaning)
 
 QString shownHint(const QString &value, const QString &meaning)
 {
-    return meaning.isEmpty() ? value : QStringLiteral("%1 (%2)").arg(meaning, value);
+    return meaning.isEmpty() ? value : QStringLiteral("%1 (%2)").arg(value, meaning);
 }
 
 // The name a side is shown under: the configuration's folder name, or for
@@ -145,7 +145,11 @@ void CompareDialog::fill()
     for (int r = 0; r < m_diff.differences.size(); ++r) {
         const Difference &d = m_diff.differences[r];
         const QString note = differenceNote(d, lang);
-        const QString cells[ColumnCount] = {d.label, shown(d.a, d.aMeaning), shown(d.b, d.bMeaning), note};
+        // A parameter's list item is its value as the parameters window
+        // shows it; a decoded bank value keeps its meaning beside it.
+        const bool listItem = d.section == Difference::Section::Parameters;
+        const QString cells[ColumnCount] = {d.label, listItem ? shown(d.a, d.aMeaning) : shownHint(d.a, d.aMeaning),
+                                            listItem ? shown(d.b, d.bMeaning) : shownHint(d.b, d.bMeaning), note};
         const QString hints[ColumnCount] = {d.label, shownHint(d.a, d.aMeaning), shownHint(d.b, d.bMeaning), note};
         // Spelling, a mnemonic, a value never compiled: only looks different.
         const bool real = d.affectsImages;

@@ -249,9 +249,10 @@ bool EveryWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ShowToParent:
         // Sent once the window's own show handling has laid it out.
         if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) {
+            // The size first: captions fit the room the window really has.
+            keepOnScreen(w);
             fitCaptions(w);
             assignMnemonics(w);
-            keepOnScreen(w);
         }
         break;
     case QEvent::KeyPress: {
