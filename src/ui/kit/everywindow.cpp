@@ -202,8 +202,10 @@ void keepOnScreen(QWidget *window)
     const QRect avail = screen->availableGeometry();
     const QRect frame = window->frameGeometry();
     const QSize extra = frame.size() - window->size();
+    // A window whose inside fits but whose frame does not is only moved;
+    // one larger than the screen shrinks to what the screen shows whole.
     const QSize most(std::max(1, avail.width() - extra.width()), std::max(1, avail.height() - extra.height()));
-    if (window->width() > most.width() || window->height() > most.height()) {
+    if (window->width() > avail.width() || window->height() > avail.height()) {
         const QSize bounded = window->size().boundedTo(most);
         window->setMinimumSize(window->minimumSize().boundedTo(bounded));
         window->setMaximumSize(window->maximumSize().boundedTo(most));

@@ -96,7 +96,9 @@ void refitLabel(QLabel *label)
     label->adjustSize();
     label->setProperty(kElided, false);
     QWidget *parent = label->parentWidget();
-    if (!parent || label->wordWrap())
+    // Before its window is shown a label may not have its place yet; the
+    // window's showing fits it again.
+    if (!parent || label->wordWrap() || !label->window()->isVisible())
         return;
     const int room = rightLimit(label) - label->x() + 1;
     if (label->width() <= room || room <= 0)

@@ -24,8 +24,8 @@ namespace {
 constexpr int kGroupLeft = 8;
 constexpr int kGroupWidth = 296;
 constexpr int kClientWidth = 312;
-// Where the scrolling groups begin, under the title band.
-constexpr int kScrollTop = 69;
+// The title band, which the scrolling groups pass under.
+constexpr int kTitleHeight = 69;
 constexpr int kCollapsedHeight = 26;
 constexpr int kLabelX = 12;
 constexpr int kFieldX = 120;
@@ -93,21 +93,25 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
     L_SW_Desc = P_Title->L_SW_Desc;
 
     // The groups scroll under the title when the screen is too short for
-    // them; OK and Cancel stay below, always in sight.
+    // them; OK and Cancel stay below, always in sight. The area starts at
+    // the window's top, so the groups keep their places in it, and the
+    // title band covers its first lines.
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("SA_Groups"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
-    m_scroll->move(0, kScrollTop);
+    m_scroll->move(0, 0);
     m_groupsArea = new QWidget;
     m_groupsArea->setObjectName(QStringLiteral("P_Groups"));
     m_scroll->setWidget(m_groupsArea);
+    P_Title->setAutoFillBackground(true);
+    P_Title->raise();
 
     auto group = [this](const char *name) {
         auto *g = new QGroupBox(m_groupsArea);
         g->setObjectName(QLatin1String(name));
-        g->setGeometry(kGroupLeft, 70 - kScrollTop, kGroupWidth, kCollapsedHeight);
+        g->setGeometry(kGroupLeft, 70, kGroupWidth, kCollapsedHeight);
         return g;
     };
 
@@ -485,7 +489,7 @@ void CommunicationDialog::expandGroup(QObject *button)
 
 void CommunicationDialog::layoutGroups()
 {
-    int top = 70 - kScrollTop;
+    int top = 70;
     for (const Group &g : m_groups) {
         const int height = this->*g.visible ? g.last->geometry().bottom() + 1 + 15 : g.box->height();
         g.box->setGeometry(kGroupLeft, top, kGroupWidth, height);
@@ -498,14 +502,14 @@ void CommunicationDialog::layoutGroups()
     int width = kClientWidth;
     if (QScreen *screen = this->screen()) {
         const int frame = frameGeometry().height() - height();
-        const int most = screen->availableGeometry().height() - qMax(frame, 0) - kScrollTop - 54;
+        const int most = screen->availableGeometry().height() - qMax(frame, 0) - 54;
         if (shown > most) {
-            shown = qMax(80, most);
+            shown = qMax(kTitleHeight + 80, most);
             width += m_scroll->verticalScrollBar()->sizeHint().width();
         }
     }
     m_scroll->resize(width, shown);
-    const int bottom = kScrollTop + shown;
+    const int bottom = shown;
     Btn_OK->setGeometry(width - 8 - 110 - 8 - 110, bottom + 13, 110, 28);
     Btn_Cancel->setGeometry(width - 8 - 110, bottom + 13, 110, 28);
     P_Title->resize(width, 69);
