@@ -186,9 +186,11 @@ void fitCaptions(QWidget *window)
             b->setProperty(kBoxWidth, b->width());
         const int box = b->property(kBoxWidth).toInt();
         const int needed = b->sizeHint().width();
+        // Grown only where the whole caption then fits; else the box as
+        // built, the caption elided.
         int width = box;
-        if (needed > box)
-            width = std::max(box, std::min(needed, rightLimit(b) - b->x() + 1));
+        if (needed > box && needed <= rightLimit(b) - b->x() + 1)
+            width = needed;
         if (width != b->width())
             b->resize(width, b->height());
     }
