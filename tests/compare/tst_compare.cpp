@@ -6,6 +6,8 @@
 #include "ui/compare/comparedialog.h"
 #include "configfixture.h"
 #include "core/image/configimage.h"
+#include "ui/access/accessmapdialog.h"
+#include "ui/access/columngrid.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "testutil.h"
@@ -19,7 +21,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QListWidget>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +73,7 @@ private Q_SLOTS:
     void rowsLinedUp_data();
     void rowsLinedUp();
     void rowsLinedUpInCli();
+    void secondFromListThenEditorAtCell();
 };
 
 void TestCompare::tableOrderAndHighlight()
@@ -343,4 +348,60 @@ void TestCompare::rowsLinedUpInCli()
     const CliRun text = runCli({QStringLiteral("diff"), fa, fb});
     QVERIFY(text.out.contains("row inserted"));
     QVERIFY(text.out.contains("row moved from line 10"));
+}
+
+// Compare... offers the other configurations by name; Enter compares with
+// the one selected, and a double-click on a map difference opens the
+// editor of the active configuration at that cell.
+void TestCompare::secondFromListThenEditorAtCell()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    MainWindow *w = p.mainWindow.get();
+    makeConfig(dir.filePath(QStringLiteral("PROJECTS/A")), parGenXml(), sdoXml(twelveRows(), {}));
+    QList<RowText> changed = twelveRows();
+    changed[6].lo = QStringLiteral("9");
+    makeConfig(dir.filePath(QStringLiteral("PROJECTS/B")), parGenXml(), sdoXml(changed, {}));
+    p.state.activateProject(QStringLiteral("A"));
+    w->show();
+
+    QStringList offered;
+    bool emptyHint = true;
+    int editorLine = -1, editorColumn = -1, editorTab = -1;
+    int differences = -1;
+    QTimer::singleShot(0, [&] {
+        auto *pick = qobject_cast<ComparePickDialog *>(QApplication::activeModalWidget());
+        QVERIFY(pick);
+        auto *list = child<QListWidget>(pick, QStringLiteral("ListBox1"));
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        emptyHint = child<QLabel>(pick, QStringLiteral("L_Empty"))->isVisible();
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CompareDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            differences = dlg->Grid_Differences->rowCount();
+            QTimer::singleShot(0, [&] {
+                auto *editor = qobject_cast<AccessMapDialog *>(QApplication::activeModalWidget());
+                QTimer::singleShot(50, [&, editor] {
+                    if (editor) {
+                        editorTab = child<QTabWidget>(editor, QStringLiteral("PageControl1"))->currentIndex();
+                        editorLine = editor->shownGrid()->currentLine();
+                        editorColumn = editor->shownGrid()->currentColumn();
+                        editor->done(QDialog::Rejected);
+                    }
+                    dlg->accept();
+                });
+            });
+            QVERIFY(dlg->openDifference(0));
+        });
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    w->compareConfiguration();
+    QCOMPARE(offered, QStringList{QStringLiteral("B")});
+    QVERIFY(!emptyHint);
+    QCOMPARE(differences, 1);
+    QCOMPARE(editorTab, 0);
+    QCOMPARE(editorLine, 7);
+    QCOMPARE(editorColumn, 3);
 }

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace ru;
 using namespace ru::test;
@@ -431,6 +432,14 @@ void TestConfigs::duplicateRenameDelete()
     QCOMPARE(QDir(base + "/PROJECTS").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"Line 1", "Line 2"}));
     QFile::remove(base + "/PROJECTS/Line 2/link.xml");
+    // So is a pipe, which would block a reader.
+    QVERIFY(::mkfifo(QFile::encodeName(base + "/PROJECTS/Line 2/bin/pipe").constData(), 0600) == 0);
+    MessageBox::clearShown();
+    QVERIFY(!o->duplicateSelected("Line 3"));
+    QVERIFY(MessageBox::shownTexts().value(0).contains("pipe"));
+    QCOMPARE(QDir(base + "/PROJECTS").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"Line 1", "Line 2"}));
+    QFile::remove(base + "/PROJECTS/Line 2/bin/pipe");
     MessageBox::clearShown();
 
     // Rename of the active configuration: it stays active under its new
