@@ -6,7 +6,9 @@
 #include "ui/kit/messagebox.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryFile>
 
 using namespace ru;
@@ -48,13 +50,23 @@ void TestWindowScreen::fitsTheScreen()
         faults << QStringLiteral("window %1 beyond the screen %2")
                       .arg(QDebug::toString(w->frameGeometry()), QDebug::toString(avail));
     for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-        static const QStringList closing{"Btn_OK", "Btn_Cancel", "Btn_Close", "LbButton1"};
-        if (b->window() != w || !closing.contains(b->objectName()) || !b->isVisibleTo(w))
+        // OK and Cancel above all, but no button may be out of reach.
+        if (b->window() != w || !b->isVisibleTo(w) || b->objectName().isEmpty()
+            || qobject_cast<QAbstractItemView *>(b->parentWidget()))
             continue;
-        const QRect inWindow(b->mapTo(w, QPoint(0, 0)), b->size());
+        // Inside an area that scrolls: reachable when the area itself is.
+        QWidget *reach = b;
+        for (QWidget *up = b->parentWidget(); up && up != w; up = up->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                if (!area->widget()->rect().contains(QRect(b->mapTo(area->widget(), QPoint(0, 0)), b->size())))
+                    faults << QStringLiteral("%1 outside its scrolling area").arg(b->objectName());
+                reach = area;
+            }
+        }
+        const QRect inWindow(reach->mapTo(w, QPoint(0, 0)), reach->size());
         // Cut by no parent on the way (a scrolled-away part is cut too).
         QRect shown = inWindow;
-        for (QWidget *up = b->parentWidget(); up && up != w; up = up->parentWidget())
+        for (QWidget *up = reach->parentWidget(); up && up != w; up = up->parentWidget())
             shown &= QRect(up->mapTo(w, QPoint(0, 0)), up->size());
         const QRect global(w->mapToGlobal(inWindow.topLeft()), inWindow.size());
         if (shown != inWindow || !w->rect().contains(inWindow) || !avail.contains(global))
