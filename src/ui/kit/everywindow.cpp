@@ -269,8 +269,10 @@ bool EveryWindow::eventFilter(QObject *watched, QEvent *event)
         if (!w->isWindow() || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             || (key->modifiers() & ~Qt::KeypadModifier))
             break;
+        // Only in windows built on this kit: Qt's own dialogs keep their
+        // default buttons.
         QAbstractButton *target = nullptr;
-        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        auto *focused = qobject_cast<PictureButton *>(QApplication::focusWidget());
         if (focused && focused->window() == w && !focused->isCheckable())
             target = focused;
         else if (QAbstractButton *d = defaultButton(w))

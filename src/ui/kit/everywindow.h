@@ -12,7 +12,7 @@ class QWidget;
 namespace ru {
 
 // The button Enter presses in `window` when the focused control gives Enter
-// no meaning of its own; a focused push button is pressed instead.
+// no meaning of its own; a focused picture button is pressed instead.
 void setDefaultButton(QWidget *window, QAbstractButton *button);
 QAbstractButton *defaultButton(const QWidget *window);
 
