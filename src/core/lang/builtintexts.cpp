@@ -335,7 +335,6 @@ const std::vector<BuiltinText> &builtinTexts()
     {1455, u"byte count "},
     {1456, u" bytes differ outside the named values"},
     {1720, u"Set Access"},
-    {1721, u"Edit the access map: the Modbus registers read and written for DeviceNet"},
     {1722, u"About..."},
     {1723, u"Software Vardelon "},
     {1724, u"Software Code : "},

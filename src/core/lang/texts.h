@@ -314,7 +314,6 @@ enum : int {
     SheetByteCount = 1455,      // "byte count " n
     CompareBytesDifferUnnamed = 1456, // after a count
     SetAccess = 1720,
-    SetAccessHint = 1721,
     AboutTitle = 1722,
     AboutSoftware = 1723,
     AboutSoftwareCode = 1724,
