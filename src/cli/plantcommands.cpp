@@ -203,6 +203,10 @@ QJsonObject differenceJson(const Difference &d, const StringTable &lang)
         o.insert(QStringLiteral("aMeaning"), d.aMeaning);
     if (!d.bMeaning.isEmpty())
         o.insert(QStringLiteral("bMeaning"), d.bMeaning);
+    if (d.lineA > 0)
+        o.insert(QStringLiteral("lineA"), d.lineA);
+    if (d.lineB > 0)
+        o.insert(QStringLiteral("lineB"), d.lineB);
     if (const QString note = differenceNote(d, lang); !note.isEmpty())
         o.insert(QStringLiteral("note"), note);
     return o;

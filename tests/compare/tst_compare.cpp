@@ -6,18 +6,28 @@
 #include "ui/compare/comparedialog.h"
 #include "configfixture.h"
 #include "core/image/configimage.h"
+#include "ui/access/accessmapdialog.h"
+#include "ui/access/columngrid.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "testutil.h"
+#include "clirun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QListWidget>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QSignalSpy>
 
 using namespace ru;
 using namespace ru::test;
@@ -60,6 +70,10 @@ private Q_SLOTS:
     void bankFiles();
     void mainWindowButtons();
     void printSheetOnDevice();
+    void rowsLinedUp_data();
+    void rowsLinedUp();
+    void rowsLinedUpInCli();
+    void secondFromListThenEditorAtCell();
 };
 
 void TestCompare::tableOrderAndHighlight()
@@ -82,19 +96,20 @@ void TestCompare::tableOrderAndHighlight()
     QCOMPARE(t->horizontalHeaderItem(2)->text(), QStringLiteral("Line B"));
     QCOMPARE(t->horizontalHeaderItem(3)->text(), QStringLiteral("Note"));
     const QList<QStringList> expected = {
-        {"Modbus Slave / Baudrate", "3 (9600)", "7 (115200)", ""},
+        // A list index shows as the parameters window shows it.
+        {"Modbus Slave / Baudrate", "9600", "115200", ""},
         {"DeviceNet Slave / ID Device", "5", "$5", "same value, spelled differently"},
         {"DeviceNet IN --> Modbus Read, line 1, Mnemonic", "Level <m>", "Level", "mnemonic only, not compiled"},
         {"DeviceNet IN --> Modbus Read, line 2, Address DeviceNet High", "2", "4", ""},
         {"Modbus Write --> DeviceNet OUT, line 1, Address Register", "16", "$10", "same value, spelled differently"},
-        {"Modbus Write --> DeviceNet OUT, line 2", "(no row)", "17 | 1 | 0 | Pump", ""},
+        {"Modbus Write --> DeviceNet OUT, line 2", "(no row)", "17 | 1 | 0 | Pump", "row inserted"},
     };
     QCOMPARE(t->rowCount(), expected.size());
     for (int r = 0; r < expected.size(); ++r) {
         QCOMPARE(rowTexts(t, r), expected[r]);
         // Both values of a row carry its colour; the label and note do not.
-        const QColor want = expected[r][3].isEmpty() ? CompareDialog::differsColour()
-                                                     : CompareDialog::looksDifferentColour();
+        const bool real = expected[r][3].isEmpty() || expected[r][3] == QLatin1String("row inserted");
+        const QColor want = real ? CompareDialog::differsColour() : CompareDialog::looksDifferentColour();
         QCOMPARE(t->item(r, 1)->background().color(), want);
         QCOMPARE(t->item(r, 2)->background().color(), want);
         QCOMPARE(t->item(r, 0)->background().style(), Qt::NoBrush);
@@ -213,3 +228,180 @@ void TestCompare::printSheetOnDevice()
 
 QTEST_MAIN(TestCompare)
 #include "tst_compare.moc"
+
+namespace {
+
+// Twelve rows of the read list, then the same with one row inserted after
+// line 3, line 6 deleted and line 10 moved to the top.
+QList<RowText> twelveRows()
+{
+    QList<RowText> rows;
+    for (int i = 0; i < 12; ++i)
+        rows.append({QString::number(100 + i), QString::number(i + 1), QString::number(0)});
+    return rows;
+}
+
+QList<RowText> twelveRowsEdited()
+{
+    QList<RowText> rows = twelveRows();
+    const RowText moved = rows[9];
+    rows.removeAt(9);
+    rows.removeAt(5);
+    rows.insert(3, {QStringLiteral("500"), QStringLiteral("40"), QStringLiteral("41")});
+    rows.prepend(moved);
+    return rows;
+}
+
+QString kindsOf(const ConfigDiff &diff)
+{
+    QStringList kinds;
+    for (const Difference &d : diff.differences)
+        kinds << QStringLiteral("%1:%2>%3").arg(QLatin1String(kindName(d.kind))).arg(d.lineA).arg(d.lineB);
+    kinds.sort();
+    return kinds.join(u' ');
+}
+
+} // namespace
+
+void TestCompare::rowsLinedUp_data()
+{
+    QTest::addColumn<QList<RowText>>("a");
+    QTest::addColumn<QList<RowText>>("b");
+    QTest::addColumn<QString>("kinds");
+    QList<RowText> oneValue = twelveRows();
+    oneValue[4].lo = QStringLiteral("9");
+    QList<RowText> spelled = twelveRows();
+    spelled[7].address = QStringLiteral("$6B");
+    QList<RowText> inserted = twelveRows();
+    inserted.insert(0, {QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("7")});
+    // Rows between common ones pair up by their unique address.
+    QList<RowText> addressKept = twelveRows();
+    addressKept[2].hi = QStringLiteral("30");
+    addressKept.insert(2, {QStringLiteral("900"), QStringLiteral("1"), QStringLiteral("1")});
+    QTest::newRow("insert, delete, move") << twelveRows() << twelveRowsEdited()
+                                          << QStringLiteral("moved:10>1 onlyInA:6>0 onlyInB:0>5");
+    QTest::newRow("one value") << twelveRows() << oneValue << QStringLiteral("value:5>5");
+    QTest::newRow("spelling only") << twelveRows() << spelled << QStringLiteral("spelling:8>8");
+    QTest::newRow("inserted at the top") << twelveRows() << inserted << QStringLiteral("onlyInB:0>1");
+    QTest::newRow("inserted beside a change") << twelveRows() << addressKept
+                                              << QStringLiteral("onlyInB:0>3 value:3>4");
+    QTest::newRow("empty to full") << QList<RowText>{} << QList<RowText>{{"1", "1", "1"}, {"2", "2", "2"}}
+                                   << QStringLiteral("onlyInB:0>1 onlyInB:0>2");
+}
+
+void TestCompare::rowsLinedUp()
+{
+    QFETCH(QList<RowText>, a);
+    QFETCH(QList<RowText>, b);
+    QFETCH(QString, kinds);
+    QTemporaryDir dir;
+    AppState state;
+    state.texts.reset();
+    const QString fa = makeConfig(dir.filePath(QStringLiteral("A")), parGenXml(), sdoXml(a, {}));
+    const QString fb = makeConfig(dir.filePath(QStringLiteral("B")), parGenXml(), sdoXml(b, {}));
+    const ConfigDiff diff = diffConfigurations(fa, fb, state.texts);
+    QCOMPARE(kindsOf(diff), kinds);
+
+    // The window shows as many lines, the notes naming what happened.
+    CompareDialog dialog(state);
+    dialog.compare(fa, fb);
+    QCOMPARE(dialog.Grid_Differences->rowCount(), int(diff.differences.size()));
+    for (int r = 0; r < dialog.Grid_Differences->rowCount(); ++r) {
+        const Difference &d = diff.differences[r];
+        const QString note = dialog.Grid_Differences->item(r, 3)->text();
+        if (d.kind == Difference::Kind::Moved)
+            QCOMPARE(note, state.text(Text::CompareMoved) + QString::number(d.lineA));
+        if (d.kind == Difference::Kind::OnlyInB)
+            QCOMPARE(note, state.text(Text::CompareInserted));
+        if (d.kind == Difference::Kind::OnlyInA)
+            QCOMPARE(note, state.text(Text::CompareDeleted));
+        // A double-click on a row of the first side opens the editor there.
+        QSignalSpy open(&dialog, &CompareDialog::openMapCell);
+        QCOMPARE(dialog.openDifference(r), d.lineA > 0);
+        if (d.lineA > 0)
+            QCOMPARE(open.first().at(1).toInt(), d.lineA);
+    }
+}
+
+void TestCompare::rowsLinedUpInCli()
+{
+    QTemporaryDir dir;
+    const QString fa = makeConfig(dir.filePath(QStringLiteral("A")), parGenXml(), sdoXml(twelveRows(), {}));
+    const QString fb = makeConfig(dir.filePath(QStringLiteral("B")), parGenXml(), sdoXml(twelveRowsEdited(), {}));
+    const CliRun r = runCli({QStringLiteral("diff"), QStringLiteral("--json"), fa, fb});
+    QCOMPARE(r.code, 1);
+    const QJsonObject doc = QJsonDocument::fromJson(r.out).object();
+    QJsonArray differences;
+    for (const QJsonValue &c : doc.value(QStringLiteral("comparisons")).toArray())
+        differences = c.toObject().value(QStringLiteral("differences")).toArray();
+    if (differences.isEmpty())
+        differences = doc.value(QStringLiteral("differences")).toArray();
+    QStringList kinds;
+    for (const QJsonValue &v : differences) {
+        const QJsonObject o = v.toObject();
+        kinds << QStringLiteral("%1:%2>%3").arg(o.value(QStringLiteral("kind")).toString())
+                     .arg(o.value(QStringLiteral("lineA")).toInt()).arg(o.value(QStringLiteral("lineB")).toInt());
+    }
+    kinds.sort();
+    QCOMPARE(kinds.join(u' '), QStringLiteral("moved:10>1 onlyInA:6>0 onlyInB:0>5"));
+    // The text output: one line a difference, then the verdict.
+    const CliRun text = runCli({QStringLiteral("diff"), fa, fb});
+    QVERIFY(text.out.contains("row inserted"));
+    QVERIFY(text.out.contains("row moved from line 10"));
+}
+
+// Compare... offers the other configurations by name; Enter compares with
+// the one selected, and a double-click on a map difference opens the
+// editor of the active configuration at that cell.
+void TestCompare::secondFromListThenEditorAtCell()
+{
+    QTemporaryDir dir;
+    Program p(dir.path());
+    MainWindow *w = p.mainWindow.get();
+    makeConfig(dir.filePath(QStringLiteral("PROJECTS/A")), parGenXml(), sdoXml(twelveRows(), {}));
+    QList<RowText> changed = twelveRows();
+    changed[6].lo = QStringLiteral("9");
+    makeConfig(dir.filePath(QStringLiteral("PROJECTS/B")), parGenXml(), sdoXml(changed, {}));
+    p.state.activateProject(QStringLiteral("A"));
+    w->show();
+
+    QStringList offered;
+    bool emptyHint = true;
+    int editorLine = -1, editorColumn = -1, editorTab = -1;
+    int differences = -1;
+    QTimer::singleShot(0, [&] {
+        auto *pick = qobject_cast<ComparePickDialog *>(QApplication::activeModalWidget());
+        QVERIFY(pick);
+        auto *list = child<QListWidget>(pick, QStringLiteral("ListBox1"));
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        emptyHint = child<QLabel>(pick, QStringLiteral("L_Empty"))->isVisible();
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CompareDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            differences = dlg->Grid_Differences->rowCount();
+            QTimer::singleShot(0, [&] {
+                auto *editor = qobject_cast<AccessMapDialog *>(QApplication::activeModalWidget());
+                QTimer::singleShot(50, [&, editor] {
+                    if (editor) {
+                        editorTab = child<QTabWidget>(editor, QStringLiteral("PageControl1"))->currentIndex();
+                        editorLine = editor->shownGrid()->currentLine();
+                        editorColumn = editor->shownGrid()->currentColumn();
+                        editor->done(QDialog::Rejected);
+                    }
+                    dlg->accept();
+                });
+            });
+            QVERIFY(dlg->openDifference(0));
+        });
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    w->compareConfiguration();
+    QCOMPARE(offered, QStringList{QStringLiteral("B")});
+    QVERIFY(!emptyHint);
+    QCOMPARE(differences, 1);
+    QCOMPARE(editorTab, 0);
+    QCOMPARE(editorLine, 7);
+    QCOMPARE(editorColumn, 3);
+}

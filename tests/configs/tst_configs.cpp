@@ -2,6 +2,7 @@
 // two dialogs driven through the main window.
 #include "ui/app/program.h"
 #include "ui/app/mainwindow.h"
+#include "core/configs/configmanage.h"
 #include "core/configs/configs.h"
 #include "ui/configs/newconfigurationdialog.h"
 #include "ui/configs/openconfigurationdialog.h"
@@ -12,12 +13,15 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace ru;
 using namespace ru::test;
@@ -33,6 +37,17 @@ QStringList tree(const QString &root)
         r << it.next();
     r.sort();
     return r;
+}
+
+// The built-in texts, for data tables.
+const StringTable &texts()
+{
+    static const StringTable table = [] {
+        StringTable t;
+        t.reset();
+        return t;
+    }();
+    return table;
 }
 
 // Presses `button` of the main window and runs `inside` once the dialog's
@@ -64,6 +79,8 @@ private Q_SLOTS:
     void searchIgnoresCaseOfAtoZ();
     void refusedNames_data();
     void refusedNames();
+    void duplicateRenameDelete();
+    void openOnEnterAndDoubleClick();
     void enterActsAsOk();
     void createThenReopenAfterRestart();
     void folderCannotBeCreated();
@@ -111,30 +128,37 @@ void TestConfigs::searchIgnoresCaseOfAtoZ()
 
 void TestConfigs::refusedNames_data()
 {
+    // The message of the check, and the line saying why.
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("message");
-    QTest::newRow("empty") << "" << 107;
-    QTest::newRow("existing folder, other case") << "plant" << 106;
-    QTest::newRow("existing folder") << "Plant" << 106;
-    QTest::newRow("file of that name") << "NOTES.TXT" << 105;
-    QTest::newRow("colon") << "a:b" << 105;
-    QTest::newRow("question mark") << "what?" << 105;
-    QTest::newRow("dot") << "." << 105;
-    QTest::newRow("dot dot") << ".." << 105;
-    QTest::newRow("parent path") << "../x" << 105;
-    QTest::newRow("absolute path") << "/tmp/x" << 105;
-    QTest::newRow("backslash") << "a\\b" << 105;
-    QTest::newRow("device name") << "con" << 105;
-    QTest::newRow("device name with extension") << "LPT1.txt" << 105;
-    QTest::newRow("trailing dot") << "name." << 105;
-    QTest::newRow("trailing blank") << "name " << 105;
-    QTest::newRow("control character") << "a\tb" << 105;
+    QTest::addColumn<QString>("why");
+    const StringTable &s = texts();
+    const QString used = s.text(Text::NameUsed);
+    const QString character = s.text(Text::NameBadCharacter);
+    QTest::newRow("empty") << "" << 107 << QString();
+    QTest::newRow("existing folder, other case") << "plant" << 106 << used + "Plant";
+    QTest::newRow("existing folder") << "Plant" << 106 << used + "Plant";
+    QTest::newRow("file of that name") << "NOTES.TXT" << 105 << used + "notes.txt";
+    QTest::newRow("colon") << "a:b" << 105 << character + "\":\"";
+    QTest::newRow("question mark") << "what?" << 105 << character + "\"?\"";
+    QTest::newRow("dot") << "." << 105 << s.text(Text::NameBadEnd);
+    QTest::newRow("dot dot") << ".." << 105 << s.text(Text::NameBadEnd);
+    QTest::newRow("parent path") << "../x" << 105 << character + "\"/\"";
+    QTest::newRow("absolute path") << "/tmp/x" << 105 << character + "\"/\"";
+    QTest::newRow("backslash") << "a\\b" << 105 << character + "\"\\\"";
+    QTest::newRow("device name") << "con" << 105 << s.text(Text::NameReserved) + "CON";
+    QTest::newRow("device name with extension") << "LPT1.txt" << 105 << s.text(Text::NameReserved) + "LPT1";
+    QTest::newRow("trailing dot") << "name." << 105 << s.text(Text::NameBadEnd);
+    QTest::newRow("trailing blank") << "name " << 105 << s.text(Text::NameBadEnd);
+    QTest::newRow("control character") << "a\tb" << 105 << s.text(Text::NameControlCharacter);
+    QTest::newRow("too long") << QString(256, u'x') << 105 << s.text(Text::NameTooLong);
 }
 
 void TestConfigs::refusedNames()
 {
     QFETCH(QString, name);
     QFETCH(int, message);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     const QString base = dir.filePath("app");
     Program p(base);
@@ -150,8 +174,23 @@ void TestConfigs::refusedNames()
     });
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
-    QCOMPARE(MessageBox::shown().first().text, p.state.text(message));
+    QCOMPARE(MessageBox::shown().first().text, why.isEmpty() ? p.state.text(message) : p.state.text(message) + u'\n' + why);
     QCOMPARE(tree(dir.path()), before);
+
+    // Duplicate and Rename refuse the same names for the same reasons.
+    QVERIFY(QDir().mkpath(dir.filePath("app/PROJECTS/Other")));
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    o->load();
+    o->findChild<QListWidget *>("ListBox1")->setCurrentRow(o->findConfiguration("Other"));
+    for (bool duplicate : {true, false}) {
+        MessageBox::clearShown();
+        const QStringList earlier = tree(dir.path());
+        QVERIFY(!(duplicate ? o->duplicateSelected(name) : o->renameSelected(name)));
+        QCOMPARE(MessageBox::shownTexts(), QStringList{MessageBox::shown().value(0).text});
+        QCOMPARE(MessageBox::shown().first().text, why.isEmpty() ? p.state.text(message) : p.state.text(message) + u'\n' + why);
+        QCOMPARE(tree(dir.path()), earlier);
+    }
+    MessageBox::clearShown();
     QCOMPARE(readFile(dir.filePath("app/PROJECTS/Plant/keep.txt")), QByteArray("mine"));
     QVERIFY(!p.state.hasActiveProject());
     QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf")->text(), p.state.text(Text::NoConfigurationOpen));
@@ -257,12 +296,12 @@ void TestConfigs::dialogLayouts()
 
     // The open dialog grows with its window: list and buttons follow the edges.
     OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
-    QCOMPARE(o->size(), QSize(377, 351));
+    QCOMPARE(o->size(), QSize(377, 351 + OpenConfigurationDialog::kManageRowHeight));
     QCOMPARE(test::child<QListWidget>(o, "ListBox1")->geometry(), QRect(16, 94, 345, 211));
     o->show();
-    o->resize(500, 420);
+    o->resize(500, 420 + OpenConfigurationDialog::kManageRowHeight);
     QCOMPARE(test::child<QListWidget>(o, "ListBox1")->geometry(), QRect(16, 94, 468, 280));
-    QCOMPARE(test::child<PictureButton>(o, "Btn_Cancel")->mapTo(o, QPoint()), QPoint(500 - 16 - 110, 420 - 40 + 6));
+    QCOMPARE(test::child<PictureButton>(o, "Btn_Cancel")->mapTo(o, QPoint()), QPoint(500 - 16 - 110, 420 + OpenConfigurationDialog::kManageRowHeight - 40 + 6));
     QCOMPARE(test::child<PictureButton>(o, "Btn_OK")->mapTo(o, QPoint()).x() + 110 + 8, test::child<PictureButton>(o, "Btn_Cancel")->mapTo(o, QPoint()).x());
     QCOMPARE(test::child<QListWidget>(o, "ListBox1")->toolTip(), QStringLiteral("Select from this list the configuration to open"));
     o->hide();
@@ -356,6 +395,123 @@ void TestConfigs::languageChange()
     QCOMPARE(test::child<QListWidget>(test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf"), "ListBox1")->toolTip(), QStringLiteral("Scegli"));
     n->submit();
     QCOMPARE(MessageBox::shownTexts(), QStringList{"Nome vuoto"});
+}
+
+void TestConfigs::duplicateRenameDelete()
+{
+    QTemporaryDir dir;
+    // The trash of the desktop, inside the test's folder.
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
+    QVERIFY(QDir().mkpath(dir.filePath("data")));
+    const QString base = dir.filePath("app");
+    QVERIFY(writeFile(base + "/PROJECTS/Line 1/ParGen.xml", "<Par_Gen/>"));
+    QVERIFY(writeFile(base + "/PROJECTS/Line 1/sdo.xml", "<sdo/>"));
+    QVERIFY(writeFile(base + "/PROJECTS/Line 1/bin/bank.bin", "bank"));
+    QVERIFY(writeFile(base + "/PROJECTS/Line 1/bin/update.log", "another device"));
+    Program p(base);
+    p.state.activateProject("Line 1");
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    auto *list = test::child<QListWidget>(o, "ListBox1");
+    o->load();
+    QCOMPARE(list->count(), 1);
+    // Each entry names its last change.
+    QVERIFY(list->item(0)->toolTip().contains(p.state.text(Text::ConfigurationLastChange)));
+
+    // Duplicate: every file but the update log, the copy selected.
+    QVERIFY(o->duplicateSelected("Line 2"));
+    QCOMPARE(readFile(base + "/PROJECTS/Line 2/ParGen.xml"), QByteArray("<Par_Gen/>"));
+    QCOMPARE(readFile(base + "/PROJECTS/Line 2/bin/bank.bin"), QByteArray("bank"));
+    QVERIFY(!QFileInfo::exists(base + "/PROJECTS/Line 2/bin/update.log"));
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Line 2"));
+    QCOMPARE(QDir(base + "/PROJECTS").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"Line 1", "Line 2"}));
+    // A link inside is refused and nothing of the copy stays.
+    QVERIFY(QFile::link(base + "/PROJECTS/Line 1/sdo.xml", base + "/PROJECTS/Line 2/link.xml"));
+    QVERIFY(!o->duplicateSelected("Line 3"));
+    QVERIFY(MessageBox::shownTexts().value(0).contains("link.xml"));
+    QCOMPARE(QDir(base + "/PROJECTS").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"Line 1", "Line 2"}));
+    QFile::remove(base + "/PROJECTS/Line 2/link.xml");
+    // So is a pipe, which would block a reader.
+    QVERIFY(::mkfifo(QFile::encodeName(base + "/PROJECTS/Line 2/bin/pipe").constData(), 0600) == 0);
+    MessageBox::clearShown();
+    QVERIFY(!o->duplicateSelected("Line 3"));
+    QVERIFY(MessageBox::shownTexts().value(0).contains("pipe"));
+    QCOMPARE(QDir(base + "/PROJECTS").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"Line 1", "Line 2"}));
+    QFile::remove(base + "/PROJECTS/Line 2/bin/pipe");
+    MessageBox::clearShown();
+
+    // Rename of the active configuration: it stays active under its new
+    // name, and the settings remember that name.
+    list->setCurrentRow(o->findConfiguration("Line 1"));
+    QSignalSpy renamed(o, &OpenConfigurationDialog::activeConfigurationRenamed);
+    QVERIFY(o->renameSelected("Line A"));
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(p.state.activeProject, QStringLiteral("Line A"));
+    QCOMPARE(p.state.parGenFile, base + "/PROJECTS/Line A/ParGen.xml");
+    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), QStringLiteral("Line A"));
+    QVERIFY(readFile(p.state.settingsFile()).contains("Line A"));
+    // Letter case alone may change.
+    QVERIFY(o->renameSelected("LINE A"));
+    QCOMPARE(p.state.activeProject, QStringLiteral("LINE A"));
+    // Onto another configuration's name: refused, nothing replaced, even an
+    // empty folder.
+    QVERIFY(QDir().mkpath(base + "/PROJECTS/Empty"));
+    QVERIFY(!o->renameSelected("empty"));
+    QVERIFY(QFileInfo(base + "/PROJECTS/LINE A/ParGen.xml").isFile());
+    MessageBox::clearShown();
+
+    // Delete: the active one is refused with its name.
+    QVERIFY(!o->deleteSelected());
+    QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::ConfigurationDeleteActive) + "LINE A"});
+    MessageBox::clearShown();
+    // Another one: asked first naming it; No keeps it.
+    list->setCurrentRow(o->findConfiguration("Line 2"));
+    MessageBox::setNextAnswer(false);
+    QVERIFY(!o->deleteSelected());
+    QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::ConfigurationDeleteQuestion) + "Line 2"});
+    QVERIFY(QFileInfo(base + "/PROJECTS/Line 2").isDir());
+    // Yes: into the trash, whole.
+    MessageBox::setNextAnswer(true);
+    QVERIFY(o->deleteSelected());
+    QVERIFY(!QFileInfo::exists(base + "/PROJECTS/Line 2"));
+    QCOMPARE(readFile(dir.filePath("data/Trash/files/Line 2/bin/bank.bin")), QByteArray("bank"));
+    QCOMPARE(o->configurations, (QStringList{"Empty", "LINE A"}));
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void TestConfigs::openOnEnterAndDoubleClick()
+{
+    test::TempProgram p;
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    // The empty list says how to make one.
+    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+        QVERIFY(test::child<QLabel>(o, "L_Empty")->isVisible());
+        QCOMPARE(test::child<QLabel>(o, "L_Empty")->text(), p.state.text(Text::ConfigurationListEmpty));
+    });
+    for (const char *d : {"alpha", "beta"})
+        QVERIFY(QDir().mkpath(p.dir.filePath(QStringLiteral("PROJECTS/") + d)));
+    // Enter on the list opens the selected entry.
+    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+        QVERIFY(!test::child<QLabel>(o, "L_Empty")->isVisible());
+        auto *list = test::child<QListWidget>(o, "ListBox1");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(!o->isVisible());
+    });
+    QCOMPARE(p.state.activeProject, QStringLiteral("beta"));
+    // A double-click opens the entry clicked.
+    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+        auto *list = test::child<QListWidget>(o, "ListBox1");
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        // As a mouse sends it: press and release, then the double-click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(!o->isVisible());
+    });
+    QCOMPARE(p.state.activeProject, QStringLiteral("alpha"));
 }
 
 QTEST_MAIN(TestConfigs)

@@ -297,7 +297,11 @@ void TestPlainText::windowsShowTextsAsWritten()
     for (QDialog *d : dialogs)
         d->show();
     QCoreApplication::processEvents();
-    QCOMPARE(test::child<QLabel>(w, "L_Begin")->text(), markup("0", wire.path()));
+    // Too long for its place: elided, the whole text as written in its hint.
+    const QLabel *begin = test::child<QLabel>(w, "L_Begin");
+    QVERIFY(begin->text().endsWith(QChar(0x2026)));
+    QVERIFY(markup("0", wire.path()).startsWith(begin->text().chopped(1)));
+    QCOMPARE(elidedWholeText(begin), markup("0", wire.path()));
 
     QList<QWidget *> widgets = w->findChildren<QWidget *>();
     widgets.prepend(w);
@@ -322,7 +326,10 @@ void TestPlainText::windowsShowTextsAsWritten()
         if (x->toolTip().isEmpty() || !x->isVisible())
             continue;
         QString why;
-        QVERIFY2(tipShows(hover(x, x->rect().center()), x->toolTip(), &why),
+        // An elided caption leads its hint with the whole caption.
+        const QString whole = elidedWholeText(x);
+        const QString tip = whole.isEmpty() ? x->toolTip() : whole + u'\n' + x->toolTip();
+        QVERIFY2(tipShows(hover(x, x->rect().center()), tip, &why),
                  qPrintable(x->objectName() + ": " + why));
         ++hints;
     }

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void init() { MessageBox::setTestMode(true); }
     void cleanup() { MessageBox::setTestMode(false); }
     void layout();
+    void tabFollowsTheEye_data();
+    void tabFollowsTheEye();
     void labelsFollowActiveConfiguration();
     void guardWithoutConfiguration_data();
     void guardWithoutConfiguration();
@@ -232,6 +234,43 @@ void TestMainWindow::hostileReadFiles()
     if (flagOfA)
         QCOMPARE(QColor(test::child<QLabel>(d, QStringLiteral("I_L%1").arg((a) + 1))->pixmap().toImage().pixel(0, 0)), QColor(Qt::green));
     d->reject();
+}
+
+void TestMainWindow::tabFollowsTheEye_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("main") << "FVodedoruzFirmWare"
+                          << QStringList{"Btn_New", "Btn_Open", "Btn_Prm_Gen", "Btn_Compare", "Btn_Set_Access",
+                                         "Btn_Print_Sheet", "Btn_CreateBin", "Btn_CreateBinSer", "Btn_Info",
+                                         "Btn_Opz", "Btn_Close", "Btn_New"};
+    QTest::newRow("new configuration") << "FNew_Project" << QStringList{"E_New_Proj", "Btn_OK", "Btn_Cancel", "E_New_Proj"};
+    QTest::newRow("open configuration")
+        << "FOpenConf" << QStringList{"ListBox1", "Btn_Duplicate", "Btn_Rename", "Btn_Delete", "Btn_OK", "Btn_Cancel", "ListBox1"};
+}
+
+// Tab walks each window in reading order, from where the keyboard starts,
+// and comes round to the start again.
+void TestMainWindow::tabFollowsTheEye()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, order);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Plant")));
+    Program p(dir.path());
+    MainWindow *main = p.mainWindow.get();
+    main->show();
+    QWidget *w = window == main->objectName() ? main : main->findChild<QWidget *>(window);
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QStringList seen{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    QCOMPARE(seen, order);
+    w->hide();
 }
 
 QTEST_MAIN(TestMainWindow)

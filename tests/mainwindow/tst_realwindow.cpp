@@ -16,6 +16,7 @@ class TestRealWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void mainRoad();
+    void keyboardRoad();
 
 private:
     QString x(const QStringList &args);
@@ -211,6 +212,92 @@ void TestRealWindow::mainRoad()
     QVERIFY(settings.contains("<projectname>Plant A</projectname>"));
     QVERIFY(settings.contains("<ipaddress>192.168.2.205</ipaddress>"));
     QVERIFY(settings.contains("<language>English</language>"));
+}
+
+// The same road with keys alone: Alt and a button's letter, Enter for the
+// default button, Tab and the arrows.
+void TestRealWindow::keyboardRoad()
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    m_xdotool = QStandardPaths::findExecutable("xdotool");
+    if (xvfb.isEmpty() || m_xdotool.isEmpty())
+        QSKIP("Xvfb or xdotool is not installed (scripts/setup installs them)");
+
+    QTemporaryDir dir;
+    const QString exe = dir.filePath("ru40517");
+    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517", exe));
+    m_artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
+    QDir().mkpath(m_artifacts);
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
+    QVERIFY(server.waitForStarted());
+    QVERIFY2(server.waitForReadyRead(10000), "Xvfb did not report its display");
+    m_display = ":" + QString::fromLatin1(server.readLine()).trimmed();
+    auto stopServer = qScopeGuard([&] { server.terminate(); server.waitForFinished(3000); });
+
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(dir.path());
+    app.start(exe, {});
+    QVERIFY(app.waitForStarted());
+    auto stopApp = qScopeGuard([&] { if (app.state() != QProcess::NotRunning) { app.kill(); app.waitForFinished(); } });
+    const QString main = waitWindow("Configurator RU40517");
+    QVERIFY2(!main.isEmpty(), qPrintable("no window appeared: " + app.readAllStandardError()));
+    x({"windowfocus", "--sync", main});
+    QTest::qWait(300);
+    auto key = [this](const QString &k) {
+        x({"key", "--delay", "60", k});
+        QTest::qWait(400);
+    };
+
+    // Step 1 with Alt+N, the name typed, Enter for OK.
+    key("alt+n");
+    const QString create = waitWindow("^Create New Configuration$");
+    QVERIFY(!create.isEmpty());
+    typeText("Plant K");
+    key("Return");
+    QTRY_VERIFY(QFileInfo(dir.filePath("PROJECTS/Plant K/bin")).isDir());
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Create New Configuration$"}).isEmpty());
+
+    // Step 2 with Alt+S; Enter confirms the parameters as they stand.
+    x({"windowfocus", "--sync", main});
+    key("alt+s");
+    const QString params = waitWindow("^Set Communication$");
+    QVERIFY(!params.isEmpty());
+    shot(params, "keyboard-communication");
+    key("Return");
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath("PROJECTS/Plant K/ParGen.xml")));
+
+    // A second configuration, then back to the first through Open
+    // Configuration: Alt+O, the arrow keys, Enter.
+    x({"windowfocus", "--sync", main});
+    key("alt+n");
+    QVERIFY(!waitWindow("^Create New Configuration$").isEmpty());
+    typeText("Plant L");
+    key("Return");
+    QTRY_VERIFY(QFileInfo(dir.filePath("PROJECTS/Plant L")).isDir());
+    x({"windowfocus", "--sync", main});
+    key("alt+o");
+    const QString open = waitWindow("^Open Configuration$");
+    QVERIFY(!open.isEmpty());
+    shot(open, "keyboard-open");
+    key("Up");
+    key("Return");
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Open Configuration$"}).isEmpty());
+
+    // Esc closes a dialog without a change: the settings then name Plant K.
+    x({"windowfocus", "--sync", main});
+    key("alt+o");
+    QVERIFY(!waitWindow("^Open Configuration$").isEmpty());
+    key("Escape");
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Open Configuration$"}).isEmpty());
+    clickAt(main, 657, 33);
+    QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(15000),
+             qPrintable("the program did not close: " + app.readAllStandardError()));
+    QVERIFY(ru::test::readFile(dir.filePath("Vardelon.xml")).contains("<projectname>Plant K</projectname>"));
 }
 
 QTEST_GUILESS_MAIN(TestRealWindow)

@@ -363,6 +363,47 @@ enum : int {
     ActionMoreHint = 1685,
     FaultCharacter = 1686,
     TailLine = 1687,
+    SetAccess = 1720,
+    AboutTitle = 1722,
+    AboutSoftware = 1723,
+    AboutSoftwareCode = 1724,
+    AboutVersion = 1725,
+    AboutDocumentCode = 1726,
+    AboutOk = 1727,
+    ConfigurationLastChange = 1728, // followed by date and time
+    ConfigurationListEmpty = 1729,
+    ConfigurationDuplicate = 1730,
+    ConfigurationDuplicateHint = 1731,
+    ConfigurationRename = 1732,
+    ConfigurationRenameHint = 1733,
+    ConfigurationDelete = 1734,
+    ConfigurationDeleteHint = 1735,
+    ConfigurationDuplicateTitle = 1736,
+    ConfigurationRenameTitle = 1737,
+    ConfigurationNewNameFor = 1738, // followed by the name
+    ConfigurationDeleteQuestion = 1739, // followed by the name
+    ConfigurationDeleteActive = 1740, // followed by the name
+    ConfigurationDeleteFailed = 1741, // followed by the name
+    ConfigurationCopyFailed = 1742, // followed by the reason
+    ConfigurationRenameFailed = 1743, // followed by the reason
+    NameBadCharacter = 1744, // followed by the character
+    NameReserved = 1745, // followed by the name
+    NameUsed = 1746, // followed by the name
+    NameTooLong = 1747,
+    NameBadEnd = 1748,
+    NameControlCharacter = 1749,
+    CompareInserted = 1750,
+    CompareDeleted = 1751,
+    CompareMoved = 1752, // followed by the line of the first side
+    CompareWith = 1753,
+    CompareOtherFolder = 1754,
+    CompareOtherFolderHint = 1755,
+    CompareStart = 1756,
+    CompareStartHint = 1757,
+    CompareCancel = 1758,
+    CompareOpenHint = 1759,
+    CompareNoOther = 1760,
+    ComparePickTitle = 1761,
 };
 
 } // namespace ru::Text

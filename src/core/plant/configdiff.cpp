@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QHash>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace ru {
 
@@ -124,58 +126,219 @@ QString rowText(const AccessRow &r)
     return QStringLiteral("%1 | %2 | %3 | %4").arg(r.Address, r.Add_DeviceNet_Hi, r.Add_DeviceNet_Lo, r.Mnemonic);
 }
 
+// What the compile makes of a row: the numbers of its address and bytes
+// (the images keep the low 16 bits of the address); a text that is no
+// number stands for itself.
+QString compiledKey(const AccessRow &r)
+{
+    QString key;
+    const QString *cells[3] = {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo};
+    for (int c = 0; c < 3; ++c) {
+        const auto n = parseIntText(*cells[c]);
+        key += n ? QString::number(c == 0 ? qint64(quint16(*n)) : qint64(*n)) : u'"' + *cells[c] + u'"';
+        key += u'|';
+    }
+    return key;
+}
+
+// Pairs of equal keys in order, the longest such chain.
+QList<std::pair<qsizetype, qsizetype>> longestCommonRows(const QStringList &a, const QStringList &b)
+{
+    const qsizetype n = a.size(), m = b.size();
+    std::vector<std::vector<int>> len(n + 1, std::vector<int>(m + 1, 0));
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        for (qsizetype j = m - 1; j >= 0; --j)
+            len[i][j] = a[i] == b[j] ? len[i + 1][j + 1] + 1 : std::max(len[i + 1][j], len[i][j + 1]);
+    }
+    QList<std::pair<qsizetype, qsizetype>> pairs;
+    qsizetype i = 0, j = 0;
+    while (i < n && j < m) {
+        if (a[i] == b[j]) {
+            pairs.append({i, j});
+            ++i;
+            ++j;
+        } else if (len[i + 1][j] >= len[i][j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return pairs;
+}
+
+struct ListContext {
+    Section section;
+    QString listName;
+    QString caption;
+    int header;
+    const StringTable &lang;
+};
+
+QString rowPathOf(const ListContext &l, qsizetype line)
+{
+    return kSdo + u'/' + l.listName + u'/' + QString::number(line);
+}
+
+QString rowLabelOf(const ListContext &l, qsizetype line)
+{
+    return l.caption + QStringLiteral(", ") + l.lang.text(Text::CompareLine) + QString::number(line);
+}
+
+// Field by field, two rows that pair up.
+void compareRows(const ListContext &l, const AccessRow &ra, qsizetype ia, const AccessRow &rb, qsizetype ib,
+                 ConfigDiff &diff)
+{
+    static const char *const attrs[4] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo", "Mnemonic"};
+    const QString *ca[4] = {&ra.Address, &ra.Add_DeviceNet_Hi, &ra.Add_DeviceNet_Lo, &ra.Mnemonic};
+    const QString *cb[4] = {&rb.Address, &rb.Add_DeviceNet_Hi, &rb.Add_DeviceNet_Lo, &rb.Mnemonic};
+    for (int c = 0; c < 4; ++c) {
+        if (*ca[c] == *cb[c])
+            continue;
+        Difference d;
+        d.section = l.section;
+        d.lineA = int(ia + 1);
+        d.lineB = int(ib + 1);
+        d.path = rowPathOf(l, ia + 1) + u'/' + QLatin1String(attrs[c]);
+        d.label = rowLabelOf(l, ia + 1) + QStringLiteral(", ") + l.lang.text(l.header + c);
+        d.a = *ca[c];
+        d.b = *cb[c];
+        if (c == 3) {
+            d.kind = Kind::Mnemonic;
+            d.affectsImages = false;
+        } else {
+            const auto na = parseIntText(*ca[c]);
+            const auto nb = parseIntText(*cb[c]);
+            if (na && nb && *na == *nb) {
+                d.kind = Kind::Spelling;
+                d.affectsImages = false;
+            } else {
+                // Both images keep the low 16 bits of each word.
+                d.affectsImages = !(na && nb && quint16(*na) == quint16(*nb));
+            }
+        }
+        diff.differences.append(d);
+    }
+}
+
 void compareLists(const QList<AccessRow> &a, const QList<AccessRow> &b, bool read, const StringTable &lang,
                   ConfigDiff &diff)
 {
-    const Section section = read ? Section::ReadList : Section::WriteList;
-    const QString listName = read ? QStringLiteral("DeviceNet_IN") : QStringLiteral("DeviceNet_OUT");
-    const QString caption = lang.text(read ? Text::ReadList : Text::WriteList);
-    const int header = read ? Text::ReadAddressHeader : Text::WriteAddressHeader;
-    static const char *const attrs[4] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo", "Mnemonic"};
-    const qsizetype n = qMax(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const QString rowPath = kSdo + u'/' + listName + u'/' + QString::number(i + 1);
-        const QString rowLabel = caption + QStringLiteral(", ") + lang.text(Text::CompareLine) + QString::number(i + 1);
-        if (i >= a.size() || i >= b.size()) {
-            Difference d;
-            d.section = section;
-            d.kind = i < a.size() ? Kind::OnlyInA : Kind::OnlyInB;
-            d.path = rowPath;
-            d.label = rowLabel;
-            d.a = i < a.size() ? rowText(a[i]) : lang.text(Text::CompareNoRow);
-            d.b = i < b.size() ? rowText(b[i]) : lang.text(Text::CompareNoRow);
-            diff.differences.append(d);
+    const ListContext l{read ? Section::ReadList : Section::WriteList,
+                        read ? QStringLiteral("DeviceNet_IN") : QStringLiteral("DeviceNet_OUT"),
+                        lang.text(read ? Text::ReadList : Text::WriteList),
+                        read ? Text::ReadAddressHeader : Text::WriteAddressHeader, lang};
+    QStringList keysA, keysB;
+    for (const AccessRow &r : a)
+        keysA << compiledKey(r);
+    for (const AccessRow &r : b)
+        keysB << compiledKey(r);
+    auto common = longestCommonRows(keysA, keysB);
+
+    // Rows outside the common chain whose content turns up on the other
+    // side moved there.
+    std::vector<qsizetype> partnerOfA(a.size(), -1), partnerOfB(b.size(), -1);
+    for (const auto &[i, j] : common) {
+        partnerOfA[i] = j;
+        partnerOfB[j] = i;
+    }
+    std::vector<bool> movedA(a.size(), false), movedB(b.size(), false);
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (partnerOfA[i] >= 0)
             continue;
+        for (qsizetype j = 0; j < b.size(); ++j) {
+            if (partnerOfB[j] < 0 && !movedB[j] && keysB[j] == keysA[i]) {
+                movedA[i] = movedB[j] = true;
+                partnerOfA[i] = j;
+                partnerOfB[j] = i;
+                break;
+            }
         }
-        const AccessRow &ra = a[i];
-        const AccessRow &rb = b[i];
-        const QString *ca[4] = {&ra.Address, &ra.Add_DeviceNet_Hi, &ra.Add_DeviceNet_Lo, &ra.Mnemonic};
-        const QString *cb[4] = {&rb.Address, &rb.Add_DeviceNet_Hi, &rb.Add_DeviceNet_Lo, &rb.Mnemonic};
-        for (int c = 0; c < 4; ++c) {
-            if (*ca[c] == *cb[c])
-                continue;
-            Difference d;
-            d.section = section;
-            d.path = rowPath + u'/' + QLatin1String(attrs[c]);
-            d.label = rowLabel + QStringLiteral(", ") + lang.text(header + c);
-            d.a = *ca[c];
-            d.b = *cb[c];
-            if (c == 3) {
-                d.kind = Kind::Mnemonic;
-                d.affectsImages = false;
-            } else {
-                const auto na = parseIntText(*ca[c]);
-                const auto nb = parseIntText(*cb[c]);
-                if (na && nb && *na == *nb) {
-                    d.kind = Kind::Spelling;
-                    d.affectsImages = false;
-                } else {
-                    // Both images keep the low 16 bits of each word.
-                    d.affectsImages = !(na && nb && quint16(*na) == quint16(*nb));
+    }
+
+    auto rowOnlyIn = [&](bool inA, qsizetype line) {
+        Difference d;
+        d.section = l.section;
+        d.kind = inA ? Kind::OnlyInA : Kind::OnlyInB;
+        (inA ? d.lineA : d.lineB) = int(line + 1);
+        d.path = rowPathOf(l, line + 1);
+        d.label = rowLabelOf(l, line + 1);
+        d.a = inA ? rowText(a[line]) : lang.text(Text::CompareNoRow);
+        d.b = inA ? lang.text(Text::CompareNoRow) : rowText(b[line]);
+        diff.differences.append(d);
+    };
+
+    // The stretches between common rows: rows left there pair up by a
+    // unique address, then by place when both sides have as many; the rest
+    // were inserted or deleted.
+    common.append({a.size(), b.size()});
+    qsizetype fromA = 0, fromB = 0;
+    for (const auto &[endA, endB] : common) {
+        QList<qsizetype> restA, restB;
+        for (qsizetype i = fromA; i < endA; ++i) {
+            if (!movedA[i])
+                restA << i;
+        }
+        for (qsizetype j = fromB; j < endB; ++j) {
+            if (!movedB[j])
+                restB << j;
+        }
+        QList<std::pair<qsizetype, qsizetype>> pairs;
+        auto addressOf = [](const AccessRow &r) { return compiledKey(r).section(u'|', 0, 0); };
+        if (restA.size() != restB.size()) {
+            for (qsizetype x = 0; x < restA.size(); ++x) {
+                const QString address = addressOf(a[restA[x]]);
+                qsizetype match = -1, count = 0;
+                for (qsizetype y = 0; y < restB.size(); ++y) {
+                    if (addressOf(b[restB[y]]) == address) {
+                        match = y;
+                        ++count;
+                    }
+                }
+                qsizetype countA = 0;
+                for (qsizetype i : restA)
+                    countA += addressOf(a[i]) == address;
+                if (count == 1 && countA == 1) {
+                    pairs.append({restA[x], restB[match]});
+                    restA.removeAt(x--);
+                    restB.removeAt(match);
                 }
             }
-            diff.differences.append(d);
         }
+        if (restA.size() == restB.size()) {
+            for (qsizetype x = 0; x < restA.size(); ++x)
+                pairs.append({restA[x], restB[x]});
+            restA.clear();
+            restB.clear();
+        }
+        std::sort(pairs.begin(), pairs.end());
+        for (qsizetype i : restA)
+            rowOnlyIn(true, i);
+        for (qsizetype j : restB)
+            rowOnlyIn(false, j);
+        for (const auto &[i, j] : pairs)
+            compareRows(l, a[i], i, b[j], j, diff);
+        if (endA < a.size())
+            compareRows(l, a[endA], endA, b[endB], endB, diff);
+        fromA = endA + 1;
+        fromB = endB + 1;
+    }
+
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!movedA[i])
+            continue;
+        const qsizetype j = partnerOfA[i];
+        Difference d;
+        d.section = l.section;
+        d.kind = Kind::Moved;
+        d.lineA = int(i + 1);
+        d.lineB = int(j + 1);
+        // Named where it is now; the note says where it was.
+        d.path = rowPathOf(l, j + 1);
+        d.label = rowLabelOf(l, j + 1);
+        d.a = rowText(a[i]);
+        d.b = rowText(b[j]);
+        diff.differences.append(d);
+        compareRows(l, a[i], i, b[j], j, diff);
     }
 }
 
@@ -361,7 +524,11 @@ QString differenceNote(const Difference &d, const StringTable &lang)
         return d.affectsImages ? QString() : lang.text(Text::CompareNotInImages);
     case Kind::OnlyInA:
     case Kind::OnlyInB:
+        if (d.section == Section::ReadList || d.section == Section::WriteList)
+            return lang.text(d.kind == Kind::OnlyInA ? Text::CompareDeleted : Text::CompareInserted);
         break;
+    case Kind::Moved:
+        return lang.text(Text::CompareMoved) + QString::number(d.lineA);
     }
     return {};
 }
@@ -426,6 +593,7 @@ const char *kindName(Difference::Kind k)
     case Kind::Mnemonic: return "mnemonic";
     case Kind::OnlyInA: return "onlyInA";
     case Kind::OnlyInB: return "onlyInB";
+    case Kind::Moved: return "moved";
     }
     return "";
 }

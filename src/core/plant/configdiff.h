@@ -28,6 +28,7 @@ struct Difference {
         Mnemonic, // a Mnemonic, which the compile does not read
         OnlyInA,  // a row or file only the first side has
         OnlyInB,
+        Moved,    // a row found at another line of the same list
     };
     Section section = Section::Parameters;
     Kind kind = Kind::Value;
@@ -36,6 +37,8 @@ struct Difference {
     QString a, b;  // the values as stored or decoded; for a missing side its note ("(no row)")
     QString aMeaning, bMeaning; // the list item an index names, a decoded value's meaning
     bool affectsImages = true;  // this difference alone changes bank.bin or bank2.bin
+    // Map rows: the row's line in each list, 1-based; 0 where it has none.
+    int lineA = 0, lineB = 0;
 };
 
 struct ConfigDiff {

@@ -1,6 +1,7 @@
 #include "ui/app/mainwindow.h"
 
 #include "ui/access/accessmapdialog.h"
+#include "ui/access/columngrid.h"
 #include "ui/compare/comparedialog.h"
 #include "core/plant/plantfolder.h"
 #include "core/plant/sheetdata.h"
@@ -21,6 +22,7 @@
 #include "ui/update/updatedialog.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -28,6 +30,7 @@
 #include <QPrinter>
 #include <QDesktopServices>
 #include <QPainter>
+#include <QTabWidget>
 #include <QUrl>
 
 namespace ru {
@@ -50,6 +53,11 @@ void MainWindow::createDialogs()
     // In the start-up order of the forms, each parented to this window.
     m_newConfigurationDialog = new NewConfigurationDialog(m_state, this);
     m_openConfigurationDialog = new OpenConfigurationDialog(m_state, this);
+    // A renamed active configuration is remembered under its new name.
+    connect(m_openConfigurationDialog, &OpenConfigurationDialog::activeConfigurationRenamed, this, [this] {
+        showActiveConfiguration();
+        saveSettings();
+    });
     m_aboutDialog = new AboutDialog(m_state, this);
     m_optionsDialog = new OptionsDialog(m_state, *m_versionCheck, this);
     m_communicationDialog = new CommunicationDialog(m_state, this);
@@ -115,7 +123,6 @@ void MainWindow::createContents(const QString &baseDir)
     Btn_Set_Access = makeButton(this, "Btn_Set_Access", Glyph::Access, 30, QRect(80, 200, 170, 36));
     Btn_CreateBin = makeButton(this, "Btn_CreateBin", Glyph::UpdateUdp, 30, QRect(80, 244, 170, 36));
     Btn_CreateBinSer = makeButton(this, "Btn_CreateBinSer", Glyph::UpdateSer, 30, QRect(258, 244, 170, 36));
-    Btn_Set_Access->setText(QStringLiteral("Set Access"));
     // Beside Steps 2 and 3, in the column of Open and of the serial update:
     // the two act on the active configuration as the steps do.
     Btn_Compare = makeButton(this, "Btn_Compare", Glyph::Compare, 30, QRect(258, 156, 170, 36));
@@ -137,6 +144,14 @@ void MainWindow::createContents(const QString &baseDir)
     connectConfigurationStep(Btn_Compare, [this] { compareConfiguration(); });
     connectConfigurationStep(Btn_Print_Sheet, [this] { printSheet(); });
 
+    // Tab reads the window as it is seen: the title band's buttons, then the
+    // steps down, each row left to right. The keyboard starts at Step 1.
+    const QList<QWidget *> order{Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_Compare,
+                                 Btn_Set_Access, Btn_Print_Sheet, Btn_CreateBin, Btn_CreateBinSer};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    Btn_New->setFocus(Qt::OtherFocusReason);
+
     // 244 + 152: the client height follows the Step 4 buttons.
     setFixedClientSize(this, 694, 396);
 
@@ -154,6 +169,17 @@ void MainWindow::createContents(const QString &baseDir)
     setFittedText(L_SW_Desc, m_state.productDescription);
     setFittedText(L_Zorvik, makerWebAddress());
     retranslate();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    // The three title buttons keep to the right edge, where they are at the
+    // full width, so a screen too narrow for it still shows Close.
+    const int w = width();
+    Btn_Close->move(w - 62, Btn_Close->y());
+    Btn_Opz->move(w - 120, Btn_Opz->y());
+    Btn_Info->move(w - 178, Btn_Info->y());
 }
 
 void MainWindow::paintEvent(QPaintEvent *e)
@@ -204,6 +230,7 @@ void MainWindow::retranslate()
     Btn_Open->setToolTip(s.text(Text::OpenConfigurationHint));
     Btn_Prm_Gen->setText(s.text(Text::SetCommunication));
     Btn_Prm_Gen->setToolTip(s.text(Text::SetCommunicationHint));
+    Btn_Set_Access->setText(s.text(Text::SetAccess));
     Btn_CreateBin->setText(s.text(Text::UpdateDeviceEthernet));
     Btn_CreateBin->setToolTip(s.text(Text::UpdateDeviceEthernetHint));
     Btn_CreateBinSer->setText(s.text(Text::UpdateDeviceSerial));
@@ -286,10 +313,23 @@ void MainWindow::updateDevice(UpdateDialog::Kind kind)
 
 void MainWindow::compareConfiguration()
 {
-    const QString other = QFileDialog::getExistingDirectory(this, m_state.text(Text::ComparePickSecond),
-                                                            m_state.projectsDir);
-    if (!other.isEmpty())
-        compareWith(other);
+    ComparePickDialog pick(m_state, this);
+    if (pick.exec() == QDialog::Accepted && !pick.chosenFolder().isEmpty())
+        compareWith(pick.chosenFolder());
+}
+
+void MainWindow::editAccessMapAt(bool readList, int line, int column)
+{
+    // Placed once the editor has loaded the map and is shown.
+    QTimer::singleShot(0, m_accessMapDialog, [this, readList, line, column] {
+        if (auto *pages = m_accessMapDialog->findChild<QTabWidget *>(QStringLiteral("PageControl1")))
+            pages->setCurrentIndex(readList ? 0 : 1);
+        if (ColumnGrid *grid = m_accessMapDialog->shownGrid()) {
+            grid->setCurrentCell(qMin(line, grid->rowCount() - 1), column);
+            grid->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    m_accessMapDialog->exec();
 }
 
 void MainWindow::compareWith(const QString &other)
@@ -300,6 +340,7 @@ void MainWindow::compareWith(const QString &other)
         return;
     }
     CompareDialog dialog(m_state, this);
+    connect(&dialog, &CompareDialog::openMapCell, this, &MainWindow::editAccessMapAt);
     dialog.compare(m_state.projectDir, other);
     dialog.exec();
 }

@@ -41,6 +41,8 @@ public:
     void showOptions();
     void editCommunication();
     void editAccessMap();
+    // The access map editor at a cell: list, line (1-based) and column.
+    void editAccessMapAt(bool readList, int line, int column);
     // Compiles the bank files, then runs the update dialog of that kind.
     void updateDevice(UpdateDialog::Kind kind);
     // Compare...: picks a configuration or a bin folder and shows what
@@ -69,6 +71,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:

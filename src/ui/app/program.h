@@ -9,6 +9,7 @@
 namespace ru {
 
 class PlainToolTips;
+class EveryWindow;
 class MainWindow;
 
 class Program {
@@ -20,6 +21,9 @@ public:
     AppState state;
     // Every hint of every window shown as written, while the program lives.
     std::unique_ptr<PlainToolTips> plainToolTips;
+    // Mnemonics, Enter, fitted captions and the screen's bounds for every
+    // window, the ones opened later included.
+    std::unique_ptr<EveryWindow> everyWindow;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

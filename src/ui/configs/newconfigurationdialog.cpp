@@ -1,7 +1,9 @@
 #include "ui/configs/newconfigurationdialog.h"
 
 #include "core/app/appstate.h"
+#include "core/configs/configmanage.h"
 #include "core/configs/configs.h"
+#include "ui/kit/everywindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
@@ -30,8 +32,6 @@ NewConfigurationDialog::NewConfigurationDialog(AppState &state, QWidget *parent)
     E_New_Proj = new QLineEdit(this);
     E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
     E_New_Proj->setGeometry(16, 94, 297, 21);
-    // Enter in the edit box is the OK button, error boxes included.
-    connect(E_New_Proj, &QLineEdit::returnPressed, this, &NewConfigurationDialog::submit);
 
     P_Button = new QWidget(this);
     P_Button->setObjectName(QStringLiteral("P_Button"));
@@ -44,6 +44,8 @@ NewConfigurationDialog::NewConfigurationDialog(AppState &state, QWidget *parent)
     Btn_Cancel->setGeometry(203, 6, 110, 28);
     connect(Btn_OK, &QAbstractButton::clicked, this, &NewConfigurationDialog::submit);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    // Enter in the edit box is the OK button, error boxes included.
+    setDefaultButton(this, Btn_OK);
 
     setFittedText(L_SW_Code, m_state.productCode);
     setFixedClientSize(this, 331, 162);
@@ -86,7 +88,10 @@ void NewConfigurationDialog::submit()
     if (!r.ok()) {
         // The table's text, and for a refusal of the file system its reason.
         QString text = m_state.text(r.message);
-        if (!r.detail.isEmpty())
+        // And why, in the user's words rather than the file system's.
+        if (const NameVerdict why = checkConfigurationName(m_state.projectsDir, name); why.reason)
+            text += QLatin1Char('\n') + m_state.text(why.reason) + why.argument;
+        else if (!r.detail.isEmpty())
             text += QLatin1Char('\n') + r.detail;
         MessageBox::error(this, text);
         return;

@@ -1,14 +1,51 @@
 #include "ui/configs/openconfigurationdialog.h"
 
 #include "core/app/appstate.h"
+#include "core/configs/configmanage.h"
 #include "core/configs/configs.h"
+#include "ui/kit/everywindow.h"
 #include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 
+#include <QInputDialog>
 #include <QListWidget>
+#include <QLocale>
+#include <QPainter>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 
 namespace ru {
+
+namespace {
+
+constexpr int kLastChangeRole = Qt::UserRole + 1;
+
+// The name on the left as the list shows it, the last change on the right
+// in grey; a name too long for both is elided, never cut.
+class LastChangeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString when = index.data(kLastChangeRole).toString();
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const int dateWidth = when.isEmpty() ? 0 : o.fontMetrics.horizontalAdvance(when) + 12;
+        const QRect nameRect = o.rect.adjusted(0, 0, -dateWidth, 0);
+        o.text = o.fontMetrics.elidedText(o.text, Qt::ElideRight, qMax(0, nameRect.width() - 8));
+        QStyledItemDelegate::paint(p, o, index);
+        if (when.isEmpty())
+            return;
+        p->save();
+        p->setPen(o.state & QStyle::State_Selected ? o.palette.color(QPalette::HighlightedText) : kTitleGrey);
+        p->drawText(o.rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, when);
+        p->restore();
+    }
+};
+
+} // namespace
 
 OpenConfigurationDialog::OpenConfigurationDialog(AppState &state, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
@@ -30,10 +67,35 @@ OpenConfigurationDialog::OpenConfigurationDialog(AppState &state, QWidget *paren
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setSortingEnabled(false);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setItemDelegate(new LastChangeDelegate(ListBox1));
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this] {
         if (!m_filling)
             takeCurrentName();
+        updateButtons();
     });
+    // A double-click opens the entry, as Enter does through OK.
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        m_selectedName = item->text();
+        accept();
+    });
+    L_Empty = newPlainLabel(ListBox1->viewport(), QStringLiteral("L_Empty"));
+    L_Empty->setWordWrap(true);
+    L_Empty->setAlignment(Qt::AlignCenter);
+    QPalette grey = L_Empty->palette();
+    grey.setColor(QPalette::WindowText, kTitleGrey);
+    L_Empty->setPalette(grey);
+
+    Btn_Duplicate = new PictureButton(Glyph::CopyRow, 20, this);
+    Btn_Duplicate->setObjectName(QStringLiteral("Btn_Duplicate"));
+    Btn_Rename = new PictureButton(Glyph::OpenConfig, 20, this);
+    Btn_Rename->setObjectName(QStringLiteral("Btn_Rename"));
+    Btn_Delete = new PictureButton(Glyph::DeleteRow, 20, this);
+    Btn_Delete->setObjectName(QStringLiteral("Btn_Delete"));
+    connect(Btn_Duplicate, &QAbstractButton::clicked, this,
+            [this] { askNameAndRun(Text::ConfigurationDuplicateTitle, &OpenConfigurationDialog::duplicateSelected); });
+    connect(Btn_Rename, &QAbstractButton::clicked, this,
+            [this] { askNameAndRun(Text::ConfigurationRenameTitle, &OpenConfigurationDialog::renameSelected); });
+    connect(Btn_Delete, &QAbstractButton::clicked, this, &OpenConfigurationDialog::deleteSelected);
 
     P_Button = new QWidget(this);
     P_Button->setObjectName(QStringLiteral("P_Button"));
@@ -43,9 +105,18 @@ OpenConfigurationDialog::OpenConfigurationDialog(AppState &state, QWidget *paren
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     connect(Btn_OK, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    setDefaultButton(this, Btn_OK);
+    // Reading order: the list, what to do with its entry, then OK and Cancel.
+    setTabOrder(ListBox1, Btn_Duplicate);
+    setTabOrder(Btn_Duplicate, Btn_Rename);
+    setTabOrder(Btn_Rename, Btn_Delete);
+    setTabOrder(Btn_Delete, Btn_OK);
+    setTabOrder(Btn_OK, Btn_Cancel);
 
     setFittedText(L_SW_Code, m_state.productCode);
-    resize(377, 351);
+    // The row of the three management buttons sits between the list, which
+    // keeps its height, and the OK and Cancel panel.
+    resize(377, 351 + kManageRowHeight);
     placeControls();
     retranslate();
     connect(&m_state, &AppState::languageChanged, this, &OpenConfigurationDialog::retranslate);
@@ -55,7 +126,13 @@ void OpenConfigurationDialog::placeControls()
 {
     const int w = width(), h = height();
     P_Title->setGeometry(0, 0, w, 69);
-    ListBox1->setGeometry(16, 94, qMax(0, w - 16 - 16), qMax(0, h - 46 - 94));
+    ListBox1->setGeometry(16, 94, qMax(0, w - 16 - 16), qMax(0, h - 46 - kManageRowHeight - 94));
+    L_Empty->setGeometry(ListBox1->viewport()->rect().adjusted(12, 12, -12, -12));
+    const int rowTop = h - 40 - kManageRowHeight + 3;
+    const int buttonWidth = qMax(0, (w - 16 - 16 - 2 * 8) / 3);
+    Btn_Duplicate->setGeometry(16, rowTop, buttonWidth, 28);
+    Btn_Rename->setGeometry(16 + buttonWidth + 8, rowTop, buttonWidth, 28);
+    Btn_Delete->setGeometry(16 + 2 * (buttonWidth + 8), rowTop, buttonWidth, 28);
     P_Button->setGeometry(0, h - 40, w, 40);
     Btn_Cancel->setGeometry(w - 16 - 110, 6, 110, 28);
     Btn_OK->setGeometry(Btn_Cancel->x() - 8 - 110, 6, 110, 28);
@@ -77,6 +154,15 @@ void OpenConfigurationDialog::retranslate()
     ListBox1->setToolTip(m_state.text(Text::ConfigurationListHint));
     Btn_OK->setToolTip(m_state.text(Text::OpenConfigurationOkHint));
     Btn_Cancel->setToolTip(m_state.text(Text::OpenConfigurationCancelHint));
+    Btn_Duplicate->setText(m_state.text(Text::ConfigurationDuplicate));
+    Btn_Duplicate->setToolTip(m_state.text(Text::ConfigurationDuplicateHint));
+    Btn_Rename->setText(m_state.text(Text::ConfigurationRename));
+    Btn_Rename->setToolTip(m_state.text(Text::ConfigurationRenameHint));
+    Btn_Delete->setText(m_state.text(Text::ConfigurationDelete));
+    Btn_Delete->setToolTip(m_state.text(Text::ConfigurationDeleteHint));
+    L_Empty->setText(m_state.text(Text::ConfigurationListEmpty));
+    if (!configurations.isEmpty())
+        fillList(m_selectedName);
 }
 
 void OpenConfigurationDialog::loadConfigurations()
@@ -99,20 +185,34 @@ void OpenConfigurationDialog::showEvent(QShowEvent *e)
         load();
 }
 
-void OpenConfigurationDialog::load()
+void OpenConfigurationDialog::fillList(const QString &select)
 {
-    centreOnScreen(this);
-    loadConfigurations();
     m_filling = true;
     ListBox1->clear();
-    ListBox1->addItems(configurations);
-    const int found = findConfiguration(configurationNameOf(m_state.projectDir, m_state.projectsDir));
+    const QLocale locale;
+    for (const QString &name : configurations) {
+        auto *item = new QListWidgetItem(name, ListBox1);
+        const QDateTime when = lastChangeOf(joinPath(m_state.projectsDir, name));
+        const QString shown = locale.toString(when, QLocale::ShortFormat);
+        item->setData(kLastChangeRole, shown);
+        item->setToolTip(name + u'\n' + m_state.text(Text::ConfigurationLastChange) + shown);
+    }
+    const int found = findConfiguration(select);
     const int row = found >= 0 ? found : (ListBox1->count() > 0 ? 0 : -1);
     if (row >= 0) {
         ListBox1->setCurrentRow(row);
         m_selectedName = ListBox1->item(row)->text();
     }
     m_filling = false;
+    L_Empty->setVisible(ListBox1->count() == 0);
+    updateButtons();
+}
+
+void OpenConfigurationDialog::load()
+{
+    centreOnScreen(this);
+    loadConfigurations();
+    fillList(configurationNameOf(m_state.projectDir, m_state.projectsDir));
 }
 
 void OpenConfigurationDialog::takeCurrentName()
@@ -120,6 +220,108 @@ void OpenConfigurationDialog::takeCurrentName()
     const int row = ListBox1->currentRow();
     if (row >= 0)
         m_selectedName = ListBox1->item(row)->text();
+}
+
+void OpenConfigurationDialog::updateButtons()
+{
+    const bool any = ListBox1->currentRow() >= 0;
+    for (PictureButton *b : {Btn_Duplicate, Btn_Rename, Btn_Delete})
+        b->setEnabled(any);
+}
+
+bool OpenConfigurationDialog::report(const ManageResult &r)
+{
+    if (r.ok())
+        return true;
+    QString text;
+    if (!r.verdict.ok()) {
+        text = m_state.text(r.verdict.message);
+        if (r.verdict.reason)
+            text += u'\n' + m_state.text(r.verdict.reason) + r.verdict.argument;
+    } else {
+        text = r.error;
+    }
+    MessageBox::error(this, text);
+    return false;
+}
+
+void OpenConfigurationDialog::askNameAndRun(int title, bool (OpenConfigurationDialog::*run)(const QString &))
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0)
+        return;
+    const QString current = ListBox1->item(row)->text();
+    QString name = current;
+    for (;;) {
+        QInputDialog ask(this);
+        ask.setWindowTitle(m_state.text(title));
+        ask.setLabelText(m_state.text(Text::ConfigurationNewNameFor) + current);
+        ask.setOkButtonText(m_state.text(Text::NewConfigurationOk));
+        ask.setCancelButtonText(m_state.text(Text::NewConfigurationCancel));
+        ask.setTextValue(name);
+        if (ask.exec() != QDialog::Accepted)
+            return;
+        name = ask.textValue();
+        if ((this->*run)(name))
+            return;
+    }
+}
+
+bool OpenConfigurationDialog::duplicateSelected(const QString &newName)
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0)
+        return false;
+    const QString from = ListBox1->item(row)->text();
+    if (!report(duplicateConfiguration(m_state.projectsDir, from, newName)))
+        return false;
+    loadConfigurations();
+    fillList(newName);
+    return true;
+}
+
+bool OpenConfigurationDialog::renameSelected(const QString &newName)
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0)
+        return false;
+    const QString from = ListBox1->item(row)->text();
+    const bool active = configurationNameOf(m_state.projectDir, m_state.projectsDir) == from;
+    if (!report(renameConfiguration(m_state.projectsDir, from, newName)))
+        return false;
+    if (active) {
+        m_state.activateProject(newName);
+        emit activeConfigurationRenamed();
+    }
+    loadConfigurations();
+    fillList(newName);
+    return true;
+}
+
+bool OpenConfigurationDialog::deleteSelected()
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0)
+        return false;
+    const QString name = ListBox1->item(row)->text();
+    if (configurationNameOf(m_state.projectDir, m_state.projectsDir) == name) {
+        MessageBox::error(this, m_state.text(Text::ConfigurationDeleteActive) + name);
+        return false;
+    }
+    if (!MessageBox::confirm(this, m_state.text(Text::ConfigurationDeleteQuestion) + name))
+        return false;
+    const ManageResult r = trashConfiguration(m_state.projectsDir, name);
+    if (!r.ok()) {
+        MessageBox::error(this, m_state.text(Text::ConfigurationDeleteFailed) + name + u'\n' + r.error);
+        return false;
+    }
+    if (m_selectedName == name)
+        m_selectedName.clear();
+    loadConfigurations();
+    fillList(configurations.value(qMin(row, int(configurations.size()) - 1)));
+    if (m_selectedName.isEmpty())
+        takeCurrentName();
+    return true;
 }
 
 } // namespace ru

@@ -1,7 +1,10 @@
 #include "ui/kit/look.h"
+#include "ui/kit/everywindow.h"
 #include "ui/kit/plaintext.h"
 
 #include <QEnterEvent>
+
+#include <algorithm>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,12 +55,71 @@ void centreOnScreen(QWidget *w)
             avail.y() + (avail.height() - frame.height()) / 2);
 }
 
+namespace {
+
+const char kWholeText[] = "ru_wholeText";
+const char kElided[] = "ru_elided";
+
+} // namespace
+
+int rightLimit(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    int right = parent->contentsRect().right() - 3;
+    const QRect g = w->geometry();
+    for (const QObject *o : parent->children()) {
+        const auto *s = qobject_cast<const QWidget *>(o);
+        if (!s || s == w || s->isWindow() || !s->isVisibleTo(parent))
+            continue;
+        const QRect sg = s->geometry();
+        if (sg.left() > g.left() && sg.top() < g.bottom() && sg.bottom() > g.top())
+            right = std::min(right, sg.left() - 5);
+    }
+    return right;
+}
+
 void setFittedText(QLabel *label, const QString &text)
 {
     // Names and translations are shown as typed, never read as markup.
     label->setTextFormat(Qt::PlainText);
+    label->setProperty(kWholeText, text);
+    refitLabel(label);
+}
+
+void refitLabel(QLabel *label)
+{
+    const QVariant whole = label->property(kWholeText);
+    if (!whole.isValid())
+        return;
+    const QString text = whole.toString();
     label->setText(text);
     label->adjustSize();
+    label->setProperty(kElided, false);
+    QWidget *parent = label->parentWidget();
+    // Before its window is shown a label may not have its place yet; the
+    // window's showing fits it again.
+    if (!parent || label->wordWrap() || !label->window()->isVisible())
+        return;
+    const int room = rightLimit(label) - label->x() + 1;
+    if (label->width() <= room || room <= 0)
+        return;
+    const QMargins m = label->contentsMargins();
+    const int textRoom = room - m.left() - m.right() - 2 * label->margin();
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        line = label->fontMetrics().elidedText(line, Qt::ElideRight, textRoom);
+    label->setText(lines.join(u'\n'));
+    label->resize(room, label->height());
+    label->setProperty(kElided, true);
+}
+
+QString elidedWholeText(const QWidget *w)
+{
+    if (auto *b = qobject_cast<const PictureButton *>(w))
+        return b->captionFits() ? QString() : shownCaption(b->text());
+    if (w->property(kElided).toBool())
+        return w->property(kWholeText).toString();
+    return {};
 }
 
 void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
@@ -273,8 +335,27 @@ void PictureButton::setGlyph(Glyph g)
 
 QSize PictureButton::sizeHint() const
 {
-    const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + 12;
+    const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(shownCaption(text())) + 12;
     return QSize(m_pictureSize + 8 + textWidth, m_pictureSize + 6);
+}
+
+QRectF PictureButton::pictureRect() const
+{
+    const int pic = qMin(m_pictureSize, height() - 4);
+    return text().isEmpty() ? QRectF((width() - pic) / 2.0, (height() - pic) / 2.0, pic, pic)
+                            : QRectF(4, (height() - pic) / 2.0, pic, pic);
+}
+
+QRectF PictureButton::captionRect() const
+{
+    const QRectF pic = pictureRect();
+    return QRectF(pic.right() + 6, 0, width() - pic.right() - 8, height());
+}
+
+bool PictureButton::captionFits() const
+{
+    return text().isEmpty()
+           || fontMetrics().horizontalAdvance(shownCaption(text())) <= captionRect().width();
 }
 
 void PictureButton::enterEvent(QEnterEvent *e)
@@ -301,23 +382,33 @@ void PictureButton::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(kPressed);
         p.drawRoundedRect(area, 3, 3);
-    } else if (m_hover || hasFocus()) {
+    } else if (m_hover) {
         p.setPen(QPen(QColor(180, 180, 170)));
         p.setBrush(QColor(255, 255, 255, 140));
         p.drawRoundedRect(area, 3, 3);
     }
+    // The keyboard's place: a strong blue frame, unlike the hover's faint one.
+    if (hasFocus() && !pressed) {
+        p.setPen(QPen(kFocusFrame, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
     if (!isEnabled())
         p.setOpacity(0.4);
-    const bool captioned = !text().isEmpty();
-    const int pic = qMin(m_pictureSize, height() - 4);
-    QRectF picRect = captioned ? QRectF(4, (height() - pic) / 2.0, pic, pic)
-                               : QRectF((width() - pic) / 2.0, (height() - pic) / 2.0, pic, pic);
-    drawGlyph(p, m_glyph, picRect);
-    if (captioned) {
+    drawGlyph(p, m_glyph, pictureRect());
+    if (!text().isEmpty()) {
         p.setPen(pressed ? Qt::white : palette().color(QPalette::ButtonText));
         p.setFont(font());
-        const QRectF textRect(picRect.right() + 6, 0, width() - picRect.right() - 8, height());
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+        const QRectF textRect = captionRect();
+        // Too long for the box: elided, never cut mid-letter; the hint then
+        // carries the whole caption.
+        const int flags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextShowMnemonic;
+        const QString marked = markedCaption(this);
+        const QString caption = captionFits()
+                                    ? marked
+                                    : fontMetrics().elidedText(marked, Qt::ElideRight, int(textRect.width()),
+                                                               Qt::TextShowMnemonic);
+        p.drawText(textRect, flags, caption);
     }
 }
 

@@ -11,6 +11,7 @@ namespace ru {
 inline const QColor kBackground(248, 247, 237);
 inline const QColor kPressed(255, 128, 0);
 inline const QColor kTitleGrey(128, 128, 128);
+inline const QColor kFocusFrame(0, 84, 166);
 
 // "Verdana" at a pixel size; the font database substitutes DejaVu Sans where
 // Verdana is not installed.
@@ -30,8 +31,18 @@ void applyWindowLook(QWidget *w, const QFont &font);
 void setFixedClientSize(QWidget *w, int width, int height);
 void centreOnScreen(QWidget *w);
 
-// A label that fits its text, shown as plain text.
+// A label that fits its text, shown as plain text. Where the text is wider
+// than the room beside the label (up to the next control on its lines or
+// the parent's edge), it is elided with "…" and the whole text becomes the
+// label's hint; refitLabel() fits it again once the window has its size.
 void setFittedText(QLabel *label, const QString &text);
+void refitLabel(QLabel *label);
+// The right edge a control may reach in its parent: the parent's edge, or
+// the nearest control beside it on the same lines.
+int rightLimit(const QWidget *w);
+// The whole text of a label or picture button shown elided; empty when the
+// text is shown whole.
+QString elidedWholeText(const QWidget *w);
 
 // Pictures of our own, drawn in code.
 enum class Glyph {
@@ -50,6 +61,8 @@ public:
     void setGlyph(Glyph g);
     Glyph glyph() const { return m_glyph; }
     QSize sizeHint() const override;
+    // The caption fits the button; else it is drawn elided.
+    bool captionFits() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -57,6 +70,9 @@ protected:
     void leaveEvent(QEvent *) override;
 
 private:
+    QRectF pictureRect() const;
+    QRectF captionRect() const;
+
     Glyph m_glyph;
     int m_pictureSize;
     bool m_hover = false;

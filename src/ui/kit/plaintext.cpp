@@ -1,5 +1,7 @@
 #include "ui/kit/plaintext.h"
 
+#include "ui/kit/look.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -77,6 +79,9 @@ QString hintAt(QWidget *w, const QPoint &pos, QRect *area)
             return tabs->tabToolTip(tab);
         }
     }
+    // A caption shown elided: its whole text first, then the hint.
+    if (const QString whole = elidedWholeText(w); !whole.isEmpty())
+        return w->toolTip().isEmpty() ? whole : whole + u'\n' + w->toolTip();
     return w->toolTip();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app/appstate.h"
 #include "core/app/maker.h"
+#include "ui/kit/everywindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/plaintext.h"
 
@@ -49,7 +50,6 @@ AboutDialog::AboutDialog(AppState &state, QWidget *parent)
     setModal(true);
     const QFont font = verdanaPt(8);
     applyWindowLook(this, font);
-    setWindowTitle(QStringLiteral("About..."));
 
     Image2 = newPlainLabel(this, QStringLiteral("Image2"));
     Image2->setGeometry(8, 8, 81, 81);
@@ -59,13 +59,13 @@ AboutDialog::AboutDialog(AppState &state, QWidget *parent)
 
     constexpr int textLeft = 104;
     constexpr int valueLeft = 224;
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Software Vardelon "), textLeft, 8, verdanaPt(10, true));
+    Label1 = makeLabel(this, "Label1", QString(), textLeft, 8, verdanaPt(10, true));
     Label2 = makeLabel(this, "Label2", QString(), textLeft, 32, font);
-    Label6 = makeLabel(this, "Label6", QStringLiteral("Software Code : "), textLeft, 56, font);
+    Label6 = makeLabel(this, "Label6", QString(), textLeft, 56, font);
     Label9 = makeLabel(this, "Label9", QString(), valueLeft, 56, font);
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Version :"), textLeft, 74, font);
+    Label3 = makeLabel(this, "Label3", QString(), textLeft, 74, font);
     Label10 = makeLabel(this, "Label10", QString(), valueLeft, 74, font);
-    Label8 = makeLabel(this, "Label8", QStringLiteral("Document Code :"), textLeft, 92, font);
+    Label8 = makeLabel(this, "Label8", QString(), textLeft, 92, font);
     Label12 = makeLabel(this, "Label12", QString(), valueLeft, 92, font);
 
     QFont link = font;
@@ -82,11 +82,23 @@ AboutDialog::AboutDialog(AppState &state, QWidget *parent)
 
     LbButton1 = new PictureButton(Glyph::Ok, 20, this);
     LbButton1->setObjectName(QStringLiteral("LbButton1"));
-    LbButton1->setText(QStringLiteral("OK"));
     LbButton1->setGeometry(8, 108, 81, 30);
     connect(LbButton1, &QAbstractButton::clicked, this, &QDialog::accept);
+    setDefaultButton(this, LbButton1);
 
     setFixedClientSize(this, 425, 148);
+    retranslate();
+    connect(&m_state, &AppState::languageChanged, this, &AboutDialog::retranslate);
+}
+
+void AboutDialog::retranslate()
+{
+    setLiteralWindowTitle(this, m_state.text(Text::AboutTitle));
+    setFittedText(Label1, m_state.text(Text::AboutSoftware));
+    setFittedText(Label6, m_state.text(Text::AboutSoftwareCode));
+    setFittedText(Label3, m_state.text(Text::AboutVersion));
+    setFittedText(Label8, m_state.text(Text::AboutDocumentCode));
+    LbButton1->setText(m_state.text(Text::AboutOk));
 }
 
 void AboutDialog::showEvent(QShowEvent *e)

@@ -15,6 +15,7 @@ class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     explicit AboutDialog(AppState &state, QWidget *parent = nullptr);
+    void retranslate();
 
     void load();
     // Picture and web address: the maker's home page in the browser.

@@ -1,6 +1,7 @@
 #include "ui/pargen/communicationdialog.h"
 
 #include "core/app/appstate.h"
+#include "ui/kit/everywindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace ru {
 
@@ -21,6 +24,8 @@ namespace {
 constexpr int kGroupLeft = 8;
 constexpr int kGroupWidth = 296;
 constexpr int kClientWidth = 312;
+// The title band, which the scrolling groups pass under.
+constexpr int kTitleHeight = 69;
 constexpr int kCollapsedHeight = 26;
 constexpr int kLabelX = 12;
 constexpr int kFieldX = 120;
@@ -87,8 +92,24 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
     L_SW_Code = P_Title->L_SW_Code;
     L_SW_Desc = P_Title->L_SW_Desc;
 
+    // The groups scroll under the title when the screen is too short for
+    // them; OK and Cancel stay below, always in sight. The area starts at
+    // the window's top, so the groups keep their places in it, and the
+    // title band covers its first lines.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("SA_Groups"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->move(0, 0);
+    m_groupsArea = new QWidget;
+    m_groupsArea->setObjectName(QStringLiteral("P_Groups"));
+    m_scroll->setWidget(m_groupsArea);
+    P_Title->setAutoFillBackground(true);
+    P_Title->raise();
+
     auto group = [this](const char *name) {
-        auto *g = new QGroupBox(this);
+        auto *g = new QGroupBox(m_groupsArea);
         g->setObjectName(QLatin1String(name));
         g->setGeometry(kGroupLeft, 70, kGroupWidth, kCollapsedHeight);
         return g;
@@ -181,6 +202,7 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
     Btn_Cancel = new PictureButton(Glyph::Cancel, 20, this);
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     connect(Btn_OK, &QAbstractButton::clicked, this, &CommunicationDialog::submit);
+    setDefaultButton(this, Btn_OK);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &CommunicationDialog::cancel);
 
     for (QComboBox *c : findChildren<QComboBox *>())
@@ -336,6 +358,8 @@ int CommunicationDialog::exec()
 void CommunicationDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    // The screen is known now: the form fits it, then is centred on it.
+    layoutGroups();
     centreOnScreen(this);
 }
 
@@ -471,10 +495,25 @@ void CommunicationDialog::layoutGroups()
         g.box->setGeometry(kGroupLeft, top, kGroupWidth, height);
         top = g.box->geometry().bottom() + 1 + 6;
     }
-    const int bottom = GB_Ethernet->geometry().bottom() + 1;
-    Btn_OK->setGeometry(kClientWidth - 8 - 110 - 8 - 110, bottom + 13, 110, 28);
-    Btn_Cancel->setGeometry(kClientWidth - 8 - 110, bottom + 13, 110, 28);
-    setFixedClientSize(this, kClientWidth, bottom + 54);
+    const int groupsHeight = GB_Ethernet->geometry().bottom() + 1;
+    m_groupsArea->resize(kClientWidth, groupsHeight);
+    // The whole form where the screen has room, else as much as it shows.
+    int shown = groupsHeight;
+    int width = kClientWidth;
+    if (QScreen *screen = this->screen()) {
+        const int frame = frameGeometry().height() - height();
+        const int most = screen->availableGeometry().height() - qMax(frame, 0) - 54;
+        if (shown > most) {
+            shown = qMax(kTitleHeight + 80, most);
+            width += m_scroll->verticalScrollBar()->sizeHint().width();
+        }
+    }
+    m_scroll->resize(width, shown);
+    const int bottom = shown;
+    Btn_OK->setGeometry(width - 8 - 110 - 8 - 110, bottom + 13, 110, 28);
+    Btn_Cancel->setGeometry(width - 8 - 110, bottom + 13, 110, 28);
+    P_Title->resize(width, 69);
+    setFixedClientSize(this, width, bottom + 54);
 }
 
 } // namespace ru

@@ -13,6 +13,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 
+class QScrollArea;
+
 namespace ru {
 
 class AppState;
@@ -50,6 +52,10 @@ public:
     bool ethernetExpanded = true;
     // A value changed since the last load.
     bool changed = false;
+
+private:
+    QScrollArea *m_scroll;
+    QWidget *m_groupsArea;
 
 private:
     TitlePanel *P_Title;

@@ -1,0 +1,120 @@
+#pragma once
+// Every window of a whole program, opened one after the other on a
+// configuration with both files, in English or in a language file whose
+// texts are 60 % longer.
+#include "configfixture.h"
+#include "programfixture.h"
+#include "testutil.h"
+
+#include "ui/app/mainwindow.h"
+#include "ui/compare/comparedialog.h"
+#include "ui/access/accessmapdialog.h"
+#include "ui/pargen/communicationdialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <functional>
+
+namespace ru::test {
+
+struct WindowCase {
+    const char *objectName;
+    // Built and looked after by the code under test here, or elsewhere:
+    // the latter are reported, not held against this code.
+    bool ownedHere;
+};
+
+inline const QList<WindowCase> &everyWindow()
+{
+    static const QList<WindowCase> windows{
+        {"FVodedoruzFirmWare", true}, {"FNew_Project", true}, {"FOpenConf", true},
+        {"FAbout", true},             {"FParGen", true},      {"FCompare", true},
+        {"FComparePick", true},       {"FSoftOptions", false}, {"FBoot", false},
+        {"FDNetS_ModBusS_Set_Access", false},
+    };
+    return windows;
+}
+
+// Each text of the built-in table made 60 % longer with words of its own
+// letters, so captions grow as a German file makes them grow.
+inline QByteArray longLanguageFile(const AppState &english)
+{
+    QByteArray file("\xEF\xBB\xBF");
+    for (int n = 0; n < StringTable::Size; ++n) {
+        const QString text = english.text(n);
+        if (text.trimmed().isEmpty())
+            continue;
+        QString longer = text;
+        const int wanted = int(text.size() * 1.6 + 0.5);
+        const QString filler = QStringLiteral("longerwordsmake");
+        while (longer.size() < wanted)
+            longer += (longer.size() + 1 < wanted ? QStringLiteral(" ") : QString())
+                      + filler.left(qMax(1, qMin(int(filler.size()), wanted - int(longer.size()) - 1)));
+        file += QStringLiteral("STR%1 = %2\n").arg(n).arg(longer).toUtf8();
+    }
+    return file;
+}
+
+// A program in a temporary folder with configurations "Line 1" (active)
+// and "Line 2", in the language asked for.
+struct EveryWindowProgram : TempProgram {
+    explicit EveryWindowProgram(bool longTexts)
+    {
+        for (const char *name : {"Line 1", "Line 2"}) {
+            const QString folder = dir.filePath(QStringLiteral("PROJECTS/") + QLatin1String(name));
+            writeFile(folder + QStringLiteral("/ParGen.xml"), parGenXml());
+            writeFile(folder + QStringLiteral("/sdo.xml"), sdoXml(numberedRows(name[5] == '1' ? 20 : 21)));
+            QDir().mkpath(folder + QStringLiteral("/bin"));
+        }
+        if (longTexts) {
+            AppState english;
+            english.texts.reset();
+            writeFile(dir.filePath(QStringLiteral("LANGUAGE/Longer.lng")), longLanguageFile(english));
+            state.languageName = state.loadLanguage(QStringLiteral("Longer"));
+        }
+        state.activateProject(QStringLiteral("Line 1"));
+        mainWindow->showActiveConfiguration();
+    }
+
+    // Shows the window as its button would, without its modal loop.
+    QWidget *open(const QString &objectName)
+    {
+        MainWindow *w = mainWindow.get();
+        w->show();
+        if (objectName == QLatin1String("FVodedoruzFirmWare"))
+            return w;
+        if (objectName == QLatin1String("FCompare")) {
+            auto *d = new CompareDialog(state, w);
+            d->setAttribute(Qt::WA_DeleteOnClose);
+            d->compare(state.projectDir, dir.filePath(QStringLiteral("PROJECTS/Line 2")));
+            d->show();
+            return d;
+        }
+        if (objectName == QLatin1String("FComparePick")) {
+            auto *d = new ComparePickDialog(state, w);
+            d->setAttribute(Qt::WA_DeleteOnClose);
+            d->show();
+            return d;
+        }
+        auto *d = w->findChild<QWidget *>(objectName);
+        if (auto *c = qobject_cast<CommunicationDialog *>(d))
+            c->load();
+        if (auto *a = qobject_cast<AccessMapDialog *>(d))
+            a->load();
+        if (d)
+            d->show();
+        return d;
+    }
+};
+
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(5);
+    }
+}
+
+} // namespace ru::test
