@@ -2,6 +2,7 @@
 // without its windows, for scripts and build machines.
 #include "cli/mapcommands.h"
 #include "cli/plantcommands.h"
+#include "cli/simulatecommand.h"
 #include "core/version.h"
 #include "core/app/appstate.h"
 
@@ -33,6 +34,7 @@ const char kUsage[] =
     "  inspect [--json] FILE...\n"
     "                        decode a bank.bin or bank2.bin and verify it\n"
     RU_MAP_COMMANDS_USAGE
+    RU_SIMULATE_USAGE
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
@@ -76,6 +78,8 @@ int main(int argc, char *argv[])
         return sheetCommand(args);
     if (cmd == QLatin1String("inspect"))
         return inspectCommand(args);
+    if (cmd == QLatin1String("simulate"))
+        return simulateCommand(args);
     if (isMapCommand(cmd))
         return runMapCommand(QStringList{cmd} + args);
     return usageError(QStringLiteral("unknown command '%1'").arg(cmd));
