@@ -8,6 +8,7 @@
 #include "core/text/inttext.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -244,7 +245,7 @@ public:
                                         : QStringList();
         if (json_) {
             QJsonObject o{{QStringLiteral("event"), QStringLiteral("request")},
-                          {QStringLiteral("time"), r.time.toString(Qt::ISODateWithMs)},
+                          {QStringLiteral("time"), QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(Qt::ISODateWithMs)},
                           {QStringLiteral("peer"), r.peer},
                           {QStringLiteral("raw"), hex(r.raw)},
                           {QStringLiteral("request"), request},
@@ -264,7 +265,7 @@ public:
             emitJson(o);
         } else {
             QString s = QStringLiteral("request %1 %2 [%3] %4 -> %5")
-                            .arg(r.time.toString(QStringLiteral("HH:mm:ss.zzz")), r.peer, hex(r.raw), request, answer);
+                            .arg(QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(QStringLiteral("HH:mm:ss.zzz")), r.peer, hex(r.raw), request, answer);
             if (!mapping.isEmpty())
                 s += QStringLiteral(" (%1)").arg(mapping.join(QStringLiteral("; ")));
             if (!r.injected.isEmpty())
@@ -471,6 +472,10 @@ int simulateCommand(const QStringList &argList)
     if (!a.error.isEmpty())
         return usageError(a.error);
 
+    // Qt's own event dispatcher: the server needs nothing of GLib's, and
+    // GLib's loop costs a TCP master about a tenth of its polling rate.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     static int argc = 1;
     static char name[] = "ru40517-cli";
     static char *argv[] = {name, nullptr};

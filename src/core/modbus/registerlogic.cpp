@@ -74,17 +74,39 @@ quint16 readRegister(const SlaveMap &map, const SlaveState &state, quint16 reg)
     return state.lastWritten[reg];
 }
 
-void appendRegisters(const SlaveMap &map, const SlaveState &state, QByteArray &out, quint16 start, int count)
+// Appends the byte count and the values of [start, start + count); the
+// first register that cannot be read stops it (the caller then answers an
+// exception instead). Checking and reading in one pass keeps the common
+// full-block poll to one walk over the index.
+std::optional<quint16> appendRegisters(const SlaveMap &map, const SlaveState &state, const Options &o,
+                                       QByteArray &out, quint16 start, int count, quint16 alsoStart = 0,
+                                       int alsoCount = 0)
 {
     out.append(char(2 * count));
     const qsizetype at = out.size();
     out.resize(at + 2 * count);
     uchar *p = reinterpret_cast<uchar *>(out.data()) + at;
+    const auto *in = reinterpret_cast<const uchar *>(state.inputs.constData());
+    const quint32 inputs = quint32(state.inputs.size());
     for (int i = 0; i < count; ++i) {
-        const quint16 v = readRegister(map, state, quint16(start + i));
+        const quint16 reg = quint16(start + i);
+        const qint32 row = map.readIndex[reg];
+        quint16 v;
+        if (row >= 0) {
+            const MapRow &r = map.readList[size_t(row)];
+            const quint8 hi = r.high && r.high <= inputs ? in[r.high - 1] : 0;
+            const quint8 lo = r.low && r.low <= inputs ? in[r.low - 1] : 0;
+            v = quint16((hi << 8) | lo);
+        } else if (o.readBackWrites &&
+                   (map.writeIndex[reg] >= 0 || (reg >= alsoStart && int(reg) < int(alsoStart) + alsoCount))) {
+            v = state.lastWritten[reg];
+        } else {
+            return reg;
+        }
         p[2 * i] = uchar(v >> 8);
         p[2 * i + 1] = uchar(v & 0xFF);
     }
+    return std::nullopt;
 }
 
 } // namespace
@@ -130,12 +152,11 @@ Answer handleRequest(const SlaveMap &map, SlaveState &state, QByteArrayView pdu,
             return exception(fn, IllegalDataValue, Reason::BadQuantity);
         if (int(start) + count > kRegisters)
             return exception(fn, IllegalDataAddress, Reason::BeyondLastRegister, start);
-        if (auto bad = firstRefused(start, count, [&](quint16 r) { return readable(map, r, o); }))
-            return exception(fn, IllegalDataAddress, Reason::Unmapped, *bad);
         Answer a;
         a.pdu.reserve(2 + 2 * count);
         a.pdu.append(char(fn));
-        appendRegisters(map, state, a.pdu, start, count);
+        if (auto bad = appendRegisters(map, state, o, a.pdu, start, count))
+            return exception(fn, IllegalDataAddress, Reason::Unmapped, *bad);
         return a;
     }
     case 0x06: {
@@ -190,7 +211,8 @@ Answer handleRequest(const SlaveMap &map, SlaveState &state, QByteArrayView pdu,
         if (auto bad = firstRefused(writeStart, writeCount, [&](quint16 r) { return map.writeIndex[r] >= 0; }))
             return exception(fn, IllegalDataAddress, Reason::Unmapped, *bad);
         // The write comes first, so a register written and read back in one
-        // request answers its new value.
+        // request answers its new value. The read is checked before anything
+        // is written: a refused request changes nothing.
         auto readOk = [&](quint16 r) {
             return readable(map, r, o) || (o.readBackWrites && r >= writeStart && r < writeStart + writeCount);
         };
@@ -201,7 +223,7 @@ Answer handleRequest(const SlaveMap &map, SlaveState &state, QByteArrayView pdu,
         Answer a;
         a.pdu.reserve(2 + 2 * readCount);
         a.pdu.append(char(fn));
-        appendRegisters(map, state, a.pdu, readStart, readCount);
+        appendRegisters(map, state, o, a.pdu, readStart, readCount, writeStart, writeCount);
         a.wrote = true;
         return a;
     }

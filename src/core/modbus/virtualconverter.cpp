@@ -10,10 +10,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,10 +77,26 @@ struct SerialLine {
     bool overflow = false;
 };
 
+// A TCP client on its bare descriptor: QTcpSocket's buffering and its extra
+// calls per request would cost a master a third of its polling rate.
 struct TcpClient {
-    QPointer<QTcpSocket> socket;
+    int fd = -1;
+    QString peer;
     QByteArray buffer;
+    QByteArray pendingOut;
+    QSocketNotifier *readNotifier = nullptr;
+    QSocketNotifier *writeNotifier = nullptr;
     QTimer *stall = nullptr;
+    bool closed = false;
+};
+
+// Hands each accepted connection over as its descriptor.
+class DescriptorServer : public QTcpServer {
+public:
+    std::function<void(qintptr)> accepted;
+
+protected:
+    void incomingConnection(qintptr fd) override { accepted(fd); }
 };
 
 struct VirtualConverter::Impl {
@@ -84,7 +104,7 @@ struct VirtualConverter::Impl {
     bool running = false;
     quint64 generation = 0; // answers delayed past a stop are dropped
     std::unique_ptr<SerialLine> line;
-    QTcpServer *server = nullptr;
+    DescriptorServer *server = nullptr;
     QList<TcpClient *> clients;
     QString endpoint;
 
@@ -98,8 +118,10 @@ struct VirtualConverter::Impl {
     QString makeLink(const QString &link, const QString &target);
     void closeLine();
 
-    void newClient();
+    void newClient(qintptr fd);
     void clientBytes(TcpClient *c);
+    void clientSend(TcpClient *c, const QByteArray &bytes);
+    void clientFlush(TcpClient *c);
     void dropClient(TcpClient *c, bool counted);
 };
 
@@ -160,8 +182,9 @@ QString VirtualConverter::start(const ServeSettings &s)
         QHostAddress address;
         if (!address.setAddress(s.address))
             return QStringLiteral("'%1' is not an IP address").arg(s.address);
-        d->server = new QTcpServer(this);
-        d->server->setMaxPendingConnections(qMax(1, s.maxClients));
+        d->server = new DescriptorServer;
+        d->server->setParent(this);
+        d->server->accepted = [this](qintptr fd) { d->newClient(fd); };
         if (!d->server->listen(address, s.port)) {
             const QString why = QStringLiteral("Cannot listen on %1:%2: %3")
                                     .arg(s.address)
@@ -171,7 +194,6 @@ QString VirtualConverter::start(const ServeSettings &s)
             d->server = nullptr;
             return why;
         }
-        connect(d->server, &QTcpServer::newConnection, this, [this] { d->newClient(); });
         const QHostAddress bound = d->server->serverAddress();
         d->endpoint = (bound.protocol() == QAbstractSocket::IPv6Protocol
                            ? QStringLiteral("[%1]").arg(bound.toString())
@@ -242,16 +264,8 @@ void VirtualConverter::stop()
         return;
     ++d->generation;
     d->closeLine();
-    for (TcpClient *c : std::as_const(d->clients)) {
-        if (c->socket) {
-            c->socket->disconnect(this);
-            c->socket->abort();
-            c->socket->deleteLater();
-        }
-        delete c->stall;
-        delete c;
-    }
-    d->clients.clear();
+    while (!d->clients.isEmpty())
+        d->dropClient(d->clients.first(), false);
     if (d->server) {
         d->server->close();
         d->server->deleteLater();
@@ -377,7 +391,7 @@ void VirtualConverter::Impl::lineBytes(const char *data, qsizetype n)
         if (p.kind == AsciiSplitter::Piece::None)
             break;
         RequestRecord r;
-        r.time = QDateTime::currentDateTime();
+        r.timeMs = QDateTime::currentMSecsSinceEpoch();
         r.peer = l.port ? QStringLiteral("serial") : QStringLiteral("pty");
         r.raw = p.bytes;
         if (p.kind == AsciiSplitter::Piece::Dropped) {
@@ -406,7 +420,7 @@ void VirtualConverter::Impl::lineFrameEnd()
 {
     SerialLine &l = *line;
     RequestRecord r;
-    r.time = QDateTime::currentDateTime();
+    r.timeMs = QDateTime::currentMSecsSinceEpoch();
     r.peer = l.port ? QStringLiteral("serial") : QStringLiteral("pty");
     if (q->map_.framing == Framing::Ascii) {
         // A frame begun and never finished.
@@ -463,36 +477,57 @@ void VirtualConverter::Impl::flushPty()
     l.writeNotifier->setEnabled(!l.pendingOut.isEmpty());
 }
 
-void VirtualConverter::Impl::newClient()
+void VirtualConverter::Impl::newClient(qintptr descriptor)
 {
-    while (QTcpSocket *s = server->nextPendingConnection()) {
-        if (clients.size() >= q->settings_.maxClients) {
-            ++q->counters_.refusedClients;
-            s->abort();
-            s->deleteLater();
-            emit q->countersChanged();
-            continue;
-        }
-        auto *c = new TcpClient;
-        c->socket = s;
-        s->setParent(q);
-        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        c->stall = new QTimer;
-        c->stall->setSingleShot(true);
-        c->stall->setInterval(kStalledClientMs);
-        QObject::connect(c->stall, &QTimer::timeout, q, [this, c] { dropClient(c, true); });
-        QObject::connect(s, &QTcpSocket::readyRead, q, [this, c] { clientBytes(c); });
-        QObject::connect(s, &QTcpSocket::disconnected, q, [this, c] { dropClient(c, false); });
-        clients.append(c);
+    const int fd = int(descriptor);
+    if (clients.size() >= q->settings_.maxClients) {
+        ++q->counters_.refusedClients;
+        ::close(fd);
+        emit q->countersChanged();
+        return;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto *c = new TcpClient;
+    c->fd = fd;
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) == 0) {
+        QHostAddress a(reinterpret_cast<const sockaddr *>(&peer));
+        const quint16 port = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&peer)->sin6_port)
+                                                        : ntohs(reinterpret_cast<sockaddr_in *>(&peer)->sin_port);
+        c->peer = (a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString()) : a.toString()) +
+                  QStringLiteral(":%1").arg(port);
+    }
+    c->stall = new QTimer;
+    c->stall->setSingleShot(true);
+    c->stall->setInterval(kStalledClientMs);
+    QObject::connect(c->stall, &QTimer::timeout, q, [this, c] { dropClient(c, true); });
+    c->readNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read);
+    QObject::connect(c->readNotifier, &QSocketNotifier::activated, q, [this, c] { clientBytes(c); });
+    c->writeNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write);
+    c->writeNotifier->setEnabled(false);
+    QObject::connect(c->writeNotifier, &QSocketNotifier::activated, q, [this, c] { clientFlush(c); });
+    clients.append(c);
 }
 
 void VirtualConverter::Impl::clientBytes(TcpClient *c)
 {
-    if (!c->socket)
+    // One read a wake-up: the notifier fires again while more is waiting.
+    char chunk[4096];
+    ssize_t got;
+    do
+        got = ::recv(c->fd, chunk, sizeof chunk, 0);
+    while (got < 0 && errno == EINTR);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        dropClient(c, false);
         return;
-    c->buffer += c->socket->readAll();
-    const QString peer = c->socket->peerAddress().toString() + QStringLiteral(":%1").arg(c->socket->peerPort());
+    }
+    if (got < 0)
+        return;
+    c->buffer.append(chunk, got);
     qsizetype at = 0;
     for (;;) {
         const QByteArrayView rest = QByteArrayView(c->buffer).sliced(at);
@@ -500,8 +535,8 @@ void VirtualConverter::Impl::clientBytes(TcpClient *c)
         if (n < 0) {
             // Not Modbus: nothing after it can be framed again.
             RequestRecord r;
-            r.time = QDateTime::currentDateTime();
-            r.peer = peer;
+            r.timeMs = QDateTime::currentMSecsSinceEpoch();
+            r.peer = c->peer;
             r.raw = rest.first(qMin<qsizetype>(rest.size(), kMbapHeader)).toByteArray();
             r.frameFault = FrameFault::BadHeader;
             q->serve(r, true, 0, {});
@@ -511,22 +546,18 @@ void VirtualConverter::Impl::clientBytes(TcpClient *c)
         if (n == 0)
             break;
         RequestRecord r;
-        r.time = QDateTime::currentDateTime();
-        r.peer = peer;
+        r.timeMs = QDateTime::currentMSecsSinceEpoch();
+        r.peer = c->peer;
         r.raw = rest.first(n).toByteArray();
         const Frame f = parseMbap(r.raw);
         r.frameFault = f.fault;
         r.address = f.address;
         r.pdu = f.pdu;
         at += n;
-        QPointer<QTcpSocket> socket = c->socket;
         const quint64 gen = generation;
-        q->serve(r, true, f.transaction, [this, socket, gen, c](const QByteArray &b) {
-            if (gen != generation || !socket)
-                return;
-            socket->write(b);
-            if (socket->bytesToWrite() > kMostUnsentBytes)
-                dropClient(c, true);
+        q->serve(r, true, f.transaction, [this, gen, c](const QByteArray &b) {
+            if (gen == generation && clients.contains(c))
+                clientSend(c, b);
         });
         if (!clients.contains(c))
             return;
@@ -538,6 +569,51 @@ void VirtualConverter::Impl::clientBytes(TcpClient *c)
         c->stall->start();
 }
 
+void VirtualConverter::Impl::clientSend(TcpClient *c, const QByteArray &bytes)
+{
+    if (c->pendingOut.isEmpty()) {
+        // The usual case: the whole answer goes at once, without a copy.
+        ssize_t n;
+        do
+            n = ::send(c->fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        if (n == bytes.size())
+            return;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            dropClient(c, false);
+            return;
+        }
+        c->pendingOut = bytes.sliced(qMax<ssize_t>(n, 0));
+    } else {
+        c->pendingOut += bytes;
+    }
+    clientFlush(c);
+}
+
+void VirtualConverter::Impl::clientFlush(TcpClient *c)
+{
+    while (!c->pendingOut.isEmpty()) {
+        const ssize_t n = ::send(c->fd, c->pendingOut.constData(), size_t(c->pendingOut.size()), MSG_NOSIGNAL);
+        if (n > 0) {
+            c->pendingOut.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            dropClient(c, false);
+            return;
+        }
+        break;
+    }
+    // A client that does not read its answers is let go.
+    if (c->pendingOut.size() > kMostUnsentBytes) {
+        dropClient(c, true);
+        return;
+    }
+    c->writeNotifier->setEnabled(!c->pendingOut.isEmpty());
+}
+
 void VirtualConverter::Impl::dropClient(TcpClient *c, bool counted)
 {
     if (!clients.removeOne(c))
@@ -546,12 +622,14 @@ void VirtualConverter::Impl::dropClient(TcpClient *c, bool counted)
         ++q->counters_.droppedClients;
         emit q->countersChanged();
     }
-    if (c->socket) {
-        c->socket->disconnect(q);
-        c->socket->abort();
-        c->socket->deleteLater();
-    }
+    // Deleted later: this may run inside one of their own signals.
+    c->readNotifier->setEnabled(false);
+    c->writeNotifier->setEnabled(false);
+    c->readNotifier->deleteLater();
+    c->writeNotifier->deleteLater();
+    c->stall->stop();
     c->stall->deleteLater();
+    ::close(c->fd);
     delete c;
 }
 

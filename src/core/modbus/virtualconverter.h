@@ -47,7 +47,7 @@ struct FaultPlan {
 const char *faultName(FaultPlan::Kind kind);
 
 struct RequestRecord {
-    QDateTime time;
+    qint64 timeMs = 0; // since the epoch; a clock read per request costs no time-zone lookup
     QString peer;       // "serial", "pty" or the TCP client's address
     QByteArray raw;     // the frame as received
     FrameFault frameFault = FrameFault::None; // dropped, not answered
