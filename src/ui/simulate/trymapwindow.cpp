@@ -15,12 +15,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -275,7 +277,11 @@ void TryMapWindow::buildControls()
         if (!path.isEmpty())
             exportLog(path);
     });
-    resize(980, 640);
+    // Room for the log's columns, but never more than the screen gives.
+    QSize size(980, 640);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 void TryMapWindow::retranslate()
