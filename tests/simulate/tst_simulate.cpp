@@ -498,6 +498,31 @@ private slots:
         QCOMPARE(vc.counters().droppedClients, 2u);
     }
 
+    // A full server lets a newcomer in when a client has been silent long
+    // enough, and only then.
+    void silentClientGivesWay()
+    {
+        VirtualConverter vc(loadMap(config_));
+        ServeSettings s;
+        s.port = 0;
+        s.maxClients = 1;
+        s.idleEvictMs = 300;
+        QCOMPARE(vc.start(s), QString());
+        Client first;
+        QVERIFY(first.tcp(tcpPort(vc)));
+        QCOMPARE(first.read(3, 100, 1).rc, 1);
+        Client early;
+        QVERIFY(early.tcp(tcpPort(vc)));
+        QVERIFY(early.read(3, 100, 1).rc < 0);
+        QCOMPARE(vc.counters().refusedClients, 1u);
+        QTest::qWait(400);
+        Client late;
+        QVERIFY(late.tcp(tcpPort(vc)));
+        QCOMPARE(late.read(3, 100, 1).rc, 1);
+        QVERIFY(first.read(3, 100, 1).rc < 0);
+        QCOMPARE(vc.counters().droppedClients, 1u);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("element");
@@ -564,6 +589,46 @@ private slots:
         QVERIFY(writeFile(brokenFolder + QStringLiteral("/bank2.bin"), broken));
         QVERIFY(!loadBankSlave(brokenFolder, false).ok);
         QVERIFY(loadBankSlave(brokenFolder, true).ok);
+    }
+
+    // Plain lines over TCP: the address first, output changes, the bytes on
+    // request, and a port already taken named.
+    void commandLineTcp()
+    {
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        const QString port = QString::number(taken.serverPort());
+        const CliRun busy = runCli({QStringLiteral("simulate"), config_, QStringLiteral("--tcp"), port});
+        QCOMPARE(busy.code, 1);
+        QVERIFY2(busy.err.contains("Cannot listen on 127.0.0.1:" + port.toUtf8()), busy.err.constData());
+
+        QProcess cli;
+        cli.start(binDir() + QStringLiteral("/ru40517-cli"),
+                  {QStringLiteral("simulate"), config_, QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")});
+        QVERIFY(cli.waitForStarted());
+        auto nextLine = [&cli] {
+            QElapsedTimer t;
+            t.start();
+            while (!cli.canReadLine() && t.elapsed() < 5000)
+                cli.waitForReadyRead(100);
+            return QString::fromUtf8(cli.readLine()).trimmed();
+        };
+        const QString first = nextLine();
+        QVERIFY2(first.startsWith(QLatin1String("tcp 127.0.0.1:")), qPrintable(first));
+        QCOMPARE(nextLine(), QStringLiteral("slave 1, RTU, 8 input bytes, 6 output bytes, 5 read rows, 5 write rows"));
+        modbus_t *ctx = modbus_new_tcp("127.0.0.1", first.section(u':', -1).toInt());
+        QCOMPARE(modbus_connect(ctx), 0);
+        QCOMPARE(modbus_write_register(ctx, 202, 0xAB00), 1);
+        QCOMPARE(nextLine(), QStringLiteral("output 4 = 171 (0xab)"));
+        QVERIFY(nextLine().contains(QLatin1String("write single register (06): register 202 (40203) = 43776 -> written")));
+        modbus_close(ctx);
+        modbus_free(ctx);
+        cli.write("bytes\nfault wobble\nquit\n");
+        QCOMPARE(nextLine(), QStringLiteral("inputs 00 00 00 00 00 00 00 00"));
+        QCOMPARE(nextLine(), QStringLiteral("outputs 00 00 00 AB 00 00"));
+        QVERIFY(nextLine().startsWith(QLatin1String("error unknown fault 'wobble'")));
+        QVERIFY(cli.waitForFinished(5000));
+        QCOMPARE(cli.exitCode(), 0);
     }
 
     // The command line prints its terminal first, then JSON lines for

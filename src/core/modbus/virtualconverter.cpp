@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +88,7 @@ struct TcpClient {
     QSocketNotifier *readNotifier = nullptr;
     QSocketNotifier *writeNotifier = nullptr;
     QTimer *stall = nullptr;
-    bool closed = false;
+    qint64 lastActive = 0; // ms since the epoch of its last bytes or connection
 };
 
 // Hands each accepted connection over as its descriptor.
@@ -480,6 +481,16 @@ void VirtualConverter::Impl::flushPty()
 void VirtualConverter::Impl::newClient(qintptr descriptor)
 {
     const int fd = int(descriptor);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // With every slot taken, a newcomer takes the slot of the client that
+    // has been silent longest, once it has been silent long enough: masters
+    // that connect and never poll cannot lock the others out.
+    if (clients.size() >= q->settings_.maxClients && !clients.isEmpty()) {
+        TcpClient *idlest = *std::min_element(clients.begin(), clients.end(),
+                                              [](const TcpClient *a, const TcpClient *b) { return a->lastActive < b->lastActive; });
+        if (now - idlest->lastActive >= q->settings_.idleEvictMs)
+            dropClient(idlest, true);
+    }
     if (clients.size() >= q->settings_.maxClients) {
         ++q->counters_.refusedClients;
         ::close(fd);
@@ -492,6 +503,7 @@ void VirtualConverter::Impl::newClient(qintptr descriptor)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto *c = new TcpClient;
     c->fd = fd;
+    c->lastActive = now;
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) == 0) {
@@ -527,6 +539,7 @@ void VirtualConverter::Impl::clientBytes(TcpClient *c)
     }
     if (got < 0)
         return;
+    c->lastActive = QDateTime::currentMSecsSinceEpoch();
     c->buffer.append(chunk, got);
     qsizetype at = 0;
     for (;;) {

@@ -29,6 +29,7 @@ struct ServeSettings {
     QString address = QStringLiteral("127.0.0.1"); // Tcp
     quint16 port = 1502;       // Tcp
     int maxClients = 16;       // Tcp
+    int idleEvictMs = 10000;   // Tcp: when full, a client silent this long gives way
     bool anyUnit = false;      // Tcp: answer every unit identifier
     Options options;
 };
