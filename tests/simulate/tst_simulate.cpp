@@ -454,14 +454,14 @@ private slots:
         QVERIFY(c.tcp(tcpPort(vc)));
         FaultPlan plan;
         plan.remaining[FaultPlan::Delay] = -1;
-        plan.delayMs = 150;
-        plan.delayMaxMs = 250;
+        plan.delayMs = 120;
+        plan.delayMaxMs = 200;
         vc.setFaults(plan);
         for (int i = 0; i < 3; ++i) {
             QElapsedTimer t;
             t.start();
             QCOMPARE(c.read(3, 100, 1).rc, 1);
-            QVERIFY(t.elapsed() >= 140);
+            QVERIFY(t.elapsed() >= 110);
         }
         QCOMPARE(vc.faults().remaining[FaultPlan::Delay], -1);
     }
