@@ -358,6 +358,41 @@ private slots:
         QVERIFY(!QFileInfo(s.link).isSymLink());
     }
 
+    // The serial path through QSerialPort, on the far side of a terminal pair
+    // the test makes: the test is the master on the other end of the line.
+    void serialDevice()
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        const QString device = QString::fromLocal8Bit(ptsname(master));
+        termios t{};
+        tcgetattr(master, &t);
+        cfmakeraw(&t);
+        tcsetattr(master, TCSANOW, &t);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+        VirtualConverter vc(loadMap(config_));
+        fillInputs(vc);
+        ServeSettings s;
+        s.transport = Transport::Serial;
+        s.device = device;
+        s.baud = 19200; // a terminal pair takes no parity setting
+        s.parity = Parity::None;
+        QCOMPARE(vc.start(s), QString());
+        const QByteArray request = rtuFrame(QByteArray::fromHex("010300640001"));
+        QCOMPARE(::write(master, request.constData(), size_t(request.size())), ssize_t(request.size()));
+        QCOMPARE(readFor(master, 1000, rtuFrame(QByteArray::fromHex("0103021112")).right(2)).toHex(),
+                 rtuFrame(QByteArray::fromHex("0103021112")).toHex());
+
+        // The device is this converter's while it serves.
+        VirtualConverter other(loadMap(config_));
+        const QString busy = other.start(s);
+        QVERIFY2(busy.startsWith(QStringLiteral("Cannot open ") + device), qPrintable(busy));
+        vc.stop();
+        ::close(master);
+    }
+
     void linkNeverReplacesAFile()
     {
         const QString path = dir_.filePath(QStringLiteral("notalink"));

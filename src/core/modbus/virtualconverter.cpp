@@ -227,15 +227,25 @@ QString VirtualConverter::start(const ServeSettings &s)
             d->closeLine();
             return why;
         }
-        const bool set = l.port->setBaudRate(baud) &&
-                         l.port->setDataBits(map_.dataBits == 7 ? QSerialPort::Data7 : QSerialPort::Data8) &&
-                         l.port->setParity(parity == Parity::Even  ? QSerialPort::EvenParity
-                                           : parity == Parity::Odd ? QSerialPort::OddParity
-                                                                   : QSerialPort::NoParity) &&
-                         l.port->setStopBits(QSerialPort::OneStop) &&
-                         l.port->setFlowControl(QSerialPort::NoFlowControl);
-        if (!set) {
-            const QString why = QStringLiteral("Cannot set %1 to %2 bit/s: %3").arg(s.device).arg(baud).arg(l.port->errorString());
+        // Each setting on its own, so a refusal names the one refused.
+        const char *refused = nullptr;
+        if (!l.port->setBaudRate(baud))
+            refused = "baud rate";
+        else if (!l.port->setDataBits(map_.dataBits == 7 ? QSerialPort::Data7 : QSerialPort::Data8))
+            refused = "data bits";
+        else if (!l.port->setParity(parity == Parity::Even  ? QSerialPort::EvenParity
+                                    : parity == Parity::Odd ? QSerialPort::OddParity
+                                                            : QSerialPort::NoParity))
+            refused = "parity";
+        else if (!l.port->setStopBits(QSerialPort::OneStop))
+            refused = "stop bits";
+        else if (!l.port->setFlowControl(QSerialPort::NoFlowControl))
+            refused = "flow control";
+        if (refused) {
+            const QString why = QStringLiteral("Cannot set the %1 of %2 (%3 bit/s): %4")
+                                    .arg(QLatin1String(refused), s.device)
+                                    .arg(baud)
+                                    .arg(l.port->errorString());
             d->closeLine();
             return why;
         }
