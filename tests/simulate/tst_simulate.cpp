@@ -624,6 +624,28 @@ private slots:
         QVERIFY(writeFile(brokenFolder + QStringLiteral("/bank2.bin"), broken));
         QVERIFY(!loadBankSlave(brokenFolder, false).ok);
         QVERIFY(loadBankSlave(brokenFolder, true).ok);
+
+        // The command line serves them too, and refuses broken ones.
+        const CliRun refused = runCli({QStringLiteral("simulate"), brokenFolder, QStringLiteral("--bin"),
+                                       QStringLiteral("--tcp"), QStringLiteral("0")});
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains("fails its own checks"), refused.err.constData());
+        QProcess cli;
+        cli.start(binDir() + QStringLiteral("/ru40517-cli"),
+                  {QStringLiteral("simulate"), config_ + QStringLiteral("/bin"), QStringLiteral("--bin"),
+                   QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--json")});
+        QVERIFY(cli.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (!cli.canReadLine() && t.elapsed() < 5000)
+            cli.waitForReadyRead(100);
+        const QJsonObject serving = QJsonDocument::fromJson(cli.readLine()).object();
+        QCOMPARE(serving.value(QLatin1String("event")).toString(), QStringLiteral("serving"));
+        QCOMPARE(serving.value(QLatin1String("inputBytes")).toInt(), 8);
+        QCOMPARE(serving.value(QLatin1String("framing")).toString(), QStringLiteral("rtu"));
+        cli.terminate();
+        QVERIFY(cli.waitForFinished(5000));
+        QCOMPARE(cli.exitCode(), 0);
     }
 
     // Plain lines over TCP: the address first, output changes, the bytes on
