@@ -480,6 +480,15 @@ int simulateCommand(const QStringList &argList)
     static char name[] = "ru40517-cli";
     static char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
+    // Before anything is printed: a script that stops the converter as soon
+    // as it has read the first line must find it ready to end cleanly.
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto *sig = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(sig, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
 
     const QString folder = QDir::cleanPath(a.folder);
     const FolderKind kind = folderKind(folder);
@@ -553,13 +562,6 @@ int simulateCommand(const QStringList &argList)
                          .arg(m.writeList.size()));
     }
 
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        auto *sig = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(sig, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-    }
-    std::signal(SIGPIPE, SIG_IGN);
     session.listenStdin();
     app.exec();
     vc.stop();
