@@ -674,6 +674,7 @@ private slots:
         QVERIFY2(first.startsWith(QLatin1String("tcp 127.0.0.1:")), qPrintable(first));
         QCOMPARE(nextLine(), QStringLiteral("slave 1, RTU, 8 input bytes, 6 output bytes, 5 read rows, 5 write rows"));
         modbus_t *ctx = modbus_new_tcp("127.0.0.1", first.section(u':', -1).toInt());
+        modbus_set_response_timeout(ctx, 2, 0);
         QCOMPARE(modbus_connect(ctx), 0);
         QCOMPARE(modbus_write_register(ctx, 202, 0xAB00), 1);
         QCOMPARE(nextLine(), QStringLiteral("output 4 = 171 (0xab)"));
@@ -713,6 +714,8 @@ private slots:
         modbus_t *ctx = modbus_new_rtu(path.constData(), 115200, 'N', 8, 1);
         QVERIFY(ctx);
         modbus_set_slave(ctx, 1);
+        // Another process answers here: room for a machine under load.
+        modbus_set_response_timeout(ctx, 2, 0);
         QCOMPARE(modbus_connect(ctx), 0);
         uint16_t v = 0;
         QCOMPARE(modbus_read_registers(ctx, 100, 1, &v), 1);
