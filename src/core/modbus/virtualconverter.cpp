@@ -89,6 +89,7 @@ struct TcpClient {
     QSocketNotifier *writeNotifier = nullptr;
     QTimer *stall = nullptr;
     qint64 lastActive = 0; // ms since the epoch of its last bytes or connection
+    quint64 id = 0;        // never reused, unlike the address: delayed answers find their client by it
 };
 
 // Hands each accepted connection over as its descriptor.
@@ -107,6 +108,14 @@ struct VirtualConverter::Impl {
     std::unique_ptr<SerialLine> line;
     DescriptorServer *server = nullptr;
     QList<TcpClient *> clients;
+    quint64 nextClientId = 1;
+    TcpClient *clientById(quint64 id) const
+    {
+        for (TcpClient *c : clients)
+            if (c->id == id)
+                return c;
+        return nullptr;
+    }
     QString endpoint;
 
     explicit Impl(VirtualConverter *owner) : q(owner) {}
@@ -514,6 +523,7 @@ void VirtualConverter::Impl::newClient(qintptr descriptor)
     auto *c = new TcpClient;
     c->fd = fd;
     c->lastActive = now;
+    c->id = nextClientId++;
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) == 0) {
@@ -577,10 +587,10 @@ void VirtualConverter::Impl::clientBytes(TcpClient *c)
         r.address = f.address;
         r.pdu = f.pdu;
         at += n;
-        const quint64 gen = generation;
-        q->serve(r, true, f.transaction, [this, gen, c](const QByteArray &b) {
-            if (gen == generation && clients.contains(c))
-                clientSend(c, b);
+        const quint64 id = c->id;
+        q->serve(r, true, f.transaction, [this, id](const QByteArray &b) {
+            if (TcpClient *to = clientById(id))
+                clientSend(to, b);
         });
         if (!clients.contains(c))
             return;
