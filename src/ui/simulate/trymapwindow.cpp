@@ -241,6 +241,7 @@ void TryMapWindow::buildControls()
     m_refresh->setSingleShot(true);
     m_refresh->setInterval(100);
     connect(m_refresh, &QTimer::timeout, this, [this] {
+        flushLog();
         refreshValues();
         refreshCounters();
     });
@@ -269,6 +270,7 @@ void TryMapWindow::buildControls()
     connect(Tbl_Map, &QTableWidget::cellChanged, this, &TryMapWindow::mapEdited);
     connect(Btn_Clear_Log, &QPushButton::clicked, this, [this] {
         m_log.clear();
+        m_logShown = 0;
         Tbl_Log->setRowCount(0);
     });
     connect(Btn_Export_Csv, &QPushButton::clicked, this, [this] {
@@ -367,9 +369,10 @@ bool TryMapWindow::openConfiguration(const QString &folder)
     m_converter->setOptions({CHK_Read_Back->isChecked()});
     connect(m_converter.get(), &VirtualConverter::requestServed, this, &TryMapWindow::requestServed);
     connect(m_converter.get(), &VirtualConverter::outputsChanged, this, &TryMapWindow::outputsChanged);
-    connect(m_converter.get(), &VirtualConverter::inputsChanged, this, [this] { m_refresh->start(); });
+    connect(m_converter.get(), &VirtualConverter::inputsChanged, this, &TryMapWindow::scheduleRefresh);
     connect(m_converter.get(), &VirtualConverter::faultsChanged, this, &TryMapWindow::showFaults);
     m_log.clear();
+    m_logShown = 0;
     Tbl_Log->setRowCount(0);
     m_changedOutputs.clear();
     fillTables();
@@ -538,21 +541,47 @@ void TryMapWindow::requestServed(const RequestRecord &r)
     m_log.append(row);
     if (m_log.size() > kLogRows) {
         m_log.removeFirst();
-        Tbl_Log->removeRow(0);
+        m_logShown = qMax(0, m_logShown - 1);
     }
-    const int at = Tbl_Log->rowCount();
-    Tbl_Log->insertRow(at);
-    const QString cells[6] = {row.time, row.peer, row.frame, row.request, row.mapping, row.answer};
-    for (int c = 0; c < 6; ++c)
-        Tbl_Log->setItem(at, c, fixedItem(cells[c]));
-    m_refresh->start();
+    scheduleRefresh();
+}
+
+// A master polling hard must not make the window insert a row per request:
+// the new rows go in together, at most ten times a second.
+void TryMapWindow::scheduleRefresh()
+{
+    if (!m_refresh->isActive())
+        m_refresh->start();
+}
+
+void TryMapWindow::flushLog()
+{
+    const int fresh = int(m_log.size()) - m_logShown;
+    if (fresh <= 0)
+        return;
+    Tbl_Log->setUpdatesEnabled(false);
+    const int keep = kLogRows - fresh;
+    if (Tbl_Log->rowCount() > keep) {
+        Tbl_Log->model()->removeRows(0, Tbl_Log->rowCount() - qMax(0, keep));
+    }
+    int at = Tbl_Log->rowCount();
+    Tbl_Log->setRowCount(at + fresh);
+    for (qsizetype i = m_log.size() - fresh; i < m_log.size(); ++i, ++at) {
+        const LogRow &row = m_log[i];
+        const QString cells[6] = {row.time, row.peer, row.frame, row.request, row.mapping, row.answer};
+        for (int c = 0; c < 6; ++c)
+            Tbl_Log->setItem(at, c, fixedItem(cells[c]));
+    }
+    m_logShown = int(m_log.size());
+    Tbl_Log->setUpdatesEnabled(true);
+    Tbl_Log->scrollToBottom();
 }
 
 void TryMapWindow::outputsChanged(const QList<int> &bytes)
 {
     m_changedOutputs = QSet<int>(bytes.begin(), bytes.end());
     m_unhighlight->start();
-    m_refresh->start();
+    scheduleRefresh();
 }
 
 void TryMapWindow::inputEdited(int row, int column)
@@ -678,6 +707,7 @@ QByteArray TryMapWindow::logCsv() const
 
 bool TryMapWindow::exportLog(const QString &path)
 {
+    flushLog();
     const SaveResult r = saveFileWhole(path, logCsv());
     if (!r.ok)
         MessageBox::error(this, r.error);

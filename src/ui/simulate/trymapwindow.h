@@ -61,6 +61,8 @@ private:
     void requestServed(const modbus::RequestRecord &r);
     void outputsChanged(const QList<int> &bytes);
     void refreshValues();
+    void flushLog();
+    void scheduleRefresh();
     void refreshCounters();
     void faultControlsChanged();
     void showFaults();
@@ -73,6 +75,7 @@ private:
     AppState &m_state;
     std::unique_ptr<modbus::VirtualConverter> m_converter;
     QList<LogRow> m_log;
+    int m_logShown = 0; // rows of m_log already in the table (from its end)
     QSet<int> m_changedOutputs;
     bool m_filling = false;
 
