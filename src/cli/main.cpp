@@ -3,6 +3,7 @@
 #include "cli/langcommands.h"
 #include "cli/mapcommands.h"
 #include "cli/plantcommands.h"
+#include "cli/simulatecommand.h"
 #include "core/version.h"
 #include "core/app/appstate.h"
 
@@ -35,6 +36,7 @@ const char kUsage[] =
     "                        decode a bank.bin or bank2.bin and verify it\n"
     RU_MAP_COMMANDS_USAGE
     RU_LANG_COMMANDS_USAGE
+    RU_SIMULATE_USAGE
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
@@ -80,6 +82,8 @@ int main(int argc, char *argv[])
         return inspectCommand(args);
     if (cmd == QLatin1String("lang"))
         return langCommand(args);
+    if (cmd == QLatin1String("simulate"))
+        return simulateCommand(args);
     if (isMapCommand(cmd))
         return runMapCommand(QStringList{cmd} + args);
     return usageError(QStringLiteral("unknown command '%1'").arg(cmd));

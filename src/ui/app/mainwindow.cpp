@@ -3,6 +3,7 @@
 #include "ui/access/accessmapdialog.h"
 #include "ui/access/columngrid.h"
 #include "ui/compare/comparedialog.h"
+#include "ui/simulate/trymapwindow.h"
 #include "core/plant/plantfolder.h"
 #include "core/plant/sheetdata.h"
 #include "sheet/commissioningsheet.h"
@@ -127,6 +128,8 @@ void MainWindow::createContents(const QString &baseDir)
     // the two act on the active configuration as the steps do.
     Btn_Compare = makeButton(this, "Btn_Compare", Glyph::Compare, 30, QRect(258, 156, 170, 36));
     Btn_Print_Sheet = makeButton(this, "Btn_Print_Sheet", Glyph::Sheet, 30, QRect(258, 200, 170, 36));
+    // A third column beside Step 3: trying the map belongs to editing it.
+    Btn_Try_Map = makeButton(this, "Btn_Try_Map", Glyph::Access, 30, QRect(436, 200, 170, 36));
 
     L_Zorvik = makeLabel(this, "L_Zorvik", 565, 260, bold);
     L_Zorvik->setCursor(Qt::PointingHandCursor);
@@ -143,6 +146,7 @@ void MainWindow::createContents(const QString &baseDir)
     connectConfigurationStep(Btn_CreateBinSer, [this] { updateDevice(UpdateDialog::Serial); });
     connectConfigurationStep(Btn_Compare, [this] { compareConfiguration(); });
     connectConfigurationStep(Btn_Print_Sheet, [this] { printSheet(); });
+    connectConfigurationStep(Btn_Try_Map, [this] { tryMap(); });
 
     // Tab reads the window as it is seen: the title band's buttons, then the
     // steps down, each row left to right. The keyboard starts at Step 1.
@@ -239,6 +243,10 @@ void MainWindow::retranslate()
     Btn_Compare->setToolTip(s.text(Text::CompareHint));
     Btn_Print_Sheet->setText(s.text(Text::PrintSheetAction));
     Btn_Print_Sheet->setToolTip(s.text(Text::PrintSheetHint));
+    Btn_Try_Map->setText(s.text(Text::TryMapAction));
+    Btn_Try_Map->setToolTip(s.text(Text::TryMapHint));
+    if (m_tryMapWindow)
+        m_tryMapWindow->retranslate();
     if (!LL_Update->isHidden())
         LL_Update->setText(linkAnchor(downloadPageUrl(), s.text(Text::NewVersionLink)));
     showActiveConfiguration();
@@ -358,6 +366,17 @@ void MainWindow::printSheet()
     // user looked: say where.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         MessageBox::information(this, m_state.text(Text::SheetSavedTo).arg(QDir::toNativeSeparators(printer.outputFileName())));
+}
+
+void MainWindow::tryMap()
+{
+    if (!m_tryMapWindow)
+        m_tryMapWindow = new TryMapWindow(m_state, this);
+    if (!m_tryMapWindow->openConfiguration(m_state.projectDir))
+        return;
+    m_tryMapWindow->show();
+    m_tryMapWindow->raise();
+    m_tryMapWindow->activateWindow();
 }
 
 bool MainWindow::printSheetOn(QPagedPaintDevice &device)

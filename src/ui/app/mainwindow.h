@@ -24,6 +24,7 @@ class UpdateDialog;
 class ConfigImage;
 class AccessMapDialog;
 class VersionCheck;
+class TryMapWindow;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -52,6 +53,10 @@ public:
     // Print sheet...: the commissioning sheet of the active configuration
     // on a printer chosen in the standard print dialog (or a PDF file).
     void printSheet();
+    // Try the map...: the active configuration served as the converter's
+    // Modbus slave, in a window of its own beside this one.
+    void tryMap();
+    TryMapWindow *tryMapWindow() { return m_tryMapWindow; }
     // Draws the sheet on `device`; false after an error box.
     bool printSheetOn(QPagedPaintDevice &device);
     // Writes the settings file; shows an error box when that fails.
@@ -117,6 +122,8 @@ private:
     PictureButton *Btn_CreateBinSer;
     PictureButton *Btn_Compare;
     PictureButton *Btn_Print_Sheet;
+    PictureButton *Btn_Try_Map;
+    TryMapWindow *m_tryMapWindow = nullptr;
     QLabel *L_Zorvik;
     QTimer *Timer_Update;
 };

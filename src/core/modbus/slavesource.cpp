@@ -1,0 +1,145 @@
+#include "core/modbus/slavesource.h"
+
+#include "core/access/sdo.h"
+#include "core/app/appstate.h"
+#include "core/image/bankdecode.h"
+#include "core/image/configimage.h"
+#include "core/io/readfile.h"
+#include "core/pargen/pargen.h"
+#include "core/plant/foldercheck.h"
+#include "core/text/inttext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace ru::modbus {
+
+namespace {
+
+// Byte counts past any DeviceNet length are cut here: a broken map served
+// anyway must not size the state from a number like 2^31.
+constexpr quint32 kMostBytes = 65535;
+
+void fillFromBlock(SlaveMap &m, const ParameterBlock &p)
+{
+    m.inputBytes = int(qMin(p.DN_Bytes_In, kMostBytes));
+    m.outputBytes = int(qMin(p.DN_Bytes_Out, kMostBytes));
+    m.slaveId = quint8(p.Modbus_ID);
+    m.framing = (p.Serial_Flags & kFlagAscii) ? Framing::Ascii : Framing::Rtu;
+    m.baud = int(p.Serial_Baud_Rate);
+    // The device counts 0 none, 1 odd, 2 even.
+    m.parity = p.Serial_Parity == 1 ? Parity::Odd : p.Serial_Parity == 2 ? Parity::Even : Parity::None;
+    m.dataBits = m.framing == Framing::Ascii ? 7 : 8;
+}
+
+std::vector<MapRow> rowsOf(const AccessTable &table, quint32 rows)
+{
+    std::vector<MapRow> out;
+    const quint32 used = qMin<quint32>(rows, kAccessTableEntries);
+    out.reserve(used);
+    for (quint32 i = 0; i < used; ++i)
+        out.push_back({table[i].Address, table[i].Add_DeviceNet_Hi, table[i].Add_DeviceNet_Lo, {}});
+    return out;
+}
+
+} // namespace
+
+SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, const StringTable &lang)
+{
+    SlaveSource s;
+    const QString parGenPath = joinPath(folder, QStringLiteral("ParGen.xml"));
+    const QString sdoPath = joinPath(folder, QStringLiteral("sdo.xml"));
+    s.origin = QDir::toNativeSeparators(folder);
+
+    ParGenFile parGen;
+    if (QString e = readParGenFile(parGenPath, parGen); !e.isEmpty()) {
+        s.error = e;
+        return s;
+    }
+    const std::optional<QString> prot = parGen.text(u"Ser_Prot");
+    const qint32 protocol = prot ? intTextOr(*prot, 0) : 0;
+    if (protocol == 3 || protocol == 4) {
+        s.error = QStringLiteral("%1: the serial protocol is \"%2\", which is not Modbus; the virtual converter "
+                                 "serves \"Modbus RTU\", \"Modbus ASCII\" and \"JBUS\"")
+                      .arg(QDir::toNativeSeparators(parGenPath), serialProtocolItems().value(protocol));
+        return s;
+    }
+
+    for (const CheckFault &f : checkConfiguration(folder, lang))
+        s.faults << QStringLiteral("%1: %2").arg(f.file, f.text);
+    if (!s.faults.isEmpty() && !serveFaulty) {
+        s.error = QStringLiteral("%1 fails the checks of the configurator").arg(QDir::toNativeSeparators(folder));
+        return s;
+    }
+
+    ConfigImage image;
+    if (CompileResult r = image.compile(parGenPath, sdoPath); !r) {
+        s.error = r.error;
+        return s;
+    }
+    fillFromBlock(s.map, image.parameters);
+    s.map.readList = rowsOf(image.tableIn, image.parameters.Rows_In);
+    s.map.writeList = rowsOf(image.tableOut, image.parameters.Rows_Out);
+
+    // The mnemonics are not in the image: take them from the rows the image
+    // was compiled from, which it holds in file order.
+    AccessFile access;
+    if (readAccessFile(sdoPath, access).isEmpty() && access.exists) {
+        std::vector<MapRow> *lists[2] = {&s.map.readList, &s.map.writeList};
+        for (int l = 0; l < 2; ++l) {
+            const auto &rows = access.lists[l].rows;
+            for (size_t i = 0; i < rows.size() && i < lists[l]->size(); ++i)
+                (*lists[l])[i].mnemonic = rows[i].text(AccessFile::Mnemonic);
+        }
+    }
+    s.map.buildIndex();
+    s.ok = true;
+    return s;
+}
+
+SlaveSource loadBankSlave(const QString &folder, bool serveFaulty)
+{
+    SlaveSource s;
+    QString path = joinPath(folder, QStringLiteral("bank2.bin"));
+    if (!QFileInfo::exists(path))
+        path = joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
+    s.origin = QDir::toNativeSeparators(path);
+    const ReadResult file = readRegularFile(path);
+    if (!file.exists) {
+        s.error = QStringLiteral("%1: no such file").arg(QDir::toNativeSeparators(path));
+        return s;
+    }
+    if (!file.ok) {
+        s.error = file.error;
+        return s;
+    }
+    const BankDescription d = describeBank(file.data);
+    if (d.kind != BankDescription::Kind::Bank2) {
+        s.error = QStringLiteral("%1: not a bank2.bin (%2)").arg(QDir::toNativeSeparators(path), d.text);
+        return s;
+    }
+    for (const QString &f : d.faults)
+        s.faults << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f);
+    if (!s.faults.isEmpty() && !serveFaulty) {
+        s.error = QStringLiteral("%1 fails its own checks").arg(QDir::toNativeSeparators(path));
+        return s;
+    }
+    const auto *bytes = reinterpret_cast<const uchar *>(file.data.constData());
+    const ParameterBlock p = readParameterBlock(bytes + 2 * kAccessTableBytes);
+    AccessTable tables[2];
+    for (int l = 0; l < 2; ++l) {
+        const uchar *t = bytes + l * kAccessTableBytes;
+        for (int i = 0; i < kAccessTableEntries; ++i)
+            tables[l][size_t(i)] = {qFromLittleEndian<quint16>(t + 6 * i), qFromLittleEndian<quint16>(t + 6 * i + 2),
+                                    qFromLittleEndian<quint16>(t + 6 * i + 4)};
+    }
+    fillFromBlock(s.map, p);
+    s.map.readList = rowsOf(tables[0], p.Rows_In);
+    s.map.writeList = rowsOf(tables[1], p.Rows_Out);
+    s.map.buildIndex();
+    s.ok = true;
+    return s;
+}
+
+} // namespace ru::modbus

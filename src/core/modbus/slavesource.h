@@ -1,0 +1,31 @@
+#pragma once
+// The slave a configuration makes: the image the compile builds from
+// ParGen.xml and sdo.xml, or the bank files a converter was given, turned
+// into the map the virtual converter serves.
+#include "core/modbus/registerlogic.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ru {
+class StringTable;
+}
+
+namespace ru::modbus {
+
+struct SlaveSource {
+    bool ok = false;
+    SlaveMap map;
+    QString error;      // why nothing can be served (names the file)
+    QStringList faults; // the checks' faults; refused unless served anyway
+    QString origin;     // the files the map came from
+};
+
+// `folder` holds ParGen.xml and sdo.xml. With serveFaulty a configuration
+// that fails the checks is served all the same; a protocol that is not
+// Modbus is refused either way.
+SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, const StringTable &lang);
+// `folder` holds bank2.bin itself or in its bin folder.
+SlaveSource loadBankSlave(const QString &folder, bool serveFaulty);
+
+} // namespace ru::modbus

@@ -1,0 +1,766 @@
+#include "core/modbus/virtualconverter.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace ru::modbus {
+
+namespace {
+
+// A client holding half a request this long is closed, so it cannot keep a
+// slot from the others.
+constexpr int kStalledClientMs = 5000;
+// A client that does not read its answers is closed past this backlog.
+constexpr qint64 kMostUnsentBytes = 1 << 20;
+// ASCII: a frame not finished within this is dropped.
+constexpr int kAsciiFrameTimeoutMs = 1000;
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+} // namespace
+
+bool FaultPlan::any() const
+{
+    for (int r : remaining)
+        if (r != 0)
+            return true;
+    return false;
+}
+
+const char *faultName(FaultPlan::Kind kind)
+{
+    switch (kind) {
+    case FaultPlan::Delay: return "delay";
+    case FaultPlan::NoAnswer: return "no-answer";
+    case FaultPlan::ExceptionAnswer: return "exception";
+    case FaultPlan::BadChecksum: return "bad-checksum";
+    case FaultPlan::WrongAddress: return "wrong-address";
+    case FaultPlan::KindCount: break;
+    }
+    return "";
+}
+
+// One serial line, a real device or the pseudo-terminal's master side: bytes
+// in, frames cut at the silence (RTU) or at CR LF (ASCII), answers out.
+struct SerialLine {
+    VirtualConverter *owner = nullptr;
+    QSerialPort *port = nullptr;
+    int masterFd = -1;
+    int slaveFd = -1; // held open so the master never reads EIO between clients
+    QSocketNotifier *readNotifier = nullptr;
+    QSocketNotifier *writeNotifier = nullptr;
+    QByteArray pendingOut;
+    QString ptyPath;
+    QString linkPath;
+    QTimer silence;
+    QByteArray rtuBuffer;
+    AsciiSplitter ascii;
+    bool overflow = false;
+};
+
+// A TCP client on its bare descriptor: QTcpSocket's buffering and its extra
+// calls per request would cost a master a third of its polling rate.
+struct TcpClient {
+    int fd = -1;
+    QString peer;
+    QByteArray buffer;
+    QByteArray pendingOut;
+    QSocketNotifier *readNotifier = nullptr;
+    QSocketNotifier *writeNotifier = nullptr;
+    QTimer *stall = nullptr;
+    qint64 lastActive = 0; // ms since the epoch of its last bytes or connection
+    quint64 id = 0;        // never reused, unlike the address: delayed answers find their client by it
+};
+
+// Hands each accepted connection over as its descriptor.
+class DescriptorServer : public QTcpServer {
+public:
+    std::function<void(qintptr)> accepted;
+
+protected:
+    void incomingConnection(qintptr fd) override { accepted(fd); }
+};
+
+struct VirtualConverter::Impl {
+    VirtualConverter *q;
+    bool running = false;
+    quint64 generation = 0; // answers delayed past a stop are dropped
+    std::unique_ptr<SerialLine> line;
+    DescriptorServer *server = nullptr;
+    QList<TcpClient *> clients;
+    quint64 nextClientId = 1;
+    TcpClient *clientById(quint64 id) const
+    {
+        for (TcpClient *c : clients)
+            if (c->id == id)
+                return c;
+        return nullptr;
+    }
+    QString endpoint;
+
+    explicit Impl(VirtualConverter *owner) : q(owner) {}
+
+    void lineBytes(const char *data, qsizetype n);
+    void lineFrameEnd();
+    void lineSend(const QByteArray &bytes);
+    void flushPty();
+    QString openPty(const QString &link);
+    QString makeLink(const QString &link, const QString &target);
+    void closeLine();
+
+    void newClient(qintptr fd);
+    void clientBytes(TcpClient *c);
+    void clientSend(TcpClient *c, const QByteArray &bytes);
+    void clientFlush(TcpClient *c);
+    void dropClient(TcpClient *c, bool counted);
+};
+
+VirtualConverter::VirtualConverter(SlaveMap map, QObject *parent)
+    : QObject(parent), d(std::make_unique<Impl>(this)), map_(std::move(map))
+{
+    if (map_.readIndex.empty())
+        map_.buildIndex();
+    state_.reset(map_);
+}
+
+VirtualConverter::~VirtualConverter()
+{
+    stop();
+}
+
+bool VirtualConverter::isRunning() const
+{
+    return d->running;
+}
+
+QString VirtualConverter::endpoint() const
+{
+    return d->endpoint;
+}
+
+bool VirtualConverter::setInputByte(int number, quint8 value)
+{
+    if (number < 1 || number > state_.inputs.size())
+        return false;
+    if (quint8(state_.inputs[number - 1]) != value) {
+        state_.inputs[number - 1] = char(value);
+        emit inputsChanged();
+    }
+    return true;
+}
+
+void VirtualConverter::setReadRow(int row, quint16 value)
+{
+    if (row < 0 || size_t(row) >= map_.readList.size())
+        return;
+    modbus::setReadRow(map_.readList[size_t(row)], state_, value);
+    emit inputsChanged();
+}
+
+void VirtualConverter::setFaults(const FaultPlan &plan)
+{
+    faults_ = plan;
+    emit faultsChanged();
+}
+
+QString VirtualConverter::start(const ServeSettings &s)
+{
+    stop();
+    settings_ = s;
+    ++d->generation;
+    if (s.transport == Transport::Tcp) {
+        QHostAddress address;
+        if (!address.setAddress(s.address))
+            return QStringLiteral("'%1' is not an IP address").arg(s.address);
+        d->server = new DescriptorServer;
+        d->server->setParent(this);
+        d->server->accepted = [this](qintptr fd) { d->newClient(fd); };
+        if (!d->server->listen(address, s.port)) {
+            const QString why = QStringLiteral("Cannot listen on %1:%2: %3")
+                                    .arg(s.address)
+                                    .arg(s.port)
+                                    .arg(d->server->errorString());
+            delete d->server;
+            d->server = nullptr;
+            return why;
+        }
+        const QHostAddress bound = d->server->serverAddress();
+        d->endpoint = (bound.protocol() == QAbstractSocket::IPv6Protocol
+                           ? QStringLiteral("[%1]").arg(bound.toString())
+                           : bound.toString()) +
+                      QStringLiteral(":%1").arg(d->server->serverPort());
+        d->running = true;
+        return {};
+    }
+
+    d->line = std::make_unique<SerialLine>();
+    SerialLine &l = *d->line;
+    l.owner = this;
+    const int baud = s.baud > 0 ? s.baud : map_.baud;
+    const Parity parity = s.parity.value_or(map_.parity);
+    l.silence.setSingleShot(true);
+    l.silence.setTimerType(Qt::PreciseTimer);
+    if (map_.framing == Framing::Rtu) {
+        const int us = silenceMicros(baud, map_.dataBits, parity != Parity::None);
+        l.silence.setInterval((us + 999) / 1000);
+    } else {
+        l.silence.setInterval(kAsciiFrameTimeoutMs);
+    }
+    connect(&l.silence, &QTimer::timeout, this, [this] { d->lineFrameEnd(); });
+
+    if (s.transport == Transport::Serial) {
+        l.port = new QSerialPort(this);
+        l.port->setPortName(s.device);
+        if (!l.port->open(QIODevice::ReadWrite)) {
+            const QString why = QStringLiteral("Cannot open %1: %2").arg(s.device, l.port->errorString());
+            d->closeLine();
+            return why;
+        }
+        // Each setting on its own, so a refusal names the one refused.
+        const char *refused = nullptr;
+        if (!l.port->setBaudRate(baud))
+            refused = "baud rate";
+        else if (!l.port->setDataBits(map_.dataBits == 7 ? QSerialPort::Data7 : QSerialPort::Data8))
+            refused = "data bits";
+        else if (!l.port->setParity(parity == Parity::Even  ? QSerialPort::EvenParity
+                                    : parity == Parity::Odd ? QSerialPort::OddParity
+                                                            : QSerialPort::NoParity))
+            refused = "parity";
+        else if (!l.port->setStopBits(QSerialPort::OneStop))
+            refused = "stop bits";
+        else if (!l.port->setFlowControl(QSerialPort::NoFlowControl))
+            refused = "flow control";
+        if (refused) {
+            const QString why = QStringLiteral("Cannot set the %1 of %2 (%3 bit/s): %4")
+                                    .arg(QLatin1String(refused), s.device)
+                                    .arg(baud)
+                                    .arg(l.port->errorString());
+            d->closeLine();
+            return why;
+        }
+        connect(l.port, &QSerialPort::readyRead, this, [this] {
+            const QByteArray bytes = d->line->port->readAll();
+            d->lineBytes(bytes.constData(), bytes.size());
+        });
+        connect(l.port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+            if (e == QSerialPort::ResourceError)
+                stop();
+        });
+        d->endpoint = s.device;
+    } else {
+        if (QString why = d->openPty(s.link); !why.isEmpty()) {
+            d->closeLine();
+            return why;
+        }
+        d->endpoint = l.ptyPath;
+    }
+    d->running = true;
+    return {};
+}
+
+void VirtualConverter::stop()
+{
+    if (!d)
+        return;
+    ++d->generation;
+    d->closeLine();
+    while (!d->clients.isEmpty())
+        d->dropClient(d->clients.first(), false);
+    if (d->server) {
+        d->server->close();
+        d->server->deleteLater();
+        d->server = nullptr;
+    }
+    d->running = false;
+    d->endpoint.clear();
+}
+
+QString VirtualConverter::Impl::openPty(const QString &link)
+{
+    SerialLine &l = *line;
+    l.masterFd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (l.masterFd < 0)
+        return QStringLiteral("Cannot create a pseudo-terminal: %1").arg(errnoText());
+    char name[128];
+    if (grantpt(l.masterFd) != 0 || unlockpt(l.masterFd) != 0 || ptsname_r(l.masterFd, name, sizeof name) != 0)
+        return QStringLiteral("Cannot create a pseudo-terminal: %1").arg(errnoText());
+    l.ptyPath = QString::fromLocal8Bit(name);
+    l.slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (l.slaveFd < 0)
+        return QStringLiteral("Cannot open %1: %2").arg(l.ptyPath, errnoText());
+    // Raw, so neither side's line discipline echoes or changes a byte.
+    termios t{};
+    if (tcgetattr(l.slaveFd, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(l.slaveFd, TCSANOW, &t);
+    }
+    if (tcgetattr(l.masterFd, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(l.masterFd, TCSANOW, &t);
+    }
+    fcntl(l.masterFd, F_SETFL, fcntl(l.masterFd, F_GETFL) | O_NONBLOCK);
+    if (!link.isEmpty()) {
+        if (QString why = makeLink(link, l.ptyPath); !why.isEmpty())
+            return why;
+        l.linkPath = link;
+    }
+    l.readNotifier = new QSocketNotifier(qintptr(l.masterFd), QSocketNotifier::Read, q);
+    QObject::connect(l.readNotifier, &QSocketNotifier::activated, q, [this] {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(line->masterFd, buf, sizeof buf);
+            if (n > 0) {
+                lineBytes(buf, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+    });
+    l.writeNotifier = new QSocketNotifier(qintptr(l.masterFd), QSocketNotifier::Write, q);
+    l.writeNotifier->setEnabled(false);
+    QObject::connect(l.writeNotifier, &QSocketNotifier::activated, q, [this] { flushPty(); });
+    return {};
+}
+
+QString VirtualConverter::Impl::makeLink(const QString &link, const QString &target)
+{
+    // Only a link may be replaced: a file, a folder or a device someone put
+    // at that path is never touched. The new link is made beside it and
+    // renamed over it, so the path never points nowhere.
+    const QByteArray path = QFile::encodeName(link);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && !S_ISLNK(st.st_mode))
+        return QStringLiteral("Cannot make the link %1: something other than a link is there").arg(link);
+    const QByteArray temp = path + ".new-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    if (::symlink(QFile::encodeName(target).constData(), temp.constData()) != 0)
+        return QStringLiteral("Cannot make the link %1: %2").arg(link, errnoText());
+    if (::rename(temp.constData(), path.constData()) != 0) {
+        const QString why = errnoText();
+        ::unlink(temp.constData());
+        return QStringLiteral("Cannot make the link %1: %2").arg(link, why);
+    }
+    return {};
+}
+
+void VirtualConverter::Impl::closeLine()
+{
+    if (!line)
+        return;
+    SerialLine &l = *line;
+    l.silence.stop();
+    delete l.readNotifier;
+    delete l.writeNotifier;
+    if (l.port) {
+        l.port->disconnect(q);
+        l.port->close();
+        l.port->deleteLater();
+    }
+    if (!l.linkPath.isEmpty()) {
+        // Removed only while it still points at this terminal.
+        char target[256];
+        const QByteArray path = QFile::encodeName(l.linkPath);
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        if (n > 0 && QByteArray(target, int(n)) == QFile::encodeName(l.ptyPath))
+            ::unlink(path.constData());
+    }
+    if (l.slaveFd >= 0)
+        ::close(l.slaveFd);
+    if (l.masterFd >= 0)
+        ::close(l.masterFd);
+    line.reset();
+}
+
+void VirtualConverter::Impl::lineBytes(const char *data, qsizetype n)
+{
+    SerialLine &l = *line;
+    if (q->map_.framing == Framing::Rtu) {
+        // Bytes beyond a frame's longest are counted once the line goes
+        // quiet, never kept.
+        if (l.rtuBuffer.size() + n > kMaxRtuFrame)
+            l.overflow = true;
+        else
+            l.rtuBuffer.append(data, n);
+        l.silence.start();
+        return;
+    }
+    l.ascii.feed(QByteArrayView(data, n));
+    for (;;) {
+        const AsciiSplitter::Piece p = l.ascii.next();
+        if (p.kind == AsciiSplitter::Piece::None)
+            break;
+        RequestRecord r;
+        r.timeMs = QDateTime::currentMSecsSinceEpoch();
+        r.peer = l.port ? QStringLiteral("serial") : QStringLiteral("pty");
+        r.raw = p.bytes;
+        if (p.kind == AsciiSplitter::Piece::Dropped) {
+            r.frameFault = p.bytes.size() > kMaxAsciiFrame ? FrameFault::TooLong : FrameFault::TooShort;
+        } else {
+            const Frame f = parseAscii(p.bytes);
+            r.frameFault = f.fault;
+            r.address = f.address;
+            r.pdu = f.pdu;
+        }
+        const quint64 gen = generation;
+        q->serve(r, false, 0, [this, gen](const QByteArray &b) {
+            if (gen == generation && line)
+                lineSend(b);
+        });
+        if (!line)
+            return;
+    }
+    if (l.ascii.holdsPartFrame())
+        l.silence.start();
+    else
+        l.silence.stop();
+}
+
+void VirtualConverter::Impl::lineFrameEnd()
+{
+    SerialLine &l = *line;
+    RequestRecord r;
+    r.timeMs = QDateTime::currentMSecsSinceEpoch();
+    r.peer = l.port ? QStringLiteral("serial") : QStringLiteral("pty");
+    if (q->map_.framing == Framing::Ascii) {
+        // A frame begun and never finished.
+        l.ascii.clear();
+        r.frameFault = FrameFault::TooShort;
+        q->serve(r, false, 0, {});
+        return;
+    }
+    r.raw = l.rtuBuffer;
+    l.rtuBuffer.clear();
+    if (l.overflow) {
+        l.overflow = false;
+        r.frameFault = FrameFault::TooLong;
+    } else {
+        const Frame f = parseRtu(r.raw);
+        r.frameFault = f.fault;
+        r.address = f.address;
+        r.pdu = f.pdu;
+    }
+    const quint64 gen = generation;
+    q->serve(r, false, 0, [this, gen](const QByteArray &b) {
+        if (gen == generation && line)
+            lineSend(b);
+    });
+}
+
+void VirtualConverter::Impl::lineSend(const QByteArray &bytes)
+{
+    SerialLine &l = *line;
+    if (l.port) {
+        l.port->write(bytes);
+        return;
+    }
+    l.pendingOut += bytes;
+    flushPty();
+}
+
+void VirtualConverter::Impl::flushPty()
+{
+    SerialLine &l = *line;
+    while (!l.pendingOut.isEmpty()) {
+        const ssize_t n = ::write(l.masterFd, l.pendingOut.constData(), size_t(l.pendingOut.size()));
+        if (n > 0) {
+            l.pendingOut.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    // Nobody reading: the terminal's buffer is full; keep only a bounded backlog.
+    if (l.pendingOut.size() > kMostUnsentBytes)
+        l.pendingOut.clear();
+    l.writeNotifier->setEnabled(!l.pendingOut.isEmpty());
+}
+
+void VirtualConverter::Impl::newClient(qintptr descriptor)
+{
+    const int fd = int(descriptor);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // With every slot taken, a newcomer takes the slot of the client that
+    // has been silent longest, once it has been silent long enough: masters
+    // that connect and never poll cannot lock the others out.
+    if (clients.size() >= q->settings_.maxClients && !clients.isEmpty()) {
+        TcpClient *idlest = *std::min_element(clients.begin(), clients.end(),
+                                              [](const TcpClient *a, const TcpClient *b) { return a->lastActive < b->lastActive; });
+        if (now - idlest->lastActive >= q->settings_.idleEvictMs)
+            dropClient(idlest, true);
+    }
+    if (clients.size() >= q->settings_.maxClients) {
+        ++q->counters_.refusedClients;
+        ::close(fd);
+        emit q->countersChanged();
+        return;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto *c = new TcpClient;
+    c->fd = fd;
+    c->lastActive = now;
+    c->id = nextClientId++;
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) == 0) {
+        QHostAddress a(reinterpret_cast<const sockaddr *>(&peer));
+        const quint16 port = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&peer)->sin6_port)
+                                                        : ntohs(reinterpret_cast<sockaddr_in *>(&peer)->sin_port);
+        c->peer = (a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString()) : a.toString()) +
+                  QStringLiteral(":%1").arg(port);
+    }
+    c->stall = new QTimer;
+    c->stall->setSingleShot(true);
+    c->stall->setInterval(kStalledClientMs);
+    QObject::connect(c->stall, &QTimer::timeout, q, [this, c] { dropClient(c, true); });
+    c->readNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read);
+    QObject::connect(c->readNotifier, &QSocketNotifier::activated, q, [this, c] { clientBytes(c); });
+    c->writeNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write);
+    c->writeNotifier->setEnabled(false);
+    QObject::connect(c->writeNotifier, &QSocketNotifier::activated, q, [this, c] { clientFlush(c); });
+    clients.append(c);
+}
+
+void VirtualConverter::Impl::clientBytes(TcpClient *c)
+{
+    // One read a wake-up: the notifier fires again while more is waiting.
+    char chunk[4096];
+    ssize_t got;
+    do
+        got = ::recv(c->fd, chunk, sizeof chunk, 0);
+    while (got < 0 && errno == EINTR);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        dropClient(c, false);
+        return;
+    }
+    if (got < 0)
+        return;
+    c->lastActive = QDateTime::currentMSecsSinceEpoch();
+    c->buffer.append(chunk, got);
+    qsizetype at = 0;
+    for (;;) {
+        const QByteArrayView rest = QByteArrayView(c->buffer).sliced(at);
+        const qsizetype n = mbapLength(rest);
+        if (n < 0) {
+            // Not Modbus: nothing after it can be framed again.
+            RequestRecord r;
+            r.timeMs = QDateTime::currentMSecsSinceEpoch();
+            r.peer = c->peer;
+            r.raw = rest.first(qMin<qsizetype>(rest.size(), kMbapHeader)).toByteArray();
+            r.frameFault = FrameFault::BadHeader;
+            q->serve(r, true, 0, {});
+            dropClient(c, true);
+            return;
+        }
+        if (n == 0)
+            break;
+        RequestRecord r;
+        r.timeMs = QDateTime::currentMSecsSinceEpoch();
+        r.peer = c->peer;
+        r.raw = rest.first(n).toByteArray();
+        const Frame f = parseMbap(r.raw);
+        r.frameFault = f.fault;
+        r.address = f.address;
+        r.pdu = f.pdu;
+        at += n;
+        const quint64 id = c->id;
+        q->serve(r, true, f.transaction, [this, id](const QByteArray &b) {
+            if (TcpClient *to = clientById(id))
+                clientSend(to, b);
+        });
+        if (!clients.contains(c))
+            return;
+    }
+    c->buffer.remove(0, at);
+    if (c->buffer.isEmpty())
+        c->stall->stop();
+    else if (!c->stall->isActive())
+        c->stall->start();
+}
+
+void VirtualConverter::Impl::clientSend(TcpClient *c, const QByteArray &bytes)
+{
+    if (c->pendingOut.isEmpty()) {
+        // The usual case: the whole answer goes at once, without a copy.
+        ssize_t n;
+        do
+            n = ::send(c->fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        if (n == bytes.size())
+            return;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            dropClient(c, false);
+            return;
+        }
+        c->pendingOut = bytes.sliced(qMax<ssize_t>(n, 0));
+    } else {
+        c->pendingOut += bytes;
+    }
+    clientFlush(c);
+}
+
+void VirtualConverter::Impl::clientFlush(TcpClient *c)
+{
+    while (!c->pendingOut.isEmpty()) {
+        const ssize_t n = ::send(c->fd, c->pendingOut.constData(), size_t(c->pendingOut.size()), MSG_NOSIGNAL);
+        if (n > 0) {
+            c->pendingOut.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            dropClient(c, false);
+            return;
+        }
+        break;
+    }
+    // A client that does not read its answers is let go.
+    if (c->pendingOut.size() > kMostUnsentBytes) {
+        dropClient(c, true);
+        return;
+    }
+    c->writeNotifier->setEnabled(!c->pendingOut.isEmpty());
+}
+
+void VirtualConverter::Impl::dropClient(TcpClient *c, bool counted)
+{
+    if (!clients.removeOne(c))
+        return;
+    if (counted) {
+        ++q->counters_.droppedClients;
+        emit q->countersChanged();
+    }
+    // Deleted later: this may run inside one of their own signals.
+    c->readNotifier->setEnabled(false);
+    c->writeNotifier->setEnabled(false);
+    c->readNotifier->deleteLater();
+    c->writeNotifier->deleteLater();
+    c->stall->stop();
+    c->stall->deleteLater();
+    ::close(c->fd);
+    delete c;
+}
+
+void VirtualConverter::serve(RequestRecord &r, bool tcp, quint16 transaction, const Sender &send)
+{
+    auto done = [&] {
+        emit countersChanged();
+        emit requestServed(r);
+    };
+    if (r.frameFault != FrameFault::None) {
+        ++counters_.badFrames;
+        done();
+        return;
+    }
+    const bool broadcast = !tcp && r.address == 0;
+    const bool forUs = tcp ? (r.address == map_.slaveId || r.address == 0xFF || settings_.anyUnit)
+                           : (r.address == map_.slaveId || broadcast);
+    r.forUs = forUs;
+    r.broadcast = broadcast;
+    if (!forUs) {
+        ++counters_.otherAddress;
+        done();
+        return;
+    }
+    if (broadcast)
+        ++counters_.broadcasts;
+
+    // Faults are taken one request at a time, each from its own count.
+    bool fault[FaultPlan::KindCount] = {};
+    bool planChanged = false;
+    for (int k = 0; k < FaultPlan::KindCount; ++k) {
+        if (faults_.remaining[k] == 0)
+            continue;
+        // TCP carries no checksum to break.
+        if (k == FaultPlan::BadChecksum && tcp)
+            continue;
+        fault[k] = true;
+        r.injected << QString::fromLatin1(faultName(FaultPlan::Kind(k)));
+        if (faults_.remaining[k] > 0) {
+            --faults_.remaining[k];
+            planChanged = true;
+        }
+    }
+    if (planChanged)
+        emit faultsChanged();
+
+    FunctionCount &count = counters_.functions[r.pdu.isEmpty() ? 0 : quint8(r.pdu[0])];
+    ++count.requests;
+    if (fault[FaultPlan::NoAnswer]) {
+        // As if the converter never heard it: nothing is written either.
+        done();
+        return;
+    }
+    if (fault[FaultPlan::ExceptionAnswer] && !r.pdu.isEmpty()) {
+        r.answer.pdu = QByteArray(1, char(quint8(r.pdu[0]) | 0x80)) + char(faults_.exceptionCode);
+        r.answer.exception = faults_.exceptionCode;
+    } else {
+        const QByteArray before = r.pdu.isEmpty() || quint8(r.pdu[0]) == 0x03 || quint8(r.pdu[0]) == 0x04
+                                      ? QByteArray()
+                                      : state_.outputs;
+        r.answer = handleRequest(map_, state_, r.pdu, settings_.options);
+        if (r.answer.wrote && before != state_.outputs) {
+            QList<int> changed;
+            for (qsizetype i = 0; i < before.size(); ++i)
+                if (before[i] != state_.outputs[i])
+                    changed << int(i + 1);
+            emit outputsChanged(changed);
+        }
+    }
+    if (r.answer.exception)
+        ++count.exceptions;
+    if (broadcast || r.answer.pdu.isEmpty() || !send) {
+        done();
+        return;
+    }
+    quint8 address = r.address;
+    if (fault[FaultPlan::WrongAddress]) {
+        address = quint8(address + 1);
+        if (address == 0 || (!tcp && address > 247))
+            address = 1;
+        if (address == r.address)
+            address = 2;
+    }
+    if (tcp)
+        r.sent = buildMbap(transaction, address, r.answer.pdu);
+    else if (map_.framing == Framing::Rtu)
+        r.sent = buildRtu(address, r.answer.pdu, fault[FaultPlan::BadChecksum]);
+    else
+        r.sent = buildAscii(address, r.answer.pdu, fault[FaultPlan::BadChecksum]);
+    if (fault[FaultPlan::Delay]) {
+        int ms = faults_.delayMs;
+        if (faults_.delayMaxMs > faults_.delayMs)
+            ms = QRandomGenerator::global()->bounded(faults_.delayMs, faults_.delayMaxMs + 1);
+        QTimer::singleShot(ms, this, [send, frame = r.sent] { send(frame); });
+    } else {
+        send(r.sent);
+    }
+    done();
+}
+
+} // namespace ru::modbus
