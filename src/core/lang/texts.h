@@ -133,7 +133,7 @@ enum : int {
     HardwareDevice = 495,
     ModbusIdFault = 496,
 
-    // Update
+    // Main window, configurations, About box, the map's try-out window
     SetAccess = 520,
     AboutTitle = 522,
     AboutSoftware = 523,
@@ -242,6 +242,8 @@ enum : int {
     TryMapAsConfigured = 694,
     TryMapIgnored = 695,
     TryMapDropped = 696,
+
+    // Update
     UpdateSerialTitle = 1000,
     UpdateSerialDescription = 1001,
     UpdateEthernetTitle = 1002,
