@@ -201,6 +201,14 @@ public:
             m_result.faults.append(QStringLiteral("%1:%2: %3").arg(m_file).arg(line).arg(reason));
     }
 
+    void addFile(const QString &reason)
+    {
+        ++m_result.faultCount;
+        m_result.faults.append(QStringLiteral("%1: %2").arg(m_file, reason));
+    }
+
+    int count() const { return m_result.faultCount; }
+
     MapCsvImport finish(AccessMap &&map)
     {
         if (m_result.faultCount == 0) {
@@ -218,23 +226,37 @@ private:
     MapCsvImport m_result;
 };
 
+// A text of the file as a fault quotes it: a whole cell of a megabyte would
+// bury the list and the screen.
+QString quoted(const QString &text)
+{
+    constexpr int kQuoted = 40;
+    return text.size() <= kQuoted ? text : text.left(kQuoted) + QStringLiteral("...");
+}
+
 // The reasons a row cannot be stored, in column order.
 QStringList rowFaults(const AccessRow &row, int bound, const StringTable &lang)
 {
     QStringList reasons;
+    const QString *cells[4] = {&row.Address, &row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo, &row.Mnemonic};
+    for (int c = 0; c < 4; ++c)
+        if (cells[c]->size() > kMaxCellChars)
+            reasons << lang.text(Text::CsvCellTooLong)
+                           .arg(lang.text(Text::ReadAddressHeader + c))
+                           .arg(cells[c]->size())
+                           .arg(kMaxCellChars);
     if (isBlankText(row.Address)) {
         reasons << lang.text(Text::CsvAddressBlank);
     } else if (const qint32 a = intTextOr(row.Address, -1); a < 0 || a > 65535) {
-        reasons << lang.text(Text::CsvAddressRange).arg(row.Address);
+        reasons << lang.text(Text::CsvAddressRange).arg(quoted(row.Address));
     }
     const std::pair<const QString *, int> bytes[] = {{&row.Add_DeviceNet_Hi, Text::CsvHighRange},
                                                      {&row.Add_DeviceNet_Lo, Text::CsvLowRange}};
     for (const auto &[text, message] : bytes) {
         const qint32 v = intTextOr(*text, -1);
         if (v < 0 || v > bound)
-            reasons << lang.text(message).arg(*text).arg(bound);
+            reasons << lang.text(message).arg(quoted(*text)).arg(bound);
     }
-    const QString *cells[4] = {&row.Address, &row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo, &row.Mnemonic};
     for (int c = 0; c < 4; ++c) {
         const qsizetype at = firstNonXmlChar(*cells[c]);
         if (at >= 0)
@@ -337,11 +359,11 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
         const QString list = trimBlanks(r.fields[0]).toUpper();
         const bool isIn = list == u"IN";
         if (!isIn && list != u"OUT") {
-            faults.add(r.line, lang.text(Text::CsvListUnknown).arg(r.fields[0]));
+            faults.add(r.line, lang.text(Text::CsvListUnknown).arg(quoted(r.fields[0])));
             continue;
         }
         if ((isIn && lists == MapLists::Write) || (!isIn && lists == MapLists::Read)) {
-            faults.add(r.line, lang.text(Text::CsvOtherList).arg(list));
+            faults.add(r.line, lang.text(Text::CsvOtherList).arg(quoted(list)));
             continue;
         }
         QList<AccessRow> &rows = isIn ? map.in : map.out;
@@ -352,8 +374,16 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
         reasons << rowFaults(row, isIn ? byteIn : byteOut, lang);
         if (!reasons.isEmpty())
             faults.add(r.line, reasons.join(QStringLiteral("; ")));
-        rows.append(row);
+        // Past the fault limit only the count matters: the rows are not kept.
+        if (faults.count() == 0)
+            rows.append(row);
+        else if (rows.size() < kAccessListLines)
+            rows.append(AccessRow{});
     }
+    // Each cell fits, but all of them may still make a file its readers refuse.
+    if (faults.count() == 0)
+        if (const QString why = sdoWriteFault(map); !why.isEmpty())
+            faults.addFile(why);
     return faults.finish(std::move(map));
 }
 

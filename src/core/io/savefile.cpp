@@ -102,6 +102,12 @@ QString refusalOf(int dirFd, const QByteArray &name, struct stat *existing, bool
     if (!S_ISREG(existing->st_mode))
         return QStringLiteral("it is not a regular file");
     // Kept from the former writer: a file marked read-only is not replaced.
+    // The mark is the mode's write bits; asking for access would not do,
+    // since root is granted it whatever the mode says.
+    const uid_t self = ::geteuid();
+    const mode_t writeBit = existing->st_uid == self ? S_IWUSR : S_IWUSR | S_IWGRP | S_IWOTH;
+    if ((existing->st_mode & writeBit) == 0)
+        return QStringLiteral("it is marked read-only");
     if (::faccessat(dirFd, name.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
         return systemReason(EACCES);
     return {};

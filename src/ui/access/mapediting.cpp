@@ -1,5 +1,6 @@
 #include "ui/access/mapediting.h"
 
+#include "core/access/sdo.h"
 #include "core/app/appstate.h"
 #include "core/io/savefile.h"
 #include "core/lang/texts.h"
@@ -324,8 +325,14 @@ void AccessMapEditing::pasteText(ColumnGrid *grid, const QString &text)
     const int col = qMax(1, grid->currentColumn());
     if (block.isEmpty() || row < 1)
         return;
-    const BlockPaste p = planBlockPaste(grid->lines(), row, col, block);
     const AppState &s = m_state;
+    for (const QStringList &line : block)
+        for (const QString &cell : line)
+            if (cell.size() > kMaxCellChars) {
+                MessageBox::error(grid, s.text(Text::PasteCellTooLong).arg(cell.size()).arg(kMaxCellChars));
+                return;
+            }
+    const BlockPaste p = planBlockPaste(grid->lines(), row, col, block);
     switch (p.step) {
     case BlockPaste::Step::TooManyLines:
         MessageBox::error(grid, s.text(Text::PasteBlockTooManyLines).arg(p.lines).arg(row).arg(p.linesFit));

@@ -5,6 +5,7 @@
 #include "ui/kit/look.h"
 #include "ui/kit/plaintext.h"
 
+#include <QFileInfo>
 #include <QListWidget>
 #include <QShowEvent>
 
@@ -88,7 +89,7 @@ int OpenConfigurationDialog::findConfiguration(const QString &name) const
 {
     QStringList entries;
     for (int i = 0; i < ListBox1->count(); ++i)
-        entries << ListBox1->item(i)->text();
+        entries << ListBox1->item(i)->data(Qt::UserRole).toString();
     return searchConfiguration(entries, name);
 }
 
@@ -105,12 +106,23 @@ void OpenConfigurationDialog::load()
     loadConfigurations();
     m_filling = true;
     ListBox1->clear();
-    ListBox1->addItems(configurations);
-    const int found = findConfiguration(configurationNameOf(m_state.projectDir, m_state.projectsDir));
-    const int row = found >= 0 ? found : (ListBox1->count() > 0 ? 0 : -1);
+    for (const QString &name : configurations) {
+        // A folder that is a link (restored from an archive) says so; the
+        // item keeps the name itself.
+        auto *item = new QListWidgetItem(name, ListBox1);
+        item->setData(Qt::UserRole, name);
+        if (QFileInfo(joinPath(m_state.projectsDir, name)).isSymLink())
+            item->setText(name + m_state.text(Text::FolderIsLinkMark));
+    }
+    // Named, not offered: no text reaches a folder whose name is not UTF-8.
+    for (const QString &name : configurationNamesNotUtf8(m_state.projectsDir))
+        (new QListWidgetItem(m_state.text(Text::NameNotUtf8).arg(name), ListBox1))->setFlags(Qt::NoItemFlags);
+    const QString active = configurationNameOf(m_state.projectDir, m_state.projectsDir);
+    const int found = active.isEmpty() ? -1 : findConfiguration(active);
+    const int row = found >= 0 ? found : (configurations.isEmpty() ? -1 : 0);
     if (row >= 0) {
         ListBox1->setCurrentRow(row);
-        m_selectedName = ListBox1->item(row)->text();
+        m_selectedName = ListBox1->item(row)->data(Qt::UserRole).toString();
     }
     m_filling = false;
 }
@@ -119,7 +131,7 @@ void OpenConfigurationDialog::takeCurrentName()
 {
     const int row = ListBox1->currentRow();
     if (row >= 0)
-        m_selectedName = ListBox1->item(row)->text();
+        m_selectedName = ListBox1->item(row)->data(Qt::UserRole).toString();
 }
 
 } // namespace ru
