@@ -208,6 +208,9 @@ public:
     }
 
     int count() const { return m_result.faultCount; }
+    // Past the listed faults only the count matters: no reason need be
+    // worded, which keeps a file of a million bad lines quick.
+    bool wantsReason() const { return m_result.faults.size() < kMaxCsvFaultsListed; }
 
     MapCsvImport finish(AccessMap &&map)
     {
@@ -232,6 +235,23 @@ QString quoted(const QString &text)
 {
     constexpr int kQuoted = 40;
     return text.size() <= kQuoted ? text : text.left(kQuoted) + QStringLiteral("...");
+}
+
+// Whether a row cannot be stored, without wording why.
+bool rowHasFault(const AccessRow &row, int bound)
+{
+    const QString *cells[4] = {&row.Address, &row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo, &row.Mnemonic};
+    for (const QString *c : cells)
+        if (c->size() > kMaxCellChars || firstNonXmlChar(*c) >= 0)
+            return true;
+    if (isBlankText(row.Address))
+        return true;
+    if (const qint32 a = intTextOr(row.Address, -1); a < 0 || a > 65535)
+        return true;
+    for (const QString *text : {&row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo})
+        if (const qint32 v = intTextOr(*text, -1); v < 0 || v > bound)
+            return true;
+    return false;
 }
 
 // The reasons a row cannot be stored, in column order.
@@ -368,12 +388,18 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
         }
         QList<AccessRow> &rows = isIn ? map.in : map.out;
         const AccessRow row{r.fields[1], r.fields[2], r.fields[3], r.fields[4]};
-        QStringList reasons;
-        if (rows.size() >= kAccessListLines)
-            reasons << lang.text(Text::CsvListFull).arg(list).arg(kAccessListLines);
-        reasons << rowFaults(row, isIn ? byteIn : byteOut, lang);
-        if (!reasons.isEmpty())
-            faults.add(r.line, reasons.join(QStringLiteral("; ")));
+        const int bound = isIn ? byteIn : byteOut;
+        if (!faults.wantsReason()) {
+            if (rows.size() >= kAccessListLines || rowHasFault(row, bound))
+                faults.add(r.line, QString());
+        } else {
+            QStringList reasons;
+            if (rows.size() >= kAccessListLines)
+                reasons << lang.text(Text::CsvListFull).arg(list).arg(kAccessListLines);
+            reasons << rowFaults(row, bound, lang);
+            if (!reasons.isEmpty())
+                faults.add(r.line, reasons.join(QStringLiteral("; ")));
+        }
         // Past the fault limit only the count matters: the rows are not kept.
         if (faults.count() == 0)
             rows.append(row);

@@ -62,7 +62,7 @@ QStringList configurationNamesNotUtf8(const QString &projectsDir)
         if (name == "." || name == "..")
             continue;
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)utf8.decode(name);
+        const QString decoded = utf8.decode(name); // decoding happens on conversion
         if (!utf8.hasError())
             continue;
         struct stat st{};
