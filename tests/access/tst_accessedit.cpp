@@ -203,9 +203,9 @@ void TestAccessMapEditing::pasteRefusals_data()
     QTest::newRow("past column 4") << 5 << 3 << "1\t2\t3\n" << "3 columns, but from the column Address DeviceNet Low only 2 fit";
     QTest::newRow("control character") << 5 << 1 << "1\t2\n3\tx\x07y\n" << "Row 6, Address DeviceNet High: the character with code 7";
     QTest::newRow("a cell beyond the bound") << 5 << 4 << "ok\n" + QString(1001, u'&') + "\n"
-                                             << "A pasted cell holds 1001 characters; a cell holds at most 1000.";
+                                             << "Row 6, Mnemonic: the pasted cell holds 1001 characters; a cell holds at most 1000. Nothing";
     QTest::newRow("a 10 MB cell") << 5 << 4 << QString(10 * 1000 * 1000, u'm')
-                                   << "A pasted cell holds 10000000 characters; a cell holds at most 1000.";
+                                   << "Row 5, Mnemonic: the pasted cell holds 10000000 characters; a cell holds at most 1000. Nothing";
 }
 
 void TestAccessMapEditing::pasteRefusals()

@@ -338,13 +338,10 @@ const std::vector<BuiltinText> &builtinTexts()
     {1501, u"Not copied, because one copy takes at most %1 configurations and %2 MB: %3"},
     {1502, u"Copying the configurations from %1 ..."},
     {1503, u"... and %1 more"},
-    {1504, u"Line %1 of [%2]: the %3 holds %4 characters; a cell holds at most %5."},
-    {1505, u"The access map would make sdo.xml %1 bytes long; the configurator reads at most %2 bytes. Shorten the mnemonics."},
-    {1506, u"A pasted cell holds %1 characters; a cell holds at most %2. Nothing was pasted."},
+    {1506, u"Row %1, %2: the pasted cell holds %3 characters; a cell holds at most %4. Nothing was pasted."},
     {1507, u"The configuration folder %1 is a symbolic link to %2. Save through it anyway?"},
     {1508, u" (link)"},
     {1509, u"%1: the name is not valid UTF-8"},
-    {1510, u"The echo program %1 could not be used: %2"},
     {1511, u"the %1 holds %2 characters; a cell holds at most %3"},
     };
     return texts;

@@ -317,13 +317,10 @@ enum : int {
     EarlierLimit = 1501,        // %1 configurations, %2 MB, %3 names
     EarlierCopying = 1502,
     ListMore = 1503,            // a cut list: "... and %1 more"
-    CellTooLong = 1504,         // %1 line, %2 list, %3 column, %4 length, %5 bound
-    MapFileTooLarge = 1505,     // %1 bytes, %2 bound
-    PasteCellTooLong = 1506,    // %1 length, %2 bound
+    PasteCellTooLong = 1506,    // %1 row, %2 column, %3 length, %4 bound
     FolderIsLinkQuestion = 1507, // %1 folder, %2 target
     FolderIsLinkMark = 1508,
     NameNotUtf8 = 1509,
-    EchoProgramFailed = 1510,   // %1 program, %2 why
     CsvCellTooLong = 1511,      // %1 column, %2 length, %3 bound
 };
 

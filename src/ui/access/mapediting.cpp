@@ -326,10 +326,14 @@ void AccessMapEditing::pasteText(ColumnGrid *grid, const QString &text)
     if (block.isEmpty() || row < 1)
         return;
     const AppState &s = m_state;
-    for (const QStringList &line : block)
-        for (const QString &cell : line)
-            if (cell.size() > kMaxCellChars) {
-                MessageBox::error(grid, s.text(Text::PasteCellTooLong).arg(cell.size()).arg(kMaxCellChars));
+    for (qsizetype i = 0; i < block.size(); ++i)
+        for (qsizetype j = 0; j < block[i].size(); ++j)
+            if (const qsizetype length = block[i][j].size(); length > kMaxCellChars) {
+                MessageBox::error(grid, s.text(Text::PasteCellTooLong)
+                                            .arg(row + i)
+                                            .arg(grid->cell(0, int(qMin<qsizetype>(col + j, 4))))
+                                            .arg(length)
+                                            .arg(kMaxCellChars));
                 return;
             }
     const BlockPaste p = planBlockPaste(grid->lines(), row, col, block);
