@@ -187,11 +187,13 @@ CopyReport copyConfigurations(const QString &fromProjects, const QStringList &na
         // Built under a hidden name beside its place, then moved in whole.
         QTemporaryDir staging(QDir(toProjects).filePath(QStringLiteral(".copying-XXXXXX")));
         QString error;
+        // The entry bound is one configuration's; bytes count for the whole offer.
+        state.entries = 0;
+        state.links.clear();
         if (!staging.isValid()) {
             error = QStringLiteral("Cannot create a folder in %1: %2")
                         .arg(QDir::toNativeSeparators(toProjects), staging.errorString());
-        } else if (state.entries = 0, state.links.clear(),
-                   copyTree(source.filePath(), staging.path(), name, 0, state, &error)) {
+        } else if (copyTree(source.filePath(), staging.path(), name, 0, state, &error)) {
             keepMode(staging.path(), source);
             const QString target = QDir(toProjects).filePath(name);
             // RENAME_NOREPLACE: a configuration of that name made meanwhile stays.
