@@ -72,6 +72,8 @@ private Q_SLOTS:
     void outputFileRefused();
     void dashIsStandardOutput();
     void folderNameNotUtf8();
+    void controlCharactersShownAsCodes_data();
+    void controlCharactersShownAsCodes();
 };
 
 void TestCli::versionAndHelp()
@@ -938,6 +940,49 @@ void TestCli::folderNameNotUtf8()
     ::rmdir(name.constData()); // beyond QTemporaryDir, which goes by texts
     QVERIFY2(err.contains("Conf\\xE9: the name is not valid UTF-8"), err.constData());
     QVERIFY(!err.contains("does not exist"));
+}
+
+void TestCli::controlCharactersShownAsCodes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");     // of the folder named on the command line
+    QTest::addColumn<QString>("mnemonic"); // of a row that differs from the other folder's
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("escape in a folder name") << "check" << QStringLiteral("x\x1b]0;owned\x07") << QString()
+                                             << QByteArray("x\\x1B]0;owned\\x07");
+    QTest::newRow("C1 control in a mnemonic") << "diff" << QStringLiteral("Conf") << QStringLiteral("a\u009b2Jb")
+                                              << QByteArray("a\\x9B2Jb");
+}
+
+// What the CLI prints of a file or a name cannot retitle, clear or colour the
+// terminal: control characters come out as visible codes.
+void TestCli::controlCharactersShownAsCodes()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QString, mnemonic);
+    QFETCH(QByteArray, shown);
+    QTemporaryDir dir;
+    const QString conf = dir.filePath(name);
+    QStringList args{command, conf};
+    if (command == u"diff") {
+        QVERIFY(writeFile(conf + QStringLiteral("/sdo.xml"),
+                          sdoXmlRaw(QStringLiteral("<row Address=\"1\" Add_DeviceNet_Hi=\"0\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"%1\"/>")
+                                        .arg(mnemonic),
+                                    QString())));
+        const QString other = dir.filePath(QStringLiteral("Other"));
+        QVERIFY(writeFile(other + QStringLiteral("/sdo.xml"), sdoXmlRaw(QStringLiteral("<row Address=\"1\" Add_DeviceNet_Hi=\"0\" "
+                                                                                      "Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>"),
+                                                                       QString())));
+        args << other;
+    }
+    const Run r = runCli(args);
+    QVERIFY(r.code == 1);
+    const QByteArray all = r.out + r.err;
+    QVERIFY2(all.contains(shown), all.constData());
+    for (char c : all)
+        QVERIFY2(uchar(c) >= 0x20 || c == '\n' || c == '\t', all.toHex(' ').constData());
+    QVERIFY2(!all.contains("\xc2\x9b"), all.constData()); // U+009B in UTF-8
 }
 
 QTEST_GUILESS_MAIN(TestCli)
