@@ -1,3 +1,4 @@
+#include "core/io/readfile.h"
 #include "hostilefiles.h"
 #include "safety_kinds.h"
 #include "testutil.h"
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void linkedConfigurationFolder();
     void readOnlyMarkHeld_data();
     void readOnlyMarkHeld();
+    void nothingWrittenThatCannotBeRead();
 
 private:
     static QString writer() { return test::binDir() + QStringLiteral("/tests/safety/safety_writer"); }
@@ -255,6 +257,22 @@ void TestSafety::readOnlyMarkHeld()
              qPrintable(r.error));
     for (const QString &f : safety::findKind(kind).files)
         QCOMPARE(test::readFile(dir.filePath(f)), safety::expected(kind, f, 0));
+}
+
+// No writer produces a file its reader refuses: content beyond the read
+// bound is refused and the old file kept.
+void TestSafety::nothingWrittenThatCannotBeRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sdo.xml");
+    QVERIFY(test::writeFile(path, "old"));
+    SaveResult r = saveFileWhole(path, QByteArray(kMaxReadBytes + 1, 'x'));
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains("more than the 16777216 bytes the program reads back"), qPrintable(r.error));
+    QCOMPARE(test::readFile(path), QByteArray("old"));
+    r = saveFileWhole(path, QByteArray(kMaxReadBytes, 'x'));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(readRegularFile(path).ok);
 }
 
 QTEST_GUILESS_MAIN(TestSafety)

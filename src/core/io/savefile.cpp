@@ -1,5 +1,7 @@
 #include "core/io/savefile.h"
 
+#include "core/io/readfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -246,6 +248,12 @@ SaveResult saveSet(const QString &folder, const QList<FileContent> &files, SaveF
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
             || name == QLatin1String(".."))
             return failure(shown.at(i), QStringLiteral("not a plain file name"));
+        // What the program writes it must be able to read back.
+        if (files.at(i).data.size() > kMaxReadBytes)
+            return failure(shown.at(i), QStringLiteral("it would be %1 bytes long, more than the %2 bytes the "
+                                                       "program reads back")
+                                            .arg(files.at(i).data.size())
+                                            .arg(kMaxReadBytes));
     }
     OpenedFolder dir = openTargetFolder(folder, shown.first(), mode);
     if (!dir.fd)
