@@ -8,6 +8,7 @@
 #include "core/app/appstate.h"
 
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 using namespace ru;
@@ -41,7 +42,10 @@ const char kUsage[] =
     "  --version             show the version\n"
     "\n"
     "Several folders are each reported under their name. A folder that is not a configuration\n"
-    "(neither ParGen.xml nor sdo.xml in it) is reported and skipped.\n"
+    "(neither ParGen.xml nor sdo.xml in it) is reported and skipped. compile and import write\n"
+    "only into a configuration, or a new one in a PROJECTS folder (nothing in its bin but\n"
+    "bank.bin, bank2.bin, update.log). An output file is never ParGen.xml, sdo.xml or in a bin\n"
+    "folder of a configuration; - is standard output.\n"
     "--json prints one JSON document on standard output instead of the lines.\n"
     "\n"
     "Exit status, the worst of all folders: 0 done and nothing found (diff: equal),\n"
@@ -52,8 +56,23 @@ const char kUsage[] =
 int main(int argc, char *argv[])
 {
     QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        // A name that is not UTF-8 (a folder from a Windows archive) cannot
+        // be reached through a decoded text: say so rather than "does not
+        // exist".
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString arg = utf8.decode(QByteArrayView(argv[i]));
+        if (utf8.hasError()) {
+            QString shown;
+            for (const char *p = argv[i]; *p; ++p)
+                shown += uchar(*p) < 0x80 ? QString(QLatin1Char(*p))
+                                          : QStringLiteral("\\x") + QString::number(uchar(*p), 16).toUpper();
+            err(QStringLiteral("%1: the name is not valid UTF-8; rename it (for example with convmv) to use it")
+                    .arg(shown));
+            return Fault;
+        }
+        args << arg;
+    }
 
     if (args.isEmpty())
         return usageError(QStringLiteral("no command given"));

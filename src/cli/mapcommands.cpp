@@ -9,6 +9,7 @@
 #include "core/app/appstate.h"
 #include "core/io/savefile.h"
 #include "core/lang/stringtable.h"
+#include "core/plant/plantfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,24 +25,15 @@ void writeOut(const QByteArray &bytes)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
-bool holds(const QString &dir, const char *name)
+// The configuration folder, or an empty text after reporting why not: the
+// one rule of every writing command, so a mistyped folder ("/", /usr/local)
+// never gets an sdo.xml.
+QString configFolder(const QString &arg, bool writing)
 {
-    const QFileInfo f(QDir(dir).filePath(QLatin1String(name)));
-    return f.exists() || f.isSymLink();
-}
-
-// The configuration folder, or an empty text after reporting why not. A
-// mistyped folder ("/", PROJECTS) must not get an sdo.xml: it must hold a
-// file of a configuration, or the bin folder that a new one starts with.
-QString configFolder(const QString &arg, bool binIsEnough)
-{
-    if (!QFileInfo(arg).isDir()) {
-        err(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(arg)));
-        return {};
-    }
-    if (!holds(arg, "ParGen.xml") && !holds(arg, "sdo.xml") && !(binIsEnough && holds(arg, "bin"))) {
-        err(QStringLiteral("%1 is not a configuration folder: it holds neither ParGen.xml nor sdo.xml")
-                .arg(QDir::toNativeSeparators(arg)));
+    const FolderKind kind = folderKind(arg);
+    const QString why = writing ? writableConfigurationFault(arg) : notAConfigurationReason(arg, kind);
+    if (!why.isEmpty()) {
+        err(why);
         return {};
     }
     return QDir::cleanPath(arg);
@@ -50,19 +42,6 @@ QString configFolder(const QString &arg, bool binIsEnough)
 QString rowCounts(const AccessMap &map)
 {
     return QStringLiteral("%1 rows IN, %2 rows OUT").arg(map.in.size()).arg(map.out.size());
-}
-
-// The file names one of the configuration's own files.
-bool isConfigFile(const QString &dir, const QString &file)
-{
-    const QString target = QFileInfo(file).absoluteFilePath();
-    for (const char *name : {"sdo.xml", "ParGen.xml"}) {
-        const QFileInfo own(QDir(dir).filePath(QLatin1String(name)));
-        if (own.absoluteFilePath() == target
-            || (own.exists() && own.canonicalFilePath() == QFileInfo(file).canonicalFilePath()))
-            return true;
-    }
-    return false;
 }
 
 int exportMap(const QString &dirArg, const std::optional<QString> &fileArg)
@@ -75,13 +54,14 @@ int exportMap(const QString &dirArg, const std::optional<QString> &fileArg)
         err(sdo.error);
         return Fault;
     }
-    if (!fileArg) {
+    // "-" is standard output, never a file of that name.
+    if (!fileArg || *fileArg == u"-") {
         writeOut(mapCsv(sdo.map));
         return Ok;
     }
     const QString &file = *fileArg;
-    if (isConfigFile(dir, file)) {
-        err(QStringLiteral("Cannot write %1: it is a file of the configuration").arg(QDir::toNativeSeparators(file)));
+    if (const QString why = outputFileFault(file); !why.isEmpty()) {
+        err(why);
         return Fault;
     }
     // A file is mostly opened by a spreadsheet, which takes it for UTF-8

@@ -5,7 +5,7 @@
 // The lines of the usage text for these commands, joined to the others.
 #define RU_MAP_COMMANDS_USAGE \
     "  export DIR [FILE]     write the access map of DIR/sdo.xml as CSV to FILE, or to the\n" \
-    "                        standard output when FILE is missing\n" \
+    "                        standard output when FILE is missing or -\n" \
     "  import DIR FILE       replace DIR/sdo.xml with the access map of the CSV file FILE,\n" \
     "                        after the checks of the editor's OK; a file with any bad line\n" \
     "                        imports nothing\n"

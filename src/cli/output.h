@@ -6,6 +6,10 @@ namespace ru::cli {
 
 enum Exit { Ok = 0, Fault = 1, Usage = 2 };
 
+// Both print control characters other than line ends and tabs as visible
+// codes (\x1B): messages quote file contents, which must not steer the
+// terminal.
+QString visibleControls(const QString &s);
 void out(const QString &s);
 void err(const QString &s); // adds the line end
 // Reports wrong usage with the hint to --help; returns Usage.

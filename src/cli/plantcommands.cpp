@@ -98,6 +98,11 @@ int compileCommand(const QStringList &argList)
             worst = std::max(worst, int(Fault));
             continue;
         }
+        if (const QString why = writableConfigurationFault(arg); !why.isEmpty()) {
+            rep.error(why);
+            worst = std::max(worst, int(Fault));
+            continue;
+        }
         const QString dir = QDir::cleanPath(arg);
         ConfigImage image;
         const CompileResult c = image.compile(joinPath(dir, QStringLiteral("ParGen.xml")),
@@ -328,6 +333,10 @@ int sheetCommand(const QStringList &argList)
         return usageError(QStringLiteral("sheet takes one or more DIR"));
     // With several folders -o names the folder the sheets go to.
     const bool toFolder = a.operands.size() > 1;
+    // "-" is standard output, never a file of that name.
+    const bool toStdout = a.output == u"-";
+    if (toFolder && toStdout)
+        return usageError(QStringLiteral("with several DIR, -o names an existing folder, not standard output"));
     if (toFolder && !a.output.isNull() && !QFileInfo(a.output).isDir())
         return usageError(QStringLiteral("with several DIR, -o names an existing folder"));
 
@@ -365,6 +374,21 @@ int sheetCommand(const QStringList &argList)
         if (written.contains(canonical)) {
             rep.error(QStringLiteral("%1 is already the sheet of another folder named %2; not written again")
                           .arg(QDir::toNativeSeparators(pdf), load.data.name));
+            worst = std::max(worst, int(Fault));
+            continue;
+        }
+        if (toStdout) {
+            int pages = 0;
+            const QByteArray bytes = printer->pdf(load.data, lang, &pages);
+            if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+                || std::fflush(stdout) != 0) {
+                rep.error(QStringLiteral("Cannot write the sheet to standard output"));
+                worst = std::max(worst, int(Fault));
+            }
+            continue;
+        }
+        if (const QString why = outputFileFault(pdf); !why.isEmpty()) {
+            rep.error(why);
             worst = std::max(worst, int(Fault));
             continue;
         }

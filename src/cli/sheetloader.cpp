@@ -11,7 +11,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <dlfcn.h>
+#include <elf.h>
+#include <sys/mman.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +73,101 @@ QString trustFault(int fd, const QString &path)
     return {};
 }
 
+// The module is far smaller; a file beyond this is not ours.
+constexpr qint64 kMaxModuleBytes = 256 * 1024 * 1024;
+
+// Why `image` cannot be a loadable module of this machine: the loader maps
+// what the program headers name, and a part beyond the end of the file
+// would fault at the first touch instead of failing the load. Empty when
+// every header and segment lies within the file.
+QString elfFault(const QByteArray &image)
+{
+    const auto size = quint64(image.size());
+    if (size < sizeof(Elf64_Ehdr) || std::memcmp(image.constData(), ELFMAG, SELFMAG) != 0)
+        return QStringLiteral("it is not an ELF file");
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, image.constData(), sizeof eh);
+    if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_phentsize != sizeof(Elf64_Phdr))
+        return QStringLiteral("it is not a 64-bit ELF module");
+    if (eh.e_phoff > size || quint64(eh.e_phnum) * sizeof(Elf64_Phdr) > size - eh.e_phoff)
+        return QStringLiteral("it is cut short: its program headers lie beyond its end (%1 bytes)").arg(size);
+    for (int i = 0; i < eh.e_phnum; ++i) {
+        Elf64_Phdr ph;
+        std::memcpy(&ph, image.constData() + eh.e_phoff + quint64(i) * sizeof ph, sizeof ph);
+        if (ph.p_offset > size || ph.p_filesz > size - ph.p_offset)
+            return QStringLiteral("it is cut short: segment %1 ends at byte %2, beyond its end (%3 bytes)")
+                .arg(i)
+                .arg(ph.p_offset + ph.p_filesz)
+                .arg(size);
+    }
+    return {};
+}
+
+// The whole file behind `fd`, read once: what is checked is what is loaded.
+bool readWhole(int fd, QByteArray &out, QString *why)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *why = systemReason(errno);
+        return false;
+    }
+    if (st.st_size > kMaxModuleBytes) {
+        *why = QStringLiteral("it is larger than %1 bytes").arg(kMaxModuleBytes);
+        return false;
+    }
+    out.resize(qsizetype(st.st_size));
+    qsizetype have = 0;
+    for (;;) {
+        if (have == out.size())
+            out.resize(std::min<qsizetype>(out.size() + 65536, kMaxModuleBytes + 1));
+        const ssize_t n = ::read(fd, out.data() + have, size_t(out.size() - have));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0) {
+            *why = systemReason(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        have += n;
+        if (have > kMaxModuleBytes) {
+            *why = QStringLiteral("it is larger than %1 bytes").arg(kMaxModuleBytes);
+            return false;
+        }
+    }
+    out.resize(have);
+    return true;
+}
+
+// A sealed in-memory copy of `image`: nobody can change or cut it while it
+// is mapped. -1 with `why` when it cannot be made.
+int sealedCopy(const QByteArray &image, QString *why)
+{
+    const int fd = ::memfd_create("ru40517-sheet", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) {
+        *why = systemReason(errno);
+        return -1;
+    }
+    qsizetype done = 0;
+    while (done < image.size()) {
+        const ssize_t n = ::write(fd, image.constData() + done, size_t(image.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *why = systemReason(n < 0 ? errno : ENOSPC);
+            ::close(fd);
+            return -1;
+        }
+        done += n;
+    }
+    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        *why = systemReason(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 std::unique_ptr<SheetPrinter> loadSheetPrinter(QString &error)
@@ -99,8 +197,16 @@ std::unique_ptr<SheetPrinter> loadSheetPrinter(QString &error)
         return nullptr;
     }
     const QString shown = QDir::toNativeSeparators(path);
+    // The folder rule below is about the file that is loaded, not about a
+    // link to it: links are resolved first, and the open does not follow one.
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty()) {
+        error = QStringLiteral("Cannot open the sheet module %1: it disappeared").arg(shown);
+        return nullptr;
+    }
+    path = real;
     // O_NONBLOCK: a FIFO swapped in after the look above must not hang us.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         error = QStringLiteral("Cannot open the sheet module %1: %2").arg(shown, systemReason(errno));
         return nullptr;
@@ -110,12 +216,30 @@ std::unique_ptr<SheetPrinter> loadSheetPrinter(QString &error)
         error = QStringLiteral("The sheet module %1 is not loaded: %2").arg(shown, fault);
         return nullptr;
     }
-    // Loaded through the descriptor, so exactly the file checked, and by
-    // the system loader itself: QLibrary would first try other files (a
-    // CPU-specific subfolder), which no check has seen. Every symbol is
-    // bound now, so a module that does not fit fails here rather than in
-    // the middle of a sheet. It stays loaded: the printer's code is in it.
-    const QByteArray descriptorPath = "/proc/self/fd/" + QByteArray::number(fd);
+    // Loaded from a sealed copy of the bytes read from the descriptor, so
+    // exactly the file checked, whole, even when it is rewritten or cut
+    // meanwhile; and by the system loader itself: QLibrary would first try
+    // other files (a CPU-specific subfolder), which no check has seen. Every
+    // symbol is bound now, so a module that does not fit fails here rather
+    // than in the middle of a sheet. It stays loaded: the printer's code is in it.
+    QByteArray image;
+    QString why;
+    if (!readWhole(fd, image, &why)) {
+        error = QStringLiteral("Cannot read the sheet module %1: %2").arg(shown, why);
+        return nullptr;
+    }
+    if (const QString fault = elfFault(image); !fault.isEmpty()) {
+        error = QStringLiteral("Cannot load the sheet module %1: %2").arg(shown, fault);
+        return nullptr;
+    }
+    const int copy = sealedCopy(image, &why);
+    if (copy < 0) {
+        error = QStringLiteral("Cannot load the sheet module %1: no sealed copy (%2)").arg(shown, why);
+        return nullptr;
+    }
+    image = QByteArray();
+    const auto closeCopy = qScopeGuard([copy] { ::close(copy); });
+    const QByteArray descriptorPath = "/proc/self/fd/" + QByteArray::number(copy);
     void *module = ::dlopen(descriptorPath.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         QString why = QString::fromLocal8Bit(::dlerror());

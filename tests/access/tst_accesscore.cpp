@@ -70,6 +70,7 @@ private Q_SLOTS:
     void sdoReadRefuses();
     void sdoWriteRefuses_data();
     void sdoWriteRefuses();
+    void sdoWriteAtBounds();
     void listEndsAtBlankAddress();
     void linesLeftOut_data();
     void linesLeftOut();
@@ -247,6 +248,14 @@ void TestAccessCore::sdoWriteRefuses_data()
         << AccessMap{{}, {row("1"), row("2", "1", "1", QStringLiteral("a\x01"))}} << "Mnemonic of row 2 of DeviceNet_OUT";
     QTest::newRow("lone surrogate") << AccessMap{{row(QString(QChar(0xD800)))}, {}} << "Address of row 1 of DeviceNet_IN";
     QTest::newRow("456 rows") << AccessMap{Rows(456, row("1")), {}} << "DeviceNet_IN has 456 rows";
+    // Every reader stops at 16 MiB: no cell and no file beyond what they take.
+    QTest::newRow("a cell beyond the bound")
+        << AccessMap{{row("1"), row("2", "1", "1", QString(kMaxCellChars + 1, u'&'))}, {}}
+        << "Mnemonic of row 2 of DeviceNet_IN holds 1001 characters; a cell holds at most 1000";
+    const QString quotes(kMaxCellChars, u'"'); // six bytes each in the file
+    QTest::newRow("a file beyond the bound")
+        << AccessMap{Rows(455, row(quotes, quotes, quotes, quotes)), Rows(455, row(quotes, quotes, quotes, quotes))}
+        << "it may be at most 8388608 bytes";
 }
 
 void TestAccessCore::sdoWriteRefuses()
@@ -262,6 +271,22 @@ void TestAccessCore::sdoWriteRefuses()
     QVERIFY2(r.error.startsWith("Cannot write " + QDir::toNativeSeparators(path)), qPrintable(r.error));
     QVERIFY2(r.error.contains(fault), qPrintable(r.error));
     QCOMPARE(test::readFile(path), stored);
+}
+
+// What is written at the bounds is read back whole.
+void TestAccessCore::sdoWriteAtBounds()
+{
+    const QString cell(kMaxCellChars, u'&');
+    AccessMap map{Rows(kAccessListLines, row("1", "2", "3", cell)), Rows(kAccessListLines, row("4", "5", "6", cell))};
+    QVERIFY(sdoWriteFault(map).isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sdo.xml");
+    const SaveResult w = writeSdo(path, map);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QVERIFY(QFileInfo(path).size() <= kMaxSdoBytes);
+    const SdoLoad back = readSdo(path);
+    QVERIFY2(back.ok, qPrintable(back.error));
+    QCOMPARE(back.map, map);
 }
 
 void TestAccessCore::listEndsAtBlankAddress()

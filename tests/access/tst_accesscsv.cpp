@@ -85,6 +85,8 @@ private Q_SLOTS:
     void importRefuses_data();
     void importRefuses();
     void importListsAtMostTwentyFaults();
+    void hugeRefusalStaysShort_data();
+    void hugeRefusalStaysShort();
 
     void byteClasses();
     void byteNotes();
@@ -351,6 +353,34 @@ void TestAccessCsv::importListsAtMostTwentyFaults()
     QCOMPARE(r.faults.size(), kMaxCsvFaultsListed + 1);
     QVERIFY(r.faults[19].startsWith("m.csv:21: "));
     QCOMPARE(r.faults.last(), m_lang.text(1368).arg(5));
+}
+
+void TestAccessCsv::hugeRefusalStaysShort_data()
+{
+    constexpr int k15MB = 15 * 1000 * 1000;
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("faults");
+    QTest::newRow("one huge mnemonic") << "IN,1,1,1," + QByteArray(k15MB, 'm') + "\r\n" << 1;
+    QTest::newRow("one huge quoted list name") << "\"" + QByteArray(k15MB, 'L') + "\",1,1,1,\r\n" << 1;
+    QTest::newRow("one huge address") << "IN," + QByteArray(k15MB, '9') + ",1,1,\r\n" << 1;
+    QTest::newRow("a million bad lines") << QByteArray("IN,x,1,1,\r\n").repeated(k15MB / 11) << k15MB / 11;
+    QTest::newRow("long lines beyond the list") << ("IN,1,1,1," + QByteArray(2000, 'a') + "\r\n").repeated(k15MB / 2011)
+                                                << k15MB / 2011;
+}
+
+// A refused file the reader accepts (up to 16 MiB) gives a short answer: at
+// most twenty faults and a count, none quoting a whole cell. (Its speed is
+// measured by bench_csvimport.)
+void TestAccessCsv::hugeRefusalStaysShort()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, faults);
+    const MapCsvImport r = parseMapCsv(csv(lines), "m.csv", MapLists::Both, 455, 455, m_lang);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.faultCount, faults);
+    QVERIFY(r.faults.size() <= kMaxCsvFaultsListed + 1);
+    for (const QString &f : r.faults)
+        QVERIFY2(f.size() < 400, qPrintable(f.left(400)));
 }
 
 void TestAccessCsv::byteClasses()

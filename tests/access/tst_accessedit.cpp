@@ -184,6 +184,9 @@ private Q_SLOTS:
     void copyAndPasteRanges();
     void keyboardLeavesTheGrid();
     void sheetWrapsAtWords();
+    void hugeImportRefusedShortly_data();
+    void hugeImportRefusedShortly();
+    void cellBoundWhileTyping();
 };
 
 void TestAccessMapEditing::layout()
@@ -244,6 +247,10 @@ void TestAccessMapEditing::pasteRefusals_data()
     QTest::newRow("past line 455") << 454 << 1 << "1\n2\n3\n" << "3 rows, but from row 454 only 2 fit";
     QTest::newRow("past column 4") << 5 << 3 << "1\t2\t3\n" << "3 columns, but from the column Address DeviceNet Low only 2 fit";
     QTest::newRow("control character") << 5 << 1 << "1\t2\n3\tx\x07y\n" << "Row 6, Address DeviceNet High: the character with code 7";
+    QTest::newRow("a cell beyond the bound") << 5 << 4 << "ok\n" + QString(1001, u'&') + "\n"
+                                             << "Row 6, Mnemonic: the pasted cell holds 1001 characters; a cell holds at most 1000. Nothing";
+    QTest::newRow("a 10 MB cell") << 5 << 4 << QString(10 * 1000 * 1000, u'm')
+                                   << "Row 5, Mnemonic: the pasted cell holds 10000000 characters; a cell holds at most 1000. Nothing";
 }
 
 void TestAccessMapEditing::pasteRefusals()
@@ -866,6 +873,46 @@ void TestAccessMapEditing::sheetWrapsAtWords()
     QVERIFY(p.waitForFinished(60000));
     const QString named = QString::fromUtf8(p.readAllStandardOutput()).simplified();
     QVERIFY2(named.contains(lang.text(Text::SheetMissingGlyphs).simplified() + " U+10FFFD"), qPrintable(named));
+}
+
+void TestAccessMapEditing::hugeImportRefusedShortly_data()
+{
+    constexpr int k15MB = 15 * 1000 * 1000;
+    QTest::addColumn<QByteArray>("lines");
+    QTest::newRow("one 15 MB mnemonic") << "IN,1,1,1," + QByteArray(k15MB, 'm') + "\n";
+    QTest::newRow("15 MB of bad lines") << QByteArray("IN,x,1,1,\n").repeated(k15MB / 10);
+}
+
+void TestAccessMapEditing::hugeImportRefusedShortly()
+{
+    QFETCH(QByteArray, lines);
+    Fixture f(smallMap());
+    QVERIFY(f.open());
+    const QString before = dumpBoth(f);
+    const QString csv = f.dir.filePath("huge.csv");
+    QVERIFY(test::writeFile(csv, "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\n" + lines));
+    QVERIFY(!f.editing()->importCsv(MapLists::Both, csv));
+    const QStringList shown = MessageBox::shownTexts();
+    QCOMPARE(shown.size(), 1);
+    const QStringList boxLines = shown[0].split('\n');
+    QVERIFY(boxLines.size() <= 1 + 20 + 1);
+    for (const QString &l : boxLines)
+        QVERIFY2(l.size() < 400, qPrintable(l.left(400)));
+    QCOMPARE(dumpBoth(f), before);
+}
+
+void TestAccessMapEditing::cellBoundWhileTyping()
+{
+    Fixture f(smallMap());
+    QVERIFY(f.open());
+    ColumnGrid *g = f.sga;
+    g->setCurrentCell(2, 4);
+    g->edit(g->currentIndex());
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(edit);
+    QCOMPARE(edit->maxLength(), kMaxCellChars);
+    edit->setText(QString(kMaxCellChars + 5, u'x'));
+    QCOMPARE(edit->text().size(), kMaxCellChars);
 }
 
 QTEST_MAIN(TestAccessMapEditing)

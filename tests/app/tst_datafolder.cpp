@@ -55,6 +55,10 @@ private Q_SLOTS:
     void copyFailureLeavesNothingHalfDone();
     void offerAcceptedCopies();
     void offerDeclinedIsRemembered();
+    void relativeDataHomeIgnored_data();
+    void relativeDataHomeIgnored();
+    void offerSkipsLinksKeepsModes();
+    void offerIsBounded();
 
 private:
     QTemporaryDir m_data;
@@ -138,6 +142,7 @@ void TestDataFolder::copyKeepsExistingAndSkipsLinks()
     const CopyReport report = copyConfigurations(from, {"Plant A", "Plant B"}, to);
     QCOMPARE(report.copied, QStringList{"Plant A"});
     QCOMPARE(report.present, QStringList{"Plant B"});
+    QCOMPARE(report.links, QStringList{"Plant A/outside"});
     QVERIFY(report.failed.isEmpty());
     for (const char *f : {"ParGen.xml", "sdo.xml", "bin/bank.bin", "bin/bank2.bin"})
         QCOMPARE(test::readFile(to + "/Plant A/" + f), test::readFile(from + "/Plant A/" + f));
@@ -214,6 +219,81 @@ void TestDataFolder::offerDeclinedIsRemembered()
     QVERIFY(offerEarlierConfigurations(again.mainWindow.get(), again.state, {old.path(), other.path()}));
     QCOMPARE(MessageBox::shown().size(), 2);
     QVERIFY(QFileInfo::exists(s.projectsDir + "/Plant Z/sdo.xml"));
+}
+
+void TestDataFolder::relativeDataHomeIgnored_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("relative") << "data" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("parent") << "../x" << false;
+    QTest::newRow("absolute") << m_data.path() << true;
+}
+
+// The base-directory rules: a relative XDG_DATA_HOME is invalid and
+// ignored, or the data would follow the working folder.
+void TestDataFolder::relativeDataHomeIgnored()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, taken);
+    const QByteArray kept = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(value));
+    const QString data = userDataLocation();
+    qputenv("XDG_DATA_HOME", kept);
+    QCOMPARE(data, taken ? value + "/ru40517" : QDir::homePath() + "/.local/share/ru40517");
+}
+
+// A PROJECTS entry that is a link (to ~/.ssh, to /) is not followed, and
+// says so; what is copied keeps its mode, so a private file stays private.
+void TestDataFolder::offerSkipsLinksKeepsModes()
+{
+    QTemporaryDir base, old, outside;
+    Program program(base.path());
+    AppState &s = program.state;
+    const QString from = old.filePath("PROJECTS");
+    makeConfiguration(from, "Plant A", "A");
+    QVERIFY(test::writeFile(outside.filePath("ssh/id_ed25519"), "PRIVATE KEY"));
+    QVERIFY(QFile::setPermissions(outside.filePath("ssh/id_ed25519"), QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::link(outside.filePath("ssh"), from + "/keys"));
+    QVERIFY(QFile::link("/", from + "/root"));
+    QVERIFY(QFile::setPermissions(from + "/Plant A/sdo.xml", QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(from + "/Plant A/bin", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    MessageBox::setNextAnswers({true});
+    QVERIFY(offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(!shown[0].text.contains("keys") && !shown[0].text.contains("root"));
+    QVERIFY2(shown[1].text.contains("Not copied, because they are symbolic links, which are never followed: keys, root"),
+             qPrintable(shown[1].text));
+    QVERIFY(!QFileInfo::exists(s.projectsDir + "/keys"));
+    QVERIFY(!QFileInfo::exists(s.projectsDir + "/root"));
+    QCOMPARE(QFile::permissions(s.projectsDir + "/Plant A/sdo.xml") & 0x0FFF,
+             QFile::permissions(from + "/Plant A/sdo.xml") & 0x0FFF);
+    QCOMPARE(QFileInfo(s.projectsDir + "/Plant A/bin").permissions(), QFileInfo(from + "/Plant A/bin").permissions());
+    QCOMPARE(QFileInfo(s.projectsDir + "/Plant A").permissions(), QFileInfo(from + "/Plant A").permissions());
+}
+
+// Thousands of configurations: one offer copies a bounded number, and every
+// box keeps its list short enough for the screen.
+void TestDataFolder::offerIsBounded()
+{
+    QTemporaryDir base, old;
+    Program program(base.path());
+    AppState &s = program.state;
+    const QString from = old.filePath("PROJECTS");
+    const int count = kMaxCopiedConfigurations + 20;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(test::writeFile(QStringLiteral("%1/P%2/sdo.xml").arg(from).arg(i, 4, 10, QLatin1Char('0')), "<sdo/>"));
+    MessageBox::setNextAnswers({true});
+    QVERIFY(offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(QDir(s.projectsDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), kMaxCopiedConfigurations);
+    for (const auto &box : shown)
+        QVERIFY2(box.text.count(u'\n') < 30 && box.text.size() < 2000, qPrintable(box.text));
+    QVERIFY2(shown[1].text.contains("Not copied, because one copy takes at most 500 configurations"), qPrintable(shown[1].text));
+    QVERIFY(shown[1].text.contains("... and 485 more")); // copied: 15 named
 }
 
 int main(int argc, char **argv)

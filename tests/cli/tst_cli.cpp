@@ -65,6 +65,15 @@ private Q_SLOTS:
     void diffBankFiles();
     void sheet();
     void sheetModule();
+    void sheetModuleDamaged_data();
+    void sheetModuleDamaged();
+    void sheetModuleLinkedFromElsewhere();
+    void outputFileRefused_data();
+    void outputFileRefused();
+    void dashIsStandardOutput();
+    void folderNameNotUtf8();
+    void controlCharactersShownAsCodes_data();
+    void controlCharactersShownAsCodes();
 };
 
 void TestCli::versionAndHelp()
@@ -768,6 +777,212 @@ void TestCli::sheetModule()
     r = runProgram(link, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
     QVERIFY2(r.code == 0, r.err);
     QVERIFY(QFileInfo(pdf).size() > 0);
+}
+
+namespace {
+
+// A copy of the program with `module` beside it, in `dir`/lone.
+QString programWithModule(const QTemporaryDir &dir, const QByteArray &module)
+{
+    const QString lone = dir.filePath(QStringLiteral("lone"));
+    QDir().mkpath(lone);
+    const QString program = lone + QStringLiteral("/ru40517-cli");
+    if (!QFile::copy(binDir() + QStringLiteral("/ru40517-cli"), program) || !writeFile(lone + QStringLiteral("/ru40517-sheet.so"), module))
+        return {};
+    QFile::setPermissions(lone + QStringLiteral("/ru40517-sheet.so"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
+}
+
+} // namespace
+
+void TestCli::sheetModuleDamaged_data()
+{
+    QTest::addColumn<int>("keep"); // bytes of the real module kept; negative: cut that many from its end
+    QTest::addColumn<QByteArray>("why");
+    QTest::newRow("the ELF header alone") << 64 << QByteArray("program headers lie beyond its end");
+    QTest::newRow("cut in half") << -2 << QByteArray("cut short: segment");
+    QTest::newRow("last byte missing") << -1 << QByteArray("cut short: segment");
+    QTest::newRow("a few bytes") << 10 << QByteArray("not an ELF file");
+}
+
+// A module cut short would be mapped beyond its end, and the first touch of
+// that page would kill the program: it is refused with a message instead.
+void TestCli::sheetModuleDamaged()
+{
+    QFETCH(int, keep);
+    QFETCH(QByteArray, why);
+    QByteArray module = readFile(binDir() + QStringLiteral("/ru40517-sheet.so"));
+    QVERIFY(module.size() > 100000);
+    // The end of the file holds no segment when section headers or debug
+    // information follow the last one; cut into the last loaded segment.
+    if (keep < 0) {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-lW"), binDir() + QStringLiteral("/ru40517-sheet.so")});
+        QVERIFY(readelf.waitForFinished(10000));
+        qint64 end = 0;
+        for (const QByteArray &line : readelf.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() > 5 && f[0] == "LOAD")
+                end = std::max(end, f[1].toLongLong(nullptr, 16) + f[4].toLongLong(nullptr, 16));
+        }
+        QVERIFY(end > 0);
+        module.truncate(keep == -2 ? end / 2 : end - 1);
+    } else
+        module.truncate(keep);
+    QTemporaryDir dir;
+    const QString program = programWithModule(dir, module);
+    QVERIFY(!program.isEmpty());
+    const QString conf = makeConfig(dir, parGenXml(), sdoXml());
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    const CliRun r = runProgram(program, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
+    QCOMPARE(r.code, 1); // a message, not a signal
+    QVERIFY2(r.err.startsWith("Cannot load the sheet module ") && r.err.contains(why), r.err);
+    QVERIFY(!QFileInfo::exists(pdf));
+}
+
+// The folder rule looks at the file loaded: a link in a safe folder to a
+// module in a folder every user may write is refused.
+void TestCli::sheetModuleLinkedFromElsewhere()
+{
+    QTemporaryDir dir;
+    const QString program = programWithModule(dir, "placeholder");
+    QVERIFY(!program.isEmpty());
+    const QString open = dir.filePath(QStringLiteral("open"));
+    QVERIFY(QDir().mkpath(open));
+    QVERIFY(QFile::copy(binDir() + QStringLiteral("/ru40517-sheet.so"), open + QStringLiteral("/ru40517-sheet.so")));
+    QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QString beside = QFileInfo(program).path() + QStringLiteral("/ru40517-sheet.so");
+    QVERIFY(QFile::remove(beside));
+    QVERIFY(QFile::link(open + QStringLiteral("/ru40517-sheet.so"), beside));
+    const QString conf = makeConfig(dir, parGenXml(), sdoXml());
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    const CliRun r = runProgram(program, {QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("every user may replace it in its folder " + open.toUtf8()), r.err);
+    QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestCli::outputFileRefused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("target"); // inside the configuration "Conf"; "@" starts a link there to the rest
+    QTest::addColumn<QByteArray>("why");
+    for (const char *command : {"sheet", "export"}) {
+        const QString c = QLatin1String(command);
+        QTest::addRow("%s over ParGen.xml", command) << c << "Conf/ParGen.xml" << QByteArray("configuration's own file");
+        QTest::addRow("%s over sdo.xml", command) << c << "Conf/sdo.xml" << QByteArray("configuration's own file");
+        QTest::addRow("%s over bank2.bin", command) << c << "Conf/bin/bank2.bin" << QByteArray("in the bin folder of the configuration");
+        QTest::addRow("%s as a new file in bin", command) << c << "Conf/bin/new.out" << QByteArray("in the bin folder");
+        QTest::addRow("%s over another configuration's sdo.xml", command) << c << "Other/sdo.xml" << QByteArray("own file");
+        QTest::addRow("%s through a link to bank.bin", command) << c << "@out.pdf>Conf/bin/bank.bin" << QByteArray("bin folder");
+    }
+}
+
+// A file named for output is never one of a configuration's own files.
+void TestCli::outputFileRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, why);
+    QTemporaryDir dir;
+    const QString conf = makeConfig(dir, parGenXml(), sdoXml());
+    QCOMPARE(runCli({QStringLiteral("compile"), conf}).code, 0);
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Other/sdo.xml")), sdoXml()));
+    QString path = dir.filePath(target);
+    if (target.startsWith(u'@')) {
+        const QStringList parts = target.mid(1).split(u'>');
+        path = dir.filePath(parts[0]);
+        QVERIFY(QFile::link(dir.filePath(parts[1]), path));
+    }
+    Decoy whole(dir.path()); // everything below the folder
+    const QByteArray before = whole.fingerprint();
+    const Run r = command == u"sheet" ? runCli({command, conf, QStringLiteral("-o"), path}) : runCli({command, conf, path});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(why), r.err);
+    QCOMPARE(whole.fingerprint(), before);
+}
+
+// "-" is standard output, for a pipe; never a file of that name.
+void TestCli::dashIsStandardOutput()
+{
+    QTemporaryDir dir;
+    const QString conf = makeConfig(dir, parGenXml(), sdoXml());
+    QVERIFY(QDir::setCurrent(dir.path()));
+    Run r = runCli({QStringLiteral("export"), conf, QStringLiteral("-")});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.startsWith("List,Address,DeviceNet High,DeviceNet Low,Mnemonic\r\n"));
+    r = runCli({QStringLiteral("sheet"), conf, QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.startsWith("%PDF-"));
+    QVERIFY(r.err.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("-"))));
+    // Several sheets do not go to one stream.
+    r = runCli({QStringLiteral("sheet"), conf, conf, QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(r.code, 2);
+}
+
+// A folder from an archive made on Windows: named as such, not missing.
+void TestCli::folderNameNotUtf8()
+{
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path()) + "/Conf\xe9";
+    QCOMPARE(::mkdir(name.constData(), 0755), 0);
+    QProcess p;
+    p.setProgram(binDir() + QStringLiteral("/ru40517-cli"));
+    // The name goes as raw bytes through a shell, as a glob would pass it.
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments({QStringLiteral("-c"), QStringLiteral("exec \"$0\" check \"$1\"/Conf*"), binDir() + QStringLiteral("/ru40517-cli"),
+                    dir.path()});
+    p.start();
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    const QByteArray err = p.readAllStandardError();
+    ::rmdir(name.constData()); // beyond QTemporaryDir, which goes by texts
+    QVERIFY2(err.contains("Conf\\xE9: the name is not valid UTF-8"), err.constData());
+    QVERIFY(!err.contains("does not exist"));
+}
+
+void TestCli::controlCharactersShownAsCodes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");     // of the folder named on the command line
+    QTest::addColumn<QString>("mnemonic"); // of a row that differs from the other folder's
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("escape in a folder name") << "check" << QStringLiteral("x\x1b]0;owned\x07") << QString()
+                                             << QByteArray("x\\x1B]0;owned\\x07");
+    QTest::newRow("C1 control in a mnemonic") << "diff" << QStringLiteral("Conf") << QStringLiteral("a\u009b2Jb")
+                                              << QByteArray("a\\x9B2Jb");
+}
+
+// What the CLI prints of a file or a name cannot retitle, clear or colour the
+// terminal: control characters come out as visible codes.
+void TestCli::controlCharactersShownAsCodes()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QString, mnemonic);
+    QFETCH(QByteArray, shown);
+    QTemporaryDir dir;
+    const QString conf = dir.filePath(name);
+    QStringList args{command, conf};
+    if (command == u"diff") {
+        QVERIFY(writeFile(conf + QStringLiteral("/sdo.xml"),
+                          sdoXmlRaw(QStringLiteral("<row Address=\"1\" Add_DeviceNet_Hi=\"0\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"%1\"/>")
+                                        .arg(mnemonic),
+                                    QString())));
+        const QString other = dir.filePath(QStringLiteral("Other"));
+        QVERIFY(writeFile(other + QStringLiteral("/sdo.xml"), sdoXmlRaw(QStringLiteral("<row Address=\"1\" Add_DeviceNet_Hi=\"0\" "
+                                                                                      "Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>"),
+                                                                       QString())));
+        args << other;
+    }
+    const Run r = runCli(args);
+    QVERIFY(r.code == 1);
+    const QByteArray all = r.out + r.err;
+    QVERIFY2(all.contains(shown), all.constData());
+    for (char c : all)
+        QVERIFY2(uchar(c) >= 0x20 || c == '\n' || c == '\t', all.toHex(' ').constData());
+    QVERIFY2(!all.contains("\xc2\x9b"), all.constData()); // U+009B in UTF-8
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -5,6 +5,7 @@
 #include "testutil.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void importRefuses_data();
     void importRefuses();
     void importNeedsAConfiguration();
+    void folderRule_data();
+    void folderRule();
     void exportRefuses();
     void usage_data();
     void usage();
@@ -134,6 +137,18 @@ void TestCliMap::importRefuses_data()
     QTest::newRow("xml-illegal character") << kHeader + QByteArray("IN,1,1,1,bell\x07\r\n") << QList<int>{2}
                                            << QByteArray("code 7");
     QTest::newRow("not a map") << QByteArray("a,b\r\n") << QList<int>{1} << QByteArray("header");
+    // A cell beyond the bound would make a file every reader refuses.
+    QTest::newRow("cell too long") << kHeader + "IN,1,1,1," + QByteArray(kMaxCellChars + 1, '&') + "\r\n"
+                                   << QList<int>{2} << QByteArray("1001 characters; a cell holds at most 1000");
+    QTest::newRow("a cell at the bound, another beyond")
+        << kHeader + "IN,1,1,1," + QByteArray(kMaxCellChars, 'x') + "\r\nOUT," + QByteArray(kMaxCellChars + 1, '1')
+               + ",1,1,\r\n"
+        << QList<int>{3} << QByteArray("Address Register holds 1001 characters");
+    // Faults quote the file; its escape sequences must not reach the terminal.
+    QTest::newRow("escape sequences") << kHeader + "\x1b]0;owned\x07,1,1,1,\r\nIN,\x1b[2J,1,1,\r\n" << QList<int>{2, 3}
+                                      << QByteArray("\\x1B]0;owned\\x07");
+    QTest::newRow("a huge cell is not quoted whole") << kHeader + "IN," + QByteArray(5000, '9') + ",1,1,\r\n"
+                                                     << QList<int>{2} << QByteArray("99999...");
 }
 
 void TestCliMap::importRefuses()
@@ -156,6 +171,8 @@ void TestCliMap::importRefuses()
                                       + QByteArray::number(lines[i]) + ": "),
                  faults[i].constData());
     QVERIFY2(faults[0].contains(reason), faults[0].constData());
+    QVERIFY2(!r.err.contains('\x1b') && !r.err.contains('\x07'), r.err.constData());
+    QVERIFY2(r.err.size() < 2000, "a fault quotes a whole cell");
     QCOMPARE(readFile(m_sdo), stored);
     QCOMPARE(QDir(m_conf).entryList(QDir::Files | QDir::Hidden), (QStringList{"ParGen.xml", "sdo.xml"}));
 }
@@ -172,7 +189,7 @@ void TestCliMap::importNeedsAConfiguration()
     QVERIFY(refused.err.contains("not a configuration folder"));
     QVERIFY(QDir(plain).isEmpty());
     // A configuration just created holds only its bin folder.
-    const QString fresh = m_tmp->filePath(QStringLiteral("Fresh"));
+    const QString fresh = m_tmp->filePath(QStringLiteral("PROJECTS/Fresh"));
     QVERIFY(QDir().mkpath(fresh + QStringLiteral("/bin")));
     QCOMPARE(runCli({"import", fresh, file}).code, 0);
     const SdoLoad back = readSdo(fresh + QStringLiteral("/sdo.xml"));
@@ -182,6 +199,65 @@ void TestCliMap::importNeedsAConfiguration()
     const Run missing = runCli({"import", fresh, m_tmp->filePath(QStringLiteral("none.csv"))});
     QCOMPARE(missing.code, 1);
     QVERIFY(missing.err.contains("no such file"));
+}
+
+void TestCliMap::folderRule_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("content"); // below the temporary folder; a trailing "/" makes a folder
+    QTest::addColumn<QString>("folder");      // the folder named on the command line
+    QTest::addColumn<bool>("accepted");
+    const QStringList usrLocal{"usr/local/bin/tool", "usr/local/lib/"};
+    QTest::newRow("import into a folder with a bin of programs") << "import" << usrLocal << "usr/local" << false;
+    QTest::newRow("import into the root of a tree") << "import" << QStringList{"bin/", "etc/"} << "." << false;
+    QTest::newRow("import into a bin folder alone") << "import" << QStringList{"x/bin/"} << "x" << false;
+    QTest::newRow("import into a new configuration") << "import" << QStringList{"PROJECTS/New/bin/"} << "PROJECTS/New" << true;
+    QTest::newRow("import into one with bank files") << "import" << QStringList{"PROJECTS/New/bin/bank.bin", "PROJECTS/New/bin/update.log"}
+                                                     << "PROJECTS/New" << true;
+    QTest::newRow("import into a PROJECTS folder with a strange bin")
+        << "import" << QStringList{"PROJECTS/New/bin/tool"} << "PROJECTS/New" << false;
+    QTest::newRow("import into PROJECTS itself") << "import" << QStringList{"PROJECTS/A/bin/"} << "PROJECTS" << false;
+    QTest::newRow("import into a PROJECTS entry with other files")
+        << "import" << QStringList{"PROJECTS/New/bin/", "PROJECTS/New/notes.txt"} << "PROJECTS/New" << false;
+    QTest::newRow("compile a folder with a bin of programs") << "compile" << usrLocal << "usr/local" << false;
+    QTest::newRow("compile a new configuration") << "compile" << QStringList{"PROJECTS/New/bin/"} << "PROJECTS/New" << false;
+}
+
+// One rule of every writing command: only a configuration is written into.
+// Nothing is written anywhere else, whatever the folder holds.
+void TestCliMap::folderRule()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, content);
+    QFETCH(QString, folder);
+    QFETCH(bool, accepted);
+    QTemporaryDir root;
+    for (const QString &c : content)
+        QVERIFY(c.endsWith(u'/') ? QDir(root.path()).mkpath(c) : writeFile(root.filePath(c), "x"));
+    const QString csv = m_tmp->filePath(QStringLiteral("map.csv"));
+    QVERIFY(writeFile(csv, kHeader + "IN,1,1,1,x\r\n"));
+    const auto listing = [&] {
+        QStringList l;
+        QDirIterator it(root.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            l << it.next();
+        l.sort();
+        return l;
+    };
+    const QStringList before = listing();
+    const QString dir = QDir::cleanPath(root.filePath(folder));
+    const Run r = runCli(command == u"import" ? QStringList{command, dir, csv} : QStringList{command, dir});
+    if (accepted) {
+        QCOMPARE(r.code, 0);
+        QVERIFY(readSdo(dir + QStringLiteral("/sdo.xml")).ok);
+        return;
+    }
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains("is not a configuration folder"), r.err.constData());
+    if (command == u"import")
+        QVERIFY2(r.err.contains("PROJECTS folder"), r.err.constData()); // the rule is named
+    QCOMPARE(listing(), before);
 }
 
 void TestCliMap::exportRefuses()

@@ -17,11 +17,15 @@
 #include <QSignalSpy>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <sys/stat.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ru;
 using namespace ru::test;
@@ -88,6 +92,7 @@ private Q_SLOTS:
     void preselection();
     void openPicksClickedEntry();
     void openOnEmptyList();
+    void openLinkedOrUnreachableFolders();
     void languageChange();
 };
 
@@ -378,6 +383,46 @@ void TestConfigs::openOnEmptyList()
     QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), p.state.text(Text::UseStep1ToOpen));
     QTest::mouseClick(test::child<PictureButton>(p.mainWindow, "Btn_Prm_Gen"), Qt::LeftButton);
     QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::ProjectNotValid)});
+}
+
+// A configuration folder that is a link (restored from an archive) is
+// listed as such and opened, so saved through, only when the user says so;
+// one whose name is not UTF-8 is named, not offered.
+void TestConfigs::openLinkedOrUnreachableFolders()
+{
+    QTemporaryDir dir, elsewhere;
+    QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Plain")));
+    QVERIFY(QFile::link(elsewhere.path(), dir.filePath("PROJECTS/Linked")));
+    const QByteArray bad = QFile::encodeName(dir.filePath("PROJECTS")) + "/Bad\xe9";
+    QCOMPARE(::mkdir(bad.constData(), 0755), 0);
+    const auto removeBad = qScopeGuard([&] { ::rmdir(bad.constData()); }); // QTemporaryDir goes by texts
+    Program p(dir.path());
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    QListWidget *list = test::child<QListWidget>(o, "ListBox1");
+    o->load();
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    QVERIFY2(list->count() == 3, qPrintable(items.join(u'|')));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Linked (link)"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Plain"));
+    QCOMPARE(list->item(2)->text(), QStringLiteral("Bad\\xE9: the name is not valid UTF-8"));
+    QCOMPARE(list->item(2)->flags(), Qt::NoItemFlags);
+    QCOMPARE(o->selectedName(), QStringLiteral("Linked"));
+
+    for (const bool yes : {false, true}) {
+        MessageBox::clearShown();
+        MessageBox::setNextAnswers({yes});
+        pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+            QTest::mouseClick(test::child<PictureButton>(o, "Btn_OK"), Qt::LeftButton);
+        });
+        const QStringList shown = MessageBox::shownTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("The configuration folder " + p.state.projectsDir + "/Linked is a symbolic link to "
+                                     + elsewhere.path()),
+                 qPrintable(shown[0]));
+        QCOMPARE(p.state.activeProject, yes ? QStringLiteral("Linked") : QString());
+    }
 }
 
 void TestConfigs::languageChange()

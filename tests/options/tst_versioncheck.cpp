@@ -84,6 +84,13 @@ void TestVersionCheck::answers_data()
     QTest::newRow("not found, newer body") << HttpFixture::response(404, "VER. 2.004") << false;
     QTest::newRow("server error, newer body") << HttpFixture::response(500, "VER. 9.999") << false;
     QTest::newRow("oversized answer") << ok("VER. 2.004" + QByteArray(VersionCheck::MaxAnswerBytes, ' ')) << false;
+    // HTTP/1.0: the answer ends where the server closes the connection.
+    QTest::newRow("no length, ends at close") << QByteArray("HTTP/1.0 200 OK\r\n\r\nVER. 2.004") << true;
+    QTest::newRow("cut short of its length") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nVER. 2.004")
+                                             << false;
+    QTest::newRow("chunked, which a 1.0 client cannot take")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\nVER. 2.004\r\n0\r\n\r\n") << false;
+    QTest::newRow("no status line") << QByteArray("VER. 2.004") << false;
 }
 
 void TestVersionCheck::answers()
@@ -120,8 +127,8 @@ void TestVersionCheck::requestHeadersAndNoCookies()
     QCOMPARE(runCheck(check), std::optional<bool>(true));
     QCOMPARE(server.requests.size(), 2);
     for (int i = 0; i < 2; ++i) {
-        QVERIFY2(server.requestLine(i).startsWith("GET /home/download/GetversionSW.asp?nomesw=RU40517 HTTP/1."),
-                 server.requestLine(i).constData());
+        // HTTP/1.0, as the maker's server has always been asked.
+        QCOMPARE(server.requestLine(i), QByteArray("GET /home/download/GetversionSW.asp?nomesw=RU40517 HTTP/1.0"));
         QCOMPARE(server.headers(i, "Accept"),
                  QList<QByteArray>{"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"});
         QCOMPARE(server.headers(i, "User-Agent"), QList<QByteArray>{"Mozilla/3.0 (compatible; Indy Library)"});

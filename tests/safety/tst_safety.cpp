@@ -1,3 +1,4 @@
+#include "core/io/readfile.h"
 #include "hostilefiles.h"
 #include "safety_kinds.h"
 #include "testutil.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 using namespace ru;
@@ -25,6 +27,9 @@ private Q_SLOTS:
     void notARegularFileInPlace();
     void linkedConfigurationFolder_data();
     void linkedConfigurationFolder();
+    void readOnlyMarkHeld_data();
+    void readOnlyMarkHeld();
+    void nothingWrittenThatCannotBeRead();
 
 private:
     static QString writer() { return test::binDir() + QStringLiteral("/tests/safety/safety_writer"); }
@@ -218,6 +223,56 @@ void TestSafety::linkedConfigurationFolder()
     QVERIFY2(r.ok, qPrintable(r.error));
     for (const QString &f : safety::findKind(kind).files)
         QCOMPARE(test::readFile(QDir(real).filePath(f)), safety::expected(kind, f, 1));
+}
+
+void TestSafety::readOnlyMarkHeld_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("mode");
+    for (const safety::Kind &k : safety::kinds())
+        for (const QString &f : k.files) {
+            QTest::newRow(qPrintable(f + QStringLiteral(" 0444"))) << QString::fromLatin1(k.name) << f << 0444;
+            QTest::newRow(qPrintable(f + QStringLiteral(" 0400"))) << QString::fromLatin1(k.name) << f << 0400;
+        }
+    // Writable by the group alone, but the file is ours: our bit counts.
+    QTest::newRow("sdo.xml 0464") << "sdo" << "sdo.xml" << 0464;
+}
+
+// A file marked read-only is not replaced, by root neither, who is granted
+// every access: the mark is the mode's write bits.
+void TestSafety::readOnlyMarkHeld()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    SaveResult r = safety::write(kind, dir.path(), 0);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    const QString target = dir.filePath(file);
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
+    r = safety::write(kind, dir.path(), 1);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QDir::toNativeSeparators(target) + QStringLiteral(": it is marked read-only")),
+             qPrintable(r.error));
+    for (const QString &f : safety::findKind(kind).files)
+        QCOMPARE(test::readFile(dir.filePath(f)), safety::expected(kind, f, 0));
+}
+
+// No writer produces a file its reader refuses: content beyond the read
+// bound is refused and the old file kept.
+void TestSafety::nothingWrittenThatCannotBeRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sdo.xml");
+    QVERIFY(test::writeFile(path, "old"));
+    SaveResult r = saveFileWhole(path, QByteArray(kMaxReadBytes + 1, 'x'));
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains("more than the 16777216 bytes the program reads back"), qPrintable(r.error));
+    QCOMPARE(test::readFile(path), QByteArray("old"));
+    r = saveFileWhole(path, QByteArray(kMaxReadBytes, 'x'));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(readRegularFile(path).ok);
 }
 
 QTEST_GUILESS_MAIN(TestSafety)

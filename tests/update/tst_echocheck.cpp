@@ -2,9 +2,17 @@
 // ICMP socket, so they run where such sockets are not permitted.
 #include "core/update/echocheck.h"
 
+#include "testutil.h"
+
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 using namespace ru;
 
@@ -74,7 +82,199 @@ private Q_SLOTS:
     void giveUpKeepsALastSuccess();
     void silentDeviceGivesUp();
     void sendFailureEnds();
+    void echoProgramArguments_data();
+    void echoProgramArguments();
+    void echoProgramIgnoresEnvironment();
+    void echoProgramIsNotQt();
+    void checkThroughEchoProgram();
+    void echoProgramFailures_data();
+    void echoProgramFailures();
 };
+
+namespace {
+
+QString echoProgram()
+{
+    return test::binDir() + QStringLiteral("/ru40517-echo");
+}
+
+// Whether this process may send ICMP echo requests at all (so may the echo
+// program, started by it without a capability).
+bool icmpPermitted()
+{
+    for (int type : {SOCK_RAW, SOCK_DGRAM}) {
+        const int fd = ::socket(AF_INET, type, IPPROTO_ICMP);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Ran {
+    int code = -1;
+    QByteArray out, err;
+};
+
+Ran runEcho(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(echoProgram(), args);
+    Ran r;
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.code = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+} // namespace
+
+// The echo program carries a network capability in the package: it takes
+// its three arguments in the one documented form, and nothing else.
+void TestEchoCheck::echoProgramArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("two") << QStringList{"127.0.0.1", "1"};
+    QTest::newRow("four") << QStringList{"127.0.0.1", "1", "100", "x"};
+    QTest::newRow("an option") << QStringList{"--help", "1", "100"};
+    QTest::newRow("a host name") << QStringList{"localhost", "1", "100"};
+    QTest::newRow("three parts") << QStringList{"127.0.1", "1", "100"};
+    QTest::newRow("part beyond 255") << QStringList{"127.0.0.256", "1", "100"};
+    QTest::newRow("hexadecimal part") << QStringList{"0x7f.0.0.1", "1", "100"};
+    QTest::newRow("trailing dot") << QStringList{"127.0.0.1.", "1", "100"};
+    QTest::newRow("blank in address") << QStringList{"127.0.0.1 ", "1", "100"};
+    QTest::newRow("count 0") << QStringList{"127.0.0.1", "0", "100"};
+    QTest::newRow("count 101") << QStringList{"127.0.0.1", "101", "100"};
+    QTest::newRow("negative count") << QStringList{"127.0.0.1", "-1", "100"};
+    QTest::newRow("timeout 0") << QStringList{"127.0.0.1", "1", "0"};
+    QTest::newRow("timeout beyond 10 s") << QStringList{"127.0.0.1", "1", "10001"};
+    QTest::newRow("timeout with unit") << QStringList{"127.0.0.1", "1", "100ms"};
+    QTest::newRow("empty timeout") << QStringList{"127.0.0.1", "1", ""};
+}
+
+void TestEchoCheck::echoProgramArguments()
+{
+    QFETCH(QStringList, args);
+    const Ran r = runEcho(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.out.isEmpty()); // nothing was sent
+    QVERIFY2(r.err.contains("usage: ru40517-echo ADDRESS COUNT TIMEOUT_MS"), r.err);
+}
+
+// No loader runs for it (it is static) and it reads no variable: a library
+// named by LD_PRELOAD, or Qt's plugin paths, change nothing.
+void TestEchoCheck::echoProgramIgnoresEnvironment()
+{
+    QTemporaryDir dir;
+    // Not a library: a loader that tried to preload it would complain.
+    QVERIFY(test::writeFile(dir.filePath("evil.so"), "not a library"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", dir.filePath("evil.so"));
+    env.insert("LD_LIBRARY_PATH", dir.path());
+    env.insert("LD_AUDIT", dir.filePath("evil.so"));
+    env.insert("QT_PLUGIN_PATH", dir.path());
+    env.insert("QT_QPA_GENERIC_PLUGINS", "evil");
+    const Ran bad = runEcho({"1.2.3", "1", "1"}, env);
+    QCOMPARE(bad.code, 2);
+    QVERIFY2(!bad.err.contains("evil") && !bad.err.contains("ld.so"), bad.err);
+    if (!icmpPermitted())
+        QSKIP("this system permits no ICMP socket here");
+    const Ran r = runEcho({"127.0.0.1", "2", "1000"}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("reply 24\nreply 24\n"));
+    QVERIFY2(r.err.isEmpty(), r.err);
+}
+
+void TestEchoCheck::echoProgramIsNotQt()
+{
+    QFile f(echoProgram());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray image = f.readAll();
+    QVERIFY(image.startsWith("\x7f" "ELF"));
+    // No Qt anywhere in it.
+    QVERIFY(!image.contains("libQt6"));
+    QVERIFY(!image.contains("QT_PLUGIN_PATH"));
+    // Statically linked: no interpreter (so no loader reads LD_*), no library.
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-ldW"), echoProgram()});
+    if (!readelf.waitForFinished(10000) || readelf.exitCode() != 0)
+        QFAIL("readelf (binutils) does not run");
+    const QByteArray headers = readelf.readAllStandardOutput();
+    QVERIFY2(headers.contains("LOAD"), headers.constData());
+    QVERIFY2(!headers.contains("INTERP") && !headers.contains("NEEDED"), headers.constData());
+}
+
+void TestEchoCheck::checkThroughEchoProgram()
+{
+    if (!icmpPermitted())
+        QSKIP("this system permits no ICMP socket here");
+    EchoCheck check;
+    check.settings.socket = EchoCheck::Socket::Program;
+    check.settings.echoProgram = echoProgram();
+    check.settings.replyWaitMs = 400;
+    QSignalSpy finished(&check, &EchoCheck::finished);
+    check.start(QStringLiteral("127.0.0.1"));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(check.outcome(), EchoCheck::Outcome::Answered);
+    QCOMPARE(check.pingRes(), 1);
+    QCOMPARE(check.successes(), 2);
+    QCOMPARE(check.requestsSent(), 2);
+}
+
+// Stand-ins for the echo program: what the check makes of each way it ends.
+void TestEchoCheck::echoProgramFailures_data()
+{
+    QTest::addColumn<QByteArray>("script"); // empty: no program there
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("pingRes");
+    QTest::newRow("missing") << QByteArray() << int(EchoCheck::Outcome::NotPermitted) << 0;
+    QTest::newRow("no capability") << QByteArray("echo 'ru40517-echo: cannot open an ICMP socket: Operation not permitted' >&2; exit 3")
+                                   << int(EchoCheck::Outcome::NotPermitted) << 0;
+    QTest::newRow("fails otherwise") << QByteArray("exit 4") << int(EchoCheck::Outcome::Impossible) << 0;
+    QTest::newRow("silent device") << QByteArray("while :; do sleep 0.02; echo silent; done")
+                                   << int(EchoCheck::Outcome::Silent) << 2;
+    QTest::newRow("empty replies") << QByteArray("while :; do echo 'reply 0'; sleep 0.02; done")
+                                   << int(EchoCheck::Outcome::Silent) << 2;
+    QTest::newRow("one reply, then silence") << QByteArray("echo 'reply 24'; while :; do sleep 0.02; echo silent; done")
+                                             << int(EchoCheck::Outcome::Silent) << 2;
+    QTest::newRow("answers") << QByteArray("while :; do echo 'reply 24'; sleep 0.02; done")
+                             << int(EchoCheck::Outcome::Answered) << 1;
+    QTest::newRow("says something else") << QByteArray("echo 'reply 24 and more'") << int(EchoCheck::Outcome::Impossible) << 0;
+    QTest::newRow("hangs") << QByteArray("exec sleep 60") << int(EchoCheck::Outcome::Impossible) << 0;
+}
+
+void TestEchoCheck::echoProgramFailures()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, outcome);
+    QFETCH(int, pingRes);
+    QTemporaryDir dir;
+    const QString program = dir.filePath("ru40517-echo");
+    if (!script.isEmpty()) {
+        QVERIFY(test::writeFile(program, "#!/bin/sh\n" + script + "\n"));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    EchoCheck check;
+    check.settings.socket = EchoCheck::Socket::Program;
+    check.settings.echoProgram = program;
+    check.settings.replyWaitMs = 40;
+    check.settings.giveUpMs = 300;
+    QSignalSpy finished(&check, &EchoCheck::finished);
+    QElapsedTimer clock;
+    clock.start();
+    check.start(QStringLiteral("10.0.1.2"));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(int(check.outcome()), outcome);
+    QCOMPARE(check.pingRes(), pingRes);
+    QVERIFY(clock.elapsed() < 5000);
+    if (outcome != int(EchoCheck::Outcome::Silent) && outcome != int(EchoCheck::Outcome::Answered))
+        QVERIFY2(check.error().contains(program), qPrintable(check.error()));
+}
 
 void TestEchoCheck::requestCarriesIdentifier()
 {

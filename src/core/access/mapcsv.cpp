@@ -227,6 +227,17 @@ public:
         m_result.faults.append(QStringLiteral("%1:%2: %3").arg(m_file, where, reason));
     }
 
+    void addFile(const QString &reason)
+    {
+        ++m_result.faultCount;
+        m_result.faults.append(QStringLiteral("%1: %2").arg(m_file, reason));
+    }
+
+    int count() const { return m_result.faultCount; }
+    // Past the listed faults only the count matters: no reason need be
+    // worded, which keeps a file of a million bad lines quick.
+    bool wantsReason() const { return m_result.faults.size() < kMaxCsvFaultsListed; }
+
     MapCsvImport finish(AccessMap &&map)
     {
         if (m_result.faultCount == 0) {
@@ -244,23 +255,54 @@ private:
     MapCsvImport m_result;
 };
 
+// A text of the file as a fault quotes it: a whole cell of a megabyte would
+// bury the list and the screen.
+QString quoted(const QString &text)
+{
+    constexpr int kQuoted = 40;
+    return text.size() <= kQuoted ? text : text.left(kQuoted) + QStringLiteral("...");
+}
+
+// Whether a row cannot be stored, without wording why.
+bool rowHasFault(const AccessRow &row, int bound)
+{
+    const QString *cells[4] = {&row.Address, &row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo, &row.Mnemonic};
+    for (const QString *c : cells)
+        if (c->size() > kMaxCellChars || firstNonXmlChar(*c) >= 0)
+            return true;
+    if (isBlankText(row.Address))
+        return true;
+    if (const qint32 a = intTextOr(row.Address, -1); a < 0 || a > 65535)
+        return true;
+    for (const QString *text : {&row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo})
+        if (const qint32 v = intTextOr(*text, -1); v < 0 || v > bound)
+            return true;
+    return false;
+}
+
 // The reasons a row cannot be stored, in column order.
 QStringList rowFaults(const AccessRow &row, int bound, const StringTable &lang)
 {
     QStringList reasons;
+    const QString *cells[4] = {&row.Address, &row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo, &row.Mnemonic};
+    for (int c = 0; c < 4; ++c)
+        if (cells[c]->size() > kMaxCellChars)
+            reasons << lang.text(Text::CsvCellTooLong)
+                           .arg(lang.text(Text::ReadAddressHeader + c))
+                           .arg(cells[c]->size())
+                           .arg(kMaxCellChars);
     if (isBlankText(row.Address)) {
         reasons << lang.text(Text::CsvAddressBlank);
     } else if (const qint32 a = intTextOr(row.Address, -1); a < 0 || a > 65535) {
-        reasons << lang.text(Text::CsvAddressRange).arg(row.Address);
+        reasons << lang.text(Text::CsvAddressRange).arg(quoted(row.Address));
     }
     const std::pair<const QString *, int> bytes[] = {{&row.Add_DeviceNet_Hi, Text::CsvHighRange},
                                                      {&row.Add_DeviceNet_Lo, Text::CsvLowRange}};
     for (const auto &[text, message] : bytes) {
         const qint32 v = intTextOr(*text, -1);
         if (v < 0 || v > bound)
-            reasons << lang.text(message).arg(*text).arg(bound);
+            reasons << lang.text(message).arg(quoted(*text)).arg(bound);
     }
-    const QString *cells[4] = {&row.Address, &row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo, &row.Mnemonic};
     for (int c = 0; c < 4; ++c) {
         const qsizetype at = firstNonXmlChar(*cells[c]);
         if (at >= 0)
@@ -367,23 +409,37 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
         const QString list = trimBlanks(r.fields[0]).toUpper();
         const bool isIn = list == u"IN";
         if (!isIn && list != u"OUT") {
-            faults.add(r.line, lang.text(Text::CsvListUnknown).arg(r.fields[0]), r.record);
+            faults.add(r.line, lang.text(Text::CsvListUnknown).arg(quoted(r.fields[0])), r.record);
             continue;
         }
         if ((isIn && lists == MapLists::Write) || (!isIn && lists == MapLists::Read)) {
-            faults.add(r.line, lang.text(Text::CsvOtherList).arg(list), r.record);
+            faults.add(r.line, lang.text(Text::CsvOtherList).arg(quoted(list)), r.record);
             continue;
         }
         QList<AccessRow> &rows = isIn ? map.in : map.out;
         const AccessRow row{r.fields[1], r.fields[2], r.fields[3], unguardedMnemonic(r.fields[4])};
-        QStringList reasons;
-        if (rows.size() >= kAccessListLines)
-            reasons << lang.text(Text::CsvListFull).arg(list).arg(kAccessListLines);
-        reasons << rowFaults(row, isIn ? byteIn : byteOut, lang);
-        if (!reasons.isEmpty())
-            faults.add(r.line, reasons.join(QStringLiteral("; ")), r.record);
-        rows.append(row);
+        const int bound = isIn ? byteIn : byteOut;
+        if (!faults.wantsReason()) {
+            if (rows.size() >= kAccessListLines || rowHasFault(row, bound))
+                faults.add(r.line, QString(), r.record);
+        } else {
+            QStringList reasons;
+            if (rows.size() >= kAccessListLines)
+                reasons << lang.text(Text::CsvListFull).arg(list).arg(kAccessListLines);
+            reasons << rowFaults(row, bound, lang);
+            if (!reasons.isEmpty())
+                faults.add(r.line, reasons.join(QStringLiteral("; ")), r.record);
+        }
+        // Past the fault limit only the count matters: the rows are not kept.
+        if (faults.count() == 0)
+            rows.append(row);
+        else if (rows.size() < kAccessListLines)
+            rows.append(AccessRow{});
     }
+    // Each cell fits, but all of them may still make a file its readers refuse.
+    if (faults.count() == 0)
+        if (const QString why = sdoWriteFault(map); !why.isEmpty())
+            faults.addFile(why);
     return faults.finish(std::move(map));
 }
 

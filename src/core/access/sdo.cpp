@@ -79,6 +79,13 @@ QString listWriteFault(const QString &name, const QList<AccessRow> &rows)
         const AccessRow &r = rows[i];
         const QString *values[4] = {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic};
         for (int a = 0; a < 4; ++a) {
+            if (values[a]->size() > kMaxCellChars)
+                return QStringLiteral("%1 of row %2 of %3 holds %4 characters; a cell holds at most %5")
+                    .arg(kAttr[a])
+                    .arg(i + 1)
+                    .arg(name)
+                    .arg(values[a]->size())
+                    .arg(kMaxCellChars);
             const qsizetype at = firstNonXmlChar(*values[a]);
             if (at >= 0)
                 return QStringLiteral("%1 of row %2 of %3 holds the character U+%4, which the file cannot hold")
@@ -251,11 +258,35 @@ QList<AccessRow> listUpToBlankAddress(const QList<AccessRow> &lines)
     return lines.first(n);
 }
 
+namespace {
+
+// Bytes of the file at most: each character escaped takes at most six.
+qint64 sdoBytesBound(const AccessMap &map)
+{
+    qint64 bytes = 256;
+    for (const QList<AccessRow> *rows : {&map.in, &map.out})
+        for (const AccessRow &r : *rows)
+            bytes += 96 + 6 * (r.Address.size() + r.Add_DeviceNet_Hi.size() + r.Add_DeviceNet_Lo.size() + r.Mnemonic.size());
+    return bytes;
+}
+
+QString sizeFault(qint64 bytes)
+{
+    return QStringLiteral("the file would be %1 bytes long; it may be at most %2 bytes").arg(bytes).arg(kMaxSdoBytes);
+}
+
+} // namespace
+
 QString sdoWriteFault(const AccessMap &map)
 {
     QString fault = listWriteFault(kIn, map.in);
     if (fault.isEmpty())
         fault = listWriteFault(kOut, map.out);
+    if (fault.isEmpty() && sdoBytesBound(map) > kMaxSdoBytes) {
+        const qint64 bytes = sdoXml(map).size();
+        if (bytes > kMaxSdoBytes)
+            fault = sizeFault(bytes);
+    }
     return fault;
 }
 
@@ -281,7 +312,10 @@ SaveResult writeSdo(const QString &path, const AccessMap &map)
     const QString fault = sdoWriteFault(map);
     if (!fault.isEmpty())
         return {false, QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), fault)};
-    return saveFileWhole(path, sdoXml(map));
+    const QByteArray xml = sdoXml(map);
+    if (xml.size() > kMaxSdoBytes) // cannot be after the check; kept for the writer's own sake
+        return {false, QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), sizeFault(xml.size()))};
+    return saveFileWhole(path, xml);
 }
 
 } // namespace ru

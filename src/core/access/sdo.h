@@ -37,6 +37,14 @@ struct AccessMap {
 // carry per list.
 inline constexpr int kAccessListLines = 455;
 
+// The longest text one cell takes, in characters: far beyond any register
+// number or mnemonic, and short enough that the editor, the CSV and the
+// file stay quick.
+inline constexpr int kMaxCellChars = 1000;
+// The largest sdo.xml written, half of what every reader of it accepts,
+// so a map the program writes is one it can read back and export.
+inline constexpr qint64 kMaxSdoBytes = 8 * 1024 * 1024;
+
 // sdo.xml as read, the one model of the file that the editor, the check,
 // the image compiler and the command line all take: the child elements of
 // DeviceNet_IN and DeviceNet_OUT (the first of each name below the
@@ -102,7 +110,8 @@ SdoLoad sdoLoad(const AccessFile &file, const QString &error);
 QList<AccessRow> listUpToBlankAddress(const QList<AccessRow> &lines);
 
 // Where a map cannot be written without loss: a list longer than the editor
-// holds, or a text with a character XML 1.0 cannot carry. Empty when it can.
+// holds, a text with a character XML 1.0 cannot carry, a cell longer than
+// kMaxCellChars, or a file larger than kMaxSdoBytes. Empty when it can.
 QString sdoWriteFault(const AccessMap &map);
 
 // The document, rows as given. Only meaningful when sdoWriteFault() is empty.

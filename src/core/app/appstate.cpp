@@ -1,5 +1,7 @@
 #include "core/app/appstate.h"
 
+#include "core/app/datafolder.h"
+
 #include "core/app/settings.h"
 #include "core/options/languages.h"
 
@@ -93,7 +95,7 @@ static bool folderWritable(const QString &dir)
 
 QString userDataFolder()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data = userDataLocation();
     if (!data.isEmpty())
         QDir().mkpath(data);
     return data;

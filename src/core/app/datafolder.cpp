@@ -5,17 +5,36 @@
 #include "core/io/readfile.h"
 #include "core/io/savefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace ru {
+
+QString userDataLocation()
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (xdg.isEmpty() || QDir::isAbsolutePath(xdg))
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // Qt would take it relative to the working folder: the data would move
+    // with every start from elsewhere.
+    QString data = QDir::homePath() + QStringLiteral("/.local/share");
+    if (const QString org = QCoreApplication::organizationName(); !org.isEmpty())
+        data += u'/' + org;
+    if (const QString app = QCoreApplication::applicationName(); !app.isEmpty())
+        data += u'/' + app;
+    return data;
+}
 
 namespace {
 
@@ -34,9 +53,25 @@ QString canonicalOrClean(const QString &path)
     return c.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : c;
 }
 
+struct CopyState {
+    int entries = 0;
+    qint64 bytes = 0;
+    QStringList links; // relative to the configuration
+};
+
+// The permission bits of a file or folder, without set-id bits.
+void keepMode(const QString &target, const QFileInfo &source)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(source.filePath()).constData(), &st) == 0)
+        ::chmod(QFile::encodeName(target).constData(), st.st_mode & 0777);
+}
+
 // Copies folder `from` into the existing folder `to`: folders and regular
-// files only (links are not followed, so nothing outside is pulled in).
-bool copyTree(const QString &from, const QString &to, int depth, int &entries, QString *error)
+// files only (links are not followed, so nothing outside is pulled in),
+// each with its mode.
+bool copyTree(const QString &from, const QString &to, const QString &relative, int depth, CopyState &state,
+              QString *error)
 {
     if (depth > kMaxDepth) {
         *error = QStringLiteral("%1 nests folders too deep").arg(QDir::toNativeSeparators(from));
@@ -45,35 +80,50 @@ bool copyTree(const QString &from, const QString &to, int depth, int &entries, Q
     const QFileInfoList list =
         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &e : list) {
-        if (++entries > kMaxEntries) {
+        if (++state.entries > kMaxEntries) {
             *error = QStringLiteral("%1 holds too many files").arg(QDir::toNativeSeparators(from));
             return false;
         }
         const QString target = QDir(to).filePath(e.fileName());
-        if (e.isSymLink())
+        const QString inside = relative + u'/' + e.fileName();
+        if (e.isSymLink()) {
+            state.links << inside;
             continue;
+        }
         if (e.isDir()) {
             if (!QDir().mkdir(target)) {
                 *error = QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(target));
                 return false;
             }
-            if (!copyTree(e.filePath(), target, depth + 1, entries, error))
+            if (!copyTree(e.filePath(), target, inside, depth + 1, state, error))
                 return false;
+            keepMode(target, e);
             continue;
         }
         if (!e.isFile())
             continue; // pipes, sockets, devices: not part of a configuration
-        const ReadResult in = readRegularFile(e.filePath());
+        const qint64 left = kMaxCopiedBytes - state.bytes;
+        if (e.size() > left) {
+            *error = QStringLiteral("%1: the copy would exceed %2 MB")
+                         .arg(QDir::toNativeSeparators(e.filePath()))
+                         .arg(kMaxCopiedBytes / (1024 * 1024));
+            return false;
+        }
+        const ReadResult in = readRegularFile(e.filePath(), std::min(left, kMaxReadBytes));
         if (!in.ok) {
             *error = in.exists ? in.error
                                : QStringLiteral("%1 disappeared while copying").arg(QDir::toNativeSeparators(e.filePath()));
             return false;
         }
+        state.bytes += in.data.size();
+        // The staging folder is the user's alone (0700) until it is renamed
+        // into place, so no file is readable by others before its mode is set.
         const SaveResult out = saveFileWhole(target, in.data);
         if (!out.ok) {
             *error = out.error;
             return false;
         }
+        keepMode(target, e);
     }
     return true;
 }
@@ -101,7 +151,9 @@ EarlierConfigurations findEarlierConfigurations(const QString &earlierBase, cons
         return found;
     const QStringList current = listConfigurations(projects);
     for (const QString &name : listConfigurations(found.projects)) {
-        if (searchConfiguration(current, name) >= 0)
+        if (QFileInfo(QDir(found.projects).filePath(name)).isSymLink())
+            found.links << name;
+        else if (searchConfiguration(current, name) >= 0)
             found.present << name;
         else
             found.fresh << name;
@@ -109,23 +161,40 @@ EarlierConfigurations findEarlierConfigurations(const QString &earlierBase, cons
     return found;
 }
 
-CopyReport copyConfigurations(const QString &fromProjects, const QStringList &names, const QString &toProjects)
+CopyReport copyConfigurations(const QString &fromProjects, const QStringList &names, const QString &toProjects,
+                              const CopyProgress &progress)
 {
     CopyReport report;
     QDir().mkpath(toProjects);
-    for (const QString &name : names) {
-        if (searchConfiguration(listConfigurations(toProjects), name) >= 0) {
+    QStringList taken = listConfigurations(toProjects);
+    CopyState state;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names[i];
+        if (report.copied.size() >= kMaxCopiedConfigurations || state.bytes >= kMaxCopiedBytes
+            || (progress && !progress(int(i), int(names.size())))) {
+            report.beyondLimit << names.mid(i);
+            break;
+        }
+        if (searchConfiguration(taken, name) >= 0) {
             report.present << name;
+            continue;
+        }
+        const QFileInfo source(QDir(fromProjects).filePath(name));
+        if (source.isSymLink()) {
+            report.links << name;
             continue;
         }
         // Built under a hidden name beside its place, then moved in whole.
         QTemporaryDir staging(QDir(toProjects).filePath(QStringLiteral(".copying-XXXXXX")));
         QString error;
-        int entries = 0;
+        // The entry bound is one configuration's; bytes count for the whole offer.
+        state.entries = 0;
+        state.links.clear();
         if (!staging.isValid()) {
             error = QStringLiteral("Cannot create a folder in %1: %2")
                         .arg(QDir::toNativeSeparators(toProjects), staging.errorString());
-        } else if (copyTree(QDir(fromProjects).filePath(name), staging.path(), 0, entries, &error)) {
+        } else if (copyTree(source.filePath(), staging.path(), name, 0, state, &error)) {
+            keepMode(staging.path(), source);
             const QString target = QDir(toProjects).filePath(name);
             // RENAME_NOREPLACE: a configuration of that name made meanwhile stays.
             if (::renameat2(AT_FDCWD, QFile::encodeName(staging.path()).constData(), AT_FDCWD,
@@ -133,6 +202,8 @@ CopyReport copyConfigurations(const QString &fromProjects, const QStringList &na
                 == 0) {
                 staging.setAutoRemove(false);
                 report.copied << name;
+                report.links << state.links;
+                taken << name;
                 continue;
             }
             if (errno == EEXIST) {

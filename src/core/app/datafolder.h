@@ -8,33 +8,55 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ru {
 
 // `exeDir` is one of `sharedFolders` (the installed program folder, the
 // build tree): the per-user data folder; else chooseBaseFolder(exeDir).
 QString programBaseFolder(const QString &exeDir, const QStringList &sharedFolders);
 
+// The per-user data folder (Qt's application data location), where a
+// relative XDG_DATA_HOME is ignored, as the base-directory rules say, for
+// ~/.local/share. Not created.
+QString userDataLocation();
+
 struct EarlierConfigurations {
     QString projects;   // the earlier PROJECTS folder
     QStringList fresh;  // configurations not yet in the current PROJECTS
     QStringList present; // configurations whose name is taken there already
+    QStringList links;  // entries that are symbolic links: never followed
 };
 
 // The configurations in `earlierBase`/PROJECTS, sorted by name, split by
 // whether `projects` (the current PROJECTS folder) has one of that name.
+// An entry that is a link is no configuration of that place.
 EarlierConfigurations findEarlierConfigurations(const QString &earlierBase, const QString &projects);
+
+// What one offer copies at most: far more than anybody keeps, and little
+// enough that the copy stays short.
+inline constexpr int kMaxCopiedConfigurations = 500;
+inline constexpr qint64 kMaxCopiedBytes = 256 * 1024 * 1024;
 
 struct CopyReport {
     QStringList copied;
     QStringList present; // left alone: the name is taken
     QStringList failed;  // "name: reason"
+    QStringList links;   // "name/path": links inside, not followed
+    QStringList beyondLimit; // not copied: the bound of one offer was reached
 };
 
+// Called before each configuration with the count done and the total;
+// false stops the copy there.
+using CopyProgress = std::function<bool(int done, int total)>;
+
 // Copies each named configuration folder of `fromProjects` into
-// `toProjects`. Every file is read and written whole; a configuration
-// appears under its name only once all of it has been copied, and an
-// existing one of the same name is never touched.
-CopyReport copyConfigurations(const QString &fromProjects, const QStringList &names, const QString &toProjects);
+// `toProjects`. Every file is read and written whole and keeps its mode; a
+// configuration appears under its name only once all of it has been copied,
+// and an existing one of the same name is never touched. Links are never
+// followed. At most kMaxCopiedConfigurations and kMaxCopiedBytes.
+CopyReport copyConfigurations(const QString &fromProjects, const QStringList &names, const QString &toProjects,
+                              const CopyProgress &progress = {});
 
 // Earlier folders the user chose not to copy from, kept in `dataFolder`.
 bool earlierLocationDeclined(const QString &dataFolder, const QString &location);

@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <system_error>
 
@@ -44,6 +48,37 @@ QStringList listConfigurations(const QString &projectsDir)
         return c != 0 ? c < 0 : a < b;
     });
     return names;
+}
+
+QStringList configurationNamesNotUtf8(const QString &projectsDir)
+{
+    QStringList shown;
+    DIR *dir = ::opendir(QFile::encodeName(projectsDir).constData());
+    if (!dir)
+        return shown;
+    constexpr int kMaxNames = 1000; // a folder of thousands is not read to the end
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(name); // decoding happens on conversion
+        if (!utf8.hasError())
+            continue;
+        struct stat st{};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        QString text;
+        for (char c : name)
+            text += uchar(c) >= 0x20 && uchar(c) < 0x80 ? QString(QLatin1Char(c))
+                                                        : QStringLiteral("\\x") + QString::number(uchar(c), 16).toUpper().rightJustified(2, u'0');
+        shown << text;
+        if (shown.size() >= kMaxNames)
+            break;
+    }
+    ::closedir(dir);
+    shown.sort();
+    return shown;
 }
 
 int searchConfiguration(const QStringList &names, const QString &name)

@@ -10,6 +10,11 @@ namespace ru {
 // configurations. An unreadable or missing folder gives an empty list.
 QStringList listConfigurations(const QString &projectsDir);
 
+// Folders directly below `projectsDir` whose names are not UTF-8 (an
+// archive from Windows): no text reaches them, so listConfigurations()
+// cannot hold them. Each as shown: other bytes as \xNN.
+QStringList configurationNamesNotUtf8(const QString &projectsDir);
+
 // Position of the first name equal to `name` when the letters a to z are
 // taken as capitals (other letters compare as they are), or -1.
 int searchConfiguration(const QStringList &names, const QString &name);

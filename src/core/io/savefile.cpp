@@ -1,5 +1,7 @@
 #include "core/io/savefile.h"
 
+#include "core/io/readfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,6 +104,12 @@ QString refusalOf(int dirFd, const QByteArray &name, struct stat *existing, bool
     if (!S_ISREG(existing->st_mode))
         return QStringLiteral("it is not a regular file");
     // Kept from the former writer: a file marked read-only is not replaced.
+    // The mark is the mode's write bits; asking for access would not do,
+    // since root is granted it whatever the mode says.
+    const uid_t self = ::geteuid();
+    const mode_t writeBit = existing->st_uid == self ? S_IWUSR : S_IWUSR | S_IWGRP | S_IWOTH;
+    if ((existing->st_mode & writeBit) == 0)
+        return QStringLiteral("it is marked read-only");
     if (::faccessat(dirFd, name.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
         return systemReason(EACCES);
     return {};
@@ -240,6 +248,12 @@ SaveResult saveSet(const QString &folder, const QList<FileContent> &files, SaveF
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
             || name == QLatin1String(".."))
             return failure(shown.at(i), QStringLiteral("not a plain file name"));
+        // What the program writes it must be able to read back.
+        if (files.at(i).data.size() > kMaxReadBytes)
+            return failure(shown.at(i), QStringLiteral("it would be %1 bytes long, more than the %2 bytes the "
+                                                       "program reads back")
+                                            .arg(files.at(i).data.size())
+                                            .arg(kMaxReadBytes));
     }
     OpenedFolder dir = openTargetFolder(folder, shown.first(), mode);
     if (!dir.fd)

@@ -31,7 +31,8 @@ enum class SaveFolder {
 
 // Replaces the file at `path` whole. The file itself must be a regular file
 // or missing: a link, a folder or a special file of that name is refused and
-// left alone. The new content is written to a temporary beside it, synced,
+// left alone, as is a file marked read-only (no write bit for its owner,
+// whoever runs the program) and content longer than readRegularFile() takes. The new content is written to a temporary beside it, synced,
 // and renamed over it.
 SaveResult saveFileWhole(const QString &path, const QByteArray &data);
 

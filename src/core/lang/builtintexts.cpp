@@ -490,6 +490,15 @@ const std::vector<BuiltinText> &builtinTexts()
     {1685, u"Undo, redo, find, go to line, the problems filter and the CSV files"},
     {1686, u"holds a control character that cannot be saved"},
     {1687, u"Not saved: the list ends at line %1"},
+    {1500, u"Not copied, because they are symbolic links, which are never followed: %1"},
+    {1501, u"Not copied, because one copy takes at most %1 configurations and %2 MB: %3"},
+    {1502, u"Copying the configurations from %1 ..."},
+    {1503, u"... and %1 more"},
+    {1506, u"Row %1, %2: the pasted cell holds %3 characters; a cell holds at most %4. Nothing was pasted."},
+    {1507, u"The configuration folder %1 is a symbolic link to %2. Save through it anyway?"},
+    {1508, u" (link)"},
+    {1509, u"%1: the name is not valid UTF-8"},
+    {1511, u"the %1 holds %2 characters; a cell holds at most %3"},
     };
     return texts;
 }

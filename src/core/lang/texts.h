@@ -474,6 +474,15 @@ enum : int {
     FaultCharacter = 1686,
     TailLine = 1687,
     // The virtual converter's window.
+    EarlierLinksSkipped = 1500,
+    EarlierLimit = 1501,        // %1 configurations, %2 MB, %3 names
+    EarlierCopying = 1502,
+    ListMore = 1503,            // a cut list: "... and %1 more"
+    PasteCellTooLong = 1506,    // %1 row, %2 column, %3 length, %4 bound
+    FolderIsLinkQuestion = 1507, // %1 folder, %2 target
+    FolderIsLinkMark = 1508,
+    NameNotUtf8 = 1509,
+    CsvCellTooLong = 1511,      // %1 column, %2 length, %3 bound
 };
 
 } // namespace ru::Text

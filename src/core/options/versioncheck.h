@@ -8,8 +8,6 @@
 #include <QUrl>
 #include <functional>
 
-class QNetworkAccessManager;
-
 namespace ru {
 
 // Version text "d.ddd" (after the first word, when there is a space) to its
@@ -49,7 +47,8 @@ public:
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
 
-    // Starts one check. `done` runs exactly once, later, with true only when
+    // Starts one check: an HTTP/1.0 GET, as the maker's server has always
+    // been asked, over a direct connection. `done` runs exactly once, later, with true only when
     // the server names a newer version; every failure (no connection, an
     // error status, a redirect, the time-out) gives false. It is dropped when
     // `context` is destroyed first.
@@ -63,7 +62,6 @@ Q_SIGNALS:
     void checked(bool newer);
 
 private:
-    QNetworkAccessManager *m_nam;
     QUrl m_url;
     int m_timeoutMs = DefaultTimeoutMs;
     int m_pending = 0;

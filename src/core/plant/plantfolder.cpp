@@ -13,7 +13,80 @@ bool holds(const QString &folder, const char *name)
     return f.exists() || f.isSymLink();
 }
 
+// Files the program itself puts in a configuration's bin folder.
+bool isOwnBinFile(const QString &name)
+{
+    return name == u"bank.bin" || name == u"bank2.bin" || name == u"update.log";
+}
+
+// A folder as Step 1 leaves it: inside PROJECTS, nothing but bin in it
+// (a real folder) and nothing in bin but what the program writes there.
+bool isNewConfiguration(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (folder.isSymLink() || !folder.isDir()
+        || QFileInfo(folder.absoluteFilePath()).dir().dirName() != u"PROJECTS")
+        return false;
+    const QDir dir(path);
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (entries.size() > 1)
+        return false;
+    if (entries.isEmpty())
+        return true;
+    const QFileInfo &bin = entries.first();
+    if (bin.fileName() != u"bin" || bin.isSymLink() || !bin.isDir())
+        return false;
+    const QFileInfoList files = QDir(bin.filePath()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &f : files)
+        if (!isOwnBinFile(f.fileName()) || f.isSymLink() || !f.isFile())
+            return false;
+    return true;
+}
+
+bool holdsConfigurationFile(const QString &folder)
+{
+    return holds(folder, "ParGen.xml") || holds(folder, "sdo.xml");
+}
+
 } // namespace
+
+QString writableConfigurationFault(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo(path).isDir())
+        return QFileInfo::exists(path) ? QStringLiteral("%1 is not a folder").arg(shown)
+                                       : QStringLiteral("%1 does not exist").arg(shown);
+    if (holdsConfigurationFile(path) || isNewConfiguration(path))
+        return {};
+    return QStringLiteral("%1 is not a configuration folder: a configuration holds ParGen.xml or sdo.xml, or is a new "
+                          "one in a PROJECTS folder whose bin holds only bank.bin, bank2.bin and update.log")
+        .arg(shown);
+}
+
+QString outputFileFault(const QString &path)
+{
+    const QFileInfo given(path);
+    // The file a link names is the one that would be overwritten.
+    const QFileInfo file(given.isSymLink() ? given.symLinkTarget() : given.absoluteFilePath());
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return {}; // no such folder: the writer says so
+    const QString name = file.fileName();
+    const QString shown = QDir::toNativeSeparators(path);
+    for (const char *own : {"ParGen.xml", "sdo.xml"})
+        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Cannot write %1: %2 is a configuration's own file").arg(shown, QLatin1String(own));
+    const QDir dir(folder);
+    if (dir.dirName() == u"bin") {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (holdsConfigurationFile(parent) || isNewConfiguration(parent))
+            return QStringLiteral("Cannot write %1: it lies in the bin folder of the configuration %2")
+                .arg(shown, QDir::toNativeSeparators(parent));
+    }
+    if (holdsConfigurationFile(folder) && name == u"bin")
+        return QStringLiteral("Cannot write %1: it is the bin folder of a configuration").arg(shown);
+    return {};
+}
 
 FolderKind folderKind(const QString &path)
 {

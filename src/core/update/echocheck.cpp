@@ -1,6 +1,9 @@
 #include "core/update/echocheck.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -67,7 +70,18 @@ bool allDigits(QStringView s)
     return true;
 }
 
+// The echo program answers each request within its reply wait; one that
+// says nothing for this much longer is taken as hung.
+constexpr int kProgramGraceMs = 2000;
+// Its bounds for the number of requests of one run.
+constexpr int kProgramMaxRequests = 100;
+
 } // namespace
+
+QString echoProgramPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ru40517-echo");
+}
 
 HostKind classifyHost(const QString &text, quint32 *address)
 {
@@ -326,7 +340,17 @@ bool EchoCheck::openSocket()
     // Every kind tried was refused for want of rights.
     m_notPermitted = true;
     auto refused = [this](int e) { m_notPermitted = m_notPermitted && (e == EPERM || e == EACCES); };
-    if (settings.socket != Socket::Datagram) {
+    const bool any = settings.socket == Socket::Auto;
+    if (any || settings.socket == Socket::Datagram) {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (m_fd >= 0)
+            m_raw = false;
+        else {
+            refused(errno);
+            failures << QStringLiteral("datagram socket: ") + errnoText(errno);
+        }
+    }
+    if (m_fd < 0 && (any || settings.socket == Socket::Raw)) {
         m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (m_fd >= 0)
             m_raw = true;
@@ -335,14 +359,11 @@ bool EchoCheck::openSocket()
             failures << QStringLiteral("raw socket: ") + errnoText(errno);
         }
     }
-    if (m_fd < 0 && settings.socket != Socket::Raw) {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (m_fd >= 0)
-            m_raw = false;
-        else {
-            refused(errno);
-            failures << QStringLiteral("datagram socket: ") + errnoText(errno);
-        }
+    if (m_fd < 0 && (any || settings.socket == Socket::Program)) {
+        QString failure;
+        if (startProgram(&failure))
+            return true;
+        failures << failure;
     }
     if (m_fd < 0) {
         m_error = QStringLiteral("Cannot send ICMP echo requests (%1)").arg(failures.join(QStringLiteral("; ")));
@@ -353,8 +374,97 @@ bool EchoCheck::openSocket()
     return true;
 }
 
+// The echo program sends every request of the check by itself, one after
+// the other, and reports each on a line; the check stops it when it is done.
+bool EchoCheck::startProgram(QString *failure)
+{
+    const QString program = settings.echoProgram.isEmpty() ? echoProgramPath() : settings.echoProgram;
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable()) {
+        *failure = QStringLiteral("echo program %1: %2")
+                       .arg(program, info.exists() ? QStringLiteral("not an executable file") : QStringLiteral("missing"));
+        return false;
+    }
+    const int wait = std::max(1, settings.replyWaitMs);
+    const int requests = std::clamp(settings.giveUpMs / wait + settings.successesNeeded + 1, 1, kProgramMaxRequests);
+    m_program = new QProcess(this);
+    m_program->setProgram(program);
+    m_program->setArguments({QHostAddress(m_target).toString(), QString::number(requests),
+                             QString::number(std::min(wait, 10000))});
+    m_program->setProcessEnvironment(QProcessEnvironment());
+    m_program->setStandardInputFile(QProcess::nullDevice());
+    m_programOutput.clear();
+    connect(m_program, &QProcess::readyReadStandardOutput, this, &EchoCheck::readProgram);
+    connect(m_program, &QProcess::finished, this, [this](int exitCode) { programEnded(exitCode); });
+    connect(m_program, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            programEnded(-1);
+    });
+    m_program->start();
+    m_raw = false;
+    return true;
+}
+
+void EchoCheck::readProgram()
+{
+    if (!m_program)
+        return;
+    m_programOutput += m_program->readAllStandardOutput();
+    if (m_programOutput.size() > 4096) { // no line of ours is that long
+        m_error = QStringLiteral("The echo program %1 wrote something else than its replies").arg(m_program->program());
+        finish(Outcome::Impossible);
+        return;
+    }
+    for (qsizetype end; m_outcome == Outcome::Running && (end = m_programOutput.indexOf('\n')) >= 0;) {
+        const QByteArray line = m_programOutput.left(end);
+        m_programOutput.remove(0, end + 1);
+        if (!m_replyTimer->isActive())
+            continue; // not asked for
+        m_replyTimer->stop();
+        bool ok = false;
+        const int bytes = line.startsWith("reply ") ? line.mid(6).toInt(&ok) : -1;
+        if (ok && bytes >= 0)
+            m_pingRes = bytes > 0 ? 1 : 2;
+        else if (line == "silent")
+            m_pingRes = 2;
+        else {
+            m_error = QStringLiteral("The echo program %1 wrote something else than its replies").arg(m_program->program());
+            finish(Outcome::Impossible);
+            return;
+        }
+        requestDone();
+    }
+}
+
+void EchoCheck::programEnded(int exitCode)
+{
+    if (m_outcome != Outcome::Running || !m_program)
+        return;
+    readProgram();
+    if (m_outcome != Outcome::Running)
+        return;
+    if (exitCode == 0) { // every request it was asked for was sent
+        finish(m_pingRes == 1 ? Outcome::Answered : Outcome::Silent);
+        return;
+    }
+    const QString program = m_program->program();
+    QString why = QString::fromLocal8Bit(m_program->readAllStandardError().left(1000)).trimmed();
+    if (why.isEmpty())
+        why = exitCode < 0 ? m_program->errorString() : QStringLiteral("it ended with status %1").arg(exitCode);
+    m_error = QStringLiteral("The echo program %1 failed: %2").arg(program, why);
+    // Status 3: it may open no ICMP socket either (no capability).
+    finish(exitCode == 3 ? Outcome::NotPermitted : Outcome::Impossible);
+}
+
 void EchoCheck::closeSocket()
 {
+    if (m_program) {
+        m_program->disconnect(this);
+        m_program->kill();
+        m_program->waitForFinished(1000);
+        m_program->deleteLater();
+        m_program = nullptr;
+    }
     // Possibly called from the notifier's own signal: let it go later.
     if (m_notifier) {
         m_notifier->setEnabled(false);
@@ -378,6 +488,12 @@ void EchoCheck::sendRequest()
     packet[2] = char(sum >> 8);
     packet[3] = char(sum & 0xFF);
 
+    if (m_program) {
+        // The program sends the next request by itself.
+        ++m_sent;
+        m_replyTimer->start(settings.replyWaitMs + kProgramGraceMs);
+        return;
+    }
     if (settings.transmit) {
         ++m_sent;
         m_replyTimer->start(settings.replyWaitMs);
@@ -437,6 +553,11 @@ void EchoCheck::receive(const char *data, qsizetype size, quint32 from)
 
 void EchoCheck::replyTimedOut()
 {
+    if (m_program) {
+        m_error = QStringLiteral("The echo program %1 does not answer").arg(m_program->program());
+        finish(Outcome::Impossible);
+        return;
+    }
     m_pingRes = 2;
     requestDone();
 }

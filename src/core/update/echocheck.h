@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QProcess;
 class QSocketNotifier;
 class QTimer;
 
@@ -54,10 +55,17 @@ struct EchoReply {
 // replies to sequence number 0 count.
 EchoReply parseEchoReply(const char *data, qsizetype size, bool raw, quint16 ident);
 
+// The program that sends the requests where this process may open no ICMP
+// socket: ru40517-echo beside the executable. It alone carries the network
+// capability; the configurator never does, since Qt loads plugins the
+// environment names.
+QString echoProgramPath();
+
 class EchoCheck : public QObject {
     Q_OBJECT
 public:
-    enum class Socket { Auto, Raw, Datagram };
+    // Program: the requests go through the echo program (echoProgram).
+    enum class Socket { Auto, Raw, Datagram, Program };
     // NotPermitted: neither a raw nor an unprivileged ICMP socket may be
     // opened by this process (a matter of rights, not of the address).
     enum class Outcome { Idle, Running, Answered, Silent, Impossible, Cancelled, NotPermitted };
@@ -66,8 +74,11 @@ public:
         int replyWaitMs = 400;
         int giveUpMs = 5000;
         int successesNeeded = 2;
-        // Auto: a raw socket, else the unprivileged datagram socket.
+        // Auto: the unprivileged datagram socket, else a raw socket (only
+        // root may open one), else the echo program.
         Socket socket = Socket::Auto;
+        // Empty: echoProgramPath().
+        QString echoProgram;
         // Empty: resolveIPv4. The lookup counts against giveUpMs.
         Resolver resolver;
         // Set: no socket is opened; each request goes here instead (false:
@@ -111,6 +122,9 @@ private:
     void abandonLookup();
     void begin(quint32 address);
     bool openSocket();
+    bool startProgram(QString *failure);
+    void readProgram();
+    void programEnded(int exitCode);
     void sendRequest();
     void readReplies();
     void replyTimedOut();
@@ -134,6 +148,8 @@ private:
     QString m_error;
     QElapsedTimer m_clock;
     QSocketNotifier *m_notifier = nullptr;
+    QProcess *m_program = nullptr;
+    QByteArray m_programOutput;
     QTimer *m_replyTimer;
 };
 

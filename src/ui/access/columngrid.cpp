@@ -1,5 +1,7 @@
 #include "ui/access/columngrid.h"
 
+#include "core/access/sdo.h"
+
 #include <QMetaMethod>
 
 #include <QAbstractTableModel>
@@ -133,7 +135,7 @@ public:
     {
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *edit = qobject_cast<QLineEdit *>(w))
-            edit->setMaxLength(std::numeric_limits<int>::max());
+            edit->setMaxLength(kMaxCellChars); // what sdo.xml takes of one cell
         m_grid->m_editor = w;
         return w;
     }

@@ -1,6 +1,7 @@
 #include "ui/access/mapediting.h"
 
 #include "core/access/accesscheck.h"
+#include "core/access/sdo.h"
 #include "core/app/appstate.h"
 #include "core/io/savefile.h"
 #include "core/lang/texts.h"
@@ -668,8 +669,18 @@ void AccessMapEditing::pasteText(ColumnGrid *grid, const QString &text)
     const int col = qMax(1, grid->currentColumn());
     if (block.isEmpty() || row < 1)
         return;
-    const BlockPaste p = planBlockPaste(grid->lines(), row, col, block);
     const AppState &s = m_state;
+    for (qsizetype i = 0; i < block.size(); ++i)
+        for (qsizetype j = 0; j < block[i].size(); ++j)
+            if (const qsizetype length = block[i][j].size(); length > kMaxCellChars) {
+                MessageBox::error(grid, s.text(Text::PasteCellTooLong)
+                                            .arg(row + i)
+                                            .arg(grid->cell(0, int(qMin<qsizetype>(col + j, 4))))
+                                            .arg(length)
+                                            .arg(kMaxCellChars));
+                return;
+            }
+    const BlockPaste p = planBlockPaste(grid->lines(), row, col, block);
     switch (p.step) {
     case BlockPaste::Step::TooManyLines:
         MessageBox::error(grid, s.text(Text::PasteBlockTooManyLines).arg(p.lines).arg(row).arg(p.linesFit));

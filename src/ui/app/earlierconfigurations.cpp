@@ -5,21 +5,32 @@
 #include "ui/kit/messagebox.h"
 
 #include <QDir>
+#include <QProgressDialog>
 
 namespace ru {
 
 namespace {
 
-// A long list is cut: the question must still fit on the screen.
+constexpr int kShown = 15;
+
+// A long list is cut: the question and the report must fit on the screen.
 QString nameList(const QStringList &names)
 {
-    constexpr int kShown = 15;
     QStringList lines;
     for (const QString &n : names.mid(0, kShown))
         lines << QStringLiteral("  ") + n;
     if (names.size() > kShown)
         lines << QStringLiteral("  … (%1)").arg(names.size());
     return lines.join(QLatin1Char('\n'));
+}
+
+// The same on one line, for the report.
+QString shortList(const AppState &state, const QStringList &names)
+{
+    QString text = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        text += u' ' + state.text(Text::ListMore).arg(names.size() - kShown);
+    return text;
 }
 
 } // namespace
@@ -40,15 +51,36 @@ bool offerEarlierConfigurations(QWidget *parent, AppState &state, const QStringL
                 MessageBox::error(parent, error);
             continue;
         }
-        const CopyReport report = copyConfigurations(found.projects, found.fresh, state.projectsDir);
+        QProgressDialog progress(state.text(Text::EarlierCopying).arg(where), QString(), 0, int(found.fresh.size()),
+                                 parent);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        const CopyReport report =
+            copyConfigurations(found.projects, found.fresh, state.projectsDir, [&progress](int done, int) {
+                progress.setValue(done);
+                return true;
+            });
+        progress.close();
         QStringList parts;
         if (!report.copied.isEmpty())
-            parts << state.text(Text::EarlierCopied).arg(state.projectsDir, report.copied.join(QStringLiteral(", ")));
+            parts << state.text(Text::EarlierCopied).arg(state.projectsDir, shortList(state, report.copied));
         const QStringList present = found.present + report.present;
         if (!present.isEmpty())
-            parts << state.text(Text::EarlierAlreadyThere).arg(present.join(QStringLiteral(", ")));
-        if (!report.failed.isEmpty())
-            parts << state.text(Text::EarlierCopyFailed).arg(report.failed.join(QLatin1Char('\n')));
+            parts << state.text(Text::EarlierAlreadyThere).arg(shortList(state, present));
+        const QStringList links = found.links + report.links;
+        if (!links.isEmpty())
+            parts << state.text(Text::EarlierLinksSkipped).arg(shortList(state, links));
+        if (!report.beyondLimit.isEmpty())
+            parts << state.text(Text::EarlierLimit)
+                         .arg(kMaxCopiedConfigurations)
+                         .arg(kMaxCopiedBytes / (1024 * 1024))
+                         .arg(shortList(state, report.beyondLimit));
+        if (!report.failed.isEmpty()) {
+            QStringList failed = report.failed.mid(0, kShown);
+            if (report.failed.size() > kShown)
+                failed << state.text(Text::ListMore).arg(report.failed.size() - kShown);
+            parts << state.text(Text::EarlierCopyFailed).arg(failed.join(QLatin1Char('\n')));
+        }
         const QString text = parts.join(QStringLiteral("\n\n"));
         if (report.failed.isEmpty())
             MessageBox::information(parent, text);

@@ -274,7 +274,15 @@ void MainWindow::openConfiguration()
     if (m_openConfigurationDialog->exec() != QDialog::Accepted)
         return;
     // An empty name (OK on an empty list) leaves no configuration active.
-    m_state.activateProject(m_openConfigurationDialog->selectedName());
+    const QString name = m_openConfigurationDialog->selectedName();
+    // Every editor saves into the folder: through a link only when the user says so.
+    const QFileInfo folder(joinPath(m_state.projectsDir, name));
+    if (!name.isEmpty() && folder.isSymLink()
+        && !MessageBox::confirm(this, m_state.text(Text::FolderIsLinkQuestion)
+                                          .arg(QDir::toNativeSeparators(folder.filePath()),
+                                               QDir::toNativeSeparators(folder.symLinkTarget()))))
+        return;
+    m_state.activateProject(name);
     showActiveConfiguration();
 }
 

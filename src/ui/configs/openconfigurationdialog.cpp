@@ -8,6 +8,7 @@
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QListWidget>
 #include <QLocale>
@@ -75,7 +76,7 @@ OpenConfigurationDialog::OpenConfigurationDialog(AppState &state, QWidget *paren
     });
     // A double-click opens the entry, as Enter does through OK.
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        m_selectedName = item->text();
+        m_selectedName = item->data(Qt::UserRole).toString();
         accept();
     });
     L_Empty = newPlainLabel(ListBox1->viewport(), QStringLiteral("L_Empty"));
@@ -174,7 +175,7 @@ int OpenConfigurationDialog::findConfiguration(const QString &name) const
 {
     QStringList entries;
     for (int i = 0; i < ListBox1->count(); ++i)
-        entries << ListBox1->item(i)->text();
+        entries << ListBox1->item(i)->data(Qt::UserRole).toString();
     return searchConfiguration(entries, name);
 }
 
@@ -191,17 +192,25 @@ void OpenConfigurationDialog::fillList(const QString &select)
     ListBox1->clear();
     const QLocale locale;
     for (const QString &name : configurations) {
+        // A folder that is a link (restored from an archive) says so; the
+        // item keeps the name itself.
         auto *item = new QListWidgetItem(name, ListBox1);
-        const QDateTime when = lastChangeOf(joinPath(m_state.projectsDir, name));
-        const QString shown = locale.toString(when, QLocale::ShortFormat);
+        item->setData(Qt::UserRole, name);
+        const QString path = joinPath(m_state.projectsDir, name);
+        if (QFileInfo(path).isSymLink())
+            item->setText(name + m_state.text(Text::FolderIsLinkMark));
+        const QString shown = locale.toString(lastChangeOf(path), QLocale::ShortFormat);
         item->setData(kLastChangeRole, shown);
         item->setToolTip(name + u'\n' + m_state.text(Text::ConfigurationLastChange) + shown);
     }
+    // Named, not offered: no text reaches a folder whose name is not UTF-8.
+    for (const QString &name : configurationNamesNotUtf8(m_state.projectsDir))
+        (new QListWidgetItem(m_state.text(Text::NameNotUtf8).arg(name), ListBox1))->setFlags(Qt::NoItemFlags);
     const int found = findConfiguration(select);
-    const int row = found >= 0 ? found : (ListBox1->count() > 0 ? 0 : -1);
+    const int row = found >= 0 ? found : (configurations.isEmpty() ? -1 : 0);
     if (row >= 0) {
         ListBox1->setCurrentRow(row);
-        m_selectedName = ListBox1->item(row)->text();
+        m_selectedName = ListBox1->item(row)->data(Qt::UserRole).toString();
     }
     m_filling = false;
     L_Empty->setVisible(ListBox1->count() == 0);
@@ -219,7 +228,7 @@ void OpenConfigurationDialog::takeCurrentName()
 {
     const int row = ListBox1->currentRow();
     if (row >= 0)
-        m_selectedName = ListBox1->item(row)->text();
+        m_selectedName = ListBox1->item(row)->data(Qt::UserRole).toString();
 }
 
 void OpenConfigurationDialog::updateButtons()
@@ -250,7 +259,7 @@ void OpenConfigurationDialog::askNameAndRun(int title, bool (OpenConfigurationDi
     const int row = ListBox1->currentRow();
     if (row < 0)
         return;
-    const QString current = ListBox1->item(row)->text();
+    const QString current = ListBox1->item(row)->data(Qt::UserRole).toString();
     QString name = current;
     for (;;) {
         QInputDialog ask(this);
@@ -272,7 +281,7 @@ bool OpenConfigurationDialog::duplicateSelected(const QString &newName)
     const int row = ListBox1->currentRow();
     if (row < 0)
         return false;
-    const QString from = ListBox1->item(row)->text();
+    const QString from = ListBox1->item(row)->data(Qt::UserRole).toString();
     if (!report(duplicateConfiguration(m_state.projectsDir, from, newName)))
         return false;
     loadConfigurations();
@@ -285,7 +294,7 @@ bool OpenConfigurationDialog::renameSelected(const QString &newName)
     const int row = ListBox1->currentRow();
     if (row < 0)
         return false;
-    const QString from = ListBox1->item(row)->text();
+    const QString from = ListBox1->item(row)->data(Qt::UserRole).toString();
     const bool active = configurationNameOf(m_state.projectDir, m_state.projectsDir) == from;
     if (!report(renameConfiguration(m_state.projectsDir, from, newName)))
         return false;
@@ -303,7 +312,7 @@ bool OpenConfigurationDialog::deleteSelected()
     const int row = ListBox1->currentRow();
     if (row < 0)
         return false;
-    const QString name = ListBox1->item(row)->text();
+    const QString name = ListBox1->item(row)->data(Qt::UserRole).toString();
     if (configurationNameOf(m_state.projectDir, m_state.projectsDir) == name) {
         MessageBox::error(this, m_state.text(Text::ConfigurationDeleteActive) + name);
         return false;
