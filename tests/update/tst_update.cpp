@@ -3,6 +3,7 @@
 #include "ui/app/mainwindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
+#include "configfixture.h"
 #include "testutil.h"
 #include "core/update/comports.h"
 #include "core/update/echocheck.h"
@@ -31,6 +32,7 @@
 #include <mutex>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <linux/capability.h>
 #include <netinet/in.h>
@@ -135,7 +137,25 @@ QString echoUnavailableReason()
     return {};
 }
 
-// A program folder in a path with blanks, holding one new configuration.
+// A pseudo terminal standing in for a serial adapter.
+struct Pty {
+    int master = -1;
+    QString port; // "pts/N", as the port list names /dev/pts/N
+    Pty()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            port = QString::fromLocal8Bit(::ptsname(master)).mid(5);
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+// A program folder in a path with blanks, holding one configuration whose
+// files its windows would save, and the firmware files.
 struct Installation {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/ru update XXXXXX")};
     std::unique_ptr<Program> program;
@@ -146,6 +166,10 @@ struct Installation {
         AppState &s = program->state;
         QDir().mkpath(joinPath(joinPath(s.projectsDir, "Plant 1"), "bin"));
         s.activateProject(QStringLiteral("Plant 1"));
+        test::writeFile(joinPath(s.projectDir, "ParGen.xml"), test::parGenXml());
+        test::writeFile(joinPath(s.projectDir, "sdo.xml"), test::sdoXml());
+        test::writeFile(joinPath(s.masterDir, "sim40517.sim"), "firmware");
+        test::writeFile(joinPath(s.masterDir, "Zoz40517U.sim"), "firmware");
     }
     AppState &state() { return program->state; }
     UpdateDialog *open(int kind)
@@ -679,8 +703,9 @@ void TestUpdate::dialogLayout_data()
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("description");
-    QTest::newRow("serial") << 0 << QSize(449, 232) << "Update Device by Serial" << "Update Device Using the Serial Port";
-    QTest::newRow("ethernet") << 1 << QSize(449, 230) << "Update Device by Ethernet (UDP)"
+    // The bands of the form, and under the title one that names what is sent where.
+    QTest::newRow("serial") << 0 << QSize(449, 232 + 34) << "Update Device by Serial" << "Update Device Using the Serial Port";
+    QTest::newRow("ethernet") << 1 << QSize(449, 230 + 34) << "Update Device by Ethernet (UDP)"
                               << "Update Device Using the Ethernet Port";
 }
 
@@ -701,7 +726,7 @@ void TestUpdate::dialogLayout()
     const bool serial = kind == 0;
     QCOMPARE(test::child<QWidget>(d, "P_Serial")->isVisible(), serial);
     QCOMPARE(test::child<QWidget>(d, "P_IP_Address")->isVisible(), !serial);
-    QCOMPARE(test::child<QWidget>(d, "P_Options")->y(), 69 + (serial ? 51 : 49));
+    QCOMPARE(test::child<QWidget>(d, "P_Options")->y(), 69 + 34 + (serial ? 51 : 49));
     QCOMPARE(test::child<QWidget>(d, "P_Button")->geometry(), QRect(0, client.height() - 40, 449, 40));
     QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->geometry(), QRect(16, 6, 110, 28));
     QCOMPARE(test::child<PictureButton>(d, "Btn_Update")->geometry(), QRect(132, 6, 228, 28));
@@ -774,7 +799,10 @@ void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
 {
     Installation inst;
     AppState &s = inst.state();
+    Pty pty;
     UpdateDialog *d = inst.open(0);
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, pty.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
     test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
     test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->setChecked(false);
     test::child<PictureButton>(d, "Btn_Update")->click(); // no updater installed
@@ -812,8 +840,9 @@ void TestUpdate::serialRoad()
     const QString updater = joinPath(s.baseDir, "Ser_40517_Update.exe");
     QVERIFY(writeDouble(updater));
     bool stayedOpen = false;
+    Pty pty;
     QVERIFY(inst.step4(false, [&](UpdateDialog *d) {
-        test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, "ttyUSB0"); // an adapter plugged in
+        test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, pty.port); // an adapter plugged in
         test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
         test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
         test::child<PictureButton>(d, "Btn_Update")->click();
@@ -823,7 +852,7 @@ void TestUpdate::serialRoad()
     QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Ser_40517_Update.exe reported success."),
              qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(recordedArgs(updater),
-             (QStringList{"/dev/ttyUSB0", "NO", "NO", "PW", "PR", s.masterDir + "/sim40517.sim",
+             (QStringList{"/dev/" + pty.port, "NO", "NO", "PW", "PR", s.masterDir + "/sim40517.sim",
                           s.projectDir + "/bin/"}));
     QVERIFY(QFile::exists(s.projectDir + "/bin/bank.bin"));
     QVERIFY(!QFile::exists(joinPath(s.baseDir, "Devizizi_Dizeze.xml")));
@@ -834,17 +863,31 @@ void TestUpdate::waitKeepsPaintingButTakesNoInput()
 {
     Installation inst;
     QVERIFY(writeDouble(joinPath(inst.state().baseDir, "Ser_40517_Update.exe"), 2));
+    Pty pty;
     UpdateDialog *d = inst.open(0);
-    bool firedDuringWait = false, enabledDuringWait = true;
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, pty.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+    bool firedDuringWait = false, choicesDuringWait = true, stopDuringWait = false;
     QTimer::singleShot(200, d, [&] {
         firedDuringWait = true;
-        enabledDuringWait = d->isEnabled();
-        d->reject(); // the close box while the updater runs
+        choicesDuringWait = test::child<QWidget>(d, "P_Options")->isEnabled()
+                            || test::child<PictureButton>(d, "Btn_Update")->isVisible()
+                            || test::child<PictureButton>(d, "Btn_Cancel")->isEnabled();
+        stopDuringWait = test::child<PictureButton>(d, "Btn_Stop")->isVisible()
+                         && test::child<PictureButton>(d, "Btn_Stop")->isEnabled();
+        MessageBox::setNextAnswer(false);
+        d->reject(); // the close box while the updater runs: asks to stop, No
     });
     test::child<PictureButton>(d, "Btn_Update")->click();
     QVERIFY(firedDuringWait); // the event loop ran: windows repaint
-    QVERIFY(!enabledDuringWait);
-    QVERIFY(d->isVisible() && d->isEnabled());
+    QVERIFY(!choicesDuringWait);
+    QVERIFY(stopDuringWait);
+    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("Stop the updater Ser_40517_Update.exe now?"),
+             qPrintable(MessageBox::shownTexts().join('|')));
+    QVERIFY2(MessageBox::shownTexts().value(1).startsWith("The updater Ser_40517_Update.exe reported success."),
+             qPrintable(MessageBox::shownTexts().join('|')));
+    QVERIFY(d->isVisible() && test::child<QWidget>(d, "P_Options")->isEnabled());
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->text(), "Close"); // after a result
 }
 
 void TestUpdate::ethernetRoad()
@@ -947,7 +990,9 @@ void TestUpdate::silentDevice()
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Warning);
-    QCOMPARE(shown[0].text, "Device Not Found!");
+    QVERIFY2(shown[0].text.startsWith("Device Not Found!\n127.0.0.01 did not answer the echo requests (ping) "
+                                      "within 5 seconds. Check the cable"),
+             qPrintable(shown[0].text));
     QCOMPARE(s.lastIpAddress, "127.0.0.1");
     QCOMPARE(s.updateOption, 1);
     QCOMPARE(s.updateReadBack, true);
@@ -1001,7 +1046,9 @@ void TestUpdate::unresolvableName()
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
-    QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
+    QVERIFY2(shown[0].text.startsWith("Error!!! Check the Ip Address\nThe address "
+                                      "no-such-device.plant.example.invalid cannot be checked: "),
+             qPrintable(shown[0].text));
     QCOMPARE(d->pingResult(), 0);
     QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
@@ -1030,7 +1077,9 @@ void TestUpdate::nameServerSilent()
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
-    QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
+    QVERIFY2(shown[0].text.startsWith("Error!!! Check the Ip Address\nThe address plc.plant.example.test cannot "
+                                      "be checked: "),
+             qPrintable(shown[0].text));
     QCOMPARE(d->pingResult(), 0);
     QCOMPARE(d->echoCheck()->requestsSent(), 0);
     QVERIFY(test::child<PictureButton>(d, "Btn_Update")->isEnabled());
