@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -38,6 +39,17 @@
 using namespace ru;
 
 namespace {
+
+// Presses Execute and waits until the update it asked for is over.
+void execute(UpdateDialog *d)
+{
+    test::child<PictureButton>(d, "Btn_Update")->click();
+    QElapsedTimer clock;
+    clock.start();
+    do
+        QTest::qWait(1);
+    while (d->isBusy() && clock.elapsed() < 300000);
+}
 
 // A pseudo terminal standing in for a serial adapter; `locked` leaves its
 // device unopenable (EIO) even for root.
@@ -200,7 +212,7 @@ void TestPreflight::refusalsAndConfirmations()
         // Refused before the echo check: an address nobody answers.
         test::child<QLineEdit>(d, "E_IP1")->setText("192");
     }
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
 
     const auto shown = MessageBox::shown();
     if (message.isEmpty()) {
@@ -234,12 +246,12 @@ void TestPreflight::consentNotAskedTwice()
     test::child<QComboBox>(d, "CB_COM_Port")->addItem(pty.port());
     test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(test::child<QComboBox>(d, "CB_COM_Port")->count() - 1);
     ChoiceDialog::setNextChoices({1});
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QCOMPARE(MessageBox::shown().value(0).kind, MessageBox::Question);
     QVERIFY(p.started());
     QFile::remove(p.marker);
     MessageBox::clearShown();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QCOMPARE(MessageBox::shown().size(), 1); // the result only
     QCOMPARE(MessageBox::shown()[0].kind, MessageBox::Information);
     QVERIFY(p.started());
@@ -248,7 +260,7 @@ void TestPreflight::consentNotAskedTwice()
     QFile::remove(p.marker);
     MessageBox::clearShown();
     ChoiceDialog::setNextChoices({0});
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown()[0].text.startsWith("The configuration Plant 1 has 2 faults"));
     QVERIFY(!p.started());
@@ -458,8 +470,8 @@ void TestPreflight::dialogNamesTargetAndFitsScreen()
     test::child<QComboBox>(d, "CB_COM_Port")->clear();
     test::child<QComboBox>(d, "CB_COM_Port")->setFocus();
     QTest::keyClick(test::child<QComboBox>(d, "CB_COM_Port"), Qt::Key_Return);
-    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("No serial port was found."),
-             qPrintable(MessageBox::shownTexts().join('|')));
+    QTRY_VERIFY2(MessageBox::shownTexts().value(0).startsWith("No serial port was found."),
+                 qPrintable(MessageBox::shownTexts().join('|')));
     QTest::keyClick(d, Qt::Key_Escape);
     QVERIFY(!d->isVisible());
 }

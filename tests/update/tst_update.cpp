@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -43,6 +44,17 @@
 using namespace ru;
 
 namespace {
+
+// Presses Execute and waits until the update it asked for is over.
+void execute(UpdateDialog *d)
+{
+    test::child<PictureButton>(d, "Btn_Update")->click();
+    QElapsedTimer clock;
+    clock.start();
+    do
+        QTest::qWait(1);
+    while (d->isBusy() && clock.elapsed() < 300000);
+}
 
 // Element names and texts of the children of `parent`, in document order.
 QList<pugi::xml_node> childElements(pugi::xml_node parent)
@@ -805,7 +817,7 @@ void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
     test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
     test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
     test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->setChecked(false);
-    test::child<PictureButton>(d, "Btn_Update")->click(); // no updater installed
+    execute(d); // no updater installed
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
@@ -845,7 +857,7 @@ void TestUpdate::serialRoad()
         test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, pty.port); // an adapter plugged in
         test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
         test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
-        test::child<PictureButton>(d, "Btn_Update")->click();
+        execute(d);
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
     QCOMPARE(MessageBox::shownTexts().size(), 1);
@@ -878,7 +890,7 @@ void TestUpdate::waitKeepsPaintingButTakesNoInput()
         MessageBox::setNextAnswer(false);
         d->reject(); // the close box while the updater runs: asks to stop, No
     });
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY(firedDuringWait); // the event loop ran: windows repaint
     QVERIFY(!choicesDuringWait);
     QVERIFY(stopDuringWait);
@@ -905,7 +917,7 @@ void TestUpdate::ethernetRoad()
         QLineEdit *edits[] = {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")};
         for (int i = 0; i < 4; ++i)
             edits[i]->setText(typed[i]);
-        test::child<PictureButton>(d, "Btn_Update")->click();
+        execute(d);
         pingRes = d->pingResult();
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
@@ -940,7 +952,7 @@ void TestUpdate::ethernetJobFileUnwritable()
     test::child<QLineEdit>(d, "E_IP2")->setText("0");
     test::child<QLineEdit>(d, "E_IP3")->setText("0");
     test::child<QLineEdit>(d, "E_IP4")->setText("1");
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
@@ -983,7 +995,7 @@ void TestUpdate::silentDevice()
     test::child<QLineEdit>(d, "E_IP4")->setText("01");
     QElapsedTimer clock;
     clock.start();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY(clock.elapsed() >= 5000); // asked for the whole time
     QVERIFY(d->echoCheck()->requestsSent() >= 10);
     QCOMPARE(d->pingResult(), 2);
@@ -1019,7 +1031,7 @@ void TestUpdate::cancelDuringCheck()
         updateWasDisabled = !test::child<PictureButton>(d, "Btn_Update")->isEnabled() && d->echoCheckRunning();
         test::child<PictureButton>(d, "Btn_Cancel")->click();
     });
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY(updateWasDisabled);
     QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::Cancelled);
     QVERIFY(d->echoCheck()->requestsSent() < 5);
@@ -1041,7 +1053,7 @@ void TestUpdate::unresolvableName()
     test::child<QLineEdit>(d, "E_IP4")->setText("invalid");
     QElapsedTimer clock;
     clock.start();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()))); // at once
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
@@ -1070,7 +1082,7 @@ void TestUpdate::nameServerSilent()
     test::child<QLineEdit>(d, "E_IP4")->setText("test");
     QElapsedTimer clock;
     clock.start();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     const qint64 took = clock.elapsed();
     QVERIFY2(took >= 5000 && took < 6500, qPrintable(QString::number(took)));
     QVERIFY(server.hasPendingDatagrams()); // the question did go out
@@ -1143,7 +1155,7 @@ void TestUpdate::echoNotPermitted()
     test::child<QLineEdit>(d, "E_IP2")->setText("0");
     test::child<QLineEdit>(d, "E_IP3")->setText("0");
     test::child<QLineEdit>(d, "E_IP4")->setText("1");
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::NotPermitted);
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);

@@ -40,6 +40,17 @@ using namespace ru;
 
 namespace {
 
+// Presses Execute and waits until the update it asked for is over.
+void execute(UpdateDialog *d)
+{
+    test::child<PictureButton>(d, "Btn_Update")->click();
+    QElapsedTimer clock;
+    clock.start();
+    do
+        QTest::qWait(1);
+    while (d->isBusy() && clock.elapsed() < 300000);
+}
+
 bool writeScript(const QString &path, const QByteArray &body)
 {
     return test::writeFile(path, "#!/bin/sh\n" + body)
@@ -138,7 +149,7 @@ struct Installation {
         UpdateDialog *d = open(0);
         test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, port);
         test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
-        test::child<PictureButton>(d, "Btn_Update")->click();
+        execute(d);
         return d;
     }
 };
@@ -212,6 +223,7 @@ private Q_SLOTS:
     void wineMessagesKeptApart();
     void outputShownWhileRunning();
     void stopEndsUpdaterAndWhatItStarted();
+    void emptyPortNeverStarted();
 
     void nativeUpdaterReports_data();
     void nativeUpdaterReports();
@@ -654,7 +666,7 @@ void TestUpdater::outputShownWhileRunning()
     sampler.start(100);
     test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, inst.adapter.port);
     test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     sampler.stop();
 
     // Some samples caught it half-way: the first blocks shown, not the last.
@@ -672,10 +684,15 @@ void TestUpdater::outputShownWhileRunning()
     // The window keeps only its last lines; the log keeps them all.
     QVERIFY(writeScript(updater, "seq 1 5000\n"));
     MessageBox::clearShown();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QCOMPARE(output->blockCount(), UpdateDialog::kShownLines);
     QVERIFY(output->toPlainText().endsWith("\n5000"));
     QVERIFY(inst.log().contains("\n1\n2\n3\n"));
+    // With the mouse, as a user does: Execute, then Close.
+    QTest::mouseClick(test::child<PictureButton>(d, "Btn_Update"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(MessageBox::shown().size() == 2 && !d->isBusy(), 20000);
+    QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
+    QVERIFY(!d->isVisible());
 }
 
 void TestUpdater::stopEndsUpdaterAndWhatItStarted()
@@ -695,7 +712,7 @@ void TestUpdater::stopEndsUpdaterAndWhatItStarted()
     });
     QElapsedTimer clock;
     clock.start();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     const UpdaterLaunch &l = d->lastLaunch();
     QCOMPARE(l.run.end, RunEnd::Stopped);
@@ -714,6 +731,24 @@ void TestUpdater::stopEndsUpdaterAndWhatItStarted()
     QVERIFY(shown[1].text.contains("Last lines of the log:\nwriting flash"));
     QVERIFY(inst.log().contains("\nResult: stopped by the user after "));
     QVERIFY(test::child<QLabel>(d, "L_Run")->text().startsWith("The updater Ser_40517_Update.exe was stopped"));
+}
+
+void TestUpdater::emptyPortNeverStarted()
+{
+    // Past the dialog's checks too: the launch itself refuses an empty port.
+    QTemporaryDir dir;
+    UpdaterRequest r;
+    r.kind = UpdaterRequest::Serial;
+    r.program = dir.filePath("Ser_40517_Update.exe");
+    QVERIFY(writeScript(r.program, "exit 0\n"));
+    r.port = " ";
+    bool started = false;
+    const UpdaterLaunch l = launchUpdater(
+        r, [&started](const QString &, const QString &, const RunOptions &) { started = true; return RunResult{}; },
+        dir.filePath("update.log"));
+    QVERIFY(!started);
+    QCOMPARE(l.fault, LaunchFault::NotStarted);
+    QVERIFY(test::readFile(dir.filePath("update.log")).contains("\nResult: not started: no serial port was chosen\n"));
 }
 
 // ---------------------------------------------------------------------------
@@ -799,7 +834,7 @@ void TestUpdater::logReplacedAtEachRun()
     inst.serialUpdate();
     QVERIFY(inst.log().contains("first run"));
     QVERIFY(writeScript(updater, "echo second run\n"));
-    test::child<PictureButton>(test::child<UpdateDialog>(inst.program->mainWindow, "FBoot"), "Btn_Update")->click();
+    execute(test::child<UpdateDialog>(inst.program->mainWindow, "FBoot"));
     const QString log = inst.log();
     QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
     QVERIFY(log.contains("second run"));
@@ -873,7 +908,7 @@ void TestUpdater::windows32BitUpdaterWithout32BitWine()
     // A 64-bit updater never needs it.
     QVERIFY(test::writeFile(joinPath(s.baseDir, "Ser_40517_Update.exe"), fakePe(kPeMachineAmd64)));
     MessageBox::clearShown();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY(!MessageBox::shownTexts().value(0).contains("32-bit"));
 }
 
@@ -944,7 +979,7 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
     // The next update finds the same link and makes no other.
     const QStringList before = QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries);
     MessageBox::clearShown();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QCOMPARE(values(readRecord(updater + ".args"), "arg").value(0), args[0]);
     QCOMPARE(QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries), before);
 }
@@ -962,7 +997,7 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
     UpdateDialog *d = inst.open(1);
     for (QLineEdit *e : {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")})
         e->setText(e == test::child<QLineEdit>(d, "E_IP1") ? "127" : e == test::child<QLineEdit>(d, "E_IP4") ? "1" : "0");
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Devizizi_Dizeze.exe reported success."),
              qPrintable(MessageBox::shownTexts().join('|')));
     const auto record = readRecord(updater + ".args");

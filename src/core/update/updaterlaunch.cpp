@@ -89,6 +89,12 @@ bool setUpPrefix(UpdaterLaunch &l, const ProgramStarter &start, int budgetMs)
 
 void prepare(UpdaterLaunch &l, const UpdaterRequest &r, const ProgramStarter &start, const QElapsedTimer &clock)
 {
+    // Whoever calls: a serial updater never gets an empty port.
+    if (r.kind == UpdaterRequest::Serial && r.port.trimmed().isEmpty()) {
+        l.fault = LaunchFault::NotStarted;
+        l.detail = QStringLiteral("no serial port was chosen");
+        return;
+    }
     const ExecutableInfo info = inspectExecutable(r.program);
     if (info.kind == ExecutableKind::Missing) {
         l.fault = LaunchFault::Missing;

@@ -169,7 +169,7 @@ UpdateDialog::UpdateDialog(AppState &state, QWidget *parent)
     Btn_Stop->setGeometry(132, 6, 228, 28);
     Btn_Stop->hide();
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &UpdateDialog::reject);
-    connect(Btn_Update, &QAbstractButton::clicked, this, &UpdateDialog::startUpdate);
+    connect(Btn_Update, &QAbstractButton::clicked, this, &UpdateDialog::requestUpdate);
     connect(Btn_Stop, &QAbstractButton::clicked, this, &UpdateDialog::askToStop);
 
     // Tab goes down the bands and along each from the left; the band of the
@@ -238,8 +238,15 @@ void UpdateDialog::retranslate()
         CB_Update_Options->setCurrentIndex(option < 0 ? 0 : option);
     }
     CB_Update_Options->setToolTip(s.text(Text::UpdateOptionsHint));
-    setButtonText(CB_Update_Option_Read_Back, literalMnemonicText(s.text(Text::ReadBack)), s.text(Text::ReadBackHint),
-                  CB_Update_Option_Read_Back->width() - 24);
+    // A check box keeps its text whole (its "&" shown as written); one that
+    // does not fit shows the whole text in its hint as well.
+    const QString readBack = literalMnemonicText(s.text(Text::ReadBack));
+    CB_Update_Option_Read_Back->setText(readBack);
+    CB_Update_Option_Read_Back->setToolTip(
+        QFontMetrics(CB_Update_Option_Read_Back->font()).horizontalAdvance(s.text(Text::ReadBack))
+                > CB_Update_Option_Read_Back->width() - 24
+            ? s.text(Text::ReadBack) + QLatin1Char('\n') + s.text(Text::ReadBackHint)
+            : s.text(Text::ReadBackHint));
     const bool done = m_lastLaunch.ran() || m_lastLaunch.fault != LaunchFault::None;
     setButtonText(Btn_Cancel, s.text(done ? Text::UpdateClose : Text::UpdateCancel),
                   s.text(done ? Text::UpdateCloseHint : Text::UpdateCancelHint), Btn_Cancel->width() - 34);
@@ -392,7 +399,9 @@ void UpdateDialog::keyPressEvent(QKeyEvent *e)
     // Enter presses the focused button, or else Execute: no field of this
     // dialog gives Enter a meaning of its own.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        if (m_runningUpdater || m_echo->isRunning())
+        // A held key, or the stroke that just dismissed a result, must not
+        // start the next update of a device.
+        if (isBusy() || e->isAutoRepeat() || (m_resultShown.isValid() && m_resultShown.elapsed() < 700))
             return;
         auto *button = qobject_cast<PictureButton *>(focusWidget());
         if (button && button->isEnabled() && button->isVisible())
@@ -453,6 +462,20 @@ bool UpdateDialog::preflight(int option)
         }
     }
     return true;
+}
+
+void UpdateDialog::requestUpdate()
+{
+    // Run from the click's handler, the wait would keep the mouse bound to
+    // this button: Stop and Cancel could not be clicked during it.
+    if (m_startQueued || isBusy())
+        return;
+    m_startQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_startQueued = false;
+        if (isVisible())
+            startUpdate();
+    });
 }
 
 void UpdateDialog::startUpdate()
@@ -607,6 +630,7 @@ void UpdateDialog::runUpdater(UpdaterRequest request)
     m_lastLaunch = launchUpdater(request, start, updateLogPath());
     finishRun();
     reportUpdate(m_lastLaunch);
+    m_resultShown.start();
 }
 
 void UpdateDialog::tick()

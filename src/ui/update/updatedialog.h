@@ -54,7 +54,13 @@ public:
     void retranslate();
     void load();
     void refreshComPorts();
+    // What Execute does: the checks, then the echo check and the updater.
     void startUpdate();
+    // Execute's button and Enter: startUpdate() once the click that asked
+    // for it has been handled, so the mouse is free for Stop meanwhile.
+    void requestUpdate();
+    // An update asked for, or its echo check or updater running.
+    bool isBusy() const { return m_startQueued || m_runningUpdater || m_echo->isRunning(); }
     // Ends the running updater after the warning; true when asked to end.
     bool askToStop();
     bool isRunningUpdater() const { return m_runningUpdater; }
@@ -136,6 +142,7 @@ private:
     int m_pingResult = 0;
     EchoCheck *m_echo;
     bool m_runningUpdater = false;
+    bool m_startQueued = false;
     bool m_wantsCommunication = false;
     PreflightConsent m_consent;
     QString m_configuredAddress;
@@ -143,6 +150,7 @@ private:
     std::unique_ptr<RunControl> m_control;
     QString m_runningName;
     QElapsedTimer m_runClock;
+    QElapsedTimer m_resultShown; // since the last result box closed
     QTimer *m_tick;
     QByteArray m_pendingOutput;
 };
