@@ -2,6 +2,7 @@
 // configuration's files, the firmware file, the serial port; and the
 // question Set Communication asks when a lowered byte count leaves map rows
 // behind.
+#include "clirun.h"
 #include "configfixture.h"
 #include "testutil.h"
 
@@ -18,6 +19,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -387,6 +391,20 @@ void TestPreflight::firmwareWarningOfCheck()
     // A configuration outside a PROJECTS folder has no MASTER to look in.
     QTemporaryDir elsewhere;
     QCOMPARE(firmwareWarnings(elsewhere.path(), lang), QStringList{});
+
+    // The command line says it after the faults; the status stays the files'.
+    test::writeFile(p.file("ParGen.xml"), test::parGenXml());
+    test::writeFile(p.file("sdo.xml"), test::sdoXml());
+    test::CliRun r = test::runCli({"check", folder});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(QString::fromUtf8(r.out), firmwareWarnings(folder, lang).value(0) + "\n");
+    r = test::runCli({"check", "--json", folder});
+    QCOMPARE(r.code, 0);
+    const QJsonObject f = QJsonDocument::fromJson(r.out).object().value("folders").toArray().at(0).toObject();
+    QCOMPARE(f.value("status").toString(), "ok");
+    QCOMPARE(f.value("warnings").toArray().size(), 1);
+    test::writeFile(p.file("sdo.xml"), test::sdoXml({{"1", "0", "9"}}));
+    QCOMPARE(test::runCli({"check", folder}).code, 1);
 }
 
 void TestPreflight::loweredByteCountAsked_data()

@@ -26,7 +26,7 @@ QList<int> &nextChoices()
     return choices;
 }
 
-// How many faults the summary names by place before the list takes over.
+// Every fault with its place, one a line: what the engineer copies out.
 QString faultList(const QList<CheckFault> &faults, const AppState &state)
 {
     QStringList lines;
