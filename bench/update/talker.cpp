@@ -6,10 +6,21 @@
 #include <cstdlib>
 #include <thread>
 
+// A number argument, or the default (started as an updater, it is handed
+// the updater's argument line instead).
+static long numberOr(int argc, char **argv, int i, long fallback)
+{
+    if (i >= argc)
+        return fallback;
+    char *end = nullptr;
+    const long v = std::strtol(argv[i], &end, 10);
+    return end != argv[i] && *end == '\0' && v > 0 ? v : fallback;
+}
+
 int main(int argc, char **argv)
 {
-    const long lines = argc > 1 ? std::atol(argv[1]) : 100000;
-    const long ms = argc > 2 ? std::atol(argv[2]) : 1000;
+    const long lines = numberOr(argc, argv, 1, 100000);
+    const long ms = numberOr(argc, argv, 2, 1000);
     const long bursts = 100;
     const auto start = std::chrono::steady_clock::now();
     long n = 0;
