@@ -155,6 +155,9 @@ int checkCommand(const QStringList &argList)
             continue;
         }
         const QList<CheckFault> faults = checkConfiguration(QDir::cleanPath(arg), lang);
+        // A missing firmware file is the installation's, not the
+        // configuration's: said, but the status stays the files' own.
+        const QStringList warnings = firmwareWarnings(QDir::cleanPath(arg), lang);
         const int status = faults.isEmpty() ? Ok : Fault;
         worst = std::max(worst, status);
         if (a.json) {
@@ -176,10 +179,14 @@ int checkCommand(const QStringList &argList)
             f.insert(QStringLiteral("status"), faults.isEmpty() ? QStringLiteral("ok") : QStringLiteral("faults"));
             f.insert(QStringLiteral("exitStatus"), status);
             f.insert(QStringLiteral("faults"), list);
+            if (!warnings.isEmpty())
+                f.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
             folders.append(f);
         } else {
             for (const CheckFault &c : faults)
                 rep.line(c.text);
+            for (const QString &w : warnings)
+                rep.line(w);
             if (faults.isEmpty() && rep.several)
                 rep.line(QStringLiteral("ok"));
         }

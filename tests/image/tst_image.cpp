@@ -891,7 +891,10 @@ void TestImage::updateDevice()
     const QString bin = project + QStringLiteral("/bin");
     QVERIFY(QDir().mkpath(bin));
     state.activateProject(QStringLiteral("Line 1"));
-    putFiles(project, parGenXml({{"Ser_Prot", "4"}, {"Eth_EN_GAT", "1"}}), sdoXml(numberedRows(455), numberedRows(3)));
+    // Byte counts that the map's rows fit, so no check stands before the dialog.
+    putFiles(project,
+             parGenXml({{"Ser_Prot", "4"}, {"Eth_EN_GAT", "1"}, {"DN_NB_IN", "455"}, {"DN_NB_OUT", "455"}}),
+             sdoXml(numberedRows(455), numberedRows(3)));
 
     QVERIFY(updateOpensDialog(program.mainWindow.get(), 1));
     QCOMPARE(MessageBox::shown().size(), 0);

@@ -4,6 +4,8 @@
 // stand-in updater, the program closed through its own Close button. A
 // screenshot of each window is kept as a test artefact.
 #include "testutil.h"
+#include "core/update/comports.h"
+#include "core/update/preflight.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,6 +105,9 @@ void TestRealWindow::mainRoad()
     const QString updater = dir.filePath("Ser_40517_Update.exe");
     QVERIFY(ru::test::writeFile(updater, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/serial-args.txt\"\n"));
     QFile::setPermissions(updater, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The firmware the update writes; without it Step 4 refuses.
+    QVERIFY(QDir().mkpath(dir.filePath("MASTER")));
+    QVERIFY(ru::test::writeFile(dir.filePath("MASTER/sim40517.sim"), "firmware"));
     m_artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
     QDir().mkpath(m_artifacts);
 
@@ -177,22 +182,39 @@ void TestRealWindow::mainRoad()
     QCOMPARE(ru::test::readFile(dir.filePath("PROJECTS/Plant A/bin/bank.bin")).size(), 24 + 6);
     QCOMPARE(ru::test::readFile(dir.filePath("PROJECTS/Plant A/bin/bank2.bin")).size(), 8192);
     clickAt(boot, 246, -20);
-    QTRY_VERIFY(QFileInfo::exists(dir.filePath("serial-args.txt")));
-    const QStringList args = QString::fromLocal8Bit(ru::test::readFile(dir.filePath("serial-args.txt"))).split('\n');
-    QVERIFY2(args.size() >= 7, qPrintable(args.join('|')));
-    QVERIFY(args[0].startsWith("/dev/"));
-    QCOMPARE(args.mid(1, 4), QStringList({"FW", "FR", "PW", "PR"}));
-    QCOMPARE(args[5], QDir::toNativeSeparators(dir.filePath("MASTER/sim40517.sim")));
-    QCOMPARE(args[6], QDir::toNativeSeparators(dir.filePath("PROJECTS/Plant A/bin/")));
-    // The dialog says how the updater ended and where its log is.
-    const QString result = waitWindow("^ru40517$");
-    QVERIFY(!result.isEmpty());
-    shot(result, "update-result");
-    x({"key", "--window", result, "Return"});
-    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^ru40517$"}).isEmpty());
-    QVERIFY(QFileInfo::exists(dir.filePath("PROJECTS/Plant A/bin/update.log")));
+    // Only a port this user can open gets an updater started; a machine
+    // without one gets the refusal instead.
+    const QStringList ports = ru::listComPorts();
+    const bool portUsable = !ports.isEmpty() && ru::checkSerialPort(ports.first()).problem == ru::PortCheck::None;
+    if (portUsable) {
+        QTRY_VERIFY(QFileInfo::exists(dir.filePath("serial-args.txt")));
+        const QStringList args = QString::fromLocal8Bit(ru::test::readFile(dir.filePath("serial-args.txt"))).split('\n');
+        QVERIFY2(args.size() >= 7, qPrintable(args.join('|')));
+        QCOMPARE(args[0], "/dev/" + ports.first());
+        QCOMPARE(args.mid(1, 4), QStringList({"FW", "FR", "PW", "PR"}));
+        QCOMPARE(args[5], QDir::toNativeSeparators(dir.filePath("MASTER/sim40517.sim")));
+        QCOMPARE(args[6], QDir::toNativeSeparators(dir.filePath("PROJECTS/Plant A/bin/")));
+    } else {
+        const QString refusal = waitWindow("^ru40517$");
+        QVERIFY(!refusal.isEmpty());
+        shot(refusal, "update-refused");
+        x({"key", "--window", refusal, "Return"});
+        QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^ru40517$"}).isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath("serial-args.txt")));
+        qInfo("no serial port this user can open: the update was refused, as it must be");
+    }
+    if (portUsable) {
+        // The dialog says how the updater ended and where its log is.
+        const QString result = waitWindow("^ru40517$");
+        QVERIFY(!result.isEmpty());
+        shot(result, "update-result");
+        x({"key", "--window", result, "Return"});
+        QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^ru40517$"}).isEmpty());
+        QVERIFY(QFileInfo::exists(dir.filePath("PROJECTS/Plant A/bin/update.log")));
+    }
     QTest::qWait(1000); // input made while the updater runs is dropped
     clickAt(boot, 71, -20); // Cancel
+    shot(boot, "update-closing");
     QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Update Device by Serial$"}).isEmpty());
 
     // Close through the main window's Close button, which saves the settings.

@@ -3,6 +3,7 @@
 #include "ui/app/mainwindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
+#include "configfixture.h"
 #include "testutil.h"
 #include "core/update/comports.h"
 #include "core/update/echocheck.h"
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -31,6 +33,7 @@
 #include <mutex>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <linux/capability.h>
 #include <netinet/in.h>
@@ -41,6 +44,17 @@
 using namespace ru;
 
 namespace {
+
+// Presses Execute and waits until the update it asked for is over.
+void execute(UpdateDialog *d)
+{
+    test::child<PictureButton>(d, "Btn_Update")->click();
+    QElapsedTimer clock;
+    clock.start();
+    do
+        QTest::qWait(1);
+    while (d->isBusy() && clock.elapsed() < 300000);
+}
 
 // Element names and texts of the children of `parent`, in document order.
 QList<pugi::xml_node> childElements(pugi::xml_node parent)
@@ -135,7 +149,25 @@ QString echoUnavailableReason()
     return {};
 }
 
-// A program folder in a path with blanks, holding one new configuration.
+// A pseudo terminal standing in for a serial adapter.
+struct Pty {
+    int master = -1;
+    QString port; // "pts/N", as the port list names /dev/pts/N
+    Pty()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            port = QString::fromLocal8Bit(::ptsname(master)).mid(5);
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+// A program folder in a path with blanks, holding one configuration whose
+// files its windows would save, and the firmware files.
 struct Installation {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/ru update XXXXXX")};
     std::unique_ptr<Program> program;
@@ -146,6 +178,10 @@ struct Installation {
         AppState &s = program->state;
         QDir().mkpath(joinPath(joinPath(s.projectsDir, "Plant 1"), "bin"));
         s.activateProject(QStringLiteral("Plant 1"));
+        test::writeFile(joinPath(s.projectDir, "ParGen.xml"), test::parGenXml());
+        test::writeFile(joinPath(s.projectDir, "sdo.xml"), test::sdoXml());
+        test::writeFile(joinPath(s.masterDir, "sim40517.sim"), "firmware");
+        test::writeFile(joinPath(s.masterDir, "Zoz40517U.sim"), "firmware");
     }
     AppState &state() { return program->state; }
     UpdateDialog *open(int kind)
@@ -679,8 +715,9 @@ void TestUpdate::dialogLayout_data()
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("description");
-    QTest::newRow("serial") << 0 << QSize(449, 232) << "Update Device by Serial" << "Update Device Using the Serial Port";
-    QTest::newRow("ethernet") << 1 << QSize(449, 230) << "Update Device by Ethernet (UDP)"
+    // The bands of the form, and under the title one that names what is sent where.
+    QTest::newRow("serial") << 0 << QSize(449, 232 + 34) << "Update Device by Serial" << "Update Device Using the Serial Port";
+    QTest::newRow("ethernet") << 1 << QSize(449, 230 + 34) << "Update Device by Ethernet (UDP)"
                               << "Update Device Using the Ethernet Port";
 }
 
@@ -701,7 +738,7 @@ void TestUpdate::dialogLayout()
     const bool serial = kind == 0;
     QCOMPARE(test::child<QWidget>(d, "P_Serial")->isVisible(), serial);
     QCOMPARE(test::child<QWidget>(d, "P_IP_Address")->isVisible(), !serial);
-    QCOMPARE(test::child<QWidget>(d, "P_Options")->y(), 69 + (serial ? 51 : 49));
+    QCOMPARE(test::child<QWidget>(d, "P_Options")->y(), 69 + 34 + (serial ? 51 : 49));
     QCOMPARE(test::child<QWidget>(d, "P_Button")->geometry(), QRect(0, client.height() - 40, 449, 40));
     QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->geometry(), QRect(16, 6, 110, 28));
     QCOMPARE(test::child<PictureButton>(d, "Btn_Update")->geometry(), QRect(132, 6, 228, 28));
@@ -774,10 +811,13 @@ void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
 {
     Installation inst;
     AppState &s = inst.state();
+    Pty pty;
     UpdateDialog *d = inst.open(0);
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, pty.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
     test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
     test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->setChecked(false);
-    test::child<PictureButton>(d, "Btn_Update")->click(); // no updater installed
+    execute(d); // no updater installed
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
@@ -812,18 +852,19 @@ void TestUpdate::serialRoad()
     const QString updater = joinPath(s.baseDir, "Ser_40517_Update.exe");
     QVERIFY(writeDouble(updater));
     bool stayedOpen = false;
+    Pty pty;
     QVERIFY(inst.step4(false, [&](UpdateDialog *d) {
-        test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, "ttyUSB0"); // an adapter plugged in
+        test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, pty.port); // an adapter plugged in
         test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
         test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
-        test::child<PictureButton>(d, "Btn_Update")->click();
+        execute(d);
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
     QCOMPARE(MessageBox::shownTexts().size(), 1);
     QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Ser_40517_Update.exe reported success."),
              qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(recordedArgs(updater),
-             (QStringList{"/dev/ttyUSB0", "NO", "NO", "PW", "PR", s.masterDir + "/sim40517.sim",
+             (QStringList{"/dev/" + pty.port, "NO", "NO", "PW", "PR", s.masterDir + "/sim40517.sim",
                           s.projectDir + "/bin/"}));
     QVERIFY(QFile::exists(s.projectDir + "/bin/bank.bin"));
     QVERIFY(!QFile::exists(joinPath(s.baseDir, "Devizizi_Dizeze.xml")));
@@ -834,17 +875,31 @@ void TestUpdate::waitKeepsPaintingButTakesNoInput()
 {
     Installation inst;
     QVERIFY(writeDouble(joinPath(inst.state().baseDir, "Ser_40517_Update.exe"), 2));
+    Pty pty;
     UpdateDialog *d = inst.open(0);
-    bool firedDuringWait = false, enabledDuringWait = true;
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, pty.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+    bool firedDuringWait = false, choicesDuringWait = true, stopDuringWait = false;
     QTimer::singleShot(200, d, [&] {
         firedDuringWait = true;
-        enabledDuringWait = d->isEnabled();
-        d->reject(); // the close box while the updater runs
+        choicesDuringWait = test::child<QWidget>(d, "P_Options")->isEnabled()
+                            || test::child<PictureButton>(d, "Btn_Update")->isVisible()
+                            || test::child<PictureButton>(d, "Btn_Cancel")->isEnabled();
+        stopDuringWait = test::child<PictureButton>(d, "Btn_Stop")->isVisible()
+                         && test::child<PictureButton>(d, "Btn_Stop")->isEnabled();
+        MessageBox::setNextAnswer(false);
+        d->reject(); // the close box while the updater runs: asks to stop, No
     });
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY(firedDuringWait); // the event loop ran: windows repaint
-    QVERIFY(!enabledDuringWait);
-    QVERIFY(d->isVisible() && d->isEnabled());
+    QVERIFY(!choicesDuringWait);
+    QVERIFY(stopDuringWait);
+    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("Stop the updater Ser_40517_Update.exe now?"),
+             qPrintable(MessageBox::shownTexts().join('|')));
+    QVERIFY2(MessageBox::shownTexts().value(1).startsWith("The updater Ser_40517_Update.exe reported success."),
+             qPrintable(MessageBox::shownTexts().join('|')));
+    QVERIFY(d->isVisible() && test::child<QWidget>(d, "P_Options")->isEnabled());
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->text(), "Close"); // after a result
 }
 
 void TestUpdate::ethernetRoad()
@@ -862,7 +917,7 @@ void TestUpdate::ethernetRoad()
         QLineEdit *edits[] = {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")};
         for (int i = 0; i < 4; ++i)
             edits[i]->setText(typed[i]);
-        test::child<PictureButton>(d, "Btn_Update")->click();
+        execute(d);
         pingRes = d->pingResult();
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
@@ -897,7 +952,7 @@ void TestUpdate::ethernetJobFileUnwritable()
     test::child<QLineEdit>(d, "E_IP2")->setText("0");
     test::child<QLineEdit>(d, "E_IP3")->setText("0");
     test::child<QLineEdit>(d, "E_IP4")->setText("1");
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
@@ -940,14 +995,16 @@ void TestUpdate::silentDevice()
     test::child<QLineEdit>(d, "E_IP4")->setText("01");
     QElapsedTimer clock;
     clock.start();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY(clock.elapsed() >= 5000); // asked for the whole time
     QVERIFY(d->echoCheck()->requestsSent() >= 10);
     QCOMPARE(d->pingResult(), 2);
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Warning);
-    QCOMPARE(shown[0].text, "Device Not Found!");
+    QVERIFY2(shown[0].text.startsWith("Device Not Found!\n127.0.0.01 did not answer the echo requests (ping) "
+                                      "within 5 seconds. Check the cable"),
+             qPrintable(shown[0].text));
     QCOMPARE(s.lastIpAddress, "127.0.0.1");
     QCOMPARE(s.updateOption, 1);
     QCOMPARE(s.updateReadBack, true);
@@ -974,7 +1031,7 @@ void TestUpdate::cancelDuringCheck()
         updateWasDisabled = !test::child<PictureButton>(d, "Btn_Update")->isEnabled() && d->echoCheckRunning();
         test::child<PictureButton>(d, "Btn_Cancel")->click();
     });
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY(updateWasDisabled);
     QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::Cancelled);
     QVERIFY(d->echoCheck()->requestsSent() < 5);
@@ -996,12 +1053,14 @@ void TestUpdate::unresolvableName()
     test::child<QLineEdit>(d, "E_IP4")->setText("invalid");
     QElapsedTimer clock;
     clock.start();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()))); // at once
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
-    QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
+    QVERIFY2(shown[0].text.startsWith("Error!!! Check the Ip Address\nThe address "
+                                      "no-such-device.plant.example.invalid cannot be checked: "),
+             qPrintable(shown[0].text));
     QCOMPARE(d->pingResult(), 0);
     QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
 }
@@ -1023,14 +1082,16 @@ void TestUpdate::nameServerSilent()
     test::child<QLineEdit>(d, "E_IP4")->setText("test");
     QElapsedTimer clock;
     clock.start();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     const qint64 took = clock.elapsed();
     QVERIFY2(took >= 5000 && took < 6500, qPrintable(QString::number(took)));
     QVERIFY(server.hasPendingDatagrams()); // the question did go out
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
-    QCOMPARE(shown[0].text, "Error!!! Check the Ip Address");
+    QVERIFY2(shown[0].text.startsWith("Error!!! Check the Ip Address\nThe address plc.plant.example.test cannot "
+                                      "be checked: "),
+             qPrintable(shown[0].text));
     QCOMPARE(d->pingResult(), 0);
     QCOMPARE(d->echoCheck()->requestsSent(), 0);
     QVERIFY(test::child<PictureButton>(d, "Btn_Update")->isEnabled());
@@ -1094,7 +1155,7 @@ void TestUpdate::echoNotPermitted()
     test::child<QLineEdit>(d, "E_IP2")->setText("0");
     test::child<QLineEdit>(d, "E_IP3")->setText("0");
     test::child<QLineEdit>(d, "E_IP4")->setText("1");
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::NotPermitted);
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);

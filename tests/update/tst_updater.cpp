@@ -5,6 +5,7 @@
 #include "ui/app/mainwindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
+#include "configfixture.h"
 #include "testutil.h"
 #include "core/update/echocheck.h"
 #include "core/update/programrunner.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -36,6 +39,17 @@
 using namespace ru;
 
 namespace {
+
+// Presses Execute and waits until the update it asked for is over.
+void execute(UpdateDialog *d)
+{
+    test::child<PictureButton>(d, "Btn_Update")->click();
+    QElapsedTimer clock;
+    clock.start();
+    do
+        QTest::qWait(1);
+    while (d->isBusy() && clock.elapsed() < 300000);
+}
 
 bool writeScript(const QString &path, const QByteArray &body)
 {
@@ -80,11 +94,30 @@ QString winePathOf(const QString &unixPath)
     return QStringLiteral("Z:") + QString(unixPath).replace('/', '\\');
 }
 
+// A serial adapter's place: a pseudo terminal that the checks before an
+// update can open.
+struct AdapterPty {
+    int master = -1;
+    QString port; // "pts/N"
+    AdapterPty()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            port = QString::fromLocal8Bit(::ptsname(master)).mid(5);
+    }
+    ~AdapterPty()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
 // A program folder in a path with blanks, holding one configuration with
-// its bank files' folder and the firmware files.
+// its files, its bank files' folder and the firmware files.
 struct Installation {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/ru updater XXXXXX")};
     std::unique_ptr<Program> program;
+    AdapterPty adapter;
 
     Installation()
     {
@@ -92,6 +125,8 @@ struct Installation {
         AppState &s = program->state;
         QDir().mkpath(joinPath(joinPath(s.projectsDir, "Plant 1"), "bin"));
         s.activateProject(QStringLiteral("Plant 1"));
+        test::writeFile(joinPath(s.projectDir, "ParGen.xml"), test::parGenXml());
+        test::writeFile(joinPath(s.projectDir, "sdo.xml"), test::sdoXml());
         test::writeFile(joinPath(s.masterDir, "sim40517.sim"), "firmware");
         test::writeFile(joinPath(s.masterDir, "Zoz40517U.sim"), "firmware");
         test::writeFile(joinPath(joinPath(s.projectDir, "bin"), "bank2.bin"), "bank");
@@ -105,13 +140,16 @@ struct Installation {
         d->showFor(UpdateDialog::Kind(kind));
         return d;
     }
-    // The serial dialog with `port` selected, updated once.
-    UpdateDialog *serialUpdate(const QString &port)
+    // The serial dialog with `port` selected (empty: the stand-in adapter),
+    // updated once.
+    UpdateDialog *serialUpdate(QString port = QString())
     {
+        if (port.isEmpty())
+            port = adapter.port;
         UpdateDialog *d = open(0);
         test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, port);
         test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
-        test::child<PictureButton>(d, "Btn_Update")->click();
+        execute(d);
         return d;
     }
 };
@@ -180,18 +218,26 @@ private Q_SLOTS:
 
     void outputKeptInOrderAndBounded();
     void abandonedChattyProgramDrained();
+    void chattyProgramEndsAtItsOwnPace_data();
+    void chattyProgramEndsAtItsOwnPace();
+    void wineMessagesKeptApart();
+    void outputShownWhileRunning();
+    void stopEndsUpdaterAndWhatItStarted();
+    void emptyPortNeverStarted();
 
     void nativeUpdaterReports_data();
     void nativeUpdaterReports();
     void logReplacedAtEachRun();
     void windowsUpdaterWithoutWine_data();
     void windowsUpdaterWithoutWine();
+    void windows32BitUpdaterWithout32BitWine();
 
     void windowsPathsAgreeWithWinepath();
     void windowsSerialUpdaterUnderWine();
     void windowsEthernetUpdaterUnderWine();
     void windowsUpdaterFailsUnderWine();
     void newPrefixSetUpByFirstRun();
+    void windows32BitUpdaterUnderWine();
 
 private:
     // Builds the stand-in and sets up one Wine prefix for this run, once;
@@ -532,6 +578,179 @@ void TestUpdater::abandonedChattyProgramDrained()
     QTRY_VERIFY_WITH_TIMEOUT(processGone(r.pid), 30000);
 }
 
+
+void TestUpdater::chattyProgramEndsAtItsOwnPace_data()
+{
+    QTest::addColumn<bool>("eventLoop");
+    QTest::newRow("waiting in the event loop") << true;
+    QTest::newRow("waiting in poll") << false;
+}
+
+void TestUpdater::chattyProgramEndsAtItsOwnPace()
+{
+    // 50 MB as fast as it can: the reader must keep up, or the program
+    // blocks on the full pipe and its exit status is lost to the give-up.
+    QFETCH(bool, eventLoop);
+    QTemporaryDir dir;
+    const QString program = dir.filePath("chatty");
+    QVERIFY(writeScript(program, "head -c 52428800 /dev/zero\necho done\nexit 7\n"));
+    RunOptions o;
+    o.giveUpMs = 60000;
+    o.keepWindowsPainted = eventLoop;
+    qint64 live = 0;
+    o.onOutput = [&live](const QByteArray &chunk) { live += chunk.size(); };
+    const RunResult r = runProgramAndWait(program, QStringList{}, o);
+    QCOMPARE(r.end, RunEnd::Ended);
+    QCOMPARE(r.exitStatus, 7);
+    QCOMPARE(live, 52428800 + 5);
+    QCOMPARE(r.outputDropped, 52428800 + 5 - o.outputHeadBytes - o.outputTailBytes);
+    QVERIFY(r.output.endsWith("done\n"));
+    QVERIFY2(r.elapsedMs < 20000, qPrintable(QString::number(r.elapsedMs)));
+}
+
+void TestUpdater::wineMessagesKeptApart()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("talks");
+    QVERIFY(writeScript(program, "echo 'it looks like wine32 is missing, you should install it.' >&2\n"
+                                 "echo 'step 1 of 2'\n"
+                                 "echo '0024:fixme:ntdll:NtQuerySystemInformation info_class' >&2\n"
+                                 "echo 'wine: configuration in L\"/root/.wine\" has been updated.' >&2\n"
+                                 "echo 'step 2 of 2'\n"
+                                 "printf 'no end of line'\n"));
+    RunOptions o;
+    o.isSideLine = isWineMessage;
+    QByteArray live;
+    o.onOutput = [&live](const QByteArray &chunk) { live += chunk; };
+    const RunResult r = runProgramAndWait(program, QStringList{}, o);
+    QCOMPARE(r.output, QByteArray("step 1 of 2\nstep 2 of 2\nno end of line"));
+    QCOMPARE(live, r.output);
+    QCOMPARE(r.sideOutput, QByteArray("it looks like wine32 is missing, you should install it.\n"
+                                      "0024:fixme:ntdll:NtQuerySystemInformation info_class\n"
+                                      "wine: configuration in L\"/root/.wine\" has been updated.\n"));
+
+    UpdaterLaunch l;
+    l.request.program = program;
+    l.windows = true;
+    l.machine = kPeMachineAmd64;
+    l.wine = "/usr/bin/wine";
+    l.program = l.wine;
+    l.run = r;
+    const QString log = QString::fromUtf8(updateLogText(l));
+    QVERIFY2(log.contains("\nEnvironment: WINEDEBUG=-all\n"), qPrintable(log));
+    QVERIFY(log.contains("--- standard output and standard error ---\nstep 1 of 2\nstep 2 of 2\nno end of line\n"
+                         "--- Wine's own messages (not the updater's) ---\nit looks like wine32 is missing"));
+    QCOMPARE(lastOutputLines(l.run.output, 10), (QStringList{"step 1 of 2", "step 2 of 2", "no end of line"}));
+}
+
+void TestUpdater::outputShownWhileRunning()
+{
+    // A native stand-in that reports its progress for about 1.5 s: its
+    // lines appear in the window while it runs, with the time taken.
+    Installation inst;
+    const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
+    QVERIFY(writeScript(updater, "i=1\nwhile [ $i -le 15 ]; do echo \"block $i written\"; i=$((i+1)); sleep 0.1; done\n"
+                                 "echo 'warning on stderr' >&2\n"));
+    UpdateDialog *d = inst.open(0);
+    auto *output = test::child<QPlainTextEdit>(d, "T_Output");
+    auto *status = test::child<QLabel>(d, "L_Run");
+    QStringList seenWhileRunning;
+    QString statusWhileRunning;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, [&] {
+        if (!d->isRunningUpdater())
+            return;
+        seenWhileRunning << output->toPlainText();
+        statusWhileRunning = status->text();
+    });
+    sampler.start(100);
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, inst.adapter.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+    execute(d);
+    sampler.stop();
+
+    // Some samples caught it half-way: the first blocks shown, not the last.
+    const bool halfWay = std::any_of(seenWhileRunning.cbegin(), seenWhileRunning.cend(), [](const QString &t) {
+        return t.contains("block 3 written") && !t.contains("block 15 written");
+    });
+    QVERIFY2(halfWay, qPrintable(seenWhileRunning.join(" | ")));
+    QVERIFY2(statusWhileRunning.startsWith("Ser_40517_Update.exe is running: 1 s of at most 150 s"),
+             qPrintable(statusWhileRunning));
+    QVERIFY(output->toPlainText().endsWith("block 15 written\nwarning on stderr"));
+    QVERIFY2(status->text().startsWith("Ser_40517_Update.exe ended after "), qPrintable(status->text()));
+    QVERIFY(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success."));
+    QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->text(), "Close");
+
+    // The window keeps only its last lines; the log keeps them all.
+    QVERIFY(writeScript(updater, "seq 1 5000\n"));
+    MessageBox::clearShown();
+    execute(d);
+    QCOMPARE(output->blockCount(), UpdateDialog::kShownLines);
+    QVERIFY(output->toPlainText().endsWith("\n5000"));
+    QVERIFY(inst.log().contains("\n1\n2\n3\n"));
+    // With the mouse, as a user does: Execute, then Close.
+    QTest::mouseClick(test::child<PictureButton>(d, "Btn_Update"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(MessageBox::shown().size() == 2 && !d->isBusy(), 20000);
+    QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
+    QVERIFY(!d->isVisible());
+}
+
+void TestUpdater::stopEndsUpdaterAndWhatItStarted()
+{
+    // An updater that ignores SIGTERM and has started a helper: Stop, after
+    // its warning, ends both.
+    Installation inst;
+    const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
+    QVERIFY(writeScript(updater, "trap '' TERM\nsleep 60 &\necho $! > \"$0.helper\"\necho 'writing flash'\n"
+                                 "while :; do sleep 0.2; done\n"));
+    UpdateDialog *d = inst.open(0);
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, inst.adapter.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+    QTimer::singleShot(500, d, [d] {
+        MessageBox::setNextAnswer(true);
+        test::child<PictureButton>(d, "Btn_Stop")->click();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    execute(d);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    const UpdaterLaunch &l = d->lastLaunch();
+    QCOMPARE(l.run.end, RunEnd::Stopped);
+    QVERIFY(processGone(l.run.pid));
+    const qint64 helper = test::readFile(updater + ".helper").trimmed().toLongLong();
+    QVERIFY(helper > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 5000);
+
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].kind, MessageBox::Question);
+    QVERIFY(shown[0].text.startsWith("Stop the updater Ser_40517_Update.exe now? The converter may be left "
+                                     "half-written"));
+    QCOMPARE(shown[1].kind, MessageBox::Warning);
+    QVERIFY2(shown[1].text.startsWith("The updater Ser_40517_Update.exe was stopped after "), qPrintable(shown[1].text));
+    QVERIFY(shown[1].text.contains("Last lines of the log:\nwriting flash"));
+    QVERIFY(inst.log().contains("\nResult: stopped by the user after "));
+    QVERIFY(test::child<QLabel>(d, "L_Run")->text().startsWith("The updater Ser_40517_Update.exe was stopped"));
+}
+
+void TestUpdater::emptyPortNeverStarted()
+{
+    // Past the dialog's checks too: the launch itself refuses an empty port.
+    QTemporaryDir dir;
+    UpdaterRequest r;
+    r.kind = UpdaterRequest::Serial;
+    r.program = dir.filePath("Ser_40517_Update.exe");
+    QVERIFY(writeScript(r.program, "exit 0\n"));
+    r.port = " ";
+    bool started = false;
+    const UpdaterLaunch l = launchUpdater(
+        r, [&started](const QString &, const QString &, const RunOptions &) { started = true; return RunResult{}; },
+        dir.filePath("update.log"));
+    QVERIFY(!started);
+    QCOMPARE(l.fault, LaunchFault::NotStarted);
+    QVERIFY(test::readFile(dir.filePath("update.log")).contains("\nResult: not started: no serial port was chosen\n"));
+}
+
 // ---------------------------------------------------------------------------
 
 void TestUpdater::nativeUpdaterReports_data()
@@ -580,7 +799,7 @@ void TestUpdater::nativeUpdaterReports()
     UpdateDialog *d = test::child<UpdateDialog>(inst.program->mainWindow, "FBoot");
     d->updaterGiveUpMs = 500;
     auto restore = qScopeGuard([d] { d->updaterGiveUpMs = 150000; });
-    inst.serialUpdate("ttyUSB0");
+    inst.serialUpdate();
     QVERIFY(d->isVisible() && d->isEnabled());
 
     const auto shown = MessageBox::shown();
@@ -599,7 +818,7 @@ void TestUpdater::nativeUpdaterReports()
     QVERIFY(log.contains("\nProgram: " + updater + "\n"));
     QVERIFY(log.contains("\nResult: " + result + "\n"));
     if (ran) {
-        QVERIFY2(log.contains("\nArgument line: /dev/ttyUSB0 FW FR PW PR \"" + s.masterDir + "/sim40517.sim\" \""
+        QVERIFY2(log.contains("\nArgument line: /dev/" + inst.adapter.port + " FW FR PW PR \"" + s.masterDir + "/sim40517.sim\" \""
                               + s.projectDir + "/bin/\"\n"),
                  qPrintable(log));
         QVERIFY(log.endsWith("--- standard output and standard error ---\nworking in " + s.baseDir
@@ -612,10 +831,10 @@ void TestUpdater::logReplacedAtEachRun()
     Installation inst;
     const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
     QVERIFY(writeScript(updater, "echo first run\nexit 1\n"));
-    inst.serialUpdate("ttyUSB0");
+    inst.serialUpdate();
     QVERIFY(inst.log().contains("first run"));
     QVERIFY(writeScript(updater, "echo second run\n"));
-    test::child<PictureButton>(test::child<UpdateDialog>(inst.program->mainWindow, "FBoot"), "Btn_Update")->click();
+    execute(test::child<UpdateDialog>(inst.program->mainWindow, "FBoot"));
     const QString log = inst.log();
     QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
     QVERIFY(log.contains("second run"));
@@ -644,7 +863,7 @@ void TestUpdater::windowsUpdaterWithoutWine()
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(inst.dir.filePath("MASTER")));
     auto restore = qScopeGuard([path] { qputenv("PATH", path); });
-    inst.serialUpdate("ttyUSB0");
+    inst.serialUpdate();
     restore.dismiss();
     qputenv("PATH", path);
 
@@ -658,6 +877,39 @@ void TestUpdater::windowsUpdaterWithoutWine()
     const QString log = inst.log();
     QVERIFY2(log.contains("\nKind: Windows program (" + kind + ")\nWine: not found\n"), qPrintable(log));
     QVERIFY(log.contains("\nResult: not started: a Windows program needs Wine; install the package " + package));
+}
+
+
+void TestUpdater::windows32BitUpdaterWithout32BitWine()
+{
+    if (findWine().isEmpty())
+        QSKIP("Wine is not installed (scripts/setup installs it)");
+    // Wine is there, its loader folder holds the 64-bit loader only.
+    Installation inst;
+    AppState &s = inst.state();
+    QTemporaryDir lib;
+    QVERIFY(test::writeFile(lib.filePath("wine64"), "loader"));
+    QVERIFY(test::writeFile(joinPath(s.baseDir, "Ser_40517_Update.exe"), fakePe(kPeMachineI386)));
+    UpdateDialog *d = test::child<UpdateDialog>(inst.program->mainWindow, "FBoot");
+    d->wineLibFolder = lib.path();
+    auto restore = qScopeGuard([d] { d->wineLibFolder = QStringLiteral("/usr/lib/wine"); });
+    inst.serialUpdate();
+    const auto shown = MessageBox::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Error);
+    QCOMPARE(shown[0].text, "The updater program Ser_40517_Update.exe in the folder " + s.baseDir
+                                + " is a 32-bit Windows program, and the Wine of this system runs only 64-bit "
+                                  "programs: 32-bit Wine is not installed. Add it with these two commands, then "
+                                  "start the update again:\nsudo dpkg --add-architecture i386\n"
+                                  "sudo apt update && sudo apt install wine32:i386\n\n"
+                                  "Its output is kept in the log " + inst.logPath() + ".");
+    QVERIFY(inst.log().contains("\nKind: Windows program (32-bit x86)\n"));
+
+    // A 64-bit updater never needs it.
+    QVERIFY(test::writeFile(joinPath(s.baseDir, "Ser_40517_Update.exe"), fakePe(kPeMachineAmd64)));
+    MessageBox::clearShown();
+    execute(d);
+    QVERIFY(!MessageBox::shownTexts().value(0).contains("32-bit"));
 }
 
 // ---------------------------------------------------------------------------
@@ -727,7 +979,7 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
     // The next update finds the same link and makes no other.
     const QStringList before = QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries);
     MessageBox::clearShown();
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QCOMPARE(values(readRecord(updater + ".args"), "arg").value(0), args[0]);
     QCOMPARE(QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries), before);
 }
@@ -745,7 +997,7 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
     UpdateDialog *d = inst.open(1);
     for (QLineEdit *e : {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")})
         e->setText(e == test::child<QLineEdit>(d, "E_IP1") ? "127" : e == test::child<QLineEdit>(d, "E_IP4") ? "1" : "0");
-    test::child<PictureButton>(d, "Btn_Update")->click();
+    execute(d);
     QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Devizizi_Dizeze.exe reported success."),
              qPrintable(MessageBox::shownTexts().join('|')));
     const auto record = readRecord(updater + ".args");
@@ -773,14 +1025,14 @@ void TestUpdater::windowsUpdaterFailsUnderWine()
     QVERIFY(!updater.isEmpty());
     qputenv("RU_STANDIN_EXIT", "5");
     auto restore = qScopeGuard([] { qunsetenv("RU_STANDIN_EXIT"); });
-    inst.serialUpdate(QString()); // no port found: the updater still starts
+    inst.serialUpdate();
     const auto shown = MessageBox::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "The updater Ser_40517_Update.exe reported a failure (exit status 5).\n\n"
                             "Its output is kept in the log " + inst.logPath() + ".\n\n"
                             "Last lines of the log:\nstand-in ran with 7 arguments\nstand-in says goodbye");
-    QCOMPARE(values(readRecord(updater + ".args"), "arg").value(0), "\\\\.\\");
+    QVERIFY(values(readRecord(updater + ".args"), "arg").value(0).startsWith("\\\\.\\COM"));
     QVERIFY(inst.log().contains("\nResult: exit status 5 (failure)\n"));
 }
 
@@ -815,6 +1067,42 @@ void TestUpdater::newPrefixSetUpByFirstRun()
     QVERIFY2(log.contains("\nWine prefix " + fresh + " set up by"), qPrintable(log));
     QVERIFY(log.contains("\nSerial port: COM"));
     QCOMPARE(pty.read(), QByteArray("RU40517"));
+}
+
+
+void TestUpdater::windows32BitUpdaterUnderWine()
+{
+    if (!wineReady())
+        QSKIP(qPrintable(m_wineSkip));
+    if (!wineRuns32Bit(findWine()))
+        QSKIP("32-bit Wine is not installed (dpkg --add-architecture i386; apt install wine32:i386)");
+    const QString gcc = QStandardPaths::findExecutable("i686-w64-mingw32-gcc");
+    if (gcc.isEmpty())
+        QSKIP("the 32-bit MinGW cross compiler is not installed (scripts/setup installs it)");
+    const QString standIn32 = m_work.filePath("standin32.exe");
+    QProcess cc;
+    cc.setProcessChannelMode(QProcess::MergedChannels);
+    cc.start(gcc, {"-municode", "-O1", "-o", standIn32,
+                   qEnvironmentVariable("RU_SOURCE_DIR") + "/tests/update/winupdater.c"});
+    QVERIFY2(cc.waitForFinished(120000) && cc.exitCode() == 0, cc.readAll().constData());
+    QCOMPARE(inspectExecutable(standIn32).machine, kPeMachineI386);
+
+    // Debug output left on by the caller must not reach the updater's result.
+    qputenv("WINEDEBUG", "fixme+all");
+    auto restore = qScopeGuard([] { qputenv("WINEDEBUG", "-all"); });
+    Installation inst;
+    const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
+    QVERIFY(QFile::copy(standIn32, updater));
+    inst.serialUpdate();
+    const QString result = MessageBox::shownTexts().value(0);
+    QVERIFY2(result.startsWith("The updater Ser_40517_Update.exe reported success."), qPrintable(result));
+    QVERIFY2(result.endsWith("Last lines of the log:\nstand-in ran with 7 arguments\nstand-in says goodbye"),
+             qPrintable(result));
+    const QString log = inst.log();
+    QVERIFY2(log.contains("\nKind: Windows program (32-bit x86)\n"), qPrintable(log));
+    QVERIFY(log.contains("\nEnvironment: WINEDEBUG=-all\n"));
+    QVERIFY(!log.contains("wine32 is missing"));
+    QVERIFY(!log.contains(":fixme:"));
 }
 
 int main(int argc, char **argv)

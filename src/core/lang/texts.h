@@ -278,6 +278,56 @@ enum : int {
     EchoAllowCapability = 1052,
     EchoAllowGroup = 1053,
 
+    // Update: checks before anything is sent, the run, 32-bit Wine
+    PreflightNoParGen = 1560,
+    PreflightNoAccessMap = 1561,
+    PreflightOpenStep2 = 1562,
+    PreflightUseDefaults = 1563,
+    PreflightFaults = 1564,      // %1 configuration, %2 count
+    PreflightOneFault = 1565,    // %1 configuration
+    PreflightFirstFault = 1566,  // followed by the fault
+    PreflightGoOnQuestion = 1567,
+    PreflightFaultList = 1568,
+    PreflightUpdateAnyway = 1569,
+    PreflightMapFault = 1570,    // %1 file, %2 list, %3 line, %4 field, %5 text
+    PreflightParGenFault = 1571, // %1 file, %2 element, %3 text
+    PreflightFileFault = 1572,   // %1 file, %2 text
+    FirmwareMissing = 1573,      // %1 file, %2 option, %3 folder
+    FirmwareUnusable = 1574,     // %1 file, %2 folder, %3 why
+    NoComPort = 1575,
+    PortNoPermission = 1576,     // %1 device, %2 group, %3 user
+    PortCannotOpen = 1577,       // %1 device, %2 why
+    ComPortLabel = 1578,
+    ComPortRefreshHint = 1579,
+    UpdateSummary = 1580,        // %1 option, %2 configuration, %3 target
+    UpdateNoPortTarget = 1581,
+    UseConfiguredAddress = 1582, // %1 address
+    UseConfiguredAddressHint = 1583,
+    EchoChecking = 1584,         // %1 address
+    DeviceNotFoundDetail = 1585, // %1 address, %2 seconds
+    CheckAddressDetail = 1586,   // %1 address text, %2 why
+    UpdaterRunning = 1587,       // %1 program, %2 elapsed, %3 limit
+    UpdaterEndedAfter = 1588,    // %1 program, %2 seconds
+    UpdaterStop = 1589,
+    UpdaterStopHint = 1590,
+    UpdaterStopQuestion = 1591,  // %1 program
+    UpdaterStopped = 1592,       // %1 program, %2 seconds
+    UpdateClose = 1593,
+    UpdateCloseHint = 1594,
+    UpdaterNeeds32BitWine = 1595, // %1 program, %2 folder
+    UpdaterOutputHint = 1596,
+    MapBeyondReadCount = 1597,   // %1 rows, %2 bytes
+    MapBeyondWriteCount = 1598,  // %1 rows, %2 bytes
+    MapBeyondSaveQuestion = 1599,
+    FirmwareWarning = 1600,      // %1 file, %2 folder, %3 kind
+    FirmwareKindEthernet = 1601,
+    FirmwareKindSerial = 1602,
+    PreflightNoBankFiles = 1603, // %1 folder, %2 why
+    UpdaterStopping = 1604,      // %1 program
+    PreflightNoAccessMapOnly = 1605, // %1 configuration
+    PreflightGoOnEmpty = 1606,
+    UpdateOutputHeading = 1607,
+
     // Grid rows
     PasteOverwriteQuestion = 1100,
     PasteWrongLength = 1101,

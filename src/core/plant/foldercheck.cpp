@@ -7,6 +7,10 @@
 #include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
+#include "core/update/preflight.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace ru {
 
@@ -88,6 +92,25 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
         }
     }
     return faults;
+}
+
+QStringList firmwareWarnings(const QString &folder, const StringTable &lang)
+{
+    QStringList warnings;
+    const QDir projects = QFileInfo(QDir::cleanPath(QDir(folder).absolutePath())).dir();
+    if (projects.dirName() != QLatin1String("PROJECTS"))
+        return warnings;
+    const QString master = joinPath(QFileInfo(projects.absolutePath()).absolutePath(), QStringLiteral("MASTER"));
+    for (UpdateKind kind : {UpdateKind::Ethernet, UpdateKind::Serial}) {
+        const FirmwareCheck c = checkFirmware(master, kind, 0);
+        if (c.problem == FirmwareCheck::None)
+            continue;
+        warnings << lang.text(Text::FirmwareWarning)
+                        .arg(c.file, c.folder,
+                             lang.text(kind == UpdateKind::Ethernet ? Text::FirmwareKindEthernet
+                                                                    : Text::FirmwareKindSerial));
+    }
+    return warnings;
 }
 
 } // namespace ru

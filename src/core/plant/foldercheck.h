@@ -3,6 +3,7 @@
 // the order the windows would report them one at a time.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ru {
 
@@ -20,5 +21,10 @@ struct CheckFault {
 
 // `folder` must be a configuration folder (see folderKind()).
 QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &lang);
+
+// Firmware files an update of this configuration would need and that its
+// program folder's MASTER lacks (a configuration inside a PROJECTS folder;
+// none for one elsewhere). Warnings only: the files are not its own.
+QStringList firmwareWarnings(const QString &folder, const StringTable &lang);
 
 } // namespace ru

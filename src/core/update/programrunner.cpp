@@ -5,16 +5,21 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-
+#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -50,17 +55,6 @@ QStringList splitParameterText(QStringView text)
 }
 
 namespace {
-
-void pause(const RunOptions &o)
-{
-    if (o.keepWindowsPainted && QCoreApplication::instance()) {
-        QEventLoop loop;
-        QTimer::singleShot(o.pauseMs, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    } else {
-        ::usleep(static_cast<useconds_t>(o.pauseMs) * 1000);
-    }
-}
 
 // Keeps the first `head` bytes and the last `tail` bytes of a stream.
 class BoundedOutput {
@@ -109,23 +103,18 @@ private:
     qint64 m_dropped = 0;
 };
 
-// Reads what is waiting in the pipe without blocking; false at end of file.
-bool drain(int fd, BoundedOutput *out)
+int openPidFd(pid_t pid)
 {
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            if (out)
-                out->append(buf, n);
-            continue;
-        }
-        if (n == 0)
-            return false;
-        if (errno == EINTR)
-            continue;
-        return true; // EAGAIN: nothing more for now
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+        return int(fd);
     }
+#else
+    Q_UNUSED(pid);
+#endif
+    return -1; // an older kernel: the wait looks at the process now and then
 }
 
 // A program we stop waiting for still has to be collected when it ends, and
@@ -134,11 +123,21 @@ void reapLater(pid_t pid, int fd)
 {
     std::thread([pid, fd] {
         bool open = fd >= 0;
+        char buf[16384];
         for (;;) {
             if (open) {
                 pollfd p{fd, POLLIN, 0};
-                if (::poll(&p, 1, 200) > 0)
-                    open = drain(fd, nullptr);
+                if (::poll(&p, 1, 200) > 0) {
+                    for (;;) {
+                        const ssize_t n = ::read(fd, buf, sizeof buf);
+                        if (n > 0)
+                            continue;
+                        if (n < 0 && errno == EINTR)
+                            continue;
+                        open = n != 0;
+                        break;
+                    }
+                }
             }
             const pid_t r = ::waitpid(pid, nullptr, open ? WNOHANG : 0);
             if (r == pid || (r < 0 && errno != EINTR))
@@ -154,7 +153,307 @@ QString startError(const QString &program, const QString &reason)
     return QStringLiteral("Cannot start %1: %2").arg(program, reason);
 }
 
+// One started program and everything the wait knows about it. Both ways of
+// waiting (plain poll, event loop) drive it through step().
+class Wait {
+public:
+    Wait(pid_t pid, int readFd, const RunOptions &o)
+        : m_o(o)
+        , m_pid(pid)
+        , m_readFd(readFd)
+        , m_pidFd(openPidFd(pid))
+        , m_out(o.outputHeadBytes, o.outputTailBytes)
+        , m_side(std::min<qint64>(o.outputHeadBytes, 16 * 1024), std::min<qint64>(o.outputTailBytes, 48 * 1024))
+    {
+        m_clock.start();
+    }
+    ~Wait()
+    {
+        if (m_pidFd >= 0)
+            ::close(m_pidFd);
+        if (m_readFd >= 0)
+            ::close(m_readFd);
+    }
+
+    bool done() const { return m_done; }
+    int readFd() const { return m_readFd; }
+    int pidFd() const { return m_pidFd; }
+    int stopFd() const { return m_o.control && !m_stopping ? m_o.control->wakeFd() : -1; }
+
+    // Takes what the pipe holds, looks at the process, acts on a stop
+    // request and the clocks. Returns how long the wait may sleep, -1 for
+    // as long as it likes.
+    int step()
+    {
+        if (m_done)
+            return -1;
+        if (m_readFd >= 0 && !drain())
+            closeRead();
+        if (processEnded()) {
+            finish(m_stopping ? RunEnd::Stopped : RunEnd::Ended);
+            return -1;
+        }
+        const qint64 now = m_clock.elapsed();
+        if (!m_stopping && m_o.control && m_o.control->stopRequested()) {
+            m_stopping = true;
+            ::kill(-m_pid, SIGTERM);
+            m_killAt = now + std::max(0, m_o.control->graceMs);
+        }
+        qint64 next;
+        if (m_stopping) {
+            if (!m_killed && now >= m_killAt) {
+                ::kill(-m_pid, SIGKILL);
+                m_killed = true;
+                m_killAt = now + 10000; // a process stuck in the kernel: stop waiting
+            } else if (m_killed && now >= m_killAt) {
+                abandon(RunEnd::Stopped);
+                return -1;
+            }
+            next = m_killAt - now;
+        } else {
+            if (now >= m_o.giveUpMs) {
+                abandon(RunEnd::GaveUp);
+                return -1;
+            }
+            next = m_o.giveUpMs - now;
+        }
+        if (m_pidFd < 0)
+            next = std::min<qint64>(next, 20);
+        return int(std::clamp<qint64>(next, 0, INT_MAX));
+    }
+
+    RunResult take()
+    {
+        RunResult r = std::move(m_result);
+        r.pid = m_pid;
+        r.elapsedMs = m_clock.elapsed();
+        if (m_o.captureOutput) {
+            r.output = m_out.take(&r.outputDropped);
+            r.sideOutput = m_side.take(&r.sideDropped);
+        }
+        return r;
+    }
+
+private:
+    // Reads what is waiting without blocking; false at the end of the file.
+    bool drain()
+    {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(m_readFd, buf, sizeof buf);
+            if (n > 0) {
+                feed(buf, n);
+                continue;
+            }
+            if (n == 0)
+                return false;
+            if (errno == EINTR)
+                continue;
+            return true; // EAGAIN: nothing more for now
+        }
+    }
+
+    void feed(const char *data, qint64 n)
+    {
+        if (!m_o.isSideLine) {
+            m_out.append(data, n);
+            if (m_o.onOutput)
+                m_o.onOutput(QByteArray(data, n));
+            return;
+        }
+        m_pending.append(data, n);
+        QByteArray mine;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype nl = m_pending.indexOf('\n', from);
+            if (nl < 0)
+                break;
+            route(QByteArrayView(m_pending).sliced(from, nl + 1 - from), mine);
+            from = nl + 1;
+        }
+        m_pending.remove(0, from);
+        // A line without end that keeps growing is passed on in pieces.
+        if (m_pending.size() > 65536) {
+            route(m_pending, mine);
+            m_pending.clear();
+        }
+        if (!mine.isEmpty() && m_o.onOutput)
+            m_o.onOutput(mine);
+    }
+
+    void route(QByteArrayView line, QByteArray &mine)
+    {
+        QByteArrayView bare = line;
+        while (!bare.isEmpty() && (bare.back() == '\n' || bare.back() == '\r'))
+            bare.chop(1);
+        if (m_o.isSideLine(bare)) {
+            m_side.append(line.data(), line.size());
+        } else {
+            m_out.append(line.data(), line.size());
+            mine.append(line.data(), line.size());
+        }
+    }
+
+    void flushPending()
+    {
+        if (m_pending.isEmpty())
+            return;
+        QByteArray mine;
+        route(m_pending, mine);
+        m_pending.clear();
+        if (!mine.isEmpty() && m_o.onOutput)
+            m_o.onOutput(mine);
+    }
+
+    void closeRead()
+    {
+        ::close(m_readFd);
+        m_readFd = -1;
+    }
+
+    bool processEnded()
+    {
+        siginfo_t info{};
+        // WNOWAIT: the zombie keeps the process group alive until the rest
+        // of it has been dealt with.
+        for (;;) {
+            const int rc = ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (rc == 0)
+                return info.si_pid == m_pid;
+            if (errno != EINTR)
+                return true; // not our child any more: nothing to wait for
+        }
+    }
+
+    void finish(RunEnd end)
+    {
+        // What it wrote before it ended is in the pipe already. Something it
+        // started (a server of its own) may hold the pipe open: do not wait
+        // for the end of the file.
+        if (m_readFd >= 0 && !drain())
+            closeRead();
+        flushPending();
+        if (end == RunEnd::Stopped)
+            ::kill(-m_pid, SIGKILL); // whatever it started goes with it
+        int status = 0;
+        pid_t r;
+        do
+            r = ::waitpid(m_pid, &status, 0);
+        while (r < 0 && errno == EINTR);
+        m_result.end = end;
+        if (r == m_pid && WIFEXITED(status))
+            m_result.exitStatus = WEXITSTATUS(status);
+        else if (r == m_pid && WIFSIGNALED(status))
+            m_result.signal = WTERMSIG(status);
+        m_done = true;
+    }
+
+    void abandon(RunEnd end)
+    {
+        flushPending();
+        reapLater(m_pid, m_readFd);
+        m_readFd = -1; // handed to the reaper
+        m_result.end = end;
+        m_done = true;
+    }
+
+    const RunOptions &m_o;
+    pid_t m_pid;
+    int m_readFd;
+    int m_pidFd;
+    BoundedOutput m_out, m_side;
+    QByteArray m_pending;
+    QElapsedTimer m_clock;
+    bool m_stopping = false;
+    bool m_killed = false;
+    qint64 m_killAt = 0;
+    bool m_done = false;
+    RunResult m_result;
+};
+
+void waitInPoll(Wait &w)
+{
+    int timeout = w.step();
+    while (!w.done()) {
+        pollfd fds[3];
+        nfds_t n = 0;
+        for (int fd : {w.readFd(), w.pidFd(), w.stopFd()}) {
+            if (fd >= 0)
+                fds[n++] = pollfd{fd, POLLIN, 0};
+        }
+        ::poll(fds, n, timeout);
+        timeout = w.step();
+    }
+}
+
+void waitInEventLoop(Wait &w)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    std::unique_ptr<QSocketNotifier> read, process, stop;
+    // A notifier is switched off, never deleted, from within its own signal.
+    auto step = [&] {
+        const int next = w.step();
+        if (read && w.readFd() < 0)
+            read->setEnabled(false);
+        if (stop && w.stopFd() < 0)
+            stop->setEnabled(false);
+        if (w.done()) {
+            if (process)
+                process->setEnabled(false);
+            loop.quit();
+            return;
+        }
+        if (next >= 0)
+            timer.start(next);
+        else
+            timer.stop();
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, step);
+    auto watch = [&](std::unique_ptr<QSocketNotifier> &n, int fd) {
+        if (fd < 0)
+            return;
+        n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(n.get(), &QSocketNotifier::activated, &loop, step);
+    };
+    watch(read, w.readFd());
+    watch(process, w.pidFd());
+    watch(stop, w.stopFd());
+    step();
+    if (!w.done())
+        loop.exec();
+}
+
 } // namespace
+
+struct RunControl::Private {
+    int fd = -1;
+    std::atomic<bool> requested{false};
+};
+
+RunControl::RunControl()
+    : d(std::make_unique<Private>())
+{
+    d->fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+RunControl::~RunControl()
+{
+    if (d->fd >= 0)
+        ::close(d->fd);
+}
+
+void RunControl::requestStop()
+{
+    d->requested = true;
+    const quint64 one = 1;
+    if (d->fd >= 0)
+        [[maybe_unused]] const ssize_t n = ::write(d->fd, &one, sizeof one);
+}
+
+bool RunControl::stopRequested() const { return d->requested; }
+int RunControl::wakeFd() const { return d->fd; }
 
 RunResult runProgramAndWait(const QString &program, const QString &parameter, const RunOptions &options)
 {
@@ -183,6 +482,24 @@ RunResult runProgramAndWait(const QString &program, const QStringList &arguments
     for (QByteArray &a : store)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+
+    // This process's environment with the entries asked for in place.
+    std::vector<QByteArray> envStore;
+    for (const QString &e : options.environment)
+        envStore.push_back(QFile::encodeName(e));
+    std::vector<char *> envp;
+    for (char **e = environ; e && *e; ++e) {
+        const char *eq = std::strchr(*e, '=');
+        const size_t nameLen = eq ? size_t(eq - *e) + 1 : std::strlen(*e);
+        const bool replaced = std::any_of(envStore.begin(), envStore.end(), [&](const QByteArray &s) {
+            return size_t(s.size()) >= nameLen && std::strncmp(s.constData(), *e, nameLen) == 0;
+        });
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (QByteArray &e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     // Output goes into one pipe, so the log keeps the order of both streams.
     int pipeFds[2] = {-1, -1};
@@ -216,7 +533,8 @@ RunResult runProgramAndWait(const QString &program, const QStringList &arguments
         posix_spawn_file_actions_addchdir_np(&actions, workDir.constData());
 
     // The child starts with default signal handling and nothing blocked,
-    // whatever this process has set up for itself.
+    // whatever this process has set up for itself, and leads a process group
+    // of its own, so a stop reaches whatever it starts too.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t all, none;
@@ -224,61 +542,33 @@ RunResult runProgramAndWait(const QString &program, const QStringList &arguments
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         result.error = startError(program, QString::fromLocal8Bit(std::strerror(rc)));
         return result;
     }
-    result.pid = pid;
 
     // Only the child writes now; our copy of the write end must go, or the
     // pipe would never report its end.
-    int readFd = pipeFds[0];
+    int readFd = -1;
     if (options.captureOutput) {
         ::close(pipeFds[1]);
         pipeFds[1] = -1;
+        readFd = pipeFds[0];
+        pipeFds[0] = -1; // the wait owns it now
         ::fcntl(readFd, F_SETFL, ::fcntl(readFd, F_GETFL) | O_NONBLOCK);
     }
-    BoundedOutput output(options.outputHeadBytes, options.outputTailBytes);
-    bool pipeOpen = options.captureOutput;
-
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (pipeOpen)
-            pipeOpen = drain(readFd, &output);
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) {
-            // What it wrote before it ended is in the pipe already. Something
-            // it started (a server of its own) may hold the pipe open: do not
-            // wait for the end of the file.
-            if (pipeOpen)
-                drain(readFd, &output);
-            result.end = RunEnd::Ended;
-            if (r == pid && WIFEXITED(status))
-                result.exitStatus = WEXITSTATUS(status);
-            else if (r == pid && WIFSIGNALED(status))
-                result.signal = WTERMSIG(status);
-            break;
-        }
-        if (clock.elapsed() >= options.giveUpMs) {
-            const int keep = pipeOpen ? readFd : -1;
-            if (pipeOpen)
-                pipeFds[0] = -1; // handed to the reaper
-            reapLater(pid, keep);
-            result.end = RunEnd::GaveUp;
-            break;
-        }
-        pause(options);
-    }
-    result.elapsedMs = clock.elapsed();
-    if (options.captureOutput)
-        result.output = output.take(&result.outputDropped);
-    return result;
+    Wait wait(pid, readFd, options);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (options.keepWindowsPainted && app && app->thread() == QThread::currentThread())
+        waitInEventLoop(wait);
+    else
+        waitInPoll(wait);
+    return wait.take();
 }
 
 } // namespace ru

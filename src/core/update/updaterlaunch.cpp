@@ -59,7 +59,14 @@ bool setUpPrefix(UpdaterLaunch &l, const ProgramStarter &start, int budgetMs)
     if (!winePrefixReady(l.prefix)) {
         RunOptions o;
         o.giveUpMs = budgetMs;
+        o.environment = wineEnvironment();
+        o.control = l.request.control;
         const RunResult r = start(l.wine, QStringLiteral("wineboot --init"), o);
+        if (r.end == RunEnd::Stopped) {
+            l.run = r; // reported as a stopped run
+            l.detail = QStringLiteral("stopped while Wine set up the prefix");
+            return false;
+        }
         l.notes << QStringLiteral("Wine prefix %1 set up by \"%2 wineboot --init\": %3 after %4")
                        .arg(l.prefix, l.wine,
                             r.end == RunEnd::NotStarted ? r.error
@@ -82,6 +89,12 @@ bool setUpPrefix(UpdaterLaunch &l, const ProgramStarter &start, int budgetMs)
 
 void prepare(UpdaterLaunch &l, const UpdaterRequest &r, const ProgramStarter &start, const QElapsedTimer &clock)
 {
+    // Whoever calls: a serial updater never gets an empty port.
+    if (r.kind == UpdaterRequest::Serial && r.port.trimmed().isEmpty()) {
+        l.fault = LaunchFault::NotStarted;
+        l.detail = QStringLiteral("no serial port was chosen");
+        return;
+    }
     const ExecutableInfo info = inspectExecutable(r.program);
     if (info.kind == ExecutableKind::Missing) {
         l.fault = LaunchFault::Missing;
@@ -112,8 +125,12 @@ void prepare(UpdaterLaunch &l, const UpdaterRequest &r, const ProgramStarter &st
     l.machine = info.machine;
     l.wine = findWine();
     l.package = winePackageFor(info.machine);
-    if (l.wine.isEmpty() || (info.machine == kPeMachineI386 && !wineRuns32Bit(l.wine))) {
+    if (l.wine.isEmpty()) {
         l.fault = LaunchFault::NoWine;
+        return;
+    }
+    if (info.machine == kPeMachineI386 && !wineRuns32Bit(l.wine, r.wineLibFolder)) {
+        l.fault = LaunchFault::NoWine32;
         return;
     }
     l.prefix = winePrefix();
@@ -128,7 +145,8 @@ void prepare(UpdaterLaunch &l, const UpdaterRequest &r, const ProgramStarter &st
         }
     }
     if (!setUpPrefix(l, start, remainingMs(r, clock))) {
-        l.fault = LaunchFault::PrefixUnusable;
+        if (l.run.end != RunEnd::Stopped)
+            l.fault = LaunchFault::PrefixUnusable;
         return;
     }
 
@@ -169,10 +187,16 @@ UpdaterLaunch launchUpdater(const UpdaterRequest &request, const ProgramStarter 
     QElapsedTimer clock;
     clock.start();
     prepare(l, request, start, clock);
-    if (l.fault == LaunchFault::None) {
+    if (l.fault == LaunchFault::None && l.run.end == RunEnd::NotStarted) {
         RunOptions o;
         o.giveUpMs = remainingMs(request, clock);
         o.workingDirectory = QFileInfo(request.program).absolutePath();
+        o.control = request.control;
+        o.onOutput = request.onOutput;
+        if (l.windows) {
+            o.environment = wineEnvironment();
+            o.isSideLine = isWineMessage;
+        }
         l.run = start(l.program, l.parameter, o);
         if (l.run.end == RunEnd::NotStarted) {
             l.fault = LaunchFault::NotStarted;
@@ -201,15 +225,21 @@ QByteArray updateLogText(const UpdaterLaunch &l)
     line(QStringLiteral("Argument line"), l.argumentLine);
     if (r.kind == UpdaterRequest::Ethernet && !r.jobFile.isEmpty())
         line(QStringLiteral("Job file"), r.jobFile);
-    if (l.fault == LaunchFault::None)
+    if (l.fault == LaunchFault::None && !l.program.isEmpty()) {
         line(QStringLiteral("Started as"), (quoted(l.program) + QLatin1Char(' ') + l.parameter).trimmed());
+        if (l.windows)
+            line(QStringLiteral("Environment"), wineEnvironment().join(QLatin1Char(' ')));
+    }
     for (const QString &n : l.notes)
         t += n + '\n';
 
     QString result;
     switch (l.fault) {
     case LaunchFault::None:
-        if (l.run.end == RunEnd::GaveUp)
+        if (l.run.end == RunEnd::Stopped)
+            result = QStringLiteral("stopped by the user after %1; the converter may be left half-written")
+                         .arg(secondsText(l.run.elapsedMs));
+        else if (l.run.end == RunEnd::GaveUp)
             result = QStringLiteral("still running after %1; left running").arg(secondsText(l.run.elapsedMs));
         else if (l.run.signal != 0)
             result = QStringLiteral("ended by signal %1").arg(l.run.signal);
@@ -224,6 +254,10 @@ QByteArray updateLogText(const UpdaterLaunch &l)
     case LaunchFault::NoWine:
         result = QStringLiteral("not started: a Windows program needs Wine; install the package %1").arg(l.package);
         break;
+    case LaunchFault::NoWine32:
+        result = QStringLiteral("not started: a 32-bit Windows program needs 32-bit Wine, which is not installed "
+                                "(dpkg --add-architecture i386; apt install wine32:i386)");
+        break;
     default:
         result = QStringLiteral("not started: ") + l.detail;
         break;
@@ -237,6 +271,12 @@ QByteArray updateLogText(const UpdaterLaunch &l)
         out += l.run.output;
         if (!out.endsWith('\n'))
             out += '\n';
+        if (!l.run.sideOutput.isEmpty()) {
+            out += "--- Wine's own messages (not the updater's) ---\n";
+            out += l.run.sideOutput;
+            if (!out.endsWith('\n'))
+                out += '\n';
+        }
     }
     return out;
 }

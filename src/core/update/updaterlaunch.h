@@ -25,13 +25,20 @@ struct UpdaterRequest {
     QString jobFile;
     // Whole time allowed, a first set-up of the Wine prefix included.
     int giveUpMs = 150000;
+    // Where the Wine loaders lie, to tell whether 32-bit Wine is there.
+    QString wineLibFolder = QStringLiteral("/usr/lib/wine");
+    // Ends the run on request (the set-up of a new Wine prefix too).
+    RunControl *control = nullptr;
+    // The updater's output as it comes, Wine's own messages left out.
+    std::function<void(const QByteArray &chunk)> onOutput;
 };
 
 enum class LaunchFault {
     None,
     Missing,        // no updater program
     Unreadable,     // it cannot be read to tell its kind
-    NoWine,         // a Windows program and no Wine that can run it
+    NoWine,         // a Windows program and no Wine at all
+    NoWine32,       // a 32-bit Windows program and a Wine for 64-bit ones only
     PrefixUnusable, // the Wine prefix could not be set up or has no Z: drive
     PortUnmapped,   // no COM number could be given to the serial device
     NotStarted,     // the start itself failed (detail says why)
@@ -72,6 +79,9 @@ UpdaterLaunch launchUpdater(const UpdaterRequest &request, const ProgramStarter 
 // The log's text: the time, the program, its argument line, how it ended and
 // what it wrote.
 QByteArray updateLogText(const UpdaterLaunch &launch);
+
+// Whether the run was ended on request.
+inline bool wasStopped(const UpdaterLaunch &l) { return l.run.end == RunEnd::Stopped; }
 
 // The last `count` non-blank lines of an updater's output.
 QStringList lastOutputLines(const QByteArray &output, int count);

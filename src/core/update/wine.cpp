@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <cctype>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -159,15 +160,15 @@ QString findWine()
     return {};
 }
 
-bool wineRuns32Bit(const QString &wine)
+bool wineRuns32Bit(const QString &wine, const QString &libFolder)
 {
-    // Debian's loader script picks /usr/lib/wine/wine (32-bit) when present
+    // Debian's loader script picks <libFolder>/wine (32-bit) when present
     // and falls back to wine64, which cannot start a 32-bit program.
-    const QFileInfo loader(wine);
-    if (loader.canonicalFilePath().startsWith(QLatin1String("/usr/lib/wine/"))
-        || loader.canonicalFilePath().startsWith(QLatin1String("/usr/bin/"))) {
-        const bool has64 = QFileInfo::exists(QStringLiteral("/usr/lib/wine/wine64"));
-        const bool has32 = QFileInfo::exists(QStringLiteral("/usr/lib/wine/wine"));
+    const QString loader = QFileInfo(wine).canonicalFilePath();
+    const QString lib = QDir::cleanPath(libFolder) + QLatin1Char('/');
+    if (loader.startsWith(lib) || loader.startsWith(QLatin1String("/usr/bin/"))) {
+        const bool has64 = QFileInfo::exists(lib + QLatin1String("wine64"));
+        const bool has32 = QFileInfo::exists(lib + QLatin1String("wine"));
         if (has64 && !has32)
             return false;
     }
@@ -179,6 +180,38 @@ QString winePackageFor(quint16 machine)
     if (machine == kPeMachineI386)
         return QStringLiteral("wine32:i386");
     return QStringLiteral("wine");
+}
+
+QStringList wineEnvironment()
+{
+    return {QStringLiteral("WINEDEBUG=-all")};
+}
+
+bool isWineMessage(QByteArrayView line)
+{
+    // "0024:fixme:ntdll:..." and the like: thread id, class, channel.
+    if (line.size() > 5 && line[4] == ':') {
+        bool hex = true;
+        for (int i = 0; i < 4; ++i)
+            hex = hex && std::isxdigit(static_cast<unsigned char>(line[i]));
+        if (hex) {
+            const QByteArrayView rest = line.sliced(5);
+            for (const char *c : {"err:", "fixme:", "warn:", "trace:"})
+                if (rest.startsWith(c))
+                    return true;
+        }
+    }
+    static const char *const starts[] = {
+        "wine: ", "wine64: ", "wineserver: ", "preloader: ",
+        "it looks like wine32 is missing", "multiarch needs to be enabled",
+        "execute \"dpkg --add-architecture", "apt-get install wine32", "wine32 is missing",
+        "Wine cannot find the ", "Could not find Wine Gecko", "Could not find Wine Mono",
+        "ALSA lib ", "Fontconfig ",
+    };
+    for (const char *s : starts)
+        if (line.startsWith(s))
+            return true;
+    return false;
 }
 
 QString winePrefix()

@@ -3,6 +3,7 @@
 // a native one, finding Wine and the user's prefix, and giving the program
 // what it expects: Windows paths on the Z: drive and serial ports as COMn.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -32,10 +33,19 @@ ExecutableInfo inspectExecutable(const QString &path);
 // The Wine loader on PATH ("wine", else "wine64"); empty when there is none.
 QString findWine();
 // Whether the Wine found can run a 32-bit program. Debian's 64-bit-only
-// install (no wine32:i386) cannot.
-bool wineRuns32Bit(const QString &wine);
+// install (no wine32:i386) cannot: its loader folder `libFolder` holds
+// wine64 but no 32-bit loader "wine".
+bool wineRuns32Bit(const QString &wine, const QString &libFolder = QStringLiteral("/usr/lib/wine"));
 // The Debian package that brings what a Windows program of `machine` needs.
 QString winePackageFor(quint16 machine);
+
+// What a Windows program is started with besides its own environment:
+// Wine's debug channels off, so its diagnostics do not bury the program's
+// output.
+QStringList wineEnvironment();
+// Whether a line of output is Wine's own (its loader, its debug channels,
+// the multiarch advice of Debian's wrapper) rather than the program's.
+bool isWineMessage(QByteArrayView line);
 
 // WINEPREFIX when set, else Wine's default ~/.wine.
 QString winePrefix();

@@ -20,6 +20,7 @@
 #include "ui/options/optionsdialog.h"
 #include "core/options/versioncheck.h"
 #include "ui/pargen/communicationdialog.h"
+#include "ui/update/preflightprompt.h"
 #include "ui/update/updatedialog.h"
 
 #include <QCloseEvent>
@@ -324,7 +325,21 @@ void MainWindow::updateDevice(UpdateDialog::Kind kind)
         MessageBox::error(this, saved.error);
         return;
     }
-    m_updateDialog->run(kind);
+    // Nothing reaches a device that the configuration's own checks refuse,
+    // unless the engineer says so.
+    PreflightConsent consent;
+    switch (askAboutConfiguration(this, m_state, checkConfigurationFiles(m_state.projectDir, m_state.texts), consent)) {
+    case PreflightAnswer::GoOn:
+        break;
+    case PreflightAnswer::OpenCommunication:
+        editCommunication();
+        return;
+    case PreflightAnswer::Cancel:
+        return;
+    }
+    m_updateDialog->run(kind, consent);
+    if (m_updateDialog->wantsCommunication())
+        editCommunication();
 }
 
 void MainWindow::compareConfiguration()

@@ -1,7 +1,10 @@
 #include "ui/pargen/communicationdialog.h"
 
+#include "core/access/accesscheck.h"
 #include "core/app/appstate.h"
 #include "ui/kit/everywindow.h"
+#include "core/text/inttext.h"
+#include "core/update/preflight.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
@@ -390,9 +393,38 @@ bool CommunicationDialog::validate()
     return false;
 }
 
+namespace {
+
+// A lowered byte count leaves rows of the map naming bytes it no longer has;
+// said at OK, not first at the update.
+bool confirmRowsBeyondCounts(QWidget *parent, const AppState &state, const ParGen &now)
+{
+    const ParGen before = readParGen(state.parGenFile).values;
+    const int in = intTextOr(now.DN_NB_IN, kDefaultByteCount);
+    const int out = intTextOr(now.DN_NB_OUT, kDefaultByteCount);
+    const bool lowered = in < intTextOr(before.DN_NB_IN, kDefaultByteCount)
+                         || out < intTextOr(before.DN_NB_OUT, kDefaultByteCount);
+    if (!lowered)
+        return true;
+    const RowsBeyond beyond = rowsBeyond(state.accessFile, in, out);
+    QStringList said;
+    if (beyond.read > 0)
+        said << state.text(Text::MapBeyondReadCount).arg(beyond.read).arg(in);
+    if (beyond.write > 0)
+        said << state.text(Text::MapBeyondWriteCount).arg(beyond.write).arg(out);
+    if (said.isEmpty())
+        return true;
+    return MessageBox::confirm(parent, said.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                                           + state.text(Text::MapBeyondSaveQuestion));
+}
+
+} // namespace
+
 void CommunicationDialog::submit()
 {
     if (!validate())
+        return;
+    if (!confirmRowsBeyondCounts(this, m_state, values()))
         return;
     const SaveResult saved = writeParGen(m_state.parGenFile, values());
     if (!saved.ok) {

@@ -1,15 +1,23 @@
 #pragma once
 // The update dialog: which device (COM port or IP address), which parts to
-// write, then the external updater that does the transfer.
+// write, the checks before anything is sent, then the external updater that
+// does the transfer, watched while it runs and stoppable.
 #include "core/update/echocheck.h"
+#include "core/update/programrunner.h"
 #include "core/update/updaterlaunch.h"
+#include "ui/update/preflightprompt.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
 
 namespace ru {
 
@@ -25,27 +33,46 @@ public:
     enum Kind { Serial = 0, Ethernet = 1 };
 
     // Shows the dialog for an update of that kind and runs the updater the
-    // user starts; returns when the dialog closes.
-    int run(Kind kind);
+    // user starts; returns when the dialog closes. `consent` is what the
+    // engineer agreed to in the checks before the dialog opened.
+    int run(Kind kind, const PreflightConsent &consent = {});
     // The same without waiting: the dialog stays open beside the caller.
-    void showFor(Kind kind);
+    void showFor(Kind kind, const PreflightConsent &consent = {});
     Kind kind() const { return m_kind; }
+    // The engineer chose to set the communication parameters first.
+    bool wantsCommunication() const { return m_wantsCommunication; }
 
     // The echo check's result: 0 none yet, else EchoCheck::pingRes().
     int pingResult() const { return m_pingResult; }
     // How long an updater may run before the dialog stops waiting for it.
     int updaterGiveUpMs = 150000;
+    // Where the Wine loaders lie (tests point it at a 64-bit-only set).
+    QString wineLibFolder = QStringLiteral("/usr/lib/wine");
+    // How many of the updater's last lines the window keeps.
+    static constexpr int kShownLines = 200;
 
     void retranslate();
     void load();
     void refreshComPorts();
+    // What Execute does: the checks, then the echo check and the updater.
     void startUpdate();
+    // Execute's button and Enter: startUpdate() once the click that asked
+    // for it has been handled, so the mouse is free for Stop meanwhile.
+    void requestUpdate();
+    // An update asked for, or its echo check or updater running.
+    bool isBusy() const { return m_startQueued || m_runningUpdater || m_echo->isRunning(); }
+    // Ends the running updater after the warning; true when asked to end.
+    bool askToStop();
+    bool isRunningUpdater() const { return m_runningUpdater; }
     // The echo check: true once the device answered. Cancel aborts it.
     bool checkEcho();
     // Writes the Ethernet updater's job; false after an error box.
     bool writeJob();
     // The four address edits joined with ".", exactly as typed.
     QString typedAddress() const;
+    // The address the configuration gives the converter (Step 2), when it
+    // has a valid one.
+    QString configuredAddress() const { return m_configuredAddress; }
     bool echoCheckRunning() const { return m_echo->isRunning(); }
     EchoCheck *echoCheck() const { return m_echo; }
     // The latest updater run, as reported to the user.
@@ -58,6 +85,9 @@ private:
     QLabel *L_SW_Code;
     QLabel *L_SW_Desc;
 
+    QWidget *P_Target;
+    QLabel *L_Target;
+
     QWidget *P_Serial;
     QLabel *L_COM_Port;
     QComboBox *CB_COM_Port;
@@ -69,26 +99,40 @@ private:
     QLineEdit *E_IP2;
     QLineEdit *E_IP3;
     QLineEdit *E_IP4;
+    PictureButton *Btn_Config_IP;
 
     QWidget *P_Options;
     QLabel *L_Update_Options;
     QComboBox *CB_Update_Options;
     QCheckBox *CB_Update_Option_Read_Back;
 
+    QWidget *P_Run;
+    QLabel *L_Run;
+    QPlainTextEdit *T_Output;
+
     QWidget *P_Button;
     PictureButton *Btn_Cancel;
     PictureButton *Btn_Update;
+    PictureButton *Btn_Stop;
 
 public Q_SLOTS:
     void reject() override;
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void stackBands();
+    void showRunBand(const QString &status);
+    void updateSummary();
+    void setLabelText(QLabel *label, const QString &text, int width);
+    bool preflight(int option);
     void runUpdater(UpdaterRequest request);
+    void tick();
+    void flushOutput(bool all);
+    void finishRun();
     void reportUpdate(const UpdaterLaunch &launch);
     void reportEchoNotPermitted();
     QLineEdit *ipEdit(int i) const;
@@ -98,7 +142,17 @@ private:
     int m_pingResult = 0;
     EchoCheck *m_echo;
     bool m_runningUpdater = false;
+    bool m_startQueued = false;
+    bool m_wantsCommunication = false;
+    PreflightConsent m_consent;
+    QString m_configuredAddress;
     UpdaterLaunch m_lastLaunch;
+    std::unique_ptr<RunControl> m_control;
+    QString m_runningName;
+    QElapsedTimer m_runClock;
+    QElapsedTimer m_resultShown; // since the last result box closed
+    QTimer *m_tick;
+    QByteArray m_pendingOutput;
 };
 
 } // namespace ru

@@ -1,0 +1,167 @@
+#include "core/update/preflight.h"
+
+#include "core/access/sdo.h"
+#include "core/app/appstate.h"
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ru {
+
+ConfigurationPreflight checkConfigurationFiles(const QString &folder, const StringTable &lang)
+{
+    ConfigurationPreflight p;
+    // A link or a special file in the place of a file counts as there: its
+    // reader names the fault.
+    auto present = [&folder](const char *name) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(joinPath(folder, QLatin1String(name))).constData(), &st) == 0;
+    };
+    p.parGenMissing = !present("ParGen.xml");
+    p.accessMissing = !present("sdo.xml");
+    p.faults = checkConfiguration(folder, lang);
+    return p;
+}
+
+QString describeFault(const CheckFault &f, const StringTable &lang)
+{
+    if (!f.list.isEmpty())
+        return lang.text(Text::PreflightMapFault)
+            .arg(f.file, f.list, QString::number(f.line), f.field.isEmpty() ? QStringLiteral("-") : f.field, f.text);
+    if (!f.element.isEmpty())
+        return lang.text(Text::PreflightParGenFault).arg(f.file, f.element, f.text);
+    return lang.text(Text::PreflightFileFault).arg(f.file, f.text);
+}
+
+RowsBeyond rowsBeyond(const QString &accessFile, int byteIn, int byteOut)
+{
+    RowsBeyond r;
+    AccessFile file;
+    if (!accessFileFault(file, readAccessFile(accessFile, file)).isEmpty())
+        return r;
+    const int bounds[2] = {byteIn, byteOut};
+    int *counts[2] = {&r.read, &r.write};
+    for (int l = 0; l < 2; ++l) {
+        for (const AccessFile::Row &row : file.lists[l].rows) {
+            const auto beyond = [&](int k) {
+                return row.number[size_t(k)].has_value() && *row.number[size_t(k)] > bounds[l];
+            };
+            if (beyond(AccessFile::Add_DeviceNet_Hi) || beyond(AccessFile::Add_DeviceNet_Lo))
+                ++*counts[l];
+        }
+    }
+    return r;
+}
+
+QString firmwareFileFor(UpdateKind kind, int option)
+{
+    if (option != 0 && option != 1)
+        return {};
+    return kind == UpdateKind::Ethernet ? QStringLiteral("Zoz40517U.sim") : QStringLiteral("sim40517.sim");
+}
+
+FirmwareCheck checkFirmware(const QString &masterDir, UpdateKind kind, int option)
+{
+    FirmwareCheck c;
+    c.file = firmwareFileFor(kind, option);
+    c.folder = masterDir;
+    if (c.file.isEmpty())
+        return c;
+    const QByteArray path = QFile::encodeName(joinPath(masterDir, c.file));
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            c.problem = FirmwareCheck::Missing;
+        } else {
+            c.problem = FirmwareCheck::Unusable;
+            c.why = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        return c;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        c.problem = FirmwareCheck::Unusable;
+        c.why = S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
+    } else if (::access(path.constData(), R_OK) != 0) {
+        c.problem = FirmwareCheck::Unusable;
+        c.why = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (st.st_size == 0) {
+        c.problem = FirmwareCheck::Unusable;
+        c.why = QStringLiteral("it is empty");
+    }
+    return c;
+}
+
+namespace {
+
+QString groupName(gid_t gid)
+{
+    std::vector<char> buf(16384);
+    group g {};
+    group *found = nullptr;
+    if (::getgrgid_r(gid, &g, buf.data(), buf.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(gid);
+}
+
+QString userName()
+{
+    std::vector<char> buf(16384);
+    passwd pw {};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return qEnvironmentVariable("USER", QStringLiteral("$USER"));
+}
+
+} // namespace
+
+PortCheck checkSerialPort(const QString &port, const QString &devFolder)
+{
+    PortCheck c;
+    if (port.trimmed().isEmpty()) {
+        c.problem = PortCheck::NoPort;
+        return c;
+    }
+    c.device = QDir(devFolder).filePath(port);
+    const QByteArray path = QFile::encodeName(c.device);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) {
+        c.problem = PortCheck::CannotOpen;
+        c.why = errno == ENOENT ? QStringLiteral("it is gone (unplugged?)") : QString::fromLocal8Bit(std::strerror(errno));
+        return c;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        c.problem = PortCheck::CannotOpen;
+        c.why = QStringLiteral("it is not a serial device");
+        return c;
+    }
+    // Without blocking on the modem lines, and without becoming our terminal.
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return c;
+    }
+    const int e = errno;
+    if (e == EACCES || e == EPERM) {
+        c.problem = PortCheck::Permission;
+        c.group = groupName(st.st_gid);
+        c.user = userName();
+    } else {
+        c.problem = PortCheck::CannotOpen;
+        c.why = e == EBUSY ? QStringLiteral("it is in use by another program") : QString::fromLocal8Bit(std::strerror(e));
+    }
+    return c;
+}
+
+} // namespace ru
