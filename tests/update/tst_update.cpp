@@ -1162,7 +1162,7 @@ void TestUpdate::echoNotPermitted()
     QCOMPARE(shown[0].kind, MessageBox::Error);
     // Says what is missing and how to grant it, not to check the address.
     QVERIFY2(shown[0].text.startsWith("This program may not send ICMP echo requests (ping)"), qPrintable(shown[0].text));
-    QVERIFY(shown[0].text.contains("sudo setcap cap_net_raw+ep " + QCoreApplication::applicationFilePath()));
+    QVERIFY(shown[0].text.contains("sudo setcap cap_net_raw+ep " + echoProgramPath()));
     QVERIFY(shown[0].text.contains("net.ipv4.ping_group_range"));
     QVERIFY(!shown[0].text.contains("Check the Ip Address"));
     QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");

@@ -777,7 +777,7 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
 void UpdateDialog::reportEchoNotPermitted()
 {
     MessageBox::error(this, m_state.text(Text::EchoNotPermitted) + QLatin1Char('\n')
-                                + m_state.text(Text::EchoAllowCapability).arg(QCoreApplication::applicationFilePath())
+                                + m_state.text(Text::EchoAllowCapability).arg(echoProgramPath())
                                 + QLatin1Char('\n') + m_state.text(Text::EchoAllowGroup));
 }
 
