@@ -910,7 +910,7 @@ void TestCli::dashIsStandardOutput()
     QVERIFY(QDir::setCurrent(dir.path()));
     Run r = runCli({QStringLiteral("export"), conf, QStringLiteral("-")});
     QCOMPARE(r.code, 0);
-    QVERIFY(r.out.startsWith("List,Address,DeviceNet High,DeviceNet Low,Mnemonic\r\n"));
+    QVERIFY(r.out.startsWith("\"List\",\"Address\",\"DeviceNet High\",\"DeviceNet Low\",\"Mnemonic\"\r\n"));
     r = runCli({QStringLiteral("sheet"), conf, QStringLiteral("-o"), QStringLiteral("-")});
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.startsWith("%PDF-"));

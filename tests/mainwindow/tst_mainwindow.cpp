@@ -242,7 +242,7 @@ void TestMainWindow::tabFollowsTheEye_data()
     QTest::addColumn<QStringList>("order");
     QTest::newRow("main") << "FVodedoruzFirmWare"
                           << QStringList{"Btn_New", "Btn_Open", "Btn_Prm_Gen", "Btn_Compare", "Btn_Set_Access",
-                                         "Btn_Print_Sheet", "Btn_CreateBin", "Btn_CreateBinSer", "Btn_Info",
+                                         "Btn_Print_Sheet", "Btn_Try_Map", "Btn_CreateBin", "Btn_CreateBinSer", "Btn_Info",
                                          "Btn_Opz", "Btn_Close", "Btn_New"};
     QTest::newRow("new configuration") << "FNew_Project" << QStringList{"E_New_Proj", "Btn_OK", "Btn_Cancel", "E_New_Proj"};
     QTest::newRow("open configuration")

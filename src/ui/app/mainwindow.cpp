@@ -152,7 +152,7 @@ void MainWindow::createContents(const QString &baseDir)
     // Tab reads the window as it is seen: the title band's buttons, then the
     // steps down, each row left to right. The keyboard starts at Step 1.
     const QList<QWidget *> order{Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_Compare,
-                                 Btn_Set_Access, Btn_Print_Sheet, Btn_CreateBin, Btn_CreateBinSer};
+                                 Btn_Set_Access, Btn_Print_Sheet, Btn_Try_Map, Btn_CreateBin, Btn_CreateBinSer};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     Btn_New->setFocus(Qt::OtherFocusReason);

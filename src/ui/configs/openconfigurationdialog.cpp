@@ -206,7 +206,7 @@ void OpenConfigurationDialog::fillList(const QString &select)
     // Named, not offered: no text reaches a folder whose name is not UTF-8.
     for (const QString &name : configurationNamesNotUtf8(m_state.projectsDir))
         (new QListWidgetItem(m_state.text(Text::NameNotUtf8).arg(name), ListBox1))->setFlags(Qt::NoItemFlags);
-    const int found = findConfiguration(select);
+    const int found = select.isEmpty() ? -1 : findConfiguration(select);
     const int row = found >= 0 ? found : (configurations.isEmpty() ? -1 : 0);
     if (row >= 0) {
         ListBox1->setCurrentRow(row);
