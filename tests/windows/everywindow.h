@@ -10,6 +10,7 @@
 #include "ui/compare/comparedialog.h"
 #include "ui/access/accessmapdialog.h"
 #include "ui/pargen/communicationdialog.h"
+#include "ui/simulate/trymapwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,18 +22,14 @@ namespace ru::test {
 
 struct WindowCase {
     const char *objectName;
-    // Built and looked after by the code under test here, or elsewhere:
-    // the latter are reported, not held against this code.
-    bool ownedHere;
 };
 
 inline const QList<WindowCase> &everyWindow()
 {
     static const QList<WindowCase> windows{
-        {"FVodedoruzFirmWare", true}, {"FNew_Project", true}, {"FOpenConf", true},
-        {"FAbout", true},             {"FParGen", true},      {"FCompare", true},
-        {"FComparePick", true},       {"FSoftOptions", false}, {"FBoot", false},
-        {"FDNetS_ModBusS_Set_Access", false},
+        {"FVodedoruzFirmWare"}, {"FNew_Project"}, {"FOpenConf"},   {"FAbout"},
+        {"FParGen"},            {"FCompare"},     {"FComparePick"}, {"FSoftOptions"},
+        {"FBoot"},              {"FDNetS_ModBusS_Set_Access"},      {"TFTryMap"},
     };
     return windows;
 }
@@ -97,6 +94,14 @@ struct EveryWindowProgram : TempProgram {
             d->setAttribute(Qt::WA_DeleteOnClose);
             d->show();
             return d;
+        }
+        if (objectName == QLatin1String("TFTryMap")) {
+            auto *t = new TryMapWindow(state, w);
+            t->setAttribute(Qt::WA_DeleteOnClose);
+            if (!t->openConfiguration(state.projectDir))
+                return nullptr;
+            t->show();
+            return t;
         }
         auto *d = w->findChild<QWidget *>(objectName);
         if (auto *c = qobject_cast<CommunicationDialog *>(d))

@@ -121,11 +121,10 @@ void TestWindowFit::captionsFit_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("longTexts");
-    QTest::addColumn<bool>("ownedHere");
     for (bool longTexts : {false, true}) {
         for (const WindowCase &w : everyWindow()) {
             QTest::addRow("%s, %s", w.objectName, longTexts ? "60 % longer" : "English")
-                << QString::fromLatin1(w.objectName) << longTexts << w.ownedHere;
+                << QString::fromLatin1(w.objectName) << longTexts;
         }
     }
 }
@@ -134,18 +133,12 @@ void TestWindowFit::captionsFit()
 {
     QFETCH(QString, window);
     QFETCH(bool, longTexts);
-    QFETCH(bool, ownedHere);
     EveryWindowProgram p(longTexts);
     QWidget *w = p.open(window);
     QVERIFY(w);
     settle();
     const QStringList faults = captionFaults(w) + sameReadingFaults(w);
     w->hide();
-    if (!faults.isEmpty() && !ownedHere) {
-        // Another part of the program: told, not failed here.
-        qWarning("%s: %s", qPrintable(window), qPrintable(faults.join(QStringLiteral("; "))));
-        QEXPECT_FAIL("", "window looked after elsewhere; its faults are listed above", Continue);
-    }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 

@@ -27,11 +27,10 @@ void TestWindowScreen::fitsTheScreen_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("longTexts");
-    QTest::addColumn<bool>("ownedHere");
     for (bool longTexts : {false, true}) {
         for (const WindowCase &w : everyWindow())
             QTest::addRow("%s, %s", w.objectName, longTexts ? "60 % longer" : "English")
-                << QString::fromLatin1(w.objectName) << longTexts << w.ownedHere;
+                << QString::fromLatin1(w.objectName) << longTexts;
     }
 }
 
@@ -39,7 +38,6 @@ void TestWindowScreen::fitsTheScreen()
 {
     QFETCH(QString, window);
     QFETCH(bool, longTexts);
-    QFETCH(bool, ownedHere);
     EveryWindowProgram p(longTexts);
     QWidget *w = p.open(window);
     QVERIFY(w);
@@ -73,10 +71,6 @@ void TestWindowScreen::fitsTheScreen()
             faults << QStringLiteral("%1 not on screen").arg(b->objectName());
     }
     w->hide();
-    if (!faults.isEmpty() && !ownedHere) {
-        qWarning("%s: %s", qPrintable(window), qPrintable(faults.join(QStringLiteral("; "))));
-        QEXPECT_FAIL("", "window looked after elsewhere; its faults are listed above", Continue);
-    }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 

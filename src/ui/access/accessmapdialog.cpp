@@ -249,7 +249,24 @@ void AccessMapDialog::layoutBands()
     m_content->setGeometry(0, kTitleHeight, w, qMax(0, h - kTitleHeight - kButtonBand));
     P_Button->setGeometry(0, h - kButtonBand, w, kButtonBand);
     const int csvLeft = 16 + 6 * 118;
-    Btn_Csv->setGeometry(csvLeft, 6, qMax(kWidth - 8 - csvLeft, qMin(w - 8 - csvLeft, 200)), 28);
+    if (w >= kWidth) {
+        int x = 16;
+        for (PictureButton *b : {Btn_OK, Btn_Cancel, Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow}) {
+            b->setGeometry(x, 6, 110, 28);
+            x += 118;
+        }
+        Btn_Csv->setGeometry(csvLeft, 6, qMax(kWidth - 8 - csvLeft, qMin(w - 8 - csvLeft, 200)), 28);
+    } else {
+        // A screen narrower than the opening size (a large scale factor):
+        // the seven buttons share the band, their captions elided, so none
+        // is out of reach.
+        const int each = qMax(24, (w - 16 - 8 - 6 * 8) / 7);
+        int x = 16;
+        for (PictureButton *b : {Btn_OK, Btn_Cancel, Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_Csv}) {
+            b->setGeometry(x, 6, each, 28);
+            x += each + 8;
+        }
+    }
     // The byte pictures grow with the window, slower than the grids.
     const int strip = kStripWidth + qBound(0, (w - kWidth) / 4, 260);
     for (int list = 0; list < 2; ++list)

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -92,7 +94,18 @@ TryMapWindow::~TryMapWindow() = default;
 
 void TryMapWindow::buildControls()
 {
-    auto *top = new QVBoxLayout(this);
+    // Everything scrolls inside the window, so a small screen or a long
+    // language shrinks the window, never a caption.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("SA_Content"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto *top = new QVBoxLayout(content);
 
     // Transport and its settings, in one row that wraps into a grid.
     auto *grid = new QGridLayout;
@@ -712,6 +725,26 @@ bool TryMapWindow::exportLog(const QString &path)
     if (!r.ok)
         MessageBox::error(this, r.error);
     return r.ok;
+}
+
+void TryMapWindow::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // The frame is known only once shown: window and frame together stay
+    // within the screen's free area.
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize fits = size().boundedTo(room.size() - frame);
+    if (fits != size())
+        resize(fits);
+    QRect outer = frameGeometry();
+    outer.moveLeft(qBound(room.left(), outer.left(), qMax(room.left(), room.right() - outer.width() + 1)));
+    outer.moveTop(qBound(room.top(), outer.top(), qMax(room.top(), room.bottom() - outer.height() + 1)));
+    if (outer.topLeft() != frameGeometry().topLeft())
+        move(outer.topLeft());
 }
 
 void TryMapWindow::closeEvent(QCloseEvent *e)
