@@ -397,11 +397,11 @@ void TestAccessCore::checkTexts()
     };
     const AccessRow ok = row("1");
     QCOMPARE(text({ok, ok, row("1", "40")}, {}, 32, 455),
-             QStringLiteral("Error row 3!! [DeviceNet IN --> Serial Read] Address DeviceNet High must be between 0 and 32"));
+             QStringLiteral("Error row 3!! [DeviceNet IN --> Modbus Read] Address DeviceNet High must be between 0 and 32"));
     QCOMPARE(text({}, {row("65536")}, 455, 455),
-             QStringLiteral("Error row 1!! [Serial Write --> DeviceNet OUT] Address Register must be between 0 and 65535"));
+             QStringLiteral("Error row 1!! [Modbus Write --> DeviceNet OUT] Address Register must be between 0 and 65535"));
     QCOMPARE(text({}, {row("1", "0", "0"), row("1", "0", "")}, 455, 0),
-             QStringLiteral("Error row 2!! [Serial Write --> DeviceNet OUT] Address DeviceNet Low must be between 0 and 0"));
+             QStringLiteral("Error row 2!! [Modbus Write --> DeviceNet OUT] Address DeviceNet Low must be between 0 and 0"));
     // A fault the table has no text for still names the list, the line and the column.
     const QString c = text({}, {ok, ok, ok, row("1", "0", "0", QStringLiteral("x\x02"))}, 455, 455);
     QVERIFY2(c.startsWith("Error row 4") && c.contains("Modbus Write --> DeviceNet OUT") && c.contains("Mnemonic"),

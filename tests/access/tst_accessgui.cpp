@@ -684,7 +684,7 @@ void TestAccessGui::okAsksBeforeDroppingLines()
     QStringList expected{"Row 3 of [" + listName + "] has no Address Register: the list ends there and 3 row(s) in use "
                          "from there on will not be saved. Do you want to save anyway?"};
     if (answers.first() && faultAbove)
-        expected << "Error row 1!! [DeviceNet IN --> Serial Read] Address DeviceNet High must be between 0 and 455";
+        expected << "Error row 1!! [DeviceNet IN --> Modbus Read] Address DeviceNet High must be between 0 and 455";
     QCOMPARE(MessageBox::shownTexts(), expected);
 
     if (answers.first() && !faultAbove) {
@@ -830,7 +830,7 @@ void TestAccessGui::road()
         MessageBox::clearShown();
         test::child<PictureButton>(w, "Btn_OK")->click();
         QCOMPARE(MessageBox::shownTexts(),
-                 QStringList{"Error row 2!! [DeviceNet IN --> Serial Read] Address DeviceNet Low must be between 0 and 8"});
+                 QStringList{"Error row 2!! [DeviceNet IN --> Modbus Read] Address DeviceNet Low must be between 0 and 8"});
         QVERIFY(w->isVisible());
         type(a, 2, 3, "8");
         test::child<PictureButton>(w, "Btn_OK")->click();

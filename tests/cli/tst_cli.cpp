@@ -203,10 +203,10 @@ void TestCli::check_data()
                "Error Modbus Slave!! ID Device must be between 1 and 247",
                "Error Ethernet!! IP Address 1 must be between 0 and 255",
                "Error Ethernet!! SUBNET Mask 4 must be between 0 and 255",
-               "Error row 1!! [DeviceNet IN --> Serial Read] Address Register must be between 0 and 65535",
-               "Error row 2!! [DeviceNet IN --> Serial Read] Address DeviceNet High must be between 0 and 4",
-               "Error row 2!! [DeviceNet IN --> Serial Read] Address DeviceNet Low must be between 0 and 4",
-               "Error row 1!! [Serial Write --> DeviceNet OUT] Address DeviceNet Low must be between 0 and 2",
+               "Error row 1!! [DeviceNet IN --> Modbus Read] Address Register must be between 0 and 65535",
+               "Error row 2!! [DeviceNet IN --> Modbus Read] Address DeviceNet High must be between 0 and 4",
+               "Error row 2!! [DeviceNet IN --> Modbus Read] Address DeviceNet Low must be between 0 and 4",
+               "Error row 1!! [Modbus Write --> DeviceNet OUT] Address DeviceNet Low must be between 0 and 2",
            };
     QTest::newRow("gateway checked only when used")
         << parGenXml({{"Eth_GAT1", "256"}, {"Eth_GAT4", "gw"}}) << sdoXml() << QStringList{};
@@ -215,7 +215,7 @@ void TestCli::check_data()
         << QStringList{"Error Ethernet!! GATEWAY IP 1 must be between 0 and 255"};
     QTest::newRow("bounds 455 without parameters")
         << none << sdoXml({{"1", "455", "456"}}, {})
-        << QStringList{"Error row 1!! [DeviceNet IN --> Serial Read] Address DeviceNet Low must be between 0 and 455"};
+        << QStringList{"Error row 1!! [DeviceNet IN --> Modbus Read] Address DeviceNet Low must be between 0 and 455"};
     QTest::newRow("list ends at a blank address")
         << parGenXml() << sdoXml({{"1", "0", "1"}, {" ", "x", "x"}, {"-1", "0", "0"}}, {}) << QStringList{};
 }

@@ -305,7 +305,7 @@ void TestPreflight::faultsListedWithPlace()
     QVERIFY(!check.parGenMissing && !check.accessMissing);
     QVERIFY(check.faults.size() > 300);
     QCOMPARE(describeFault(check.faults[0], p.state().texts),
-             "sdo.xml, DeviceNet_IN line 95, Add_DeviceNet_Lo: Error row 95!! [DeviceNet IN --> Serial Read] "
+             "sdo.xml, DeviceNet_IN line 95, Add_DeviceNet_Lo: Error row 95!! [DeviceNet IN --> Modbus Read] "
              "Address DeviceNet Low must be between 0 and 100");
     ChoiceDialog::setNextChoices({0});
     PreflightConsent consent;
