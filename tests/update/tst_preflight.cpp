@@ -5,6 +5,7 @@
 #include "clirun.h"
 #include "configfixture.h"
 #include "testutil.h"
+#include "updatedriver.h"
 
 #include "core/app/appstate.h"
 #include "core/lang/stringtable.h"
@@ -44,16 +45,7 @@ using namespace ru;
 
 namespace {
 
-// Presses Execute and waits until the update it asked for is over.
-void execute(UpdateDialog *d)
-{
-    test::child<PictureButton>(d, "Btn_Update")->click();
-    QElapsedTimer clock;
-    clock.start();
-    do
-        QTest::qWait(1);
-    while (d->isBusy() && clock.elapsed() < 300000);
-}
+using test::execute;
 
 // A pseudo terminal standing in for a serial adapter; `locked` leaves its
 // device unopenable (EIO) even for root.

@@ -5,6 +5,7 @@
 #include "ui/kit/messagebox.h"
 #include "configfixture.h"
 #include "testutil.h"
+#include "updatedriver.h"
 #include "core/update/comports.h"
 #include "core/update/echocheck.h"
 #include "core/update/programrunner.h"
@@ -45,16 +46,7 @@ using namespace ru;
 
 namespace {
 
-// Presses Execute and waits until the update it asked for is over.
-void execute(UpdateDialog *d)
-{
-    test::child<PictureButton>(d, "Btn_Update")->click();
-    QElapsedTimer clock;
-    clock.start();
-    do
-        QTest::qWait(1);
-    while (d->isBusy() && clock.elapsed() < 300000);
-}
+using test::execute;
 
 // Element names and texts of the children of `parent`, in document order.
 QList<pugi::xml_node> childElements(pugi::xml_node parent)

@@ -7,6 +7,7 @@
 #include "ui/kit/messagebox.h"
 #include "configfixture.h"
 #include "testutil.h"
+#include "updatedriver.h"
 #include "core/update/echocheck.h"
 #include "core/update/programrunner.h"
 #include "ui/update/updatedialog.h"
@@ -40,16 +41,7 @@ using namespace ru;
 
 namespace {
 
-// Presses Execute and waits until the update it asked for is over.
-void execute(UpdateDialog *d)
-{
-    test::child<PictureButton>(d, "Btn_Update")->click();
-    QElapsedTimer clock;
-    clock.start();
-    do
-        QTest::qWait(1);
-    while (d->isBusy() && clock.elapsed() < 300000);
-}
+using test::execute;
 
 bool writeScript(const QString &path, const QByteArray &body)
 {

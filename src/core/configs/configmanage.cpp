@@ -1,5 +1,7 @@
 #include "core/configs/configmanage.h"
 
+#include "core/configs/configs.h"
+
 #include "core/app/appstate.h"
 #include "core/io/readfile.h"
 #include "core/io/savefile.h"
@@ -18,12 +20,6 @@
 namespace ru {
 
 namespace {
-
-QFileInfoList entriesOf(const QString &dir)
-{
-    return QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::NoSort);
-}
 
 QString reservedStem(const QString &name)
 {
@@ -57,7 +53,7 @@ QString renameWithoutReplacing(const QString &from, const QString &to)
 
 QString copyTree(const QString &from, const QString &to, bool top)
 {
-    for (const QFileInfo &e : entriesOf(from)) {
+    for (const QFileInfo &e : folderEntries(from)) {
         const QString target = joinPath(to, e.fileName());
         if (e.isSymLink())
             return QStringLiteral("%1 is a link, which is not copied").arg(QDir::toNativeSeparators(e.filePath()));
@@ -119,7 +115,7 @@ NameVerdict checkConfigurationName(const QString &projectsDir, const QString &na
         v.reason = Text::NameTooLong;
         return v;
     }
-    for (const QFileInfo &e : entriesOf(projectsDir)) {
+    for (const QFileInfo &e : folderEntries(projectsDir)) {
         if (e.fileName() == renaming)
             continue;
         if (e.fileName().compare(name, Qt::CaseInsensitive) == 0) {

@@ -16,13 +16,14 @@
 
 namespace ru {
 
-namespace {
-
-QFileInfoList entriesOf(const QString &dir)
+QFileInfoList folderEntries(const QString &dir)
 {
     return QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                    QDir::NoSort);
 }
+
+
+namespace {
 
 QString capitalsAtoZ(const QString &s)
 {
@@ -39,7 +40,7 @@ QString capitalsAtoZ(const QString &s)
 QStringList listConfigurations(const QString &projectsDir)
 {
     QStringList names;
-    for (const QFileInfo &e : entriesOf(projectsDir)) {
+    for (const QFileInfo &e : folderEntries(projectsDir)) {
         if (e.isDir())
             names << e.fileName();
     }
@@ -107,7 +108,7 @@ NewConfiguration createConfiguration(const QString &projectsDir, const QString &
     }
     // Compared with the listing rather than probed by path, so a name such
     // as ".." or "a/../b" can never resolve to a folder outside PROJECTS.
-    for (const QFileInfo &e : entriesOf(projectsDir)) {
+    for (const QFileInfo &e : folderEntries(projectsDir)) {
         if (e.fileName().compare(name, Qt::CaseInsensitive) == 0) {
             r.message = e.isDir() ? Text::NameExists : Text::NameRefused;
             return r;

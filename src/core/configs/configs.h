@@ -1,9 +1,13 @@
 #pragma once
 // Configurations are the folders directly below PROJECTS, one per name.
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 namespace ru {
+
+// Every entry of a folder, hidden ones and links included, unsorted.
+QFileInfoList folderEntries(const QString &dir);
 
 // Names of the folders directly below `projectsDir`, ordered without regard
 // to letter case (ties by code point, so the order is stable). Files are not

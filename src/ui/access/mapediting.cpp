@@ -593,6 +593,11 @@ void AccessMapEditing::pasteCopiedLine(ColumnGrid *grid, bool copied)
                 pasteGridRow(lines, line + i, rows[i]);
         });
     });
+    selectPlacedLines(grid, line, count);
+}
+
+void AccessMapEditing::selectPlacedLines(ColumnGrid *grid, int line, int count)
+{
     grid->selectLines(line, line + count - 1);
     QList<int> picked;
     for (int i = 0; i < count; ++i)
@@ -640,11 +645,7 @@ void AccessMapEditing::insertCopiedLines(ColumnGrid *grid, bool copied)
                 pasteGridRow(lines, line + i, rows[i]);
         });
     });
-    grid->selectLines(line, line + count - 1);
-    QList<int> picked;
-    for (int i = 0; i < count; ++i)
-        picked.append(line + i);
-    noteSelection(listOf(grid), picked);
+    selectPlacedLines(grid, line, count);
 }
 
 void AccessMapEditing::copyCells(ColumnGrid *grid)

@@ -117,6 +117,8 @@ private:
     void updateProblems();
     void applyFilter();
     QWidget *makeFindBar(QWidget *parent);
+    // Selects the lines a paste or insert placed, and says how many.
+    void selectPlacedLines(ColumnGrid *grid, int line, int count);
     // Lines selected by the editor itself: in view, with a note when not
     // all of them fit.
     void noteSelection(int list, const QList<int> &lines);
