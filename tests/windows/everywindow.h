@@ -57,7 +57,9 @@ inline QByteArray longLanguageFile(const AppState &english)
 // A program in a temporary folder with configurations "Line 1" (active)
 // and "Line 2", in the language asked for.
 struct EveryWindowProgram : TempProgram {
-    explicit EveryWindowProgram(bool longTexts)
+    // `shippedLanguage`: the file of that name from the source tree's lang
+    // folder, in place of English or the longer texts.
+    explicit EveryWindowProgram(bool longTexts, const QString &shippedLanguage = QString())
     {
         for (const char *name : {"Line 1", "Line 2"}) {
             const QString folder = dir.filePath(QStringLiteral("PROJECTS/") + QLatin1String(name));
@@ -70,6 +72,14 @@ struct EveryWindowProgram : TempProgram {
             english.texts.reset();
             writeFile(dir.filePath(QStringLiteral("LANGUAGE/Longer.lng")), longLanguageFile(english));
             state.languageName = state.loadLanguage(QStringLiteral("Longer"));
+        }
+        if (!shippedLanguage.isEmpty()) {
+            QFile shipped(qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/lang/") + shippedLanguage
+                          + QStringLiteral(".lng"));
+            if (shipped.open(QIODevice::ReadOnly))
+                writeFile(dir.filePath(QStringLiteral("LANGUAGE/") + shippedLanguage + QStringLiteral(".lng")),
+                          shipped.readAll());
+            state.languageName = state.loadLanguage(shippedLanguage);
         }
         state.activateProject(QStringLiteral("Line 1"));
         mainWindow->showActiveConfiguration();

@@ -121,11 +121,21 @@ void TestWindowFit::captionsFit_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("longTexts");
+    QTest::addColumn<QString>("shipped");
     for (bool longTexts : {false, true}) {
         for (const WindowCase &w : everyWindow()) {
             QTest::addRow("%s, %s", w.objectName, longTexts ? "60 % longer" : "English")
-                << QString::fromLatin1(w.objectName) << longTexts;
+                << QString::fromLatin1(w.objectName) << longTexts << QString();
         }
+    }
+    // Every language the package ships.
+    const QDir lang(qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/lang"));
+    for (const QFileInfo &file : lang.entryInfoList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name)) {
+        if (file.baseName() == QLatin1String("English"))
+            continue;
+        for (const WindowCase &w : everyWindow())
+            QTest::addRow("%s, %s", w.objectName, qPrintable(file.baseName()))
+                << QString::fromLatin1(w.objectName) << false << file.baseName();
     }
 }
 
@@ -133,7 +143,10 @@ void TestWindowFit::captionsFit()
 {
     QFETCH(QString, window);
     QFETCH(bool, longTexts);
-    EveryWindowProgram p(longTexts);
+    QFETCH(QString, shipped);
+    EveryWindowProgram p(longTexts, shipped);
+    if (!shipped.isEmpty())
+        QCOMPARE(p.state.languageName, shipped);
     QWidget *w = p.open(window);
     QVERIFY(w);
     settle();
