@@ -37,7 +37,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # pugixml is linked from its static archive (libpugixml-dev, build time only).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
 # The updater programs may be Windows programs, which run under Wine.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, wine64")
+# fonts-noto-cjk: the sheet prints Chinese, Japanese and Korean mnemonics
+# with it (Qt falls back to any font that has the glyph).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, wine64, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
