@@ -853,7 +853,7 @@ void TestUpdate::serialRoad()
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
     QCOMPARE(MessageBox::shownTexts().size(), 1);
-    QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Ser_40517_Update.exe reported success."),
+    QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
              qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(recordedArgs(updater),
              (QStringList{"/dev/" + pty.port, "NO", "NO", "PW", "PR", s.masterDir + "/sim40517.sim",
@@ -888,7 +888,7 @@ void TestUpdate::waitKeepsPaintingButTakesNoInput()
     QVERIFY(stopDuringWait);
     QVERIFY2(MessageBox::shownTexts().value(0).startsWith("Stop the updater Ser_40517_Update.exe now?"),
              qPrintable(MessageBox::shownTexts().join('|')));
-    QVERIFY2(MessageBox::shownTexts().value(1).startsWith("The updater Ser_40517_Update.exe reported success."),
+    QVERIFY2(MessageBox::shownTexts().value(1).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
              qPrintable(MessageBox::shownTexts().join('|')));
     QVERIFY(d->isVisible() && test::child<QWidget>(d, "P_Options")->isEnabled());
     QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->text(), "Close"); // after a result
@@ -914,7 +914,7 @@ void TestUpdate::ethernetRoad()
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
     QCOMPARE(MessageBox::shownTexts().size(), 1);
-    QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Devizizi_Dizeze.exe reported success."),
+    QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Devizizi_Dizeze.exe reported success (exit status 0)."),
              qPrintable(MessageBox::shownTexts().join('|')));
     QCOMPARE(pingRes, 1);
     QVERIFY(stayedOpen);

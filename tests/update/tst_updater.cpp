@@ -670,7 +670,7 @@ void TestUpdater::outputShownWhileRunning()
              qPrintable(statusWhileRunning));
     QVERIFY(output->toPlainText().endsWith("block 15 written\nwarning on stderr"));
     QVERIFY2(status->text().startsWith("Ser_40517_Update.exe ended after "), qPrintable(status->text()));
-    QVERIFY(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success."));
+    QVERIFY(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."));
     QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->text(), "Close");
 
     // The window keeps only its last lines; the log keeps them all.
@@ -754,7 +754,7 @@ void TestUpdater::nativeUpdaterReports_data()
     const QByteArray talk = "echo \"working in $(pwd)\"\necho 'line two' >&2\n";
     const QString name = "Ser_40517_Update.exe";
     QTest::newRow("success") << talk + "exit 0\n" << int(MessageBox::Information)
-                             << "The updater " + name + " reported success." << "exit status 0 (success)";
+                             << "The updater " + name + " reported success (exit status 0)." << "exit status 0 (success)";
     QTest::newRow("failure") << talk + "exit 3\n" << int(MessageBox::Error)
                              << "The updater " + name + " reported a failure (exit status 3)."
                              << "exit status 3 (failure)";
@@ -937,7 +937,7 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
     s.updateReadBack = false;
     UpdateDialog *d = inst.serialUpdate(pty.device.mid(5)); // the list shows "pts/N" for /dev/pts/N
 
-    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success."),
+    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
              qPrintable(MessageBox::shownTexts().join('|')));
     const auto record = readRecord(updater + ".args");
     const QStringList args = values(record, "arg");
@@ -990,7 +990,7 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
     for (QLineEdit *e : {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")})
         e->setText(e == test::child<QLineEdit>(d, "E_IP1") ? "127" : e == test::child<QLineEdit>(d, "E_IP4") ? "1" : "0");
     execute(d);
-    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Devizizi_Dizeze.exe reported success."),
+    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Devizizi_Dizeze.exe reported success (exit status 0)."),
              qPrintable(MessageBox::shownTexts().join('|')));
     const auto record = readRecord(updater + ".args");
     QCOMPARE(values(record, "arg"), QStringList{}); // everything is in the job file
@@ -1051,7 +1051,7 @@ void TestUpdater::newPrefixSetUpByFirstRun()
     clock.start();
     inst.serialUpdate(pty.device.mid(5));
     qInfo("Update with a new Wine prefix took %.1f s", clock.elapsed() / 1000.0);
-    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success."),
+    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
              qPrintable(MessageBox::shownTexts().join('|')));
     QVERIFY(ticks >= clock.elapsed() / 100 / 4); // the event loop kept running
     QVERIFY(winePrefixReady(fresh));
@@ -1087,7 +1087,7 @@ void TestUpdater::windows32BitUpdaterUnderWine()
     QVERIFY(QFile::copy(standIn32, updater));
     inst.serialUpdate();
     const QString result = MessageBox::shownTexts().value(0);
-    QVERIFY2(result.startsWith("The updater Ser_40517_Update.exe reported success."), qPrintable(result));
+    QVERIFY2(result.startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."), qPrintable(result));
     QVERIFY2(result.endsWith("Last lines of the log:\nstand-in ran with 7 arguments\nstand-in says goodbye"),
              qPrintable(result));
     const QString log = inst.log();

@@ -278,7 +278,7 @@ const std::vector<BuiltinText> &builtinTexts()
     {1040, u"The updater program %1 was not found in the folder %2."},
     {1041, u"The updater program %1 in the folder %2 is a Windows program and needs Wine to run. Install the package %3 and start the update again."},
     {1042, u"The updater program %1 in the folder %2 could not be started: %3"},
-    {1043, u"The updater %1 reported success."},
+    {1043, u"The updater %1 reported success (exit status 0)."},
     {1044, u"The updater %1 reported a failure (exit status %2)."},
     {1045, u"The updater %1 was ended by signal %2."},
     {1046, u"The updater %1 did not end within %2 seconds; it was left running."},
