@@ -293,6 +293,43 @@ void TestRealWindow::keyboardRoad()
     key("Return");
     QTRY_VERIFY(QFileInfo::exists(dir.filePath("PROJECTS/Plant K/ParGen.xml")));
 
+    // Step 3 with Alt+A: one row typed cell by cell, Ctrl+Tab out of the
+    // grid, Alt+O for OK.
+    x({"windowfocus", "--sync", main});
+    key("alt+a");
+    const QString access = waitWindow("^Set Modbus Registers Access$");
+    QVERIFY(!access.isEmpty());
+    // The keyboard starts on the line number: Tab to the Address.
+    for (const char *cell : {"Tab", "100", "Tab", "1", "Tab", "2", "Tab"}) {
+        if (QByteArray(cell) == "Tab")
+            key("Tab");
+        else
+            typeText(QString::fromLatin1(cell));
+    }
+    typeText("Speed");
+    key("ctrl+Tab");
+    shot(access, "keyboard-access");
+    key("alt+o");
+    QTRY_VERIFY(ru::test::readFile(dir.filePath("PROJECTS/Plant K/sdo.xml")).contains("Speed"));
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Set Modbus Registers Access$"}).isEmpty());
+
+    // Step 4 with Alt+U: the images are compiled and the dialog opens;
+    // Enter presses Execute, whose check refuses, since MASTER holds no
+    // firmware (nothing is started); Enter closes that, Esc the dialog.
+    x({"windowfocus", "--sync", main});
+    key("alt+u");
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath("PROJECTS/Plant K/bin/bank2.bin")));
+    const QString update = waitWindow("^Update Device by Ethernet \\(UDP\\)$");
+    QVERIFY(!update.isEmpty());
+    key("Return");
+    QTest::qWait(500);
+    shot("root", "keyboard-update-refused");
+    key("Return");
+    QTest::qWait(800);
+    key("Escape");
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Update Device by Ethernet \\(UDP\\)$"}).isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath("PROJECTS/Plant K/bin/update.log")));
+
     // A second configuration, then back to the first through Open
     // Configuration: Alt+O, the arrow keys, Enter.
     x({"windowfocus", "--sync", main});

@@ -75,10 +75,13 @@ QList<QAbstractButton *> buttonsOf(QWidget *window)
     }
     QAbstractButton *preferred = defaultButton(window);
     // The default button first, then in reading order, so the main action
-    // gets its first letter.
+    // gets its first letter; a hidden one (a closed find bar) only takes
+    // what the shown ones leave.
     std::stable_sort(buttons.begin(), buttons.end(), [window, preferred](QAbstractButton *a, QAbstractButton *b) {
         if ((a == preferred) != (b == preferred))
             return a == preferred;
+        if (a->isVisibleTo(window) != b->isVisibleTo(window))
+            return a->isVisibleTo(window);
         const QPoint pa = a->mapTo(window, QPoint(0, 0));
         const QPoint pb = b->mapTo(window, QPoint(0, 0));
         return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
