@@ -216,6 +216,9 @@ void TestApp::startUpReopensLastConfiguration()
     } else {
         QVERIFY(s.activeProject.isEmpty());
         QVERIFY(s.projectDir.isEmpty());
+        // No files either: nothing reads or writes "/ParGen.xml".
+        QVERIFY(s.parGenFile.isEmpty());
+        QVERIFY(s.accessFile.isEmpty());
         // The next write stores no configuration.
         QVERIFY(settingsXml(s).contains("<projectname></projectname>"));
     }

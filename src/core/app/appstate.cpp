@@ -60,8 +60,9 @@ void AppState::activateProject(const QString &name)
 
 void AppState::setFiles()
 {
-    parGenFile = joinPath(projectDir, QStringLiteral("ParGen.xml"));
-    accessFile = joinPath(projectDir, QStringLiteral("sdo.xml"));
+    // No configuration, no files: never "/ParGen.xml" at the root.
+    parGenFile = projectDir.isEmpty() ? QString() : joinPath(projectDir, QStringLiteral("ParGen.xml"));
+    accessFile = projectDir.isEmpty() ? QString() : joinPath(projectDir, QStringLiteral("sdo.xml"));
 }
 
 QString AppState::loadLanguage(const QString &name)
