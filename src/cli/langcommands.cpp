@@ -36,7 +36,7 @@ struct WindowTexts {
 constexpr WindowTexts kWindows[] = {
     {"main window", 0, 99},
     {"main window", 1430, 1433},
-    {"main window", 520, 521},
+    {"main window", 520, 520},
     {"main window", 630, 631},
     {"new configuration", 100, 199},
     {"open configuration", 200, 299},
