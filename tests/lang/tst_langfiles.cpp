@@ -110,6 +110,11 @@ void TestLangFiles::shippedFilesComplete()
 // template command writes the same bytes.
 void TestLangFiles::englishIsTheTemplate()
 {
+    // A language file line carries no line break: a text that needs one is
+    // put together by the code from texts of one line each.
+    for (const BuiltinText &t : builtinTexts())
+        QVERIFY2(!QStringView(t.text).contains(u'\n') && !QStringView(t.text).contains(u'\r'),
+                 qPrintable(QStringLiteral("STR%1 holds a line break").arg(t.number)));
     const QByteArray shipped = test::readFile(sourceLanguages() + QStringLiteral("/English.lng"));
     QVERIFY2(shipped == englishTemplate(),
              "lang/English.lng differs from the built-in texts: ru40517-cli lang template -o lang/English.lng");

@@ -363,9 +363,15 @@ void TestPreflight::portWithoutPermission()
     // The message says which group and how to join it.
     StringTable lang;
     lang.reset();
-    const QString text = lang.text(Text::PortNoPermission).arg(pty.device, "dialout", "engineer");
-    QVERIFY(text.contains("group dialout"));
-    QVERIFY(text.contains("sudo usermod -aG dialout engineer"));
+    PortCheck refused;
+    refused.problem = PortCheck::Permission;
+    refused.device = pty.device;
+    refused.group = QStringLiteral("dialout");
+    refused.user = QStringLiteral("engineer");
+    const QStringList lines = portPermissionMessage(refused, lang).split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].contains("group dialout"));
+    QCOMPARE(lines[1], QStringLiteral("sudo usermod -aG dialout engineer"));
 }
 
 void TestPreflight::firmwareWarningOfCheck()

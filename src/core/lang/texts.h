@@ -295,7 +295,7 @@ enum : int {
     FirmwareMissing = 1573,      // %1 file, %2 option, %3 folder
     FirmwareUnusable = 1574,     // %1 file, %2 folder, %3 why
     NoComPort = 1575,
-    PortNoPermission = 1576,     // %1 device, %2 group, %3 user
+    PortNoPermission = 1576,     // %1 device, %2 group; the usermod command follows
     PortCannotOpen = 1577,       // %1 device, %2 why
     ComPortLabel = 1578,
     ComPortRefreshHint = 1579,
@@ -327,6 +327,7 @@ enum : int {
     PreflightNoAccessMapOnly = 1605, // %1 configuration
     PreflightGoOnEmpty = 1606,
     UpdateOutputHeading = 1607,
+    PortNoPermissionThen = 1608, // after the usermod command
 
     // Grid rows
     PasteOverwriteQuestion = 1100,

@@ -164,4 +164,11 @@ PortCheck checkSerialPort(const QString &port, const QString &devFolder)
     return c;
 }
 
+QString portPermissionMessage(const PortCheck &port, const StringTable &lang)
+{
+    return lang.text(Text::PortNoPermission).arg(port.device, port.group) + u'\n'
+           + QStringLiteral("sudo usermod -aG %1 %2").arg(port.group, port.user) + u'\n'
+           + lang.text(Text::PortNoPermissionThen);
+}
+
 } // namespace ru

@@ -64,4 +64,8 @@ struct PortCheck {
 // name is NoPort.
 PortCheck checkSerialPort(const QString &port, const QString &devFolder = QStringLiteral("/dev"));
 
+// What to tell a user refused a port: its group and, on a line of its own
+// in no language, the command that joins this user to it.
+QString portPermissionMessage(const PortCheck &port, const StringTable &lang);
+
 } // namespace ru

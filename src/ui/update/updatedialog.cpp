@@ -454,7 +454,7 @@ bool UpdateDialog::preflight(int option)
             MessageBox::error(this, s.text(Text::NoComPort));
             return false;
         case PortCheck::Permission:
-            MessageBox::error(this, s.text(Text::PortNoPermission).arg(port.device, port.group, port.user));
+            MessageBox::error(this, portPermissionMessage(port, s.texts));
             return false;
         case PortCheck::CannotOpen:
             MessageBox::error(this, s.text(Text::PortCannotOpen).arg(port.device, port.why));
@@ -729,7 +729,8 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
         parts << m_state.text(Text::UpdaterNeedsWine).arg(name, folder, l.package);
         break;
     case LaunchFault::NoWine32:
-        parts << m_state.text(Text::UpdaterNeeds32BitWine).arg(name, folder);
+        parts << m_state.text(Text::UpdaterNeeds32BitWine).arg(name, folder) + u'\n'
+                     + QStringLiteral("sudo dpkg --add-architecture i386\nsudo apt update && sudo apt install wine32:i386");
         break;
     case LaunchFault::Unreadable:
     case LaunchFault::NotStarted:
