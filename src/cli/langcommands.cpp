@@ -52,7 +52,7 @@ constexpr WindowTexts kWindows[] = {
     {"update", 1000, 1099},
     {"update", 1573, 1596},
     {"update", 1604, 1604},
-    {"update", 1607, 1607},
+    {"update", 1607, 1608},
     {"update checks", 1019, 1019},
     {"update checks", 1560, 1569},
     {"update checks", 1605, 1606},
