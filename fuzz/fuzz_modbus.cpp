@@ -3,6 +3,7 @@
 // count, one register in both lists, one register twice).
 #include "core/modbus/framing.h"
 #include "core/modbus/registerlogic.h"
+#include "core/lang/stringtable.h"
 
 #include <QByteArray>
 
@@ -11,6 +12,16 @@
 namespace {
 
 using namespace ru::modbus;
+
+const ru::StringTable &builtinEnglish()
+{
+    static const ru::StringTable table = [] {
+        ru::StringTable t;
+        t.reset();
+        return t;
+    }();
+    return table;
+}
 
 const SlaveMap &fixtureMap()
 {
@@ -47,9 +58,9 @@ void serveOne(SlaveState &state, const QByteArray &pdu, const Options &o)
     } else {
         check(a.pdu[0] == pdu[0]);
     }
-    describeRequest(pdu);
-    describeAnswer(a);
-    describeMapping(fixtureMap(), pdu);
+    describeRequest(pdu, builtinEnglish());
+    describeAnswer(a, builtinEnglish());
+    describeMapping(fixtureMap(), pdu, builtinEnglish());
 }
 
 } // namespace

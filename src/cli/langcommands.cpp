@@ -67,6 +67,7 @@ constexpr WindowTexts kWindows[] = {
     {"compare picker", 553, 558},
     {"compare picker", 560, 561},
     {"try the map", 632, 696},
+    {"try the map", 700, 727},
 };
 
 struct Finding {

@@ -1,5 +1,7 @@
 #include "cli/simulatecommand.h"
 
+#include "cli/langcommands.h"
+
 #include "cli/output.h"
 #include "core/lang/stringtable.h"
 #include "core/modbus/slavesource.h"
@@ -191,7 +193,7 @@ void onSignal(int)
 
 class Session : public QObject {
 public:
-    Session(VirtualConverter &vc, bool json) : vc_(vc), json_(json)
+    Session(VirtualConverter &vc, bool json) : vc_(vc), json_(json), lang_(chosenLanguageTexts())
     {
         connect(&vc_, &VirtualConverter::requestServed, this, [this](const RequestRecord &r) { printRequest(r); });
         connect(&vc_, &VirtualConverter::outputsChanged, this, [this](const QList<int> &bytes) {
@@ -228,7 +230,7 @@ public:
     void printRequest(const RequestRecord &r)
     {
         const QString request = r.frameFault != FrameFault::None ? QString::fromLatin1(frameFaultText(r.frameFault))
-                                                                  : describeRequest(r.pdu);
+                                                                  : describeRequest(r.pdu, lang_);
         QString answer;
         if (r.frameFault != FrameFault::None)
             answer = QStringLiteral("dropped");
@@ -239,9 +241,9 @@ public:
         else if (r.sent.isEmpty())
             answer = QStringLiteral("no answer");
         else
-            answer = describeAnswer(r.answer);
+            answer = describeAnswer(r.answer, lang_);
         const QStringList mapping = r.frameFault == FrameFault::None && r.forUs && !r.answer.exception
-                                        ? describeMapping(vc_.map(), r.pdu)
+                                        ? describeMapping(vc_.map(), r.pdu, lang_)
                                         : QStringList();
         if (json_) {
             QJsonObject o{{QStringLiteral("event"), QStringLiteral("request")},
@@ -460,6 +462,7 @@ public:
 private:
     VirtualConverter &vc_;
     bool json_;
+    const StringTable lang_;
     QByteArray pending_;
     QSocketNotifier *stdinNotifier_ = nullptr;
 };
@@ -504,9 +507,7 @@ int simulateCommand(const QStringList &argList)
             err(notAConfigurationReason(folder, kind));
             return Fault;
         }
-        StringTable lang;
-        lang.reset();
-        source = loadConfigurationSlave(folder, a.serveFaulty, lang);
+        source = loadConfigurationSlave(folder, a.serveFaulty, chosenLanguageTexts());
     }
     for (const QString &f : source.faults)
         err(f);

@@ -1,5 +1,8 @@
 #include "core/modbus/registerlogic.h"
 
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
+
 namespace ru::modbus {
 
 namespace {
@@ -245,32 +248,31 @@ void setReadRow(const MapRow &row, SlaveState &state, quint16 value)
     storeByte(state.inputs, row.low, quint8(value & 0xFF));
 }
 
-QString functionName(quint8 function)
+QString functionName(quint8 function, const StringTable &lang)
 {
     switch (function & 0x7F) {
-    case 0x03: return QStringLiteral("read holding registers");
-    case 0x04: return QStringLiteral("read input registers");
-    case 0x06: return QStringLiteral("write single register");
-    case 0x10: return QStringLiteral("write multiple registers");
-    case 0x17: return QStringLiteral("read/write multiple registers");
-    default: return QStringLiteral("function %1").arg(function & 0x7F);
+    case 0x03: return lang.text(Text::ModbusReadHolding);
+    case 0x04: return lang.text(Text::ModbusReadInput);
+    case 0x06: return lang.text(Text::ModbusWriteSingle);
+    case 0x10: return lang.text(Text::ModbusWriteMultiple);
+    case 0x17: return lang.text(Text::ModbusReadWriteMultiple);
+    default: return lang.text(Text::ModbusFunctionNumber).arg(function & 0x7F);
     }
 }
 
-QString describeRequest(QByteArrayView pdu)
+QString describeRequest(QByteArrayView pdu, const StringTable &lang)
 {
     if (pdu.isEmpty())
-        return QStringLiteral("empty request");
+        return lang.text(Text::ModbusEmptyRequest);
     const auto *d = reinterpret_cast<const uchar *>(pdu.data());
     const qsizetype n = pdu.size();
     const quint8 fn = d[0];
-    const QString name = QStringLiteral("%1 (%2)").arg(functionName(fn)).arg(fn, 2, 16, QLatin1Char('0'));
-    auto span = [](quint16 start, quint16 count) {
-        return count == 1 ? QStringLiteral("register %1 (4%2)").arg(start).arg(start + 1, 4, 10, QLatin1Char('0'))
-                          : QStringLiteral("%1 registers from %2 (4%3)")
-                                .arg(count)
-                                .arg(start)
-                                .arg(start + 1, 4, 10, QLatin1Char('0'));
+    const QString name = QStringLiteral("%1 (%2)").arg(functionName(fn, lang)).arg(fn, 2, 16, QLatin1Char('0'));
+    // The 1-based "4xxxx" reference many SCADA tools show beside the address.
+    auto span = [&lang](quint16 start, quint16 count) {
+        const QString reference = QStringLiteral("4%1").arg(start + 1, 4, 10, QLatin1Char('0'));
+        return count == 1 ? lang.text(Text::ModbusOneRegister).arg(start).arg(reference)
+                          : lang.text(Text::ModbusRegisters).arg(count).arg(start).arg(reference);
     };
     switch (fn) {
     case 0x03:
@@ -288,36 +290,36 @@ QString describeRequest(QByteArrayView pdu)
         break;
     case 0x17:
         if (n >= 10)
-            return name + QStringLiteral(": read ") + span(be16(d + 1), be16(d + 3)) + QStringLiteral(", write ") +
-                   span(be16(d + 5), be16(d + 7));
+            return name + QStringLiteral(": ")
+                   + lang.text(Text::ModbusReadThenWrite).arg(span(be16(d + 1), be16(d + 3)), span(be16(d + 5), be16(d + 7)));
         break;
     default:
         return name;
     }
-    return name + QStringLiteral(", malformed (%1 bytes)").arg(n);
+    return lang.text(Text::ModbusMalformed).arg(name).arg(n);
 }
 
-QString reasonText(const Answer &a)
+QString reasonText(const Answer &a, const StringTable &lang)
 {
     switch (a.reason) {
     case Reason::None: return {};
-    case Reason::EmptyRequest: return QStringLiteral("empty request");
-    case Reason::UnknownFunction: return QStringLiteral("function not served");
-    case Reason::BadLength: return QStringLiteral("request length does not fit the function");
-    case Reason::BadQuantity: return QStringLiteral("quantity out of range");
-    case Reason::BadByteCount: return QStringLiteral("byte count does not match the quantity");
-    case Reason::BeyondLastRegister: return QStringLiteral("registers pass 65535");
-    case Reason::Unmapped: return QStringLiteral("register %1 is not in the map").arg(a.faultRegister);
+    case Reason::EmptyRequest: return lang.text(Text::ModbusEmptyRequest);
+    case Reason::UnknownFunction: return lang.text(Text::ModbusNotServed);
+    case Reason::BadLength: return lang.text(Text::ModbusBadLength);
+    case Reason::BadQuantity: return lang.text(Text::ModbusBadQuantity);
+    case Reason::BadByteCount: return lang.text(Text::ModbusBadByteCount);
+    case Reason::BeyondLastRegister: return lang.text(Text::ModbusPastLastRegister);
+    case Reason::Unmapped: return lang.text(Text::ModbusUnmapped).arg(a.faultRegister);
     }
     return {};
 }
 
-QString describeAnswer(const Answer &a)
+QString describeAnswer(const Answer &a, const StringTable &lang)
 {
     if (a.pdu.isEmpty())
-        return QStringLiteral("no answer");
+        return lang.text(Text::ModbusNoAnswer);
     if (a.exception)
-        return QStringLiteral("exception %1: %2").arg(a.exception, 2, 16, QLatin1Char('0')).arg(reasonText(a));
+        return lang.text(Text::ModbusException).arg(QStringLiteral("%1").arg(a.exception, 2, 16, QLatin1Char('0')), reasonText(a, lang));
     const auto *d = reinterpret_cast<const uchar *>(a.pdu.constData());
     if ((d[0] == 0x03 || d[0] == 0x04 || d[0] == 0x17) && a.pdu.size() >= 2) {
         QStringList values;
@@ -325,20 +327,20 @@ QString describeAnswer(const Answer &a)
             values << QString::number(be16(d + i));
         if ((a.pdu.size() - 2) / 2 > 8)
             values << QStringLiteral("…");
-        return QStringLiteral("%1 values: %2").arg((a.pdu.size() - 2) / 2).arg(values.join(u' '));
+        return lang.text(Text::ModbusValues).arg((a.pdu.size() - 2) / 2).arg(values.join(u' '));
     }
-    return QStringLiteral("written");
+    return lang.text(Text::ModbusWritten);
 }
 
-QStringList describeMapping(const SlaveMap &map, QByteArrayView pdu, int limit)
+QStringList describeMapping(const SlaveMap &map, QByteArrayView pdu, const StringTable &lang, int limit)
 {
     QStringList out;
     if (pdu.size() < 5 || map.readIndex.empty())
         return out;
     const auto *d = reinterpret_cast<const uchar *>(pdu.data());
-    auto bytePair = [](const char *side, const MapRow &r) {
-        auto one = [](quint16 b) { return b ? QString::number(b) : QStringLiteral("none"); };
-        return QStringLiteral("%1 bytes %2 (high), %3 (low)").arg(QLatin1String(side), one(r.high), one(r.low));
+    auto bytePair = [&lang](bool output, const MapRow &r) {
+        auto one = [&lang](quint16 b) { return b ? QString::number(b) : lang.text(Text::ModbusNoByte); };
+        return lang.text(output ? Text::ModbusOutputBytes : Text::ModbusInputBytes).arg(one(r.high), one(r.low));
     };
     auto add = [&](quint16 reg, bool write) {
         if (out.size() == limit) {
@@ -351,13 +353,12 @@ QStringList describeMapping(const SlaveMap &map, QByteArrayView pdu, int limit)
         if (i < 0) {
             const qint32 w = map.writeIndex[reg];
             if (!write && w >= 0)
-                out << QStringLiteral("register %1 ← last value written").arg(reg);
+                out << lang.text(Text::ModbusReadsLastWritten).arg(reg);
             else
-                out << QStringLiteral("register %1: not mapped").arg(reg);
+                out << lang.text(Text::ModbusNotMapped).arg(reg);
         } else {
             const MapRow &r = (write ? map.writeList : map.readList)[size_t(i)];
-            out << (write ? QStringLiteral("register %1 → %2").arg(reg).arg(bytePair("output", r))
-                          : QStringLiteral("register %1 ← %2").arg(reg).arg(bytePair("input", r)));
+            out << lang.text(write ? Text::ModbusWritesTo : Text::ModbusReadsFrom).arg(QString::number(reg), bytePair(write, r));
         }
         return true;
     };

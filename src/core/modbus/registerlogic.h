@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace ru {
+class StringTable;
+}
+
 namespace ru::modbus {
 
 // One row of an access list: register Address ties its high byte to
@@ -92,13 +96,13 @@ std::optional<quint16> registerValue(const SlaveMap &map, const SlaveState &stat
 // Sets the two input bytes of a read-list row to `value`.
 void setReadRow(const MapRow &row, SlaveState &state, quint16 value);
 
-// Texts for the request log.
-QString functionName(quint8 function);
-QString describeRequest(QByteArrayView pdu);
-QString describeAnswer(const Answer &answer);
-QString reasonText(const Answer &answer);
+// Texts for the request log, in the language of `lang`.
+QString functionName(quint8 function, const StringTable &lang);
+QString describeRequest(QByteArrayView pdu, const StringTable &lang);
+QString describeAnswer(const Answer &answer, const StringTable &lang);
+QString reasonText(const Answer &answer, const StringTable &lang);
 // "register 100 ← input bytes 1 (high), 2 (low)", one entry a register the
 // request touches (at most `limit`, then "…").
-QStringList describeMapping(const SlaveMap &map, QByteArrayView pdu, int limit = 8);
+QStringList describeMapping(const SlaveMap &map, QByteArrayView pdu, const StringTable &lang, int limit = 8);
 
 } // namespace ru::modbus

@@ -516,7 +516,7 @@ void TryMapWindow::refreshCounters()
     Tbl_Counters->setRowCount(int(c.functions.size()) + int(totals.size()));
     int r = 0;
     for (const auto &[fn, n] : c.functions) {
-        setCell(Tbl_Counters, r, 0, QStringLiteral("%1 (%2)").arg(fn, 2, 16, QLatin1Char('0')).arg(functionName(fn)));
+        setCell(Tbl_Counters, r, 0, QStringLiteral("%1 (%2)").arg(fn, 2, 16, QLatin1Char('0')).arg(functionName(fn, m_state.texts)));
         setCell(Tbl_Counters, r, 1, QString::number(n.requests));
         setCell(Tbl_Counters, r, 2, QString::number(n.exceptions));
         ++r;
@@ -539,15 +539,15 @@ void TryMapWindow::requestServed(const RequestRecord &r)
         row.request = QString::fromLatin1(frameFaultText(r.frameFault));
         row.answer = m_state.text(Text::TryMapDropped) + row.request;
     } else {
-        row.request = describeRequest(r.pdu);
+        row.request = describeRequest(r.pdu, m_state.texts);
         if (!r.forUs)
             row.answer = m_state.text(Text::TryMapIgnored) + QString::number(r.address);
         else if (r.answer.pdu.isEmpty() || (r.sent.isEmpty() && !r.broadcast))
             row.answer = QStringLiteral("no answer");
         else
-            row.answer = describeAnswer(r.answer);
+            row.answer = describeAnswer(r.answer, m_state.texts);
         if (r.forUs && !r.answer.exception)
-            row.mapping = describeMapping(m_converter->map(), r.pdu).join(QStringLiteral("; "));
+            row.mapping = describeMapping(m_converter->map(), r.pdu, m_state.texts).join(QStringLiteral("; "));
     }
     if (!r.injected.isEmpty())
         row.answer += QStringLiteral(" [%1]").arg(r.injected.join(QStringLiteral(", ")));
