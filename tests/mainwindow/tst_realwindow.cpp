@@ -29,6 +29,10 @@ private:
     void clickAt(const QString &window, int left, int top);
     void shot(const QString &window, const QString &name);
     void typeText(const QString &text);
+    // Starts Xvfb on a display nobody else uses (it picks one and tells us)
+    // and the program in `dir` on it; empty, or why not.
+    QString startOnXvfb(const QString &xvfb, const QString &screen, const QString &dir, const QString &exe,
+                        QProcess &server, QProcess &app);
 
     QString m_display;
     QString m_xdotool;
@@ -91,6 +95,26 @@ void TestRealWindow::typeText(const QString &text)
     x({"type", "--delay", "20", text});
 }
 
+QString TestRealWindow::startOnXvfb(const QString &xvfb, const QString &screen, const QString &dir,
+                                   const QString &exe, QProcess &server, QProcess &app)
+{
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    if (!server.waitForStarted())
+        return QStringLiteral("Xvfb did not start");
+    if (!server.waitForReadyRead(10000))
+        return QStringLiteral("Xvfb did not report its display");
+    m_display = ":" + QString::fromLatin1(server.readLine()).trimmed();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(dir);
+    app.start(exe, {});
+    if (!app.waitForStarted())
+        return QStringLiteral("the program did not start");
+    return {};
+}
+
 void TestRealWindow::mainRoad()
 {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
@@ -111,23 +135,11 @@ void TestRealWindow::mainRoad()
     m_artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
     QDir().mkpath(m_artifacts);
 
-    // A display number nobody else uses: Xvfb picks one and tells us.
-    QProcess server;
-    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    QVERIFY(server.waitForStarted());
-    QVERIFY2(server.waitForReadyRead(10000), "Xvfb did not report its display");
-    m_display = ":" + QString::fromLatin1(server.readLine()).trimmed();
+    QProcess server, app;
     auto stopServer = qScopeGuard([&] { server.terminate(); server.waitForFinished(3000); });
-
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", m_display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    app.setProcessEnvironment(env);
-    app.setWorkingDirectory(dir.path());
-    app.start(exe, {});
-    QVERIFY(app.waitForStarted());
     auto stopApp = qScopeGuard([&] { if (app.state() != QProcess::NotRunning) { app.kill(); app.waitForFinished(); } });
+    const QString notStarted = startOnXvfb(xvfb, QStringLiteral("1280x1024x24"), dir.path(), exe, server, app);
+    QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
 
     const QString main = waitWindow("Configurator RU40517");
     QVERIFY2(!main.isEmpty(), qPrintable("no window appeared: " + app.readAllStandardError()));
@@ -250,22 +262,11 @@ void TestRealWindow::keyboardRoad()
     QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517", exe));
     m_artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
     QDir().mkpath(m_artifacts);
-    QProcess server;
-    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
-    QVERIFY(server.waitForStarted());
-    QVERIFY2(server.waitForReadyRead(10000), "Xvfb did not report its display");
-    m_display = ":" + QString::fromLatin1(server.readLine()).trimmed();
+    QProcess server, app;
     auto stopServer = qScopeGuard([&] { server.terminate(); server.waitForFinished(3000); });
-
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", m_display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    app.setProcessEnvironment(env);
-    app.setWorkingDirectory(dir.path());
-    app.start(exe, {});
-    QVERIFY(app.waitForStarted());
     auto stopApp = qScopeGuard([&] { if (app.state() != QProcess::NotRunning) { app.kill(); app.waitForFinished(); } });
+    const QString notStarted = startOnXvfb(xvfb, QStringLiteral("1366x768x24"), dir.path(), exe, server, app);
+    QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
     const QString main = waitWindow("Configurator RU40517");
     QVERIFY2(!main.isEmpty(), qPrintable("no window appeared: " + app.readAllStandardError()));
     x({"windowfocus", "--sync", main});
