@@ -99,7 +99,8 @@ private Q_SLOTS:
 void TestConfigs::listingFoldersOnlyIgnoringCase()
 {
     QTemporaryDir dir;
-    for (const char *d : {"beta", "Alpha", "gamma", "Beta2", "BETA", ".hidden"})
+    // ".copy*Ab12Cd": a duplicate a crash left half-built, never listed.
+    for (const char *d : {"beta", "Alpha", "gamma", "Beta2", "BETA", ".hidden", ".copy*Ab12Cd"})
         QVERIFY(QDir().mkpath(dir.filePath(d)));
     QVERIFY(writeFile(dir.filePath("aaa.txt"), "x"));
     QCOMPARE(listConfigurations(dir.path()),

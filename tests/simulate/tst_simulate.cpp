@@ -118,6 +118,16 @@ QByteArray readFor(int fd, int ms, const QByteArray &until = {})
 
 // The test's own LRC and CRC, so the converter's framing is checked against
 // an independent computation.
+// The next line the program prints, waiting up to 5 s for it.
+QByteArray lineOf(QProcess &p)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!p.canReadLine() && t.elapsed() < 5000)
+        p.waitForReadyRead(100);
+    return p.readLine();
+}
+
 QByteArray asciiFrame(const QByteArray &body)
 {
     quint8 sum = 0;
@@ -663,13 +673,7 @@ private slots:
         cli.start(binDir() + QStringLiteral("/ru40517-cli"),
                   {QStringLiteral("simulate"), config_, QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")});
         QVERIFY(cli.waitForStarted());
-        auto nextLine = [&cli] {
-            QElapsedTimer t;
-            t.start();
-            while (!cli.canReadLine() && t.elapsed() < 5000)
-                cli.waitForReadyRead(100);
-            return QString::fromUtf8(cli.readLine()).trimmed();
-        };
+        auto nextLine = [&cli] { return QString::fromUtf8(lineOf(cli)).trimmed(); };
         const QString first = nextLine();
         QVERIFY2(first.startsWith(QLatin1String("tcp 127.0.0.1:")), qPrintable(first));
         QCOMPARE(nextLine(), QStringLiteral("slave 1, RTU, 8 input bytes, 6 output bytes, 5 read rows, 5 write rows"));
@@ -698,13 +702,7 @@ private slots:
                   {QStringLiteral("simulate"), config_, QStringLiteral("--pty"), QStringLiteral("--json"),
                    QStringLiteral("--set"), QStringLiteral("1=0x12,2=0x34")});
         QVERIFY(cli.waitForStarted());
-        auto nextJson = [&cli] {
-            QElapsedTimer t;
-            t.start();
-            while (!cli.canReadLine() && t.elapsed() < 5000)
-                cli.waitForReadyRead(100);
-            return QJsonDocument::fromJson(cli.readLine()).object();
-        };
+        auto nextJson = [&cli] { return QJsonDocument::fromJson(lineOf(cli)).object(); };
         const QJsonObject first = nextJson();
         QCOMPARE(first.value(QLatin1String("event")).toString(), QStringLiteral("serving"));
         const QByteArray path = first.value(QLatin1String("endpoint")).toString().toUtf8();

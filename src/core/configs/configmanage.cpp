@@ -157,7 +157,7 @@ ManageResult duplicateConfiguration(const QString &projectsDir, const QString &f
     }
     // Built aside and renamed into place: a failed copy leaves nothing of
     // the new name.
-    QTemporaryDir building(joinPath(projectsDir, QStringLiteral(".copy-XXXXXX")));
+    QTemporaryDir building(joinPath(projectsDir, kDuplicateStaging + QStringLiteral("XXXXXX")));
     if (!building.isValid()) {
         r.error = QStringLiteral("Cannot create a folder in %1: %2")
                       .arg(QDir::toNativeSeparators(projectsDir), building.errorString());

@@ -41,7 +41,7 @@ QStringList listConfigurations(const QString &projectsDir)
 {
     QStringList names;
     for (const QFileInfo &e : folderEntries(projectsDir)) {
-        if (e.isDir())
+        if (e.isDir() && !e.fileName().startsWith(kDuplicateStaging))
             names << e.fileName();
     }
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {

@@ -6,6 +6,11 @@
 
 namespace ru {
 
+// A duplicate is built under this prefix before it takes its name; "*" is
+// refused in names, so no configuration can start so, and one a crash left
+// behind is never listed.
+inline const QString kDuplicateStaging = QStringLiteral(".copy*");
+
 // Every entry of a folder, hidden ones and links included, unsorted.
 QFileInfoList folderEntries(const QString &dir);
 

@@ -122,6 +122,10 @@ struct VirtualConverter::Impl {
 
     void lineBytes(const char *data, qsizetype n);
     void lineFrameEnd();
+    // A request heard on the serial line or pty, stamped and named.
+    RequestRecord lineRecord() const;
+    static void takeFrame(RequestRecord &r, const Frame &f);
+    void serveLine(RequestRecord &r);
     void lineSend(const QByteArray &bytes);
     void flushPty();
     QString openPty(const QString &link);
@@ -410,23 +414,13 @@ void VirtualConverter::Impl::lineBytes(const char *data, qsizetype n)
         const AsciiSplitter::Piece p = l.ascii.next();
         if (p.kind == AsciiSplitter::Piece::None)
             break;
-        RequestRecord r;
-        r.timeMs = QDateTime::currentMSecsSinceEpoch();
-        r.peer = l.port ? QStringLiteral("serial") : QStringLiteral("pty");
+        RequestRecord r = lineRecord();
         r.raw = p.bytes;
-        if (p.kind == AsciiSplitter::Piece::Dropped) {
+        if (p.kind == AsciiSplitter::Piece::Dropped)
             r.frameFault = p.bytes.size() > kMaxAsciiFrame ? FrameFault::TooLong : FrameFault::TooShort;
-        } else {
-            const Frame f = parseAscii(p.bytes);
-            r.frameFault = f.fault;
-            r.address = f.address;
-            r.pdu = f.pdu;
-        }
-        const quint64 gen = generation;
-        q->serve(r, false, 0, [this, gen](const QByteArray &b) {
-            if (gen == generation && line)
-                lineSend(b);
-        });
+        else
+            takeFrame(r, parseAscii(p.bytes));
+        serveLine(r);
         if (!line)
             return;
     }
@@ -439,9 +433,7 @@ void VirtualConverter::Impl::lineBytes(const char *data, qsizetype n)
 void VirtualConverter::Impl::lineFrameEnd()
 {
     SerialLine &l = *line;
-    RequestRecord r;
-    r.timeMs = QDateTime::currentMSecsSinceEpoch();
-    r.peer = l.port ? QStringLiteral("serial") : QStringLiteral("pty");
+    RequestRecord r = lineRecord();
     if (q->map_.framing == Framing::Ascii) {
         // A frame begun and never finished.
         l.ascii.clear();
@@ -455,11 +447,29 @@ void VirtualConverter::Impl::lineFrameEnd()
         l.overflow = false;
         r.frameFault = FrameFault::TooLong;
     } else {
-        const Frame f = parseRtu(r.raw);
-        r.frameFault = f.fault;
-        r.address = f.address;
-        r.pdu = f.pdu;
+        takeFrame(r, parseRtu(r.raw));
     }
+    serveLine(r);
+}
+
+RequestRecord VirtualConverter::Impl::lineRecord() const
+{
+    RequestRecord r;
+    r.timeMs = QDateTime::currentMSecsSinceEpoch();
+    r.peer = line->port ? QStringLiteral("serial") : QStringLiteral("pty");
+    return r;
+}
+
+void VirtualConverter::Impl::takeFrame(RequestRecord &r, const Frame &f)
+{
+    r.frameFault = f.fault;
+    r.address = f.address;
+    r.pdu = f.pdu;
+}
+
+void VirtualConverter::Impl::serveLine(RequestRecord &r)
+{
+    // An answer late enough to meet a line opened since goes nowhere.
     const quint64 gen = generation;
     q->serve(r, false, 0, [this, gen](const QByteArray &b) {
         if (gen == generation && line)

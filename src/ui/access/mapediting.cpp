@@ -579,11 +579,8 @@ void AccessMapEditing::pasteCopiedLine(ColumnGrid *grid, bool copied)
     const QList<QStringList> rows = m_copiedLines;
     const int count = int(rows.size());
     const GridLines &g = grid->lines();
-    const int last = g.rowCount() - 1;
-    if (line + count - 1 > last) {
-        MessageBox::error(grid, m_state.text(Text::PasteRowsTooMany).arg(count).arg(line).arg(last - line + 1));
+    if (!copiedLinesFit(grid, line))
         return;
-    }
     if (anyLineInUse(g, line, line + count - 1)
         && !MessageBox::confirm(grid, m_state.text(Text::PasteBlockOverwrite).arg(line).arg(line + count - 1)))
         return;
@@ -594,6 +591,16 @@ void AccessMapEditing::pasteCopiedLine(ColumnGrid *grid, bool copied)
         });
     });
     selectPlacedLines(grid, line, count);
+}
+
+bool AccessMapEditing::copiedLinesFit(ColumnGrid *grid, int line)
+{
+    const int count = int(m_copiedLines.size());
+    const int last = grid->lines().rowCount() - 1;
+    if (line + count - 1 <= last)
+        return true;
+    MessageBox::error(grid, m_state.text(Text::PasteRowsTooMany).arg(count).arg(line).arg(last - line + 1));
+    return false;
 }
 
 void AccessMapEditing::selectPlacedLines(ColumnGrid *grid, int line, int count)
@@ -631,10 +638,8 @@ void AccessMapEditing::insertCopiedLines(ColumnGrid *grid, bool copied)
     const int count = int(rows.size());
     const GridLines &g = grid->lines();
     const int last = g.rowCount() - 1;
-    if (line + count - 1 > last) {
-        MessageBox::error(grid, m_state.text(Text::PasteRowsTooMany).arg(count).arg(line).arg(last - line + 1));
+    if (!copiedLinesFit(grid, line))
         return;
-    }
     if (anyLineInUse(g, g.rowCount() - count, last)
         && !MessageBox::confirm(grid, m_state.text(Text::InsertRowsLoseLines).arg(count)))
         return;

@@ -117,6 +117,8 @@ private:
     void updateProblems();
     void applyFilter();
     QWidget *makeFindBar(QWidget *parent);
+    // Whether the copied lines fit from `line` on; says so when not.
+    bool copiedLinesFit(ColumnGrid *grid, int line);
     // Selects the lines a paste or insert placed, and says how many.
     void selectPlacedLines(ColumnGrid *grid, int line, int count);
     // Lines selected by the editor itself: in view, with a note when not
