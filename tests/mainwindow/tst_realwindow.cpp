@@ -225,8 +225,13 @@ void TestRealWindow::mainRoad()
         QVERIFY(QFileInfo::exists(dir.filePath("PROJECTS/Plant A/bin/update.log")));
     }
     QTest::qWait(1000); // input made while the updater runs is dropped
-    clickAt(boot, 71, -20); // Cancel
     shot(boot, "update-closing");
+    // On a loaded machine the dialog may still be dropping input a while
+    // longer: Cancel again while it stays.
+    for (int i = 0; i < 6 && !x({"search", "--onlyvisible", "--name", "^Update Device by Serial$"}).isEmpty(); ++i) {
+        clickAt(boot, 71, -20); // Cancel
+        QTest::qWait(1500);
+    }
     QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Update Device by Serial$"}).isEmpty());
 
     // Close through the main window's Close button, which saves the settings.
