@@ -1,0 +1,100 @@
+#pragma once
+// The one way a reader, a writer, the compiler, a check or an import tells
+// what went wrong: a Fault names its kind, the file and the detail, and a
+// Result carries either the value or the Fault. Core never words a fault:
+// the windows and the command line turn the kind into the string-table text
+// of the same number (faultText()), so a translated box shows translated
+// words, with the path and the detail filled in.
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace ru {
+
+// Each kind is the number of its text in the string table; the text takes
+// the path as %1 and the details as %2, %3, ... in order, a cause's own text
+// last. Kinds are grouped by the room that raises them.
+enum class FaultKind : int {
+    // Reading and writing files (core/io, core/xml)
+    ReadFailed = 730,         // Cannot read %1: %2 (the system's reason)
+    ReadNotRegular = 731,     // Cannot read %1: it is not a regular file
+    ReadTooLarge = 732,       // Cannot read %1: it is larger than %2 bytes
+    WriteFailed = 733,        // Cannot write %1: %2 (the system's reason)
+    WriteFolderMissing = 734, // Cannot write %1: the folder %2 does not exist
+    WriteNotFolder = 735,     // Cannot write %1: %2 is not a folder
+    WriteBadFolderName = 736, // Cannot write %1: %2 is not a folder name
+    WriteCreateFolder = 737,  // Cannot write %1: cannot create the folder %2: %3
+    WriteNotRegular = 738,    // Cannot write %1: %2 (what stands there instead)
+    WriteReadOnly = 739,      // Cannot write %1: it is marked read-only
+    WriteTooLarge = 740,      // Cannot write %1: it would be larger than %2 bytes
+    XmlNotWellFormed = 741,   // %1: %2 (line %3, column %4)
+};
+
+struct Fault {
+    FaultKind kind{};
+    QString path;        // as the user names it; shown with native separators
+    QStringList details; // %2, %3, ... of the kind's text
+    // A fault that explains this one; its text is the last argument.
+    std::shared_ptr<const Fault> cause;
+
+    Fault() = default;
+    Fault(FaultKind k, QString p, QStringList d = {})
+        : kind(k), path(std::move(p)), details(std::move(d)) {}
+    Fault &because(Fault inner)
+    {
+        cause = std::make_shared<const Fault>(std::move(inner));
+        return *this;
+    }
+    bool operator==(const Fault &o) const
+    {
+        return kind == o.kind && path == o.path && details == o.details
+            && (cause == o.cause || (cause && o.cause && *cause == *o.cause));
+    }
+};
+
+// A value, or the fault that kept it from being made.
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
+    Result(Fault fault) : m_v(std::in_place_index<1>, std::move(fault)) {}
+
+    bool ok() const { return m_v.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    const T &value() const & { return std::get<0>(m_v); }
+    T &value() & { return std::get<0>(m_v); }
+    T &&value() && { return std::get<0>(std::move(m_v)); }
+    const T *operator->() const { return &value(); }
+    T *operator->() { return &value(); }
+    const T &operator*() const & { return value(); }
+    T &operator*() & { return value(); }
+
+    const Fault &fault() const { return std::get<1>(m_v); }
+
+private:
+    std::variant<T, Fault> m_v;
+};
+
+// Done, or the fault.
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Fault fault) : m_fault(std::move(fault)) {}
+
+    bool ok() const { return !m_fault; }
+    explicit operator bool() const { return ok(); }
+    const Fault &fault() const { return *m_fault; }
+
+private:
+    std::optional<Fault> m_fault;
+};
+
+using Status = Result<void>;
+
+} // namespace ru

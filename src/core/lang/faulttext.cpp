@@ -1,0 +1,43 @@
+#include "core/lang/faulttext.h"
+
+#include "core/lang/stringtable.h"
+
+#include <QDir>
+
+namespace ru {
+
+QString fillPlaceholders(const QString &pattern, const QStringList &args)
+{
+    QString out;
+    out.reserve(pattern.size() + 64);
+    const qsizetype n = pattern.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'%' && i + 1 < n && pattern.at(i + 1).isDigit() && pattern.at(i + 1) != u'0') {
+            qsizetype j = i + 1;
+            int number = 0;
+            while (j < n && pattern.at(j).isDigit() && number < 100)
+                number = number * 10 + pattern.at(j++).digitValue();
+            if (number <= args.size()) {
+                out += args.at(number - 1);
+                i = j - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString faultText(const StringTable &table, const Fault &fault)
+{
+    QStringList args;
+    args.reserve(fault.details.size() + 2);
+    args << QDir::toNativeSeparators(fault.path);
+    args << fault.details;
+    if (fault.cause)
+        args << faultText(table, *fault.cause);
+    return fillPlaceholders(table.text(int(fault.kind)), args);
+}
+
+} // namespace ru

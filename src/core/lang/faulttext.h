@@ -1,0 +1,17 @@
+#pragma once
+// A Fault in words: the string-table text of its kind with the path, the
+// details and the cause's own words filled in.
+#include "core/io/result.h"
+
+namespace ru {
+
+class StringTable;
+
+QString faultText(const StringTable &table, const Fault &fault);
+
+// Fills %1, %2, ... of `pattern` in one pass, so a path or a detail that
+// holds "%2" itself is never filled again. A number without an argument is
+// left as written.
+QString fillPlaceholders(const QString &pattern, const QStringList &args);
+
+} // namespace ru
