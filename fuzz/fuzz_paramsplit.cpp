@@ -1,4 +1,4 @@
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/update/programrunner.h"
 #include "core/update/updatejob.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/appstate.h"
+#include "core/version.h"
 #include "core/options/versioncheck.h"
 #include "core/text/inttext.h"
 

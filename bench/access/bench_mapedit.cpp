@@ -104,7 +104,8 @@ int main(int argc, char **argv)
         block.append({r.Address, r.Add_DeviceNet_Hi, r.Add_DeviceNet_Lo, r.Mnemonic});
     const QString tsv = blockToTsv(block);
     const auto emptyEditor = [&] {
-        writeSdo(state.accessFile, {});
+        if (!writeSdo(state.accessFile, {}))
+            qFatal("cannot write the map");
         w.load();
         sga->setCurrentCell(1, 1);
         app.processEvents();
@@ -135,7 +136,8 @@ int main(int argc, char **argv)
 
     // One typed cell on full lists: the step, the picture and its notes,
     // then the paint.
-    writeSdo(state.accessFile, full);
+    if (!writeSdo(state.accessFile, full))
+        qFatal("cannot write the map");
     w.load();
     app.processEvents();
     int n = 0;

@@ -5,7 +5,6 @@
 #include "benchutil.h"
 #include "configfixture.h"
 
-#include "core/app/appstate.h"
 #include "core/lang/stringtable.h"
 #include "core/update/preflight.h"
 #include "core/update/programrunner.h"

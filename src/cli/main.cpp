@@ -5,7 +5,7 @@
 #include "cli/plantcommands.h"
 #include "cli/simulatecommand.h"
 #include "core/version.h"
-#include "core/app/appstate.h"
+#include "core/version.h"
 
 #include <QString>
 #include <QStringDecoder>

@@ -6,7 +6,7 @@
 #include "core/access/accesscheck.h"
 #include "core/access/mapcsv.h"
 #include "core/access/sdo.h"
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/io/savefile.h"
 #include "core/lang/stringtable.h"
 #include "core/plant/plantfolder.h"

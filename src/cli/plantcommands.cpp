@@ -1,7 +1,7 @@
 #include "cli/plantcommands.h"
 #include "cli/langcommands.h"
 
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/image/bankdecode.h"
 #include "core/image/configimage.h"
 #include "core/io/readfile.h"

@@ -1,6 +1,7 @@
 #include "cli/sheetloader.h"
 
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
+#include "core/version.h"
 #include "core/version.h"
 
 #include <QDir>

@@ -60,7 +60,8 @@ struct Fixture {
         if (!parGen.isNull())
             test::writeFile(dir.filePath("PROJECTS/P1/ParGen.xml"), parGen);
         if (!map.in.isEmpty() || !map.out.isEmpty())
-            writeSdo(dir.filePath("PROJECTS/P1/sdo.xml"), map);
+            if (!writeSdo(dir.filePath("PROJECTS/P1/sdo.xml"), map))
+                qFatal("cannot write the map");
         program = std::make_unique<Program>(dir.path());
         program->state.activateProject("P1");
         w = test::child<AccessMapDialog>(program->mainWindow, "FDNetS_ModBusS_Set_Access");

@@ -1,5 +1,6 @@
 #include "core/app/appstate.h"
 #include "core/app/settings.h"
+#include "core/configs/configs.h"
 #include "core/io/savefile.h"
 #include "testutil.h"
 
@@ -258,7 +259,7 @@ void TestApp::projectNames_data()
 void TestApp::projectNames()
 {
     QFETCH(QString, name);
-    QTEST(AppState::isValidProjectName(name), "valid");
+    QTEST(isValidConfigurationName(name), "valid");
 }
 
 void TestApp::saveFileWhole()

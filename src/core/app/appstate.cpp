@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 namespace ru {
 
@@ -20,15 +19,6 @@ AppState::AppState()
     , languageName(QStringLiteral("English"))
 {
     texts.reset();
-}
-
-QString joinPath(const QString &a, const QString &b)
-{
-    if (a.isEmpty())
-        return QDir::separator() + b;
-    if (a.endsWith(QDir::separator()))
-        return a + b;
-    return a + QDir::separator() + b;
 }
 
 void AppState::setUpFolders(const QString &exeDir)
@@ -88,28 +78,6 @@ QString AppState::applyLanguage(const QString &name)
     return english;
 }
 
-static bool folderWritable(const QString &dir)
-{
-    QTemporaryFile probe(joinPath(dir, QStringLiteral(".ru40517-probe-XXXXXX")));
-    return probe.open();
-}
-
-QString userDataFolder()
-{
-    const QString data = userDataLocation();
-    if (!data.isEmpty())
-        QDir().mkpath(data);
-    return data;
-}
-
-QString chooseBaseFolder(const QString &exeDir)
-{
-    if (folderWritable(exeDir))
-        return exeDir;
-    const QString data = userDataFolder();
-    return data.isEmpty() ? exeDir : data;
-}
-
 } // namespace ru
 
 namespace ru {
@@ -135,31 +103,6 @@ void AppState::startUp(const QString &baseDir)
         activateProject(name);
     else
         activateProject(QString());
-}
-
-bool AppState::isValidProjectName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u < 32 || u == 127)
-            return false;
-        if (QStringView(u"<>:\"/\\|?*").contains(c))
-            return false;
-    }
-    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
-        return false;
-    // Reserved device names, alone or with an extension.
-    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
-    static const QStringList reserved = [] {
-        QStringList r{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
-        for (int i = 1; i <= 9; ++i) {
-            r << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
-        }
-        return r;
-    }();
-    return !reserved.contains(stem);
 }
 
 } // namespace ru

@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide values every window reads and writes. One instance is
 // created by main() and handed to each window; tests build their own.
+#include "core/io/paths.h"
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
@@ -77,10 +78,6 @@ public:
     // The start-up order of the main window: folders, settings, texts, the
     // last configuration when its folder still exists.
     void startUp(const QString &baseDir);
-    // Whether `name` may be used as a configuration folder name below
-    // PROJECTS: no separators, no "."/"..", no characters that the file
-    // systems configurations travel to refuse, no reserved device names.
-    static bool isValidProjectName(const QString &name);
 
     // Rebuilds the table for language `name`, falling back to English, and
     // tells every window; returns the language that applies.
@@ -93,14 +90,5 @@ Q_SIGNALS:
     // The texts changed: every window shows them again.
     void languageChanged();
 };
-
-// Path join with the native separator.
-QString joinPath(const QString &a, const QString &b);
-
-// The folder the program keeps its files in: the executable's folder, or the
-// per-user data folder when that one cannot be written.
-QString chooseBaseFolder(const QString &exeDir);
-// The per-user data folder, created when missing.
-QString userDataFolder();
 
 } // namespace ru

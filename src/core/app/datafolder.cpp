@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
@@ -130,6 +131,32 @@ bool copyTree(const QString &from, const QString &to, const QString &relative, i
 }
 
 } // namespace
+
+namespace {
+
+bool folderWritable(const QString &dir)
+{
+    QTemporaryFile probe(joinPath(dir, QStringLiteral(".ru40517-probe-XXXXXX")));
+    return probe.open();
+}
+
+} // namespace
+
+QString userDataFolder()
+{
+    const QString data = userDataLocation();
+    if (!data.isEmpty())
+        QDir().mkpath(data);
+    return data;
+}
+
+QString chooseBaseFolder(const QString &exeDir)
+{
+    if (folderWritable(exeDir))
+        return exeDir;
+    const QString data = userDataFolder();
+    return data.isEmpty() ? exeDir : data;
+}
 
 QString programBaseFolder(const QString &exeDir, const QStringList &sharedFolders)
 {

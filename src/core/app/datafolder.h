@@ -12,6 +12,12 @@
 
 namespace ru {
 
+// The folder the program keeps its files in: the executable's folder, or the
+// per-user data folder when that one cannot be written.
+QString chooseBaseFolder(const QString &exeDir);
+// The per-user data folder, created when missing.
+QString userDataFolder();
+
 // `exeDir` is one of `sharedFolders` (the installed program folder, the
 // build tree): the per-user data folder; else chooseBaseFolder(exeDir).
 QString programBaseFolder(const QString &exeDir, const QStringList &sharedFolders);

@@ -114,7 +114,7 @@ NewConfiguration createConfiguration(const QString &projectsDir, const QString &
             return r;
         }
     }
-    if (!AppState::isValidProjectName(name)) {
+    if (!isValidConfigurationName(name)) {
         r.message = Text::NameRefused;
         return r;
     }
@@ -134,6 +134,31 @@ NewConfiguration createConfiguration(const QString &projectsDir, const QString &
     QDir().mkpath(joinPath(folder, QStringLiteral("bin")));
     r.folder = folder;
     return r;
+}
+
+bool isValidConfigurationName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 32 || u == 127)
+            return false;
+        if (QStringView(u"<>:\"/\\|?*").contains(c))
+            return false;
+    }
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return false;
+    // Reserved device names, alone or with an extension.
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList reserved = [] {
+        QStringList r{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+        for (int i = 1; i <= 9; ++i) {
+            r << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        }
+        return r;
+    }();
+    return !reserved.contains(stem);
 }
 
 } // namespace ru

@@ -11,6 +11,11 @@ namespace ru {
 // behind is never listed.
 inline const QString kDuplicateStaging = QStringLiteral(".copy*");
 
+// Whether `name` may be given to a new configuration folder below PROJECTS:
+// no separators, no "."/"..", no characters that the file systems
+// configurations travel to refuse, no reserved device names.
+bool isValidConfigurationName(const QString &name);
+
 // Every entry of a folder, hidden ones and links included, unsorted.
 QFileInfoList folderEntries(const QString &dir);
 

@@ -1,6 +1,6 @@
 #include "core/image/configimage.h"
 
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/text/inttext.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/options/versioncheck.h"
 
-#include "core/app/appstate.h"
+#include "core/version.h"
 #include "core/app/maker.h"
 #include "core/text/inttext.h"
 

@@ -1,6 +1,6 @@
 #include "core/pargen/pargen.h"
 
-#include "core/app/appstate.h"
+#include "core/version.h"
 #include "core/text/inttext.h"
 #include "core/lang/faulttext.h"
 #include "core/xml/xmlread.h"

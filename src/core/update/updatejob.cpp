@@ -1,6 +1,6 @@
 #include "core/update/updatejob.h"
 
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/text/inttext.h"
 #include "core/update/wine.h"
 #include "core/xml/xmltext.h"
