@@ -26,6 +26,11 @@ void out(const QString &s)
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
 }
 
+void outBytes(const QByteArray &b)
+{
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+}
+
 void err(const QString &s)
 {
     const QByteArray b = (visibleControls(s) + u'\n').toLocal8Bit();
