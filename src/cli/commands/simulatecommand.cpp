@@ -1,5 +1,6 @@
 // simulate DIR ...: the virtual converter on the command line.
 #include "cli/commands/commands.h"
+#include "cli/json.h"
 #include "cli/languagechoice.h"
 #include "core/lang/stringtable.h"
 #include "core/modbus/slavesource.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
@@ -264,25 +264,7 @@ public:
                                         ? describeMapping(vc_.map(), r.pdu, lang_)
                                         : QStringList();
         if (json_) {
-            QJsonObject o{{QStringLiteral("event"), QStringLiteral("request")},
-                          {QStringLiteral("time"), QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(Qt::ISODateWithMs)},
-                          {QStringLiteral("peer"), r.peer},
-                          {QStringLiteral("raw"), hex(r.raw)},
-                          {QStringLiteral("request"), request},
-                          {QStringLiteral("answer"), answer},
-                          {QStringLiteral("sent"), hex(r.sent)}};
-            if (r.frameFault == FrameFault::None) {
-                o.insert(QStringLiteral("address"), r.address);
-                if (!r.pdu.isEmpty())
-                    o.insert(QStringLiteral("function"), quint8(r.pdu[0]));
-            }
-            if (r.answer.exception)
-                o.insert(QStringLiteral("exception"), r.answer.exception);
-            if (!mapping.isEmpty())
-                o.insert(QStringLiteral("mapping"), QJsonArray::fromStringList(mapping));
-            if (!r.injected.isEmpty())
-                o.insert(QStringLiteral("faults"), QJsonArray::fromStringList(r.injected));
-            emitJson(o);
+            emitJson(requestJson(r, request, answer, mapping));
         } else {
             QString s = QStringLiteral("request %1 %2 [%3] %4 -> %5")
                             .arg(QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(QStringLiteral("HH:mm:ss.zzz")), r.peer, hex(r.raw), request, answer);
@@ -296,16 +278,8 @@ public:
 
     void printBytes()
     {
-        auto list = [](const QByteArray &b) {
-            QJsonArray a;
-            for (char c : b)
-                a.append(int(quint8(c)));
-            return a;
-        };
         if (json_) {
-            emitJson({{QStringLiteral("event"), QStringLiteral("bytes")},
-                      {QStringLiteral("inputs"), list(vc_.state().inputs)},
-                      {QStringLiteral("outputs"), list(vc_.state().outputs)}});
+            emitJson(bytesJson(vc_.state()));
         } else {
             line(QStringLiteral("inputs %1").arg(hex(vc_.state().inputs)));
             line(QStringLiteral("outputs %1").arg(hex(vc_.state().outputs)));
@@ -315,22 +289,12 @@ public:
     void printCounters()
     {
         const Counters &c = vc_.counters();
-        QJsonObject functions;
-        QStringList parts;
-        for (const auto &[fn, n] : c.functions) {
-            functions.insert(QString::number(fn), QJsonObject{{QStringLiteral("requests"), qint64(n.requests)},
-                                                              {QStringLiteral("exceptions"), qint64(n.exceptions)}});
-            parts << QStringLiteral("function %1: %2 (%3 exceptions)").arg(fn).arg(n.requests).arg(n.exceptions);
-        }
         if (json_) {
-            emitJson({{QStringLiteral("event"), QStringLiteral("counters")},
-                      {QStringLiteral("functions"), functions},
-                      {QStringLiteral("badFrames"), qint64(c.badFrames)},
-                      {QStringLiteral("otherAddress"), qint64(c.otherAddress)},
-                      {QStringLiteral("broadcasts"), qint64(c.broadcasts)},
-                      {QStringLiteral("refusedClients"), qint64(c.refusedClients)},
-                      {QStringLiteral("droppedClients"), qint64(c.droppedClients)}});
+            emitJson(countersJson(c));
         } else {
+            QStringList parts;
+            for (const auto &[fn, n] : c.functions)
+                parts << QStringLiteral("function %1: %2 (%3 exceptions)").arg(fn).arg(n.requests).arg(n.exceptions);
             parts << QStringLiteral("bad frames: %1").arg(c.badFrames) << QStringLiteral("other address: %1").arg(c.otherAddress)
                   << QStringLiteral("broadcasts: %1").arg(c.broadcasts)
                   << QStringLiteral("refused clients: %1").arg(c.refusedClients)
@@ -567,18 +531,7 @@ int SimulateCommand::run(const QStringList &argList)
     const SlaveMap &m = vc.map();
     const QString framing = m.framing == Framing::Rtu ? QStringLiteral("rtu") : QStringLiteral("ascii");
     if (a.json) {
-        QJsonObject o{{QStringLiteral("event"), QStringLiteral("serving")},
-                      {QStringLiteral("transport"), a.serve.transport == Transport::Tcp   ? QStringLiteral("tcp")
-                                                    : a.serve.transport == Transport::Pty ? QStringLiteral("pty")
-                                                                                          : QStringLiteral("serial")},
-                      {QStringLiteral("endpoint"), vc.endpoint()},
-                      {QStringLiteral("slave"), m.slaveId},
-                      {QStringLiteral("framing"), framing},
-                      {QStringLiteral("inputBytes"), m.inputBytes},
-                      {QStringLiteral("outputBytes"), m.outputBytes}};
-        if (!a.serve.link.isEmpty())
-            o.insert(QStringLiteral("link"), a.serve.link);
-        session.emitJson(o);
+        session.emitJson(servingJson(a.serve, vc.endpoint(), m));
     } else {
         switch (a.serve.transport) {
         case Transport::Pty:
