@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace ru {
+struct Fault;
+}
+
 namespace ru::cli {
 
 enum Exit { Ok = 0, Fault = 1, Usage = 2 };
@@ -15,6 +19,8 @@ void out(const QString &s);
 void err(const QString &s); // adds the line end
 // Bytes as they are: a file's content (a CSV, a PDF, a language file).
 void outBytes(const QByteArray &bytes);
+// A core failure in the chosen language.
+QString faultWords(const ru::Fault &fault);
 // Reports wrong usage with the hint to --help; returns Usage.
 int usageError(const QString &why);
 

@@ -45,7 +45,7 @@ public:
                 return int(Fault);
             }
             if (const SaveResult s = image.saveBankFiles(dir); !s) {
-                rep.error(s.error);
+                rep.error(faultWords(s.fault()));
                 return int(Fault);
             }
             const QString bin = joinPath(dir, QStringLiteral("bin"));

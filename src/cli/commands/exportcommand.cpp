@@ -68,7 +68,7 @@ private:
         options.byteOrderMark = true;
         const SaveResult saved = saveFileWhole(file, mapCsv(sdo.map, MapLists::Both, options));
         if (!saved) {
-            err(saved.error);
+            err(faultWords(saved.fault()));
             return Fault;
         }
         outBytes(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(file), rowCounts(sdo.map)).toLocal8Bit());

@@ -63,7 +63,7 @@ private:
         const QString sdoPath = joinPath(dir, QStringLiteral("sdo.xml"));
         const SaveResult saved = writeSdo(sdoPath, csv.map);
         if (!saved) {
-            err(saved.error);
+            err(faultWords(saved.fault()));
             return Fault;
         }
         outBytes(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(sdoPath), rowCounts(csv.map)).toLocal8Bit());

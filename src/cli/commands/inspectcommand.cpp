@@ -53,20 +53,20 @@ private:
         // pipe, a device that never ends), is refused before it is read.
         constexpr qint64 kLargestBank = 24 + 6 * 2 * 65535;
         QString refusal;
-        const ReadResult r = readRegularFile(path, kLargestBank);
+        const Result<QByteArray> r = readRegularFile(path, kLargestBank);
         BankDescription d;
-        if (r.tooLarge) {
+        if (!r && r.fault().kind == FaultKind::ReadTooLarge) {
             refusal = QStringLiteral("%1 is neither bank2.bin nor bank.bin: it is longer than either can be (%2 bytes)")
                           .arg(QDir::toNativeSeparators(path))
                           .arg(kLargestBank);
-        } else if (!r.ok) {
-            refusal = r.exists ? r.error
-                               : QStringLiteral("Cannot read %1: %2")
+        } else if (!r) {
+            refusal = !r.missing() ? faultWords(r.fault())
+                                   : QStringLiteral("Cannot read %1: %2")
                                      .arg(QDir::toNativeSeparators(path),
                                           QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
                                                                   : QStringLiteral("no such file"));
         } else {
-            d = describeBank(r.data);
+            d = describeBank(*r);
             if (d.kind == BankDescription::Kind::Neither)
                 refusal = QStringLiteral("%1 is %2").arg(QDir::toNativeSeparators(path), d.text);
         }
@@ -77,7 +77,7 @@ private:
             return Fault;
         }
         if (json) {
-            addBankDescriptionJson(entry, d, r.data.size());
+            addBankDescriptionJson(entry, d, r->size());
         } else {
             if (rep.several)
                 out(QStringLiteral("== %1\n").arg(rep.name));

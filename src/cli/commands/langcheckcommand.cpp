@@ -251,13 +251,12 @@ public:
         QJsonArray reports;
         for (const QString &file : files) {
             const QString name = QDir::toNativeSeparators(file);
-            const ReadResult r = readRegularFile(file);
+            const Result<QByteArray> r = readRegularFile(file);
             QList<Finding> faults;
-            if (!r.ok)
-                faults.append({QStringLiteral("unreadable"), 0, -1,
-                               r.exists ? r.error : QStringLiteral("Cannot read %1: no such file").arg(name)});
+            if (!r)
+                faults.append({QStringLiteral("unreadable"), 0, -1, faultWords(r.fault())});
             else
-                faults = checkLanguageFile(r.data);
+                faults = checkLanguageFile(*r);
             if (!faults.isEmpty())
                 worst = Fault;
             if (json) {

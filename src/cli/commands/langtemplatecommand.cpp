@@ -40,7 +40,7 @@ public:
             return Ok;
         }
         if (const SaveResult s = saveFileWhole(output, data); !s) {
-            err(s.error);
+            err(faultWords(s.fault()));
             return Fault;
         }
         return Ok;

@@ -99,7 +99,7 @@ public:
             }
             written << canonical;
             if (const SaveResult s = saveFileWhole(pdf, printer->pdf(load.data, lang, &pages)); !s) {
-                rep.error(s.error);
+                rep.error(faultWords(s.fault()));
                 return int(Fault);
             }
             out(QStringLiteral("%1: %2 page%3\n")
