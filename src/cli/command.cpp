@@ -31,7 +31,7 @@ QString CommandLine::plain(const QString &spelling) const
 
 std::optional<int> CommandLine::parse(const QStringList &args, bool reportFaults)
 {
-    const QList<OptionSpec> specs = m_command.options();
+    const QList<CommandOption> known = m_command.options();
     m_tokens.clear();
     bool operandsOnly = false;
     QStringList seen;
@@ -54,20 +54,20 @@ std::optional<int> CommandLine::parse(const QStringList &args, bool reportFaults
             m_tokens.append(t);
             continue;
         }
-        const OptionSpec *spec = nullptr;
-        for (const OptionSpec &s : specs)
+        const CommandOption *option = nullptr;
+        for (const CommandOption &s : known)
             if (s.spellings.contains(arg))
-                spec = &s;
-        if (!spec) {
+                option = &s;
+        if (!option) {
             t.kind = Token::UnknownOption;
         } else {
             t.kind = Token::Option;
-            t.name = spec->spellings.constFirst();
-            if (spec->once && seen.contains(t.name))
+            t.name = option->spellings.constFirst();
+            if (option->once && seen.contains(t.name))
                 t.kind = Token::Repeated;
-            else if (!spec->valueName.isEmpty() && i + 1 >= args.size())
+            else if (!option->valueName.isEmpty() && i + 1 >= args.size())
                 t.kind = Token::MissingValue;
-            else if (!spec->valueName.isEmpty()) {
+            else if (!option->valueName.isEmpty()) {
                 t.value = args[++i];
                 t.hasValue = true;
             }
@@ -79,7 +79,7 @@ std::optional<int> CommandLine::parse(const QStringList &args, bool reportFaults
     // The parser reads the sorted arguments: every option by its exact
     // name, every operand after "--".
     QList<QCommandLineOption> options;
-    for (const OptionSpec &s : specs) {
+    for (const CommandOption &s : known) {
         QStringList names;
         for (const QString &spelling : s.spellings)
             names << plain(spelling);
@@ -137,9 +137,9 @@ QStringList CommandLine::operands() const
 QString Command::helpText() const
 {
     QString text = QStringLiteral("ru40517-cli %1:\n").arg(fullName()) + usage() + QStringLiteral("\nOptions:\n");
-    QList<OptionSpec> all = options();
+    QList<CommandOption> all = options();
     all.append({kHelpSpellings, {}, QStringLiteral("show this text")});
-    for (const OptionSpec &o : all) {
+    for (const CommandOption &o : all) {
         QString names = o.spellings.join(QStringLiteral(", "));
         if (!o.valueName.isEmpty())
             names += u' ' + o.valueName;

@@ -16,7 +16,7 @@ namespace ru::cli {
 
 // One option as it is typed: every spelling with its dashes ("-o",
 // "--output"), and the name of its value when it takes one.
-struct OptionSpec {
+struct CommandOption {
     QStringList spellings;
     QString valueName;      // empty: a switch
     QString description;
@@ -78,7 +78,7 @@ public:
     virtual QString fullName() const { return name(); }
     // The command's lines in the program's usage text, as printed there.
     virtual QString usage() const = 0;
-    virtual QList<OptionSpec> options() const { return {}; }
+    virtual QList<CommandOption> options() const { return {}; }
     // Returns the exit status: Ok, Fault or Usage.
     virtual int run(const QStringList &args) = 0;
 

@@ -21,7 +21,7 @@ public:
         return QStringLiteral("  check [--json] DIR... run the checks of the communication parameters and of the access\n"
                               "                        map on the stored values and print every fault, one a line\n");
     }
-    QList<OptionSpec> options() const override
+    QList<CommandOption> options() const override
     {
         return {{{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON document instead of the lines")}};
     }

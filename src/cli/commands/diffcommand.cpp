@@ -27,7 +27,7 @@ public:
             "  diff --bin [--json] DIR...\n"
             "                        compare each configuration with the bank files in its own bin folder\n");
     }
-    QList<OptionSpec> options() const override
+    QList<CommandOption> options() const override
     {
         return {{{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON document instead of the lines")},
                 {{QStringLiteral("--bin")}, {}, QStringLiteral("compare each DIR with its own bin folder")}};

@@ -22,7 +22,7 @@ public:
         return QStringLiteral("  inspect [--json] FILE...\n"
                               "                        decode a bank.bin or bank2.bin and verify it\n");
     }
-    QList<OptionSpec> options() const override
+    QList<CommandOption> options() const override
     {
         return {{{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON document instead of the text")}};
     }

@@ -230,7 +230,7 @@ public:
                               "                        texts: missing and unused numbers, placeholders, blanks at the ends,\n"
                               "                        Alt mnemonics shared within one window\n");
     }
-    QList<OptionSpec> options() const override
+    QList<CommandOption> options() const override
     {
         return {{{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON document instead of the lines")}};
     }

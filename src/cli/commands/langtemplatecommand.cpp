@@ -17,7 +17,7 @@ public:
         return QStringLiteral("  lang template [-o FILE.lng]\n"
                               "                        write the built-in English texts as a language file (English.lng)\n");
     }
-    QList<OptionSpec> options() const override
+    QList<CommandOption> options() const override
     {
         return {{{QStringLiteral("-o")}, QStringLiteral("FILE.lng"), QStringLiteral("the file to write")}};
     }

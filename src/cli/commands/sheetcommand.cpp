@@ -28,7 +28,7 @@ public:
                               "                        write the commissioning sheet of DIR as a PDF (NAME.pdf in the\n"
                               "                        current folder; with several DIR, -o names the folder for them)\n");
     }
-    QList<OptionSpec> options() const override
+    QList<CommandOption> options() const override
     {
         return {{{QStringLiteral("-o"), QStringLiteral("--output")},
                  QStringLiteral("FILE"),

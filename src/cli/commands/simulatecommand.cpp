@@ -82,7 +82,7 @@ bool parseTcp(const QString &text, ServeSettings &s)
     return true;
 }
 
-const QList<OptionSpec> kSimulateOptions = {
+const QList<CommandOption> kSimulateOptions = {
     {{QStringLiteral("--serial")}, QStringLiteral("DEV"), QStringLiteral("serve on the serial device DEV")},
     {{QStringLiteral("--pty")}, {}, QStringLiteral("serve on a new pseudo-terminal, named on the first line")},
     {{QStringLiteral("--link")}, QStringLiteral("PATH"), QStringLiteral("with --pty, a symbolic link PATH to it")},
@@ -460,7 +460,7 @@ public:
             "                        answer as the converter's Modbus slave with the map of DIR\n"
             "                        until interrupted; commands on standard input (see the manual)\n");
     }
-    QList<OptionSpec> options() const override { return kSimulateOptions; }
+    QList<CommandOption> options() const override { return kSimulateOptions; }
     bool takesDoubleDash() const override { return false; }
     int run(const QStringList &args) override;
 };
