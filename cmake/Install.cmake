@@ -5,11 +5,14 @@ install(TARGETS ru40517-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # post-install step gives it, and only it, CAP_NET_RAW.
 install(TARGETS ru40517-echo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ru40517-sheet LIBRARY DESTINATION ${RU_SHEET_MODULE_DIR})
-# The manual page, compressed as Debian keeps them.
+# The manual page, with the version of project(), compressed as Debian keeps
+# them.
+set(RU_MAN_SOURCE ${CMAKE_BINARY_DIR}/ru40517-cli.1)
+configure_file(${CMAKE_SOURCE_DIR}/doc/ru40517-cli.1.in ${RU_MAN_SOURCE} @ONLY)
 set(RU_MAN_PAGE ${CMAKE_BINARY_DIR}/ru40517-cli.1.gz)
 add_custom_command(OUTPUT ${RU_MAN_PAGE}
-  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/doc/ru40517-cli.1 > ${RU_MAN_PAGE}
-  DEPENDS ${CMAKE_SOURCE_DIR}/doc/ru40517-cli.1 VERBATIM)
+  COMMAND gzip -9n -c ${RU_MAN_SOURCE} > ${RU_MAN_PAGE}
+  DEPENDS ${RU_MAN_SOURCE} VERBATIM)
 add_custom_target(ru40517_man ALL DEPENDS ${RU_MAN_PAGE})
 install(FILES ${RU_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/ru40517.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,10 +1,6 @@
 // ru40517-cli: the configuration image and the checks of the configurator,
 // without its windows, for scripts and build machines.
-#include "cli/langcommands.h"
-#include "cli/mapcommands.h"
-#include "cli/plantcommands.h"
-#include "cli/simulatecommand.h"
-#include "core/version.h"
+#include "cli/commandregistry.h"
 #include "core/version.h"
 
 #include <QString>
@@ -16,40 +12,31 @@ using namespace ru::cli;
 
 namespace {
 
-const char kUsage[] =
-    "Usage: ru40517-cli COMMAND [OPTION...] ARGUMENT...\n"
-    "Compiles, checks, compares and documents RU40517 configurations without the configurator's window.\n"
-    "\n"
-    "Commands:\n"
-    "  compile DIR...        compile DIR/ParGen.xml and DIR/sdo.xml, as \"Update Device\" does,\n"
-    "                        into DIR/bin/bank.bin and DIR/bin/bank2.bin\n"
-    "  check [--json] DIR... run the checks of the communication parameters and of the access\n"
-    "                        map on the stored values and print every fault, one a line\n"
-    "  diff [--json] A B...  print every difference between configuration A and each further B,\n"
-    "                        one a line; a B that is a bin folder (bank.bin, bank2.bin) is\n"
-    "                        compared with A compiled, so stale bank files show\n"
-    "  diff --bin [--json] DIR...\n"
-    "                        compare each configuration with the bank files in its own bin folder\n"
-    "  sheet [-o FILE.pdf] DIR...\n"
-    "                        write the commissioning sheet of DIR as a PDF (NAME.pdf in the\n"
-    "                        current folder; with several DIR, -o names the folder for them)\n"
-    "  inspect [--json] FILE...\n"
-    "                        decode a bank.bin or bank2.bin and verify it\n"
-    RU_MAP_COMMANDS_USAGE
-    RU_LANG_COMMANDS_USAGE
-    RU_SIMULATE_USAGE
-    "  --help                show this text\n"
-    "  --version             show the version\n"
-    "\n"
-    "Several folders are each reported under their name. A folder that is not a configuration\n"
-    "(neither ParGen.xml nor sdo.xml in it) is reported and skipped. compile and import write\n"
-    "only into a configuration, or a new one in a PROJECTS folder (nothing in its bin but\n"
-    "bank.bin, bank2.bin, update.log). An output file is never ParGen.xml, sdo.xml or in a bin\n"
-    "folder of a configuration; - is standard output.\n"
-    "--json prints one JSON document on standard output instead of the lines.\n"
-    "\n"
-    "Exit status, the worst of all folders: 0 done and nothing found (diff: equal),\n"
-    "1 a fault or an error (diff: different), 2 wrong usage (diff: a folder that can not be compared).\n";
+// The usage text: this frame around each command's own lines.
+QString usageText(const CommandList &commands)
+{
+    QString text = QStringLiteral(
+        "Usage: ru40517-cli COMMAND [OPTION...] ARGUMENT...\n"
+        "Compiles, checks, compares and documents RU40517 configurations without the configurator's window.\n"
+        "\n"
+        "Commands:\n");
+    for (const auto &c : commands)
+        text += c->usage();
+    text += QStringLiteral(
+        "  --help                show this text\n"
+        "  --version             show the version\n"
+        "\n"
+        "Several folders are each reported under their name. A folder that is not a configuration\n"
+        "(neither ParGen.xml nor sdo.xml in it) is reported and skipped. compile and import write\n"
+        "only into a configuration, or a new one in a PROJECTS folder (nothing in its bin but\n"
+        "bank.bin, bank2.bin, update.log). An output file is never ParGen.xml, sdo.xml or in a bin\n"
+        "folder of a configuration; - is standard output.\n"
+        "--json prints one JSON document on standard output instead of the lines.\n"
+        "\n"
+        "Exit status, the worst of all folders: 0 done and nothing found (diff: equal),\n"
+        "1 a fault or an error (diff: different), 2 wrong usage (diff: a folder that can not be compared).\n");
+    return text;
+}
 
 } // namespace
 
@@ -76,11 +63,12 @@ int main(int argc, char *argv[])
 
     if (args.isEmpty())
         return usageError(QStringLiteral("no command given"));
+    const CommandList commands = allCommands();
     const QString cmd = args.takeFirst();
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h")) {
         if (!args.isEmpty())
             return usageError(QStringLiteral("%1 takes no argument").arg(cmd));
-        out(QString::fromLatin1(kUsage));
+        out(usageText(commands));
         return Ok;
     }
     if (cmd == QLatin1String("--version")) {
@@ -89,21 +77,7 @@ int main(int argc, char *argv[])
         out(QString::fromUtf16(kOwnVersion) + u'\n');
         return Ok;
     }
-    if (cmd == QLatin1String("compile"))
-        return compileCommand(args);
-    if (cmd == QLatin1String("check"))
-        return checkCommand(args);
-    if (cmd == QLatin1String("diff"))
-        return diffCommand(args);
-    if (cmd == QLatin1String("sheet"))
-        return sheetCommand(args);
-    if (cmd == QLatin1String("inspect"))
-        return inspectCommand(args);
-    if (cmd == QLatin1String("lang"))
-        return langCommand(args);
-    if (cmd == QLatin1String("simulate"))
-        return simulateCommand(args);
-    if (isMapCommand(cmd))
-        return runMapCommand(QStringList{cmd} + args);
+    if (Command *command = findCommand(commands, cmd))
+        return command->run(args);
     return usageError(QStringLiteral("unknown command '%1'").arg(cmd));
 }

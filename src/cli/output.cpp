@@ -1,6 +1,6 @@
 #include "cli/output.h"
 
-#include "cli/langcommands.h"
+#include "cli/languagechoice.h"
 #include "core/lang/faulttext.h"
 #include <cstdio>
 
@@ -25,6 +25,11 @@ QString visibleControls(const QString &s)
 void out(const QString &s)
 {
     const QByteArray b = visibleControls(s).toLocal8Bit();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+}
+
+void outBytes(const QByteArray &b)
+{
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
 }
 

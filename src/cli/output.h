@@ -1,5 +1,6 @@
 #pragma once
 // What every command of ru40517-cli writes and returns.
+#include <QByteArray>
 #include <QString>
 
 namespace ru {
@@ -16,6 +17,8 @@ enum Exit { Ok = 0, Fault = 1, Usage = 2 };
 QString visibleControls(const QString &s);
 void out(const QString &s);
 void err(const QString &s); // adds the line end
+// Bytes as they are: a file's content (a CSV, a PDF, a language file).
+void outBytes(const QByteArray &bytes);
 // A core failure in the chosen language.
 QString faultWords(const ru::Fault &fault);
 // Reports wrong usage with the hint to --help; returns Usage.

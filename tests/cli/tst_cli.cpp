@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +44,10 @@ private Q_SLOTS:
     void versionAndHelp();
     void usageErrors_data();
     void usageErrors();
+    void exactSpellings_data();
+    void exactSpellings();
+    void commandHelp();
+    void manualPage();
     void compile();
     void compileErrorTouchesNothing();
     void compileCannotWrite();
@@ -113,6 +118,97 @@ void TestCli::usageErrors()
     QCOMPARE(r.code, 2);
     QVERIFY(r.out.isEmpty());
     QVERIFY(r.err.contains("--help"));
+}
+
+// Options are taken only as spelled: QCommandLineParser's other forms
+// (--name=value, -oFILE, a single dash before a long name) are refused, and
+// the first fault in the order given is the one named.
+void TestCli::exactSpellings_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("value after =") << QStringList{"check", "--json=1", "a"} << "unknown option '--json=1'";
+    QTest::newRow("long name after one dash") << QStringList{"check", "-json", "a"} << "unknown option '-json'";
+    QTest::newRow("value glued to -o") << QStringList{"sheet", "-ox.pdf", "a"} << "unknown option '-ox.pdf'";
+    QTest::newRow("--output=") << QStringList{"sheet", "--output=x.pdf", "a"} << "unknown option '--output=x.pdf'";
+    QTest::newRow("-o twice") << QStringList{"sheet", "-o", "x", "--output", "y", "--bogus", "a"}
+                              << "--output takes one FILE";
+    QTest::newRow("-- in lang check") << QStringList{"lang", "check", "--", "x"} << "unknown option '--'";
+    QTest::newRow("operand of lang template") << QStringList{"lang", "template", "x"}
+                                              << "lang template takes only -o FILE.lng";
+    QTest::newRow("simulate: bad value before unknown option")
+        << QStringList{"simulate", "a", "--tcp", "x:y", "--bogus"} << "--tcp takes [ADDRESS:]PORT, not 'x:y'";
+    QTest::newRow("simulate: second folder before unknown option")
+        << QStringList{"simulate", "a", "b", "--bogus"} << "simulate takes one DIR";
+    QTest::newRow("simulate: transport before missing value")
+        << QStringList{"simulate", "a", "--pty", "--serial"} << "give one of --serial, --pty and --tcp";
+}
+
+void TestCli::exactSpellings()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const Run r = runCli(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("ru40517-cli: %1\nTry 'ru40517-cli --help'.\n").arg(message));
+}
+
+// Each command answers --help with its own lines of the usage text and its
+// options, and does nothing else; an argument that only looks like --help
+// stays an operand where operands are all a command takes.
+void TestCli::commandHelp()
+{
+    const QString usage = QString::fromUtf8(runCli({QStringLiteral("--help")}).out);
+    const QStringList commands{"compile", "check", "diff", "sheet", "inspect", "export", "import", "lang check",
+                               "lang template", "simulate"};
+    for (const QString &command : commands) {
+        const Run r = runCli(command.split(u' ') << QStringLiteral("--help"));
+        QVERIFY2(r.code == 0, qPrintable(command));
+        QVERIFY(r.err.isEmpty());
+        const QString help = QString::fromUtf8(r.out);
+        QVERIFY2(help.startsWith(QStringLiteral("ru40517-cli %1:\n  %1").arg(command)), qPrintable(help));
+        QVERIFY2(help.contains(QLatin1String("--help")), qPrintable(help));
+        // The command's first usage line, as the whole usage text has it.
+        const QString first = help.section(u'\n', 1, 1);
+        QVERIFY2(usage.contains(first + u'\n'), qPrintable(first));
+    }
+    const Run check = runCli({QStringLiteral("check"), QStringLiteral("--help")});
+    QVERIFY(check.out.contains("--json"));
+    const Run sheet = runCli({QStringLiteral("sheet"), QStringLiteral("--help")});
+    QVERIFY(sheet.out.contains("-o, --output FILE"));
+    // export's second operand is the FILE, whatever its name.
+    QTemporaryDir dir;
+    const Run exported = runCli({QStringLiteral("export"), dir.filePath(QStringLiteral("absent")), QStringLiteral("--help")});
+    QCOMPARE(exported.code, 1);
+    QVERIFY(exported.out.isEmpty());
+}
+
+// The manual page is made from doc/ru40517-cli.1.in with the build's
+// version, and documents every command the usage text lists.
+void TestCli::manualPage()
+{
+    QFile file(binDir() + QStringLiteral("/ru40517-cli.1"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QString page = QString::fromUtf8(file.readAll());
+    const QString version = QString::fromUtf8(runCli({QStringLiteral("--version")}).out).trimmed();
+    QVERIFY(page.startsWith(QStringLiteral(".TH RU40517-CLI 1 \"2026\" \"ru40517 %1\"").arg(version)));
+    QVERIFY(!page.contains(u'@'));
+    const QString commandsSection = page.section(QStringLiteral("\n.SH COMMANDS\n"), 1).section(QStringLiteral("\n.SH "), 0, 0);
+    const QString usage = QString::fromUtf8(runCli({QStringLiteral("--help")}).out);
+    const QRegularExpression command(QStringLiteral("^  ([a-z]+(?: (?:check|template))?)\\b"),
+                                     QRegularExpression::MultilineOption);
+    QStringList seen;
+    for (auto it = command.globalMatch(usage); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        seen << name;
+        const QRegularExpression entry(QStringLiteral("^\\.BI? \"?%1\\b").arg(QRegularExpression::escape(name)),
+                                       QRegularExpression::MultilineOption);
+        QVERIFY2(entry.match(commandsSection).hasMatch(), qPrintable(name));
+    }
+    QVERIFY2(seen.contains(QLatin1String("export")) && seen.contains(QLatin1String("import"))
+                 && seen.contains(QLatin1String("lang template")),
+             qPrintable(seen.join(u',')));
 }
 
 void TestCli::compile()

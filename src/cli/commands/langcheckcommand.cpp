@@ -1,25 +1,20 @@
-#include "cli/langcommands.h"
+// lang check [--json] FILE.lng...: what a language file lacks or gets wrong
+// against the built-in texts.
+#include "cli/commands/langcommands.h"
+#include "cli/json.h"
 
-#include "core/app/appstate.h"
-#include "core/app/settings.h"
 #include "core/io/readfile.h"
-#include "core/io/savefile.h"
-#include "core/options/languages.h"
+#include "core/lang/stringtable.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
 namespace ru::cli {
 
@@ -223,126 +218,77 @@ QList<Finding> checkLanguageFile(const QByteArray &data)
     return faults;
 }
 
-int checkCommand(const QStringList &args)
-{
-    bool json = false;
-    QStringList files;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--json"))
-            json = true;
-        else if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
-            return usageError(QStringLiteral("unknown option '%1'").arg(a));
-        else
-            files << a;
-    }
-    if (files.isEmpty())
-        return usageError(QStringLiteral("lang check needs at least one language file"));
 
-    int worst = Ok;
-    QJsonArray reports;
-    for (const QString &file : files) {
-        const QString name = QDir::toNativeSeparators(file);
-        const Result<QByteArray> r = readRegularFile(file);
-        QList<Finding> faults;
-        if (!r)
-            faults.append({QStringLiteral("unreadable"), 0, -1,
-                           faultWords(r.fault())});
-        else
-            faults = checkLanguageFile(*r);
-        if (!faults.isEmpty())
-            worst = Fault;
-        if (json) {
-            QJsonArray list;
-            for (const Finding &f : faults) {
-                QJsonObject o{{QStringLiteral("kind"), f.kind}, {QStringLiteral("message"), f.message}};
-                o.insert(QStringLiteral("line"), f.line > 0 ? QJsonValue(f.line) : QJsonValue());
-                o.insert(QStringLiteral("number"), f.number >= 0 ? QJsonValue(f.number) : QJsonValue());
-                list.append(o);
+class LangCheckCommand final : public Command {
+public:
+    QString name() const override { return QStringLiteral("check"); }
+    QString fullName() const override { return QStringLiteral("lang check"); }
+    QString usage() const override
+    {
+        return QStringLiteral("  lang check [--json] FILE.lng...\n"
+                              "                        list what a language file lacks or gets wrong against the built-in\n"
+                              "                        texts: missing and unused numbers, placeholders, blanks at the ends,\n"
+                              "                        Alt mnemonics shared within one window\n");
+    }
+    QList<CommandOption> options() const override
+    {
+        return {{{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON document instead of the lines")}};
+    }
+    // "--" was never an end of the options here, and stays wrong usage.
+    bool takesDoubleDash() const override { return false; }
+
+    int run(const QStringList &args) override
+    {
+        CommandLine line(*this);
+        if (const auto exit = line.parse(args))
+            return *exit;
+        const QStringList files = line.operands();
+        const bool json = line.isSet(QStringLiteral("--json"));
+        if (files.isEmpty())
+            return usageError(QStringLiteral("lang check needs at least one language file"));
+
+        int worst = Ok;
+        QJsonArray reports;
+        for (const QString &file : files) {
+            const QString name = QDir::toNativeSeparators(file);
+            const Result<QByteArray> r = readRegularFile(file);
+            QList<Finding> faults;
+            if (!r)
+                faults.append({QStringLiteral("unreadable"), 0, -1, faultWords(r.fault())});
+            else
+                faults = checkLanguageFile(*r);
+            if (!faults.isEmpty())
+                worst = Fault;
+            if (json) {
+                QJsonArray list;
+                for (const Finding &f : faults) {
+                    QJsonObject o{{QStringLiteral("kind"), f.kind}, {QStringLiteral("message"), f.message}};
+                    o.insert(QStringLiteral("line"), f.line > 0 ? QJsonValue(f.line) : QJsonValue());
+                    o.insert(QStringLiteral("number"), f.number >= 0 ? QJsonValue(f.number) : QJsonValue());
+                    list.append(o);
+                }
+                reports.append(QJsonObject{{QStringLiteral("file"), name},
+                                           {QStringLiteral("ok"), faults.isEmpty()},
+                                           {QStringLiteral("faults"), list}});
+                continue;
             }
-            reports.append(QJsonObject{{QStringLiteral("file"), name},
-                                       {QStringLiteral("ok"), faults.isEmpty()},
-                                       {QStringLiteral("faults"), list}});
-            continue;
+            for (const Finding &f : faults)
+                out(f.line > 0 ? QStringLiteral("%1:%2: %3\n").arg(name).arg(f.line).arg(f.message)
+                               : QStringLiteral("%1: %2\n").arg(name, f.message));
+            out(faults.isEmpty() ? QStringLiteral("%1: complete, nothing to report\n").arg(name)
+                                 : QStringLiteral("%1: %2 finding(s)\n").arg(name).arg(faults.size()));
         }
-        for (const Finding &f : faults)
-            out(f.line > 0 ? QStringLiteral("%1:%2: %3\n").arg(name).arg(f.line).arg(f.message)
-                           : QStringLiteral("%1: %2\n").arg(name, f.message));
-        out(faults.isEmpty() ? QStringLiteral("%1: complete, nothing to report\n").arg(name)
-                             : QStringLiteral("%1: %2 finding(s)\n").arg(name).arg(faults.size()));
+        if (json)
+            printJson({{QStringLiteral("command"), QStringLiteral("lang check")}, {QStringLiteral("files"), reports}});
+        return worst;
     }
-    if (json)
-        out(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("command"), QStringLiteral("lang check")},
-                                                        {QStringLiteral("files"), reports}})
-                                  .toJson(QJsonDocument::Indented)));
-    return worst;
-}
-
-int templateCommand(const QStringList &args)
-{
-    QString output;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("-o") && i + 1 < args.size())
-            output = args[++i];
-        else
-            return usageError(QStringLiteral("lang template takes only -o FILE.lng"));
-    }
-    const QByteArray data = englishTemplate();
-    if (output.isEmpty()) {
-        std::fwrite(data.constData(), 1, size_t(data.size()), stdout);
-        return Ok;
-    }
-    if (const SaveResult s = saveFileWhole(output, data); !s) {
-        err(faultWords(s.fault()));
-        return Fault;
-    }
-    return Ok;
-}
-
-// The shipped language files: the source tree's for a program in its build
-// tree, else the installed ones.
-QString sharedLanguageFolder()
-{
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-#if defined(RU_SOURCE_LANGDIR) && defined(RU_BUILD_DIR)
-    if (!program.isEmpty() && QDir(QFileInfo(program).path()) == QDir(QStringLiteral(RU_BUILD_DIR)))
-        return QStringLiteral(RU_SOURCE_LANGDIR);
-#endif
-#ifdef RU_INSTALL_LANGDIR
-    return QStringLiteral(RU_INSTALL_LANGDIR);
-#else
-    return QString();
-#endif
-}
+};
 
 } // namespace
 
-int langCommand(const QStringList &args)
+std::unique_ptr<Command> newLangCheckCommand()
 {
-    if (args.isEmpty())
-        return usageError(QStringLiteral("lang needs check or template"));
-    const QString sub = args.first();
-    if (sub == QLatin1String("check"))
-        return checkCommand(args.mid(1));
-    if (sub == QLatin1String("template"))
-        return templateCommand(args.mid(1));
-    return usageError(QStringLiteral("unknown lang command '%1'").arg(sub));
-}
-
-StringTable chosenLanguageTexts()
-{
-    AppState state;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!data.isEmpty()) {
-        const QString base = joinPath(data, QStringLiteral("ru40517"));
-        state.languageDir = joinPath(base, QStringLiteral("LANGUAGE"));
-        readSettings(state, joinPath(base, QStringLiteral("Vardelon.xml")));
-    }
-    state.sharedLanguageDir = sharedLanguageFolder();
-    // Scripts that parse the texts fix them, whatever the user chose.
-    if (const QString forced = qEnvironmentVariable("RU40517_LANGUAGE"); !forced.isEmpty())
-        state.languageName = forced;
-    state.loadLanguage(state.languageName);
-    return state.texts;
+    return std::make_unique<LangCheckCommand>();
 }
 
 } // namespace ru::cli

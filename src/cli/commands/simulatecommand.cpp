@@ -1,8 +1,7 @@
-#include "cli/simulatecommand.h"
-
-#include "cli/langcommands.h"
-
-#include "cli/output.h"
+// simulate DIR ...: the virtual converter on the command line.
+#include "cli/commands/commands.h"
+#include "cli/json.h"
+#include "cli/languagechoice.h"
 #include "core/lang/stringtable.h"
 #include "core/modbus/slavesource.h"
 #include "core/modbus/virtualconverter.h"
@@ -12,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
@@ -84,15 +82,33 @@ bool parseTcp(const QString &text, ServeSettings &s)
     return true;
 }
 
-SimArgs parseArgs(const QStringList &args)
+const QList<CommandOption> kSimulateOptions = {
+    {{QStringLiteral("--serial")}, QStringLiteral("DEV"), QStringLiteral("serve on the serial device DEV")},
+    {{QStringLiteral("--pty")}, {}, QStringLiteral("serve on a new pseudo-terminal, named on the first line")},
+    {{QStringLiteral("--link")}, QStringLiteral("PATH"), QStringLiteral("with --pty, a symbolic link PATH to it")},
+    {{QStringLiteral("--tcp")}, QStringLiteral("[ADDR:]PORT"), QStringLiteral("serve Modbus TCP on PORT (0: any free port)")},
+    {{QStringLiteral("--bin")}, {}, QStringLiteral("serve the bank files of DIR/bin instead of its XML files")},
+    {{QStringLiteral("--set")}, QStringLiteral("BYTE=VALUE"), QStringLiteral("set input bytes before serving")},
+    {{QStringLiteral("--read-back-writes")}, {}, QStringLiteral("answer reads of the written registers with what was written")},
+    {{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON object a line instead of the text lines")},
+    {{QStringLiteral("--serve-faulty")}, {}, QStringLiteral("serve a configuration that its checks refuse")},
+    {{QStringLiteral("--any-unit")}, {}, QStringLiteral("answer every unit address, not only the configured one")},
+    {{QStringLiteral("--baud")}, QStringLiteral("RATE"), QStringLiteral("the serial rate in bit/s instead of the configured one")},
+    {{QStringLiteral("--parity")}, QStringLiteral("none|even|odd"), QStringLiteral("the serial parity instead of the configured one")},
+    {{QStringLiteral("--max-clients")}, QStringLiteral("N"), QStringLiteral("the most TCP masters served at once (1 to 1000)")},
+};
+
+// The arguments in the order given, each checked as it comes: the first
+// fault is the one reported.
+SimArgs readArgs(const QList<Token> &tokens)
 {
     SimArgs a;
-    auto value = [&](int &i, const QString &opt) -> std::optional<QString> {
-        if (i + 1 >= args.size()) {
-            a.error = QStringLiteral("%1 needs a value").arg(opt);
+    auto value = [&](const Token &t) -> std::optional<QString> {
+        if (!t.hasValue) {
+            a.error = QStringLiteral("%1 needs a value").arg(t.text);
             return std::nullopt;
         }
-        return args[++i];
+        return t.value;
     };
     auto transport = [&](Transport t) {
         if (a.transportGiven) {
@@ -103,9 +119,17 @@ SimArgs parseArgs(const QStringList &args)
         a.serve.transport = t;
         return true;
     };
-    for (int i = 0; i < args.size() && a.error.isEmpty(); ++i) {
-        const QString &s = args[i];
-        if (s == QLatin1String("--bin")) {
+    for (qsizetype i = 0; i < tokens.size() && a.error.isEmpty(); ++i) {
+        const Token &t = tokens[i];
+        const QString &s = t.name;
+        if (t.kind == Token::UnknownOption) {
+            a.error = QStringLiteral("unknown option '%1'").arg(t.text);
+        } else if (t.kind == Token::Operand) {
+            if (a.folder.isEmpty())
+                a.folder = t.text;
+            else
+                a.error = QStringLiteral("simulate takes one DIR");
+        } else if (s == QLatin1String("--bin")) {
             a.bin = true;
         } else if (s == QLatin1String("--json")) {
             a.json = true;
@@ -119,20 +143,20 @@ SimArgs parseArgs(const QStringList &args)
             transport(Transport::Pty);
         } else if (s == QLatin1String("--serial")) {
             if (transport(Transport::Serial))
-                if (auto v = value(i, s))
+                if (auto v = value(t))
                     a.serve.device = *v;
         } else if (s == QLatin1String("--tcp")) {
             if (transport(Transport::Tcp))
-                if (auto v = value(i, s); v && !parseTcp(*v, a.serve))
+                if (auto v = value(t); v && !parseTcp(*v, a.serve))
                     a.error = QStringLiteral("--tcp takes [ADDRESS:]PORT, not '%1'").arg(*v);
         } else if (s == QLatin1String("--link")) {
-            if (auto v = value(i, s))
+            if (auto v = value(t))
                 a.serve.link = *v;
         } else if (s == QLatin1String("--set")) {
-            if (auto v = value(i, s); v && !parseAssignments(*v, a.sets))
+            if (auto v = value(t); v && !parseAssignments(*v, a.sets))
                 a.error = QStringLiteral("--set takes BYTE=VALUE with VALUE 0 to 255, not '%1'").arg(*v);
         } else if (s == QLatin1String("--baud")) {
-            if (auto v = value(i, s)) {
+            if (auto v = value(t)) {
                 const auto n = number(*v);
                 if (!n || *n < 50 || *n > 4000000)
                     a.error = QStringLiteral("--baud takes a rate in bit/s, not '%1'").arg(*v);
@@ -140,7 +164,7 @@ SimArgs parseArgs(const QStringList &args)
                     a.serve.baud = *n;
             }
         } else if (s == QLatin1String("--parity")) {
-            if (auto v = value(i, s)) {
+            if (auto v = value(t)) {
                 const QString p = v->toLower();
                 if (p == QLatin1String("none"))
                     a.serve.parity = Parity::None;
@@ -152,19 +176,13 @@ SimArgs parseArgs(const QStringList &args)
                     a.error = QStringLiteral("--parity takes none, even or odd, not '%1'").arg(*v);
             }
         } else if (s == QLatin1String("--max-clients")) {
-            if (auto v = value(i, s)) {
+            if (auto v = value(t)) {
                 const auto n = number(*v);
                 if (!n || *n < 1 || *n > 1000)
                     a.error = QStringLiteral("--max-clients takes 1 to 1000, not '%1'").arg(*v);
                 else
                     a.serve.maxClients = *n;
             }
-        } else if (s.startsWith(u'-') && s.size() > 1) {
-            a.error = QStringLiteral("unknown option '%1'").arg(s);
-        } else if (a.folder.isEmpty()) {
-            a.folder = s;
-        } else {
-            a.error = QStringLiteral("simulate takes one DIR");
         }
     }
     if (a.error.isEmpty() && a.folder.isEmpty())
@@ -246,25 +264,7 @@ public:
                                         ? describeMapping(vc_.map(), r.pdu, lang_)
                                         : QStringList();
         if (json_) {
-            QJsonObject o{{QStringLiteral("event"), QStringLiteral("request")},
-                          {QStringLiteral("time"), QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(Qt::ISODateWithMs)},
-                          {QStringLiteral("peer"), r.peer},
-                          {QStringLiteral("raw"), hex(r.raw)},
-                          {QStringLiteral("request"), request},
-                          {QStringLiteral("answer"), answer},
-                          {QStringLiteral("sent"), hex(r.sent)}};
-            if (r.frameFault == FrameFault::None) {
-                o.insert(QStringLiteral("address"), r.address);
-                if (!r.pdu.isEmpty())
-                    o.insert(QStringLiteral("function"), quint8(r.pdu[0]));
-            }
-            if (r.answer.exception)
-                o.insert(QStringLiteral("exception"), r.answer.exception);
-            if (!mapping.isEmpty())
-                o.insert(QStringLiteral("mapping"), QJsonArray::fromStringList(mapping));
-            if (!r.injected.isEmpty())
-                o.insert(QStringLiteral("faults"), QJsonArray::fromStringList(r.injected));
-            emitJson(o);
+            emitJson(requestJson(r, request, answer, mapping));
         } else {
             QString s = QStringLiteral("request %1 %2 [%3] %4 -> %5")
                             .arg(QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(QStringLiteral("HH:mm:ss.zzz")), r.peer, hex(r.raw), request, answer);
@@ -278,16 +278,8 @@ public:
 
     void printBytes()
     {
-        auto list = [](const QByteArray &b) {
-            QJsonArray a;
-            for (char c : b)
-                a.append(int(quint8(c)));
-            return a;
-        };
         if (json_) {
-            emitJson({{QStringLiteral("event"), QStringLiteral("bytes")},
-                      {QStringLiteral("inputs"), list(vc_.state().inputs)},
-                      {QStringLiteral("outputs"), list(vc_.state().outputs)}});
+            emitJson(bytesJson(vc_.state()));
         } else {
             line(QStringLiteral("inputs %1").arg(hex(vc_.state().inputs)));
             line(QStringLiteral("outputs %1").arg(hex(vc_.state().outputs)));
@@ -297,22 +289,12 @@ public:
     void printCounters()
     {
         const Counters &c = vc_.counters();
-        QJsonObject functions;
-        QStringList parts;
-        for (const auto &[fn, n] : c.functions) {
-            functions.insert(QString::number(fn), QJsonObject{{QStringLiteral("requests"), qint64(n.requests)},
-                                                              {QStringLiteral("exceptions"), qint64(n.exceptions)}});
-            parts << QStringLiteral("function %1: %2 (%3 exceptions)").arg(fn).arg(n.requests).arg(n.exceptions);
-        }
         if (json_) {
-            emitJson({{QStringLiteral("event"), QStringLiteral("counters")},
-                      {QStringLiteral("functions"), functions},
-                      {QStringLiteral("badFrames"), qint64(c.badFrames)},
-                      {QStringLiteral("otherAddress"), qint64(c.otherAddress)},
-                      {QStringLiteral("broadcasts"), qint64(c.broadcasts)},
-                      {QStringLiteral("refusedClients"), qint64(c.refusedClients)},
-                      {QStringLiteral("droppedClients"), qint64(c.droppedClients)}});
+            emitJson(countersJson(c));
         } else {
+            QStringList parts;
+            for (const auto &[fn, n] : c.functions)
+                parts << QStringLiteral("function %1: %2 (%3 exceptions)").arg(fn).arg(n.requests).arg(n.exceptions);
             parts << QStringLiteral("bad frames: %1").arg(c.badFrames) << QStringLiteral("other address: %1").arg(c.otherAddress)
                   << QStringLiteral("broadcasts: %1").arg(c.broadcasts)
                   << QStringLiteral("refused clients: %1").arg(c.refusedClients)
@@ -467,11 +449,28 @@ private:
     QSocketNotifier *stdinNotifier_ = nullptr;
 };
 
-} // namespace
+class SimulateCommand final : public Command {
+public:
+    QString name() const override { return QStringLiteral("simulate"); }
+    QString usage() const override
+    {
+        return QStringLiteral(
+            "  simulate DIR [--bin] (--serial DEV | --pty [--link PATH] | --tcp [ADDR:]PORT)\n"
+            "           [--set BYTE=VALUE...] [--read-back-writes] [--json]\n"
+            "                        answer as the converter's Modbus slave with the map of DIR\n"
+            "                        until interrupted; commands on standard input (see the manual)\n");
+    }
+    QList<CommandOption> options() const override { return kSimulateOptions; }
+    bool takesDoubleDash() const override { return false; }
+    int run(const QStringList &args) override;
+};
 
-int simulateCommand(const QStringList &argList)
+int SimulateCommand::run(const QStringList &argList)
 {
-    const SimArgs a = parseArgs(argList);
+    CommandLine line(*this);
+    if (const auto exit = line.parse(argList, false))
+        return *exit;
+    const SimArgs a = readArgs(line.tokens());
     if (!a.error.isEmpty())
         return usageError(a.error);
 
@@ -532,18 +531,7 @@ int simulateCommand(const QStringList &argList)
     const SlaveMap &m = vc.map();
     const QString framing = m.framing == Framing::Rtu ? QStringLiteral("rtu") : QStringLiteral("ascii");
     if (a.json) {
-        QJsonObject o{{QStringLiteral("event"), QStringLiteral("serving")},
-                      {QStringLiteral("transport"), a.serve.transport == Transport::Tcp   ? QStringLiteral("tcp")
-                                                    : a.serve.transport == Transport::Pty ? QStringLiteral("pty")
-                                                                                          : QStringLiteral("serial")},
-                      {QStringLiteral("endpoint"), vc.endpoint()},
-                      {QStringLiteral("slave"), m.slaveId},
-                      {QStringLiteral("framing"), framing},
-                      {QStringLiteral("inputBytes"), m.inputBytes},
-                      {QStringLiteral("outputBytes"), m.outputBytes}};
-        if (!a.serve.link.isEmpty())
-            o.insert(QStringLiteral("link"), a.serve.link);
-        session.emitJson(o);
+        session.emitJson(servingJson(a.serve, vc.endpoint(), m));
     } else {
         switch (a.serve.transport) {
         case Transport::Pty:
@@ -567,6 +555,13 @@ int simulateCommand(const QStringList &argList)
     app.exec();
     vc.stop();
     return Ok;
+}
+
+} // namespace
+
+std::unique_ptr<Command> newSimulateCommand()
+{
+    return std::make_unique<SimulateCommand>();
 }
 
 } // namespace ru::cli

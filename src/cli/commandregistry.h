@@ -1,0 +1,12 @@
+#pragma once
+// Every command of ru40517-cli, in the order the usage text lists them.
+#include "cli/command.h"
+
+namespace ru::cli {
+
+CommandList allCommands();
+
+// The command named `name`, or null.
+Command *findCommand(const CommandList &commands, const QString &name);
+
+} // namespace ru::cli

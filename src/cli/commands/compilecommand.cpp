@@ -1,0 +1,70 @@
+// compile DIR...: the bank files of each configuration, as "Update Device"
+// writes them.
+#include "cli/commands/commands.h"
+#include "cli/operandrunner.h"
+
+#include "core/io/paths.h"
+#include "core/image/configimage.h"
+#include "core/plant/plantfolder.h"
+
+#include <QDir>
+
+namespace ru::cli {
+
+namespace {
+
+class CompileCommand final : public Command {
+public:
+    QString name() const override { return QStringLiteral("compile"); }
+    QString usage() const override
+    {
+        return QStringLiteral("  compile DIR...        compile DIR/ParGen.xml and DIR/sdo.xml, as \"Update Device\" does,\n"
+                              "                        into DIR/bin/bank.bin and DIR/bin/bank2.bin\n");
+    }
+
+    int run(const QStringList &args) override
+    {
+        CommandLine line(*this);
+        if (const auto exit = line.parse(args))
+            return *exit;
+        const QStringList operands = line.operands();
+        if (operands.isEmpty())
+            return usageError(QStringLiteral("compile takes one or more DIR"));
+        OperandRunner runner(name(), {}, false, operands.size() > 1);
+        runner.configurations(operands, [](const QString &arg, const Reporter &rep, QJsonObject &) {
+            if (const QString why = writableConfigurationFault(arg); !why.isEmpty()) {
+                rep.error(why);
+                return int(Fault);
+            }
+            const QString dir = QDir::cleanPath(arg);
+            ConfigImage image;
+            const CompileResult c = image.compile(joinPath(dir, QStringLiteral("ParGen.xml")),
+                                                  joinPath(dir, QStringLiteral("sdo.xml")));
+            if (!c) {
+                rep.error(c.error);
+                return int(Fault);
+            }
+            if (const SaveResult s = image.saveBankFiles(dir); !s) {
+                rep.error(faultWords(s.fault()));
+                return int(Fault);
+            }
+            const QString bin = joinPath(dir, QStringLiteral("bin"));
+            out(QStringLiteral("%1: %2 bytes\n%3: %4 bytes\n")
+                    .arg(joinPath(bin, QStringLiteral("bank.bin")))
+                    .arg(image.bank1Length)
+                    .arg(joinPath(bin, QStringLiteral("bank2.bin")))
+                    .arg(image.bank2Length));
+            return int(Ok);
+        });
+        return runner.finish();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Command> newCompileCommand()
+{
+    return std::make_unique<CompileCommand>();
+}
+
+} // namespace ru::cli

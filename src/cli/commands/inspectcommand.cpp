@@ -1,0 +1,99 @@
+// inspect [--json] FILE...: a bank file decoded and verified.
+#include "cli/commands/commands.h"
+#include "cli/json.h"
+#include "cli/operandrunner.h"
+
+#include "core/image/bankdecode.h"
+#include "core/io/readfile.h"
+#include "core/plant/plantfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ru::cli {
+
+namespace {
+
+class InspectCommand final : public Command {
+public:
+    QString name() const override { return QStringLiteral("inspect"); }
+    QString usage() const override
+    {
+        return QStringLiteral("  inspect [--json] FILE...\n"
+                              "                        decode a bank.bin or bank2.bin and verify it\n");
+    }
+    QList<CommandOption> options() const override
+    {
+        return {{{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON document instead of the text")}};
+    }
+
+    int run(const QStringList &args) override
+    {
+        CommandLine line(*this);
+        if (const auto exit = line.parse(args))
+            return *exit;
+        const QStringList operands = line.operands();
+        if (operands.isEmpty())
+            return usageError(QStringLiteral("inspect takes one or more FILE"));
+        OperandRunner runner(name(), QStringLiteral("files"), line.isSet(QStringLiteral("--json")), operands.size() > 1);
+        for (const QString &path : operands) {
+            const Reporter rep = runner.reporter(reportName(path));
+            QJsonObject entry{{QStringLiteral("file"), rep.name}};
+            const int status = inspect(path, rep, runner.json(), entry);
+            runner.done(status, entry);
+        }
+        return runner.finish();
+    }
+
+private:
+    static int inspect(const QString &path, const Reporter &rep, bool json, QJsonObject &entry)
+    {
+        // The longest bank.bin that its 16-bit row counts can describe is
+        // under 800 kB; anything longer, and anything but a regular file (a
+        // pipe, a device that never ends), is refused before it is read.
+        constexpr qint64 kLargestBank = 24 + 6 * 2 * 65535;
+        QString refusal;
+        const Result<QByteArray> r = readRegularFile(path, kLargestBank);
+        BankDescription d;
+        if (!r && r.fault().kind == FaultKind::ReadTooLarge) {
+            refusal = QStringLiteral("%1 is neither bank2.bin nor bank.bin: it is longer than either can be (%2 bytes)")
+                          .arg(QDir::toNativeSeparators(path))
+                          .arg(kLargestBank);
+        } else if (!r) {
+            refusal = !r.missing() ? faultWords(r.fault())
+                                   : QStringLiteral("Cannot read %1: %2")
+                                     .arg(QDir::toNativeSeparators(path),
+                                          QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
+                                                                  : QStringLiteral("no such file"));
+        } else {
+            d = describeBank(*r);
+            if (d.kind == BankDescription::Kind::Neither)
+                refusal = QStringLiteral("%1 is %2").arg(QDir::toNativeSeparators(path), d.text);
+        }
+        if (!refusal.isEmpty()) {
+            entry.insert(QStringLiteral("error"), refusal);
+            if (!json)
+                rep.error(refusal);
+            return Fault;
+        }
+        if (json) {
+            addBankDescriptionJson(entry, d, r->size());
+        } else {
+            if (rep.several)
+                out(QStringLiteral("== %1\n").arg(rep.name));
+            out(d.text);
+            for (const QString &fault : d.faults)
+                out(QStringLiteral("fault: %1\n").arg(fault));
+        }
+        return d.faults.isEmpty() ? Ok : Fault;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Command> newInspectCommand()
+{
+    return std::make_unique<InspectCommand>();
+}
+
+} // namespace ru::cli

@@ -1,0 +1,14 @@
+#pragma once
+// What export and import say of a map they wrote.
+#include "core/access/sdo.h"
+
+#include <QString>
+
+namespace ru::cli {
+
+inline QString rowCounts(const AccessMap &map)
+{
+    return QStringLiteral("%1 rows IN, %2 rows OUT").arg(map.in.size()).arg(map.out.size());
+}
+
+} // namespace ru::cli

@@ -1,0 +1,122 @@
+// sheet [-o FILE.pdf] DIR...: the commissioning sheet as a PDF.
+#include "cli/commands/commands.h"
+#include "cli/languagechoice.h"
+#include "cli/operandrunner.h"
+#include "cli/sheetloader.h"
+
+#include "core/io/paths.h"
+#include "core/io/savefile.h"
+#include "core/plant/plantfolder.h"
+#include "core/plant/sheetdata.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace ru::cli {
+
+namespace {
+
+class SheetCommand final : public Command {
+public:
+    QString name() const override { return QStringLiteral("sheet"); }
+    QString usage() const override
+    {
+        return QStringLiteral("  sheet [-o FILE.pdf] DIR...\n"
+                              "                        write the commissioning sheet of DIR as a PDF (NAME.pdf in the\n"
+                              "                        current folder; with several DIR, -o names the folder for them)\n");
+    }
+    QList<CommandOption> options() const override
+    {
+        return {{{QStringLiteral("-o"), QStringLiteral("--output")},
+                 QStringLiteral("FILE"),
+                 QStringLiteral("the PDF file (- for standard output); with several DIR, the folder for them"),
+                 true}};
+    }
+    QString missingValueText() const override { return QStringLiteral("%1 takes one FILE"); }
+
+    int run(const QStringList &args) override
+    {
+        CommandLine line(*this);
+        if (const auto exit = line.parse(args))
+            return *exit;
+        const QStringList operands = line.operands();
+        const QString output = line.value(QStringLiteral("-o"));
+        if (operands.isEmpty())
+            return usageError(QStringLiteral("sheet takes one or more DIR"));
+        // With several folders -o names the folder the sheets go to.
+        const bool toFolder = operands.size() > 1;
+        // "-" is standard output, never a file of that name.
+        const bool toStdout = output == u"-";
+        if (toFolder && toStdout)
+            return usageError(QStringLiteral("with several DIR, -o names an existing folder, not standard output"));
+        if (toFolder && !output.isNull() && !QFileInfo(output).isDir())
+            return usageError(QStringLiteral("with several DIR, -o names an existing folder"));
+
+        QString moduleError;
+        const std::unique_ptr<SheetPrinter> printer = loadSheetPrinter(moduleError);
+        if (!printer) {
+            err(moduleError);
+            return Fault;
+        }
+
+        const StringTable lang = chosenLanguageTexts();
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList written;
+        OperandRunner runner(name(), {}, false, toFolder);
+        runner.configurations(operands, [&](const QString &arg, const Reporter &rep, QJsonObject &) {
+            const SheetLoad load = loadSheetData(QDir::cleanPath(arg), lang, now);
+            if (!load.ok) {
+                rep.error(load.error);
+                return int(Fault);
+            }
+            const QString fileName = load.data.name + QStringLiteral(".pdf");
+            const QString pdf = toFolder ? joinPath(output.isNull() ? QStringLiteral(".") : output, fileName)
+                                         : (output.isNull() ? fileName : output);
+            // Two configurations of one name (from different folders) would
+            // write one sheet over the other.
+            const QString canonical = QFileInfo(pdf).absoluteFilePath();
+            if (written.contains(canonical)) {
+                rep.error(QStringLiteral("%1 is already the sheet of another folder named %2; not written again")
+                              .arg(QDir::toNativeSeparators(pdf), load.data.name));
+                return int(Fault);
+            }
+            int pages = 0;
+            if (toStdout) {
+                const QByteArray bytes = printer->pdf(load.data, lang, &pages);
+                if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+                    || std::fflush(stdout) != 0) {
+                    rep.error(QStringLiteral("Cannot write the sheet to standard output"));
+                    return int(Fault);
+                }
+                return int(Ok);
+            }
+            if (const QString why = outputFileFault(pdf); !why.isEmpty()) {
+                rep.error(why);
+                return int(Fault);
+            }
+            written << canonical;
+            if (const SaveResult s = saveFileWhole(pdf, printer->pdf(load.data, lang, &pages)); !s) {
+                rep.error(faultWords(s.fault()));
+                return int(Fault);
+            }
+            out(QStringLiteral("%1: %2 page%3\n")
+                    .arg(QDir::toNativeSeparators(pdf))
+                    .arg(pages)
+                    .arg(pages == 1 ? QString() : QStringLiteral("s")));
+            return int(Ok);
+        });
+        return runner.finish();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Command> newSheetCommand()
+{
+    return std::make_unique<SheetCommand>();
+}
+
+} // namespace ru::cli

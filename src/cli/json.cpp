@@ -1,0 +1,179 @@
+#include "cli/json.h"
+
+#include "cli/output.h"
+#include "core/image/bankdecode.h"
+#include "core/modbus/virtualconverter.h"
+#include "core/plant/configdiff.h"
+#include "core/plant/foldercheck.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace ru::cli {
+
+void printJson(const QJsonObject &doc)
+{
+    out(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
+}
+
+QJsonObject checkFaultJson(const CheckFault &c)
+{
+    QJsonObject o{{QStringLiteral("file"), c.file},
+                  {QStringLiteral("message"), c.message ? QJsonValue(c.message) : QJsonValue()},
+                  {QStringLiteral("text"), c.text}};
+    if (!c.element.isEmpty())
+        o.insert(QStringLiteral("element"), c.element);
+    if (!c.list.isEmpty()) {
+        o.insert(QStringLiteral("list"), c.list);
+        o.insert(QStringLiteral("line"), c.line);
+        if (!c.field.isEmpty())
+            o.insert(QStringLiteral("field"), c.field);
+    }
+    return o;
+}
+
+QJsonObject differenceJson(const Difference &d, const StringTable &lang)
+{
+    QJsonObject o{{QStringLiteral("section"), QLatin1String(sectionName(d.section))},
+                  {QStringLiteral("kind"), QLatin1String(kindName(d.kind))},
+                  {QStringLiteral("path"), d.path},
+                  {QStringLiteral("label"), d.label},
+                  {QStringLiteral("a"), d.a},
+                  {QStringLiteral("b"), d.b},
+                  {QStringLiteral("affectsImages"), d.affectsImages}};
+    if (!d.aMeaning.isEmpty())
+        o.insert(QStringLiteral("aMeaning"), d.aMeaning);
+    if (!d.bMeaning.isEmpty())
+        o.insert(QStringLiteral("bMeaning"), d.bMeaning);
+    if (d.lineA > 0)
+        o.insert(QStringLiteral("lineA"), d.lineA);
+    if (d.lineB > 0)
+        o.insert(QStringLiteral("lineB"), d.lineB);
+    if (const QString note = differenceNote(d, lang); !note.isEmpty())
+        o.insert(QStringLiteral("note"), note);
+    return o;
+}
+
+void addConfigDiffJson(QJsonObject &c, const ConfigDiff &diff, const QString &summary, const StringTable &lang)
+{
+    QJsonArray differences;
+    for (const Difference &d : diff.differences)
+        differences.append(differenceJson(d, lang));
+    c.insert(QStringLiteral("mode"), diff.mode == ConfigDiff::Mode::Configurations ? QStringLiteral("configurations")
+                                                                                    : QStringLiteral("bankFiles"));
+    c.insert(QStringLiteral("status"), diff.equal() ? QStringLiteral("equal") : QStringLiteral("different"));
+    if (diff.mode == ConfigDiff::Mode::Configurations) {
+        QJsonObject images{{QStringLiteral("known"), diff.imagesKnown}};
+        if (diff.imagesKnown) {
+            images.insert(QStringLiteral("bank.bin"), diff.bank1Differs ? QStringLiteral("differ") : QStringLiteral("same"));
+            images.insert(QStringLiteral("bank2.bin"), diff.bank2Differs ? QStringLiteral("differ") : QStringLiteral("same"));
+        }
+        c.insert(QStringLiteral("images"), images);
+    } else if (diff.errors.isEmpty()) {
+        c.insert(QStringLiteral("bankFiles"), diff.differences.isEmpty() ? QStringLiteral("fresh") : QStringLiteral("stale"));
+    }
+    if (!summary.isEmpty())
+        c.insert(QStringLiteral("summary"), summary);
+    c.insert(QStringLiteral("differences"), differences);
+    c.insert(QStringLiteral("errors"), QJsonArray::fromStringList(diff.errors));
+}
+
+void addBankDescriptionJson(QJsonObject &f, const BankDescription &d, qsizetype size)
+{
+    QJsonArray fields;
+    for (const BankField &field : d.fields) {
+        QJsonObject o{{QStringLiteral("name"), field.name}, {QStringLiteral("value"), field.value}};
+        if (!field.meaning.isEmpty())
+            o.insert(QStringLiteral("meaning"), field.meaning);
+        fields.append(o);
+    }
+    f.insert(QStringLiteral("kind"), d.kind == BankDescription::Kind::Bank1 ? QStringLiteral("bank.bin")
+                                                                            : QStringLiteral("bank2.bin"));
+    f.insert(QStringLiteral("size"), size);
+    f.insert(QStringLiteral("fields"), fields);
+    f.insert(QStringLiteral("faults"), QJsonArray::fromStringList(d.faults));
+}
+
+namespace {
+
+QString hex(const QByteArray &b)
+{
+    return QString::fromLatin1(b.toHex(' ').toUpper());
+}
+
+QJsonArray byteList(const QByteArray &b)
+{
+    QJsonArray a;
+    for (char c : b)
+        a.append(int(quint8(c)));
+    return a;
+}
+
+} // namespace
+
+QJsonObject servingJson(const modbus::ServeSettings &serve, const QString &endpoint, const modbus::SlaveMap &m)
+{
+    using modbus::Transport;
+    QJsonObject o{{QStringLiteral("event"), QStringLiteral("serving")},
+                  {QStringLiteral("transport"), serve.transport == Transport::Tcp   ? QStringLiteral("tcp")
+                                                : serve.transport == Transport::Pty ? QStringLiteral("pty")
+                                                                                    : QStringLiteral("serial")},
+                  {QStringLiteral("endpoint"), endpoint},
+                  {QStringLiteral("slave"), m.slaveId},
+                  {QStringLiteral("framing"), m.framing == modbus::Framing::Rtu ? QStringLiteral("rtu")
+                                                                               : QStringLiteral("ascii")},
+                  {QStringLiteral("inputBytes"), m.inputBytes},
+                  {QStringLiteral("outputBytes"), m.outputBytes}};
+    if (!serve.link.isEmpty())
+        o.insert(QStringLiteral("link"), serve.link);
+    return o;
+}
+
+QJsonObject requestJson(const modbus::RequestRecord &r, const QString &request, const QString &answer,
+                        const QStringList &mapping)
+{
+    QJsonObject o{{QStringLiteral("event"), QStringLiteral("request")},
+                  {QStringLiteral("time"), QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(Qt::ISODateWithMs)},
+                  {QStringLiteral("peer"), r.peer},
+                  {QStringLiteral("raw"), hex(r.raw)},
+                  {QStringLiteral("request"), request},
+                  {QStringLiteral("answer"), answer},
+                  {QStringLiteral("sent"), hex(r.sent)}};
+    if (r.frameFault == modbus::FrameFault::None) {
+        o.insert(QStringLiteral("address"), r.address);
+        if (!r.pdu.isEmpty())
+            o.insert(QStringLiteral("function"), quint8(r.pdu[0]));
+    }
+    if (r.answer.exception)
+        o.insert(QStringLiteral("exception"), r.answer.exception);
+    if (!mapping.isEmpty())
+        o.insert(QStringLiteral("mapping"), QJsonArray::fromStringList(mapping));
+    if (!r.injected.isEmpty())
+        o.insert(QStringLiteral("faults"), QJsonArray::fromStringList(r.injected));
+    return o;
+}
+
+QJsonObject bytesJson(const modbus::SlaveState &state)
+{
+    return {{QStringLiteral("event"), QStringLiteral("bytes")},
+            {QStringLiteral("inputs"), byteList(state.inputs)},
+            {QStringLiteral("outputs"), byteList(state.outputs)}};
+}
+
+QJsonObject countersJson(const modbus::Counters &c)
+{
+    QJsonObject functions;
+    for (const auto &[fn, n] : c.functions)
+        functions.insert(QString::number(fn), QJsonObject{{QStringLiteral("requests"), qint64(n.requests)},
+                                                          {QStringLiteral("exceptions"), qint64(n.exceptions)}});
+    return {{QStringLiteral("event"), QStringLiteral("counters")},
+            {QStringLiteral("functions"), functions},
+            {QStringLiteral("badFrames"), qint64(c.badFrames)},
+            {QStringLiteral("otherAddress"), qint64(c.otherAddress)},
+            {QStringLiteral("broadcasts"), qint64(c.broadcasts)},
+            {QStringLiteral("refusedClients"), qint64(c.refusedClients)},
+            {QStringLiteral("droppedClients"), qint64(c.droppedClients)}};
+}
+
+} // namespace ru::cli

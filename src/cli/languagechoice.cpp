@@ -1,0 +1,49 @@
+#include "cli/languagechoice.h"
+
+#include "core/app/appstate.h"
+#include "core/app/settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace ru::cli {
+
+namespace {
+
+// The shipped language files: the source tree's for a program in its build
+// tree, else the installed ones.
+QString sharedLanguageFolder()
+{
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+#if defined(RU_SOURCE_LANGDIR) && defined(RU_BUILD_DIR)
+    if (!program.isEmpty() && QDir(QFileInfo(program).path()) == QDir(QStringLiteral(RU_BUILD_DIR)))
+        return QStringLiteral(RU_SOURCE_LANGDIR);
+#endif
+#ifdef RU_INSTALL_LANGDIR
+    return QStringLiteral(RU_INSTALL_LANGDIR);
+#else
+    return QString();
+#endif
+}
+
+} // namespace
+
+StringTable chosenLanguageTexts()
+{
+    AppState state;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) {
+        const QString base = joinPath(data, QStringLiteral("ru40517"));
+        state.languageDir = joinPath(base, QStringLiteral("LANGUAGE"));
+        readSettings(state, joinPath(base, QStringLiteral("Vardelon.xml")));
+    }
+    state.sharedLanguageDir = sharedLanguageFolder();
+    // Scripts that parse the texts fix them, whatever the user chose.
+    if (const QString forced = qEnvironmentVariable("RU40517_LANGUAGE"); !forced.isEmpty())
+        state.languageName = forced;
+    state.loadLanguage(state.languageName);
+    return state.texts;
+}
+
+} // namespace ru::cli

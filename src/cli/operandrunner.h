@@ -1,0 +1,64 @@
+#pragma once
+// What the commands on several folders or files share: each operand in
+// turn, its lines under its name once there are several, the refusal of a
+// folder that is not a configuration, the worst exit status of them all,
+// and with --json one document around the operands' entries.
+#include "cli/output.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace ru::cli {
+
+// Prints the lines of one operand.
+struct Reporter {
+    bool several = false;
+    QString name;
+    QString prefix() const { return several ? name + QStringLiteral(": ") : QString(); }
+    void line(const QString &s) const { out(prefix() + s + u'\n'); }
+    void error(const QString &s) const { err(prefix() + s); }
+};
+
+class OperandRunner {
+public:
+    // `listKey` names the list of entries in the JSON document; an empty
+    // one: the command has no JSON.
+    OperandRunner(const QString &command, const QString &listKey, bool json, bool several);
+
+    bool json() const { return m_json; }
+    Reporter reporter(const QString &name) const { return {m_several, name}; }
+
+    // Counts one operand's status; with --json its entry, with that status
+    // as "exitStatus", joins the document.
+    void done(int status, QJsonObject entry = {});
+
+    // One configuration folder, the operand as given: a folder that is not
+    // one is reported (with --json, entered as skipped with the reason) and
+    // counts as a fault; else `each` gets the operand as given, the
+    // reporter and the entry it fills ({"folder": name} so far) and returns
+    // the folder's status.
+    using EachConfiguration = std::function<int(const QString &arg, const Reporter &rep, QJsonObject &entry)>;
+    void configuration(const QString &arg, const EachConfiguration &each);
+    void configurations(const QStringList &args, const EachConfiguration &each);
+    // The same for a command that writes a configuration's files: the
+    // refusal is the one rule of where that may be done (a new, empty
+    // configuration in a PROJECTS folder counts).
+    void writableConfiguration(const QString &arg, const EachConfiguration &each);
+
+    // Prints the JSON document, if any; returns the worst status.
+    int finish() const;
+
+private:
+    QString m_command;
+    QString m_listKey;
+    bool m_json;
+    bool m_several;
+    int m_worst = Ok;
+    QJsonArray m_entries;
+};
+
+} // namespace ru::cli
