@@ -5,7 +5,6 @@
 // is up there, and the settings of this namespace are ours to change.
 #include "core/app/appstate.h"
 #include "core/update/echocheck.h"
-#include "echofixture.h"
 #include "messageboxscript.h"
 #include "testutil.h"
 #include "ui/kit/look.h"
