@@ -1,7 +1,9 @@
 #pragma once
 // Message boxes scripted for the length of a scope: while it lives no box is
 // shown, every one is recorded, and questions take the answers given (Yes
-// once they are used up). Its end returns to the mode before it.
+// once they are used up). Its end returns to the mode before it; a script
+// inside another starts afresh and leaves the outer one with nothing
+// recorded and no answers queued.
 #include "ui/kit/messagebox.h"
 
 #include <QList>
