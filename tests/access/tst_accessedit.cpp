@@ -6,6 +6,8 @@
 #include "core/app/appstate.h"
 #include "core/app/settings.h"
 #include "core/lang/texts.h"
+#include "accessfixture.h"
+#include "messageboxscript.h"
 #include "testutil.h"
 #include "ui/access/accessmapdialog.h"
 #include "ui/access/bytestrip.h"
@@ -44,51 +46,7 @@ using namespace ru;
 
 namespace {
 
-// A program in a temporary folder with configuration "P1" active, its files
-// as given (a null text: no file).
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Program> program;
-    AccessMapDialog *w = nullptr;
-    ColumnGrid *sga = nullptr;
-    ColumnGrid *sgb = nullptr;
-    QTabWidget *pages = nullptr;
-    AccessMapEditing *ed = nullptr;
-    Fixture(const AccessMap &map = {}, const QByteArray &parGen = {})
-    {
-        QDir().mkpath(dir.filePath("PROJECTS/P1/bin"));
-        if (!parGen.isNull())
-            test::writeFile(dir.filePath("PROJECTS/P1/ParGen.xml"), parGen);
-        if (!map.in.isEmpty() || !map.out.isEmpty())
-            if (!writeSdo(dir.filePath("PROJECTS/P1/sdo.xml"), map))
-                qFatal("cannot write the map");
-        program = std::make_unique<Program>(dir.path());
-        program->state.activateProject("P1");
-        w = test::child<AccessMapDialog>(program->mainWindow, "FDNetS_ModBusS_Set_Access");
-        sga = test::child<ColumnGrid>(w, "sga");
-        sgb = test::child<ColumnGrid>(w, "sgb");
-        pages = test::child<QTabWidget>(w, "PageControl1");
-        ed = test::child<AccessMapEditing>(w, "AccessMapEditing");
-    }
-    PictureButton *button(const char *name) { return test::child<PictureButton>(w, QLatin1String(name)); }
-    AppState &state() { return program->state; }
-    AccessMapEditing *editing() { return ed; }
-    QUndoStack *undo() { return ed->undoStack(); }
-    // Opens the editor as the active window, so that keys and shortcuts
-    // reach it as they reach the user's.
-    bool open()
-    {
-        if (!w->load())
-            return false;
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w))
-            return false;
-        sga->setFocus();
-        return true;
-    }
-    QString text(int n) { return state().text(n); }
-};
+using Fixture = test::AccessEditorFixture;
 
 AccessMap smallMap()
 {
@@ -157,11 +115,8 @@ class TestAccessMapEditing : public QObject {
 private Q_SLOTS:
     void init()
     {
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
         QLocale::setDefault(QLocale::c());
     }
-    void cleanup() { MessageBox::setTestMode(false); }
 
     void layout();
     void pasteBlockOverUsedLines();
@@ -212,30 +167,31 @@ void TestAccessMapEditing::layout()
 
 void TestAccessMapEditing::pasteBlockOverUsedLines()
 {
+    const test::MessageBoxScript boxes;
     Fixture f(smallMap());
     QVERIFY(f.open());
     ColumnGrid *g = f.sga;
     const QString before = dumpBoth(f);
     QApplication::clipboard()->setText("7\t7\t7\tnew\n8\t8\t8\tnewer\n");
     g->setCurrentCell(2, 1);
-    MessageBox::setNextAnswer(false);
+    boxes.answer(false);
     key(g, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::PasteBlockOverwrite).arg(2).arg(3)});
+    QCOMPARE(boxes.texts(), QStringList{f.text(Text::PasteBlockOverwrite).arg(2).arg(3)});
     QCOMPARE(dumpBoth(f), before);
     QCOMPARE(f.undo()->count(), 0);
 
     // Yes: the whole block, one step.
-    MessageBox::clearShown();
-    MessageBox::setNextAnswer(true);
+    boxes.clear();
+    boxes.answer(true);
     key(g, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     QCOMPARE(dump(g), QStringLiteral("100|1|2|speed\n7|7|7|new\n8|8|8|newer"));
     QCOMPARE(f.undo()->count(), 1);
     // Onto empty lines nothing is asked.
-    MessageBox::clearShown();
+    boxes.clear();
     g->setCurrentCell(10, 1);
     key(g, Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(g->cell(11, 4), QStringLiteral("newer"));
 }
 
@@ -260,6 +216,7 @@ void TestAccessMapEditing::pasteRefusals()
     QFETCH(int, col);
     QFETCH(QString, clipboard);
     QFETCH(QString, message);
+    const test::MessageBoxScript boxes;
     Fixture f(smallMap());
     QVERIFY(f.open());
     const QString before = dumpBoth(f);
@@ -267,7 +224,7 @@ void TestAccessMapEditing::pasteRefusals()
     g->setCurrentCell(line, col);
     QApplication::clipboard()->setText(clipboard);
     key(g, Qt::Key_V, Qt::ControlModifier);
-    const QList<MessageBox::Shown> shown = MessageBox::shown();
+    const QList<MessageBox::Shown> shown = boxes.shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QVERIFY2(shown[0].text.contains(message), qPrintable(shown[0].text));
@@ -277,6 +234,7 @@ void TestAccessMapEditing::pasteRefusals()
 
 void TestAccessMapEditing::pasteKeepsTextsExactly()
 {
+    const test::MessageBoxScript boxes;
     Fixture f;
     QVERIFY(f.open());
     ColumnGrid *g = f.sgb;
@@ -287,7 +245,7 @@ void TestAccessMapEditing::pasteKeepsTextsExactly()
     QApplication::clipboard()->setText(QStringLiteral(" 1\t$2\t0x3 \t\"two\nlines, \"\"q\"\"\"\r\n"
                                                       "4\t5\t6\t  ü € \r\n"));
     key(g, Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(g->lines().dataTexts(1), (QStringList{" 1", "$2", "0x3 ", "two\nlines, \"q\""}));
     QCOMPARE(g->lines().dataTexts(2), (QStringList{"4", "5", "6", QStringLiteral("  ü € ")}));
     QVERIFY(g->lines().dataTexts(3).join("").isEmpty());
@@ -328,6 +286,7 @@ void TestAccessMapEditing::undoRedoEachStep_data()
 void TestAccessMapEditing::undoRedoEachStep()
 {
     QFETCH(QString, kind);
+    const test::MessageBoxScript boxes; // Delete Row asks: Yes
     Fixture f(smallMap());
     QVERIFY(f.open());
     AccessMapDialog *w = f.w;
@@ -391,6 +350,7 @@ void TestAccessMapEditing::undoRedoEachStep()
 
 void TestAccessMapEditing::undoFollowsBothLists()
 {
+    const test::MessageBoxScript boxes;
     Fixture f(smallMap());
     QVERIFY(f.open());
     AccessMapDialog *w = f.w;
@@ -408,7 +368,7 @@ void TestAccessMapEditing::undoFollowsBothLists()
     QCOMPARE(f.sga->cell(1, 4), QStringLiteral("speed"));
     // Cancel still throws everything away.
     f.editing()->redo();
-    MessageBox::setNextAnswer(true);
+    boxes.answer(true);
     w->reject();
     QVERIFY(w->isHidden());
     QCOMPARE(readSdo(f.state().accessFile).map, smallMap());
@@ -416,6 +376,7 @@ void TestAccessMapEditing::undoFollowsBothLists()
 
 void TestAccessMapEditing::rangeOfLines()
 {
+    const test::MessageBoxScript boxes;
     Fixture f(smallMap());
     QVERIFY(f.open());
     ColumnGrid *g = f.sga;
@@ -427,15 +388,15 @@ void TestAccessMapEditing::rangeOfLines()
 
     // Delete Row asks once, naming the first and last line; No keeps all.
     const QString loaded = dump(g);
-    MessageBox::setNextAnswer(false);
+    boxes.answer(false);
     f.button("Btn_DelRow")->click();
-    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::DeleteRowsQuestion).arg(1).arg(3)});
-    QVERIFY(MessageBox::shownTexts().first().contains("1") && MessageBox::shownTexts().first().contains("3"));
+    QCOMPARE(boxes.texts(), QStringList{f.text(Text::DeleteRowsQuestion).arg(1).arg(3)});
+    QVERIFY(boxes.texts().first().contains("1") && boxes.texts().first().contains("3"));
     QCOMPARE(dump(g), loaded);
-    MessageBox::clearShown();
+    boxes.clear();
     g->selectLines(2, 3);
     f.button("Btn_DelRow")->click();
-    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     QCOMPARE(dump(g), QStringLiteral("100|1|2|speed"));
     QCOMPARE(f.undo()->count(), 1);
     f.editing()->undo();
@@ -456,6 +417,7 @@ void TestAccessMapEditing::rangeOfLines()
 
 void TestAccessMapEditing::bytePicture()
 {
+    const test::MessageBoxScript boxes;
     // 6 input bytes. Byte 1 by line 1, byte 2 by lines 1 and 2, byte 9 is
     // beyond the count (line 3); output byte 1 written by both lines.
     AccessMap m;
@@ -492,7 +454,7 @@ void TestAccessMapEditing::bytePicture()
     QVERIFY2(notes.contains(f.text(Text::NoteSameAddress).arg(20).arg("1, 2")), qPrintable(notes));
     QVERIFY2(notes.contains(f.text(Text::NoteNoByte).arg(3)), qPrintable(notes));
     f.w->submit();
-    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QVERIFY(f.w->isHidden());
 }
 
@@ -524,13 +486,14 @@ void TestAccessMapEditing::exportImport()
 
 void TestAccessMapEditing::importRefusedChangesNothing()
 {
+    const test::MessageBoxScript boxes;
     Fixture f(smallMap());
     QVERIFY(f.open());
     const QString before = dumpBoth(f);
     const QString csv = f.dir.filePath("bad.csv");
     QVERIFY(test::writeFile(csv, "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\nIN,1,1,1,\nIN,x,1,1,\nOUT,1,1\n"));
     QVERIFY(!f.editing()->importCsv(MapLists::Both, csv));
-    const QStringList shown = MessageBox::shownTexts();
+    const QStringList shown = boxes.texts();
     QCOMPARE(shown.size(), 1);
     const QStringList lines = shown[0].split('\n');
     QCOMPARE(lines.size(), 3);
@@ -656,6 +619,7 @@ void TestAccessMapEditing::findAndGoToInAFullMap()
 
 void TestAccessMapEditing::problemsListedAndReached()
 {
+    const test::MessageBoxScript boxes;
     // Line 2: Address out of range; line 3: High beyond the 6 bytes; write
     // list line 1: Low not a number. Notes: output byte 1 twice, etc.
     AccessMap m = smallMap();
@@ -700,7 +664,7 @@ void TestAccessMapEditing::problemsListedAndReached()
     // OK: the first fault's message, the window stays, the cell is shown.
     f.pages->setCurrentIndex(1);
     f.button("Btn_OK")->click();
-    QCOMPARE(MessageBox::shownTexts(), QStringList{p.items[0].text});
+    QCOMPARE(boxes.texts(), QStringList{p.items[0].text});
     QVERIFY(f.w->isVisible());
     QCOMPARE(f.pages->currentIndex(), 0);
     QCOMPARE(f.sga->currentLine(), 2);
@@ -720,6 +684,7 @@ void TestAccessMapEditing::problemsListedAndReached()
 
 void TestAccessMapEditing::greyTailAndBanner()
 {
+    const test::MessageBoxScript boxes;
     Fixture f(fullMap());
     QVERIFY(f.open());
     QVERIFY(f.editing()->banner(0)->isHidden());
@@ -731,10 +696,10 @@ void TestAccessMapEditing::greyTailAndBanner()
     QCOMPARE(f.sga->model()->index(10, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
     QVERIFY(f.sga->model()->index(1, 1).data(Qt::ForegroundRole).isNull());
     // OK still asks before it drops them.
-    MessageBox::setNextAnswer(false);
+    boxes.answer(false);
     f.button("Btn_OK")->click();
-    QCOMPARE(MessageBox::shownTexts().size(), 1);
-    QVERIFY(MessageBox::shownTexts().first().startsWith(f.text(Text::LinesLeftOutRow) + "3"));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(boxes.texts().first().startsWith(f.text(Text::LinesLeftOutRow) + "3"));
     f.editing()->undo();
     QCOMPARE(f.sga->greyFrom(), 0);
     QVERIFY(f.editing()->banner(0)->isHidden());
@@ -742,6 +707,7 @@ void TestAccessMapEditing::greyTailAndBanner()
 
 void TestAccessMapEditing::copyAndPasteRanges()
 {
+    const test::MessageBoxScript boxes;
     Fixture f(smallMap());
     QVERIFY(f.open());
     ColumnGrid *g = f.sga;
@@ -754,9 +720,9 @@ void TestAccessMapEditing::copyAndPasteRanges()
 
     // Paste Row from line 3 overwrites 3 and 4, asking since 3 is in use.
     g->setCurrentCell(3, 1);
-    MessageBox::setNextAnswer(true);
+    boxes.answer(true);
     f.button("Btn_PasteRow")->click();
-    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::PasteBlockOverwrite).arg(3).arg(4)});
+    QCOMPARE(boxes.texts(), QStringList{f.text(Text::PasteBlockOverwrite).arg(3).arg(4)});
     QCOMPARE(dump(g), QStringLiteral("100|1|2|speed\n101|3|0|level\n100|1|2|speed\n101|3|0|level"));
     QCOMPARE(f.undo()->count(), 1);
     f.editing()->undo();
@@ -765,10 +731,10 @@ void TestAccessMapEditing::copyAndPasteRanges()
     QCOMPARE(g->selectedLines(), (std::pair<int, int>{3, 4}));
 
     // Insert copied rows at line 2: one step, the rest moves down.
-    MessageBox::clearShown();
+    boxes.clear();
     g->setCurrentCell(2, 1);
     test::child<QAction>(f.editing(), "ActInsertCopied")->trigger();
-    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(dump(g), QStringLiteral("100|1|2|speed\n100|1|2|speed\n101|3|0|level\n101|3|0|level\n102|4|5|temp"));
     QCOMPARE(g->selectedLines(), (std::pair<int, int>{2, 3}));
     f.editing()->undo();
@@ -777,19 +743,19 @@ void TestAccessMapEditing::copyAndPasteRanges()
     QCOMPARE(g->cell(3, 1), QStringLiteral("101"));
 
     // Too many lines from near the end: refused, nothing changes.
-    MessageBox::clearShown();
+    boxes.clear();
     const QString now = dump(g);
     g->setCurrentCell(455, 1);
     f.button("Btn_PasteRow")->click();
-    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::PasteRowsTooMany).arg(2).arg(455).arg(1)});
+    QCOMPARE(boxes.texts(), QStringList{f.text(Text::PasteRowsTooMany).arg(2).arg(455).arg(1)});
     QCOMPARE(dump(g), now);
 
     // In the write list nothing was copied.
-    MessageBox::clearShown();
+    boxes.clear();
     f.pages->setCurrentIndex(1);
     f.sgb->setCurrentCell(1, 1);
     f.button("Btn_PasteRow")->click();
-    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::PasteNothingCopied)});
+    QCOMPARE(boxes.texts(), QStringList{f.text(Text::PasteNothingCopied)});
 }
 
 void TestAccessMapEditing::keyboardLeavesTheGrid()
@@ -887,13 +853,14 @@ void TestAccessMapEditing::hugeImportRefusedShortly_data()
 void TestAccessMapEditing::hugeImportRefusedShortly()
 {
     QFETCH(QByteArray, lines);
+    const test::MessageBoxScript boxes;
     Fixture f(smallMap());
     QVERIFY(f.open());
     const QString before = dumpBoth(f);
     const QString csv = f.dir.filePath("huge.csv");
     QVERIFY(test::writeFile(csv, "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\n" + lines));
     QVERIFY(!f.editing()->importCsv(MapLists::Both, csv));
-    const QStringList shown = MessageBox::shownTexts();
+    const QStringList shown = boxes.texts();
     QCOMPARE(shown.size(), 1);
     const QStringList boxLines = shown[0].split('\n');
     QVERIFY(boxLines.size() <= 1 + 20 + 1);

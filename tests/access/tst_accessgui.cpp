@@ -8,6 +8,8 @@
 #include "ui/app/mainwindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
+#include "accessfixture.h"
+#include "messageboxscript.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -65,8 +67,6 @@ void type(ColumnGrid *g, int row, int col, const QString &text)
 class TestAccessGui : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { MessageBox::setTestMode(true); }
-    void cleanup() { MessageBox::setTestMode(false); }
     void enterKey_data();
     void enterKey();
     void autoSize_data();
@@ -209,11 +209,12 @@ void TestAccessGui::paste()
     QFETCH(bool, answer);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, after);
+    const test::MessageBoxScript boxes;
     SmallGrid s;
     s.state.copiedRow = buffer;
-    MessageBox::setNextAnswer(answer);
+    boxes.answer(answer);
     pasteRow(s.state, &s.grid, target, copied);
-    QCOMPARE(MessageBox::shownTexts(), shown);
+    QCOMPARE(boxes.texts(), shown);
     QCOMPARE(s.line(target), after);
     QCOMPARE(s.grid.cell(target, 0), QString::number(target));
     QCOMPARE(s.line(1), (QStringList{"1a", "1b"})); // other lines untouched
@@ -224,33 +225,7 @@ void TestAccessGui::paste()
 
 namespace {
 
-// A program in a temporary folder with configuration "P1" active.
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Program> program;
-    AccessMapDialog *w = nullptr;
-    Fixture()
-    {
-        QDir().mkpath(dir.filePath("PROJECTS/P1/bin"));
-        program = std::make_unique<Program>(dir.path());
-        program->state.activateProject("P1");
-        w = test::child<AccessMapDialog>(program->mainWindow, "FDNetS_ModBusS_Set_Access");
-    }
-    AppState &state() { return program->state; }
-    // Opens the editor on the stored files as the active window, so that
-    // keys reach the focus widget as they do for the user.
-    bool openActive()
-    {
-        if (!w->load())
-            return false;
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w))
-            return false;
-        test::child<ColumnGrid>(w, "sga")->setFocus();
-        return true;
-    }
-};
+using Fixture = test::AccessEditorFixture;
 
 QPoint cellCentre(const ColumnGrid *g, int line, int col)
 {
@@ -357,6 +332,7 @@ void TestAccessGui::opening()
     QFETCH(QByteArray, parGen);
     QFETCH(int, byteIn);
     QFETCH(int, byteOut);
+    const test::MessageBoxScript boxes;
     Fixture f;
     if (!parGen.isEmpty())
         QVERIFY(test::writeFile(f.state().parGenFile, parGen));
@@ -371,7 +347,7 @@ void TestAccessGui::opening()
     w->copiedFromRead = w->copiedFromWrite = true;
 
     QVERIFY(w->load());
-    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(boxes.shown().isEmpty());
     QCOMPARE(w->bytesIn, byteIn);
     QCOMPARE(w->bytesOut, byteOut);
     QVERIFY(!w->copiedFromRead && !w->copiedFromWrite);
@@ -399,6 +375,7 @@ void TestAccessGui::damagedFileDoesNotOpen_data()
 void TestAccessGui::damagedFileDoesNotOpen()
 {
     QFETCH(QByteArray, file);
+    const test::MessageBoxScript boxes;
     Fixture f;
     QVERIFY(test::writeFile(f.state().accessFile, file));
     bool opened = false;
@@ -408,9 +385,9 @@ void TestAccessGui::damagedFileDoesNotOpen()
     });
     QCOMPARE(f.w->exec(), int(QDialog::Rejected));
     QVERIFY(!opened);
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
-    QVERIFY(MessageBox::shown().first().text.contains(QDir::toNativeSeparators(f.state().accessFile)));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().first().kind, MessageBox::Error);
+    QVERIFY(boxes.shown().first().text.contains(QDir::toNativeSeparators(f.state().accessFile)));
     QVERIFY(!f.w->isVisible());
     QCOMPARE(test::readFile(f.state().accessFile), file);
 }
@@ -430,6 +407,7 @@ void TestAccessGui::refusedSaveKeepsEdits()
     QFETCH(QString, mnemonic);
     QFETCH(bool, folderInTheWay);
     QFETCH(QString, message);
+    const test::MessageBoxScript boxes;
     Fixture f;
     const QByteArray stored = sdoXml({{{"7", "0", "0", "old"}}, {}});
     const QString target = f.state().accessFile;
@@ -450,10 +428,10 @@ void TestAccessGui::refusedSaveKeepsEdits()
     type(test::child<ColumnGrid>(w, "sga"), 2, 4, mnemonic);
     const QString before = dump(test::child<ColumnGrid>(w, "sga"));
     test::child<PictureButton>(w, "Btn_OK")->click();
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QVERIFY2(MessageBox::shown().first().text.startsWith(message), qPrintable(MessageBox::shown().first().text));
+    QCOMPARE(boxes.shown().size(), 1);
+    QVERIFY2(boxes.shown().first().text.startsWith(message), qPrintable(boxes.shown().first().text));
     if (folderInTheWay)
-        QVERIFY(MessageBox::shown().first().text.contains(QDir::toNativeSeparators(target)));
+        QVERIFY(boxes.shown().first().text.contains(QDir::toNativeSeparators(target)));
     else
         QCOMPARE(test::readFile(target), stored);
     QVERIFY(w->isVisible());
@@ -464,6 +442,7 @@ void TestAccessGui::refusedSaveKeepsEdits()
 
 void TestAccessGui::blankAddressEndsTheList()
 {
+    const test::MessageBoxScript boxes;
     Fixture f;
     auto *w = f.w;
     QVERIFY(w->load());
@@ -475,9 +454,9 @@ void TestAccessGui::blankAddressEndsTheList()
     }
     type(test::child<ColumnGrid>(w, "sga"), 3, 2, "not checked");
     type(test::child<ColumnGrid>(w, "sga"), 3, 1, " ");
-    MessageBox::setNextAnswer(true); // save without lines 3 and 4
+    boxes.answer(true); // save without lines 3 and 4
     test::child<PictureButton>(w, "Btn_OK")->click();
-    QCOMPARE(MessageBox::shownTexts(),
+    QCOMPARE(boxes.texts(),
              QStringList{"Row 3 of [DeviceNet IN --> Modbus Read] has no Address Register: the list ends there and 2 "
                          "row(s) in use from there on will not be saved. Do you want to save anyway?"});
     QCOMPARE(w->result(), int(QDialog::Accepted));
@@ -509,7 +488,7 @@ void TestAccessGui::typingReachesTheCell()
     QFETCH(bool, waitFirst);
     Fixture f;
     QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok());
-    QVERIFY(f.openActive());
+    QVERIFY(f.open());
     ColumnGrid *a = test::child<ColumnGrid>(f.w, "sga");
     QCOMPARE(a->currentLine(), 1);
     QCOMPARE(a->currentColumn(), 1);
@@ -535,10 +514,11 @@ void TestAccessGui::typingReachesTheCell()
 
 void TestAccessGui::escapeInCellEditorRevertsTheCell()
 {
+    const test::MessageBoxScript boxes;
     Fixture f;
     QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok());
     const QByteArray stored = test::readFile(f.state().accessFile);
-    QVERIFY(f.openActive());
+    QVERIFY(f.open());
     ColumnGrid *a = test::child<ColumnGrid>(f.w, "sga");
     a->setCurrentCell(1, 4);
     pressKey(Qt::Key_F2);
@@ -551,12 +531,12 @@ void TestAccessGui::escapeInCellEditorRevertsTheCell()
     QVERIFY(!editor->isVisible());
     QCOMPARE(a->cell(1, 4), QStringLiteral("old"));
     QVERIFY(f.w->isVisible());
-    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(boxes.shown().isEmpty());
     // Nothing changed, so a second Esc leaves at once.
     pressKey(Qt::Key_Escape);
     QVERIFY(!f.w->isVisible());
     QCOMPARE(f.w->result(), int(QDialog::Rejected));
-    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(boxes.shown().isEmpty());
     QCOMPARE(test::readFile(f.state().accessFile), stored);
 }
 
@@ -588,10 +568,11 @@ void TestAccessGui::leavingAsksBeforeDiscarding()
     QFETCH(bool, answer);
     QFETCH(bool, asked);
     QFETCH(bool, closed);
+    const test::MessageBoxScript boxes;
     Fixture f;
     QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {{"9", "0", "0", ""}}}).ok());
     const QByteArray stored = test::readFile(f.state().accessFile);
-    QVERIFY(f.openActive());
+    QVERIFY(f.open());
     auto *w = f.w;
     if (change == "back") {
         type(test::child<ColumnGrid>(w, "sga"), 1, 1, "8");
@@ -610,8 +591,8 @@ void TestAccessGui::leavingAsksBeforeDiscarding()
         typeKeys("x");
     }
     const QString before = dump(test::child<ColumnGrid>(w, "sga")) + dump(test::child<ColumnGrid>(w, "sgb"));
-    MessageBox::clearShown();
-    MessageBox::setNextAnswer(answer);
+    boxes.clear();
+    boxes.answer(answer);
     if (way == "Esc") {
         test::child<ColumnGrid>(w, "sga")->setFocus();
         pressKey(Qt::Key_Escape);
@@ -621,7 +602,7 @@ void TestAccessGui::leavingAsksBeforeDiscarding()
         w->close();
     }
     const QStringList question{"Do you want to exit without saving changes to the Registers Access?"};
-    QCOMPARE(MessageBox::shownTexts(), asked ? question : QStringList());
+    QCOMPARE(boxes.texts(), asked ? question : QStringList());
     QCOMPARE(w->isVisible(), !closed);
     QCOMPARE(test::readFile(f.state().accessFile), stored);
     if (!closed) {
@@ -629,7 +610,7 @@ void TestAccessGui::leavingAsksBeforeDiscarding()
             QCOMPARE(dump(test::child<ColumnGrid>(w, "sga")) + dump(test::child<ColumnGrid>(w, "sgb")), before);
         else
             QCOMPARE(test::child<ColumnGrid>(w, "sga")->cell(1, 4), QStringLiteral("x")); // the editor opens with its text selected
-        MessageBox::setNextAnswer(true);
+        boxes.answer(true);
         w->reject();
         QVERIFY(!w->isVisible());
     }
@@ -656,10 +637,11 @@ void TestAccessGui::okAsksBeforeDroppingLines()
     QFETCH(int, list);
     QFETCH(QList<bool>, answers);
     QFETCH(bool, faultAbove);
+    const test::MessageBoxScript boxes;
     Fixture f;
     QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok());
     const QByteArray stored = test::readFile(f.state().accessFile);
-    QVERIFY(f.openActive());
+    QVERIFY(f.open());
     auto *w = f.w;
     ColumnGrid *g = list == 0 ? test::child<ColumnGrid>(w, "sga") : test::child<ColumnGrid>(w, "sgb");
     const QList<AccessRow> lines{{"1", faultAbove ? "999" : "0", "0", "kept"},
@@ -677,7 +659,7 @@ void TestAccessGui::okAsksBeforeDroppingLines()
     // The other page is shown and another cell is current.
     test::child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1 - list);
     g->setCurrentCell(1, 4);
-    MessageBox::setNextAnswers(answers);
+    boxes.answer(answers);
     test::child<PictureButton>(w, "Btn_OK")->click();
 
     const QString listName = list == 0 ? "DeviceNet IN --> Modbus Read" : "Modbus Write --> DeviceNet OUT";
@@ -685,7 +667,7 @@ void TestAccessGui::okAsksBeforeDroppingLines()
                          "from there on will not be saved. Do you want to save anyway?"};
     if (answers.first() && faultAbove)
         expected << "Error row 1!! [DeviceNet IN --> Modbus Read] Address DeviceNet High must be between 0 and 455";
-    QCOMPARE(MessageBox::shownTexts(), expected);
+    QCOMPARE(boxes.texts(), expected);
 
     if (answers.first() && !faultAbove) {
         QVERIFY(!w->isVisible());
@@ -704,7 +686,7 @@ void TestAccessGui::okAsksBeforeDroppingLines()
         QCOMPARE(g->currentLine(), 3);
         QCOMPARE(g->currentColumn(), 1);
     }
-    MessageBox::setNextAnswer(true);
+    boxes.answer(true);
     w->reject();
 }
 
@@ -731,8 +713,9 @@ void TestAccessGui::insertAsksBeforeLosingTheLastLine()
     QFETCH(bool, answer);
     QFETCH(bool, asked);
     QFETCH(bool, inserted);
+    const test::MessageBoxScript boxes;
     Fixture f;
-    QVERIFY(f.openActive());
+    QVERIFY(f.open());
     auto *w = f.w;
     ColumnGrid *a = test::child<ColumnGrid>(w, "sga");
     for (int n = 1; n < 455; ++n)
@@ -740,10 +723,10 @@ void TestAccessGui::insertAsksBeforeLosingTheLastLine()
     type(a, 455, 4, last);
     const QString before = dump(a);
     a->setCurrentCell(at, 2);
-    MessageBox::setNextAnswer(answer);
+    boxes.answer(answer);
     test::child<PictureButton>(w, "Btn_InsRow")->click();
     const QStringList question{"Last Row Already used. Do you want to insert a Row and lose its values?"};
-    QCOMPARE(MessageBox::shownTexts(), asked ? question : QStringList());
+    QCOMPARE(boxes.texts(), asked ? question : QStringList());
     if (!inserted) {
         QCOMPARE(dump(a), before);
     } else {
@@ -755,7 +738,7 @@ void TestAccessGui::insertAsksBeforeLosingTheLastLine()
         }
     }
     QCOMPARE(a->cell(455, 0), QStringLiteral("455"));
-    MessageBox::setNextAnswer(true);
+    boxes.answer(true);
     w->reject();
 }
 
@@ -763,6 +746,7 @@ void TestAccessGui::insertAsksBeforeLosingTheLastLine()
 // every row button, meet the check, save, reopen the same map.
 void TestAccessGui::road()
 {
+    const test::MessageBoxScript boxes;
     Fixture f;
     QVERIFY(test::writeFile(f.state().parGenFile,
                             "<Par_Gen><DN_NB_IN>8</DN_NB_IN><DN_NB_OUT>4</DN_NB_OUT></Par_Gen>"));
@@ -813,23 +797,23 @@ void TestAccessGui::road()
         ColumnGrid *b = test::child<ColumnGrid>(w, "sgb");
         b->setCurrentCell(1, 1);
         test::child<PictureButton>(w, "Btn_PasteRow")->click();
-        QCOMPARE(MessageBox::shownTexts().last(), QStringLiteral("Error!!! Copy a valid row before Paste it"));
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Error!!! Copy a valid row before Paste it"));
         type(b, 1, 1, "200");
         type(b, 1, 2, "4");
         type(b, 1, 3, "0");
         type(b, 1, 4, "ß");
         type(b, 2, 1, "201");
         b->setCurrentCell(2, 1);
-        MessageBox::setNextAnswers({false, true});
+        boxes.answer({false, true});
         test::child<PictureButton>(w, "Btn_DelRow")->click(); // answered No
         QCOMPARE(b->cell(2, 1), QStringLiteral("201"));
         test::child<PictureButton>(w, "Btn_DelRow")->click(); // Yes
-        QCOMPARE(MessageBox::shownTexts().last(), QStringLiteral("Are you sure to delete the Row number 2"));
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Are you sure to delete the Row number 2"));
         QVERIFY(b->cell(2, 1).isEmpty());
         // The check stops at the read list's fault; fixed, OK saves.
-        MessageBox::clearShown();
+        boxes.clear();
         test::child<PictureButton>(w, "Btn_OK")->click();
-        QCOMPARE(MessageBox::shownTexts(),
+        QCOMPARE(boxes.texts(),
                  QStringList{"Error row 2!! [DeviceNet IN --> Modbus Read] Address DeviceNet Low must be between 0 and 8"});
         QVERIFY(w->isVisible());
         type(a, 2, 3, "8");
@@ -845,14 +829,14 @@ void TestAccessGui::road()
     QCOMPARE(saved.map, expected);
 
     // Reopen: the same map, the copy no longer pastable; Cancel writes nothing.
-    MessageBox::clearShown();
+    boxes.clear();
     const QByteArray file = test::readFile(f.state().accessFile);
     run([&] {
         QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sga")).first(5), expected.in + QList<AccessRow>{AccessRow{}});
         QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), expected.out);
         test::child<ColumnGrid>(w, "sga")->setCurrentCell(6, 1);
         test::child<PictureButton>(w, "Btn_PasteRow")->click();
-        QCOMPARE(MessageBox::shownTexts(), QStringList{"Error!!! Copy a valid row before Paste it"});
+        QCOMPARE(boxes.texts(), QStringList{"Error!!! Copy a valid row before Paste it"});
         type(test::child<ColumnGrid>(w, "sga"), 1, 4, "changed");
         test::child<PictureButton>(w, "Btn_Cancel")->click();
     });

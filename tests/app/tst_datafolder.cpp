@@ -6,6 +6,8 @@
 #include "ui/app/program.h"
 #include "ui/app/mainwindow.h"
 #include "ui/kit/messagebox.h"
+#include "messageboxscript.h"
+#include "programfixture.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -40,12 +42,6 @@ private Q_SLOTS:
         QVERIFY(m_data.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     }
-    void init()
-    {
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-    }
-    void cleanup() { MessageBox::setTestMode(false); }
 
     void baseFolder_data();
     void baseFolder();
@@ -170,15 +166,16 @@ void TestDataFolder::copyFailureLeavesNothingHalfDone()
 
 void TestDataFolder::offerAcceptedCopies()
 {
-    QTemporaryDir base, old;
-    Program program(base.path());
-    AppState &s = program.state;
+    const test::MessageBoxScript boxes;
+    test::TempProgram program;
+    QTemporaryDir old;
+    AppState &s = program->state;
     makeConfiguration(old.filePath("PROJECTS"), "Plant A", "A");
     makeConfiguration(old.filePath("PROJECTS"), "Plant B", "B");
     makeConfiguration(s.projectsDir, "plant b", "mine");
-    MessageBox::setNextAnswers({true});
-    QVERIFY(offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
-    const auto shown = MessageBox::shown();
+    boxes.answer({true});
+    QVERIFY(offerEarlierConfigurations(program->mainWindow.get(), s, {old.path()}));
+    const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].kind, MessageBox::Question);
     QCOMPARE(shown[0].text, "Configurations kept at an earlier location were found in " + old.filePath("PROJECTS")
@@ -192,33 +189,34 @@ void TestDataFolder::offerAcceptedCopies()
     QCOMPARE(test::readFile(s.projectsDir + "/plant b/ParGen.xml"), QByteArray("<ParGen>mine</ParGen>"));
 
     // Nothing new left there: no question at the next start.
-    MessageBox::clearShown();
-    QVERIFY(!offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
-    QVERIFY(MessageBox::shown().isEmpty());
+    boxes.clear();
+    QVERIFY(!offerEarlierConfigurations(program->mainWindow.get(), s, {old.path()}));
+    QVERIFY(boxes.shown().isEmpty());
 }
 
 void TestDataFolder::offerDeclinedIsRemembered()
 {
-    QTemporaryDir base, old;
-    Program program(base.path());
-    AppState &s = program.state;
+    const test::MessageBoxScript boxes;
+    test::TempProgram program;
+    QTemporaryDir old;
+    AppState &s = program->state;
     makeConfiguration(old.filePath("PROJECTS"), "Plant A", "A");
-    MessageBox::setNextAnswers({false});
-    QVERIFY(!offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
-    QCOMPARE(MessageBox::shown().size(), 1);
+    boxes.answer({false});
+    QVERIFY(!offerEarlierConfigurations(program->mainWindow.get(), s, {old.path()}));
+    QCOMPARE(boxes.shown().size(), 1);
     QVERIFY(!QFileInfo::exists(s.projectsDir + "/Plant A"));
 
-    MessageBox::clearShown();
-    Program again(base.path()); // the next start
-    QVERIFY(!offerEarlierConfigurations(again.mainWindow.get(), again.state, {old.path()}));
-    QVERIFY(MessageBox::shown().isEmpty());
+    boxes.clear();
+    program.restart(); // the next start
+    QVERIFY(!offerEarlierConfigurations(program->mainWindow.get(), program->state, {old.path()}));
+    QVERIFY(boxes.shown().isEmpty());
     // Another earlier place is still offered.
     QTemporaryDir other;
     makeConfiguration(other.filePath("PROJECTS"), "Plant Z", "Z");
-    MessageBox::setNextAnswers({true});
-    QVERIFY(offerEarlierConfigurations(again.mainWindow.get(), again.state, {old.path(), other.path()}));
-    QCOMPARE(MessageBox::shown().size(), 2);
-    QVERIFY(QFileInfo::exists(s.projectsDir + "/Plant Z/sdo.xml"));
+    boxes.answer({true});
+    QVERIFY(offerEarlierConfigurations(program->mainWindow.get(), program->state, {old.path(), other.path()}));
+    QCOMPARE(boxes.shown().size(), 2);
+    QVERIFY(QFileInfo::exists(program->state.projectsDir + "/Plant Z/sdo.xml"));
 }
 
 void TestDataFolder::relativeDataHomeIgnored_data()
@@ -248,9 +246,10 @@ void TestDataFolder::relativeDataHomeIgnored()
 // says so; what is copied keeps its mode, so a private file stays private.
 void TestDataFolder::offerSkipsLinksKeepsModes()
 {
-    QTemporaryDir base, old, outside;
-    Program program(base.path());
-    AppState &s = program.state;
+    const test::MessageBoxScript boxes;
+    test::TempProgram program;
+    QTemporaryDir old, outside;
+    AppState &s = program->state;
     const QString from = old.filePath("PROJECTS");
     makeConfiguration(from, "Plant A", "A");
     QVERIFY(test::writeFile(outside.filePath("ssh/id_ed25519"), "PRIVATE KEY"));
@@ -259,9 +258,9 @@ void TestDataFolder::offerSkipsLinksKeepsModes()
     QVERIFY(QFile::link("/", from + "/root"));
     QVERIFY(QFile::setPermissions(from + "/Plant A/sdo.xml", QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(QFile::setPermissions(from + "/Plant A/bin", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    MessageBox::setNextAnswers({true});
-    QVERIFY(offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
-    const auto shown = MessageBox::shown();
+    boxes.answer({true});
+    QVERIFY(offerEarlierConfigurations(program->mainWindow.get(), s, {old.path()}));
+    const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 2);
     QVERIFY(!shown[0].text.contains("keys") && !shown[0].text.contains("root"));
     QVERIFY2(shown[1].text.contains("Not copied, because they are symbolic links, which are never followed: keys, root"),
@@ -278,16 +277,17 @@ void TestDataFolder::offerSkipsLinksKeepsModes()
 // box keeps its list short enough for the screen.
 void TestDataFolder::offerIsBounded()
 {
-    QTemporaryDir base, old;
-    Program program(base.path());
-    AppState &s = program.state;
+    const test::MessageBoxScript boxes;
+    test::TempProgram program;
+    QTemporaryDir old;
+    AppState &s = program->state;
     const QString from = old.filePath("PROJECTS");
     const int count = kMaxCopiedConfigurations + 20;
     for (int i = 0; i < count; ++i)
         QVERIFY(test::writeFile(QStringLiteral("%1/P%2/sdo.xml").arg(from).arg(i, 4, 10, QLatin1Char('0')), "<sdo/>"));
-    MessageBox::setNextAnswers({true});
-    QVERIFY(offerEarlierConfigurations(program.mainWindow.get(), s, {old.path()}));
-    const auto shown = MessageBox::shown();
+    boxes.answer({true});
+    QVERIFY(offerEarlierConfigurations(program->mainWindow.get(), s, {old.path()}));
+    const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(QDir(s.projectsDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), kMaxCopiedConfigurations);
     for (const auto &box : shown)
@@ -296,11 +296,6 @@ void TestDataFolder::offerIsBounded()
     QVERIFY(shown[1].text.contains("... and 485 more")); // copied: 15 named
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    TestDataFolder t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_MAIN(TestDataFolder)
 
 #include "tst_datafolder.moc"

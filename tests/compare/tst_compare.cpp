@@ -10,6 +10,8 @@
 #include "ui/access/columngrid.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
+#include "messageboxscript.h"
+#include "programfixture.h"
 #include "testutil.h"
 #include "clirun.h"
 
@@ -63,8 +65,6 @@ QStringList rowTexts(const QTableWidget *t, int row)
 class TestCompare : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { MessageBox::setTestMode(true); }
-    void cleanup() { MessageBox::setTestMode(false); }
     void tableOrderAndHighlight();
     void equalConfigurations();
     void bankFiles();
@@ -160,9 +160,9 @@ void TestCompare::bankFiles()
 
 void TestCompare::mainWindowButtons()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
-    MainWindow *w = p.mainWindow.get();
+    const test::MessageBoxScript boxes;
+    test::TempProgram p;
+    MainWindow *w = p->mainWindow.get();
     // Beside Steps 2 and 3, clear of every control the window had.
     QCOMPARE(child<QAbstractButton>(w, QStringLiteral("Btn_Compare"))->geometry(), QRect(258, 156, 170, 36));
     QCOMPARE(child<QAbstractButton>(w, QStringLiteral("Btn_Print_Sheet"))->geometry(), QRect(258, 200, 170, 36));
@@ -178,15 +178,15 @@ void TestCompare::mainWindowButtons()
 
     // With a configuration: a folder that is neither kind is refused by
     // name; a second configuration opens the table.
-    const QString a = makeConfig(dir.filePath(QStringLiteral("PROJECTS/A")), parGenXml(), sdoXml());
-    makeConfig(dir.filePath(QStringLiteral("PROJECTS/B")), parGenXml({{"DN_ID", "9"}}), sdoXml());
-    p.state.activateProject(QStringLiteral("A"));
-    QCOMPARE(p.state.projectDir, a);
-    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Empty"))));
-    MessageBox::clearShown();
-    w->compareWith(dir.filePath(QStringLiteral("Empty")));
-    QCOMPARE(MessageBox::shownTexts().size(), 1);
-    QVERIFY(MessageBox::shownTexts().first().contains(QStringLiteral("not a configuration folder")));
+    const QString a = makeConfig(p.dir.filePath(QStringLiteral("PROJECTS/A")), parGenXml(), sdoXml());
+    makeConfig(p.dir.filePath(QStringLiteral("PROJECTS/B")), parGenXml({{"DN_ID", "9"}}), sdoXml());
+    p->state.activateProject(QStringLiteral("A"));
+    QCOMPARE(p->state.projectDir, a);
+    QVERIFY(QDir().mkpath(p.dir.filePath(QStringLiteral("Empty"))));
+    boxes.clear();
+    w->compareWith(p.dir.filePath(QStringLiteral("Empty")));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(boxes.texts().first().contains(QStringLiteral("not a configuration folder")));
 
     QStringList seen;
     QTimer::singleShot(0, [&] {
@@ -197,18 +197,18 @@ void TestCompare::mainWindowButtons()
             dlg->accept();
         }
     });
-    w->compareWith(dir.filePath(QStringLiteral("PROJECTS/B")));
+    w->compareWith(p.dir.filePath(QStringLiteral("PROJECTS/B")));
     QCOMPARE(seen, QStringList{QStringLiteral("DeviceNet Slave / ID Device")});
 }
 
 void TestCompare::printSheetOnDevice()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
-    MainWindow *w = p.mainWindow.get();
-    makeConfig(dir.filePath(QStringLiteral("PROJECTS/Pump 2")), parGenXml(), sdoXml());
-    p.state.activateProject(QStringLiteral("Pump 2"));
-    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    const test::MessageBoxScript boxes;
+    test::TempProgram p;
+    MainWindow *w = p->mainWindow.get();
+    makeConfig(p.dir.filePath(QStringLiteral("PROJECTS/Pump 2")), parGenXml(), sdoXml());
+    p->state.activateProject(QStringLiteral("Pump 2"));
+    const QString pdf = p.dir.filePath(QStringLiteral("sheet.pdf"));
     {
         QPdfWriter writer(pdf);
         QVERIFY(w->printSheetOn(writer));
@@ -218,12 +218,12 @@ void TestCompare::printSheetOnDevice()
     QVERIFY(bytes.contains("/Count 2"));
 
     // A configuration that does not compile: an error box, nothing drawn.
-    writeFile(dir.filePath(QStringLiteral("PROJECTS/Pump 2/ParGen.xml")), parGenXml({{"Ser_Baud", "x"}}));
-    MessageBox::clearShown();
-    QPdfWriter writer(dir.filePath(QStringLiteral("none.pdf")));
+    writeFile(p.dir.filePath(QStringLiteral("PROJECTS/Pump 2/ParGen.xml")), parGenXml({{"Ser_Baud", "x"}}));
+    boxes.clear();
+    QPdfWriter writer(p.dir.filePath(QStringLiteral("none.pdf")));
     QVERIFY(!w->printSheetOn(writer));
-    QCOMPARE(MessageBox::shownTexts().size(), 1);
-    QVERIFY(MessageBox::shownTexts().first().contains(QStringLiteral("\"x\"")));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(boxes.texts().first().contains(QStringLiteral("\"x\"")));
 }
 
 QTEST_MAIN(TestCompare)
@@ -355,14 +355,13 @@ void TestCompare::rowsLinedUpInCli()
 // editor of the active configuration at that cell.
 void TestCompare::secondFromListThenEditorAtCell()
 {
-    QTemporaryDir dir;
-    Program p(dir.path());
-    MainWindow *w = p.mainWindow.get();
-    makeConfig(dir.filePath(QStringLiteral("PROJECTS/A")), parGenXml(), sdoXml(twelveRows(), {}));
+    test::TempProgram p;
+    MainWindow *w = p->mainWindow.get();
+    makeConfig(p.dir.filePath(QStringLiteral("PROJECTS/A")), parGenXml(), sdoXml(twelveRows(), {}));
     QList<RowText> changed = twelveRows();
     changed[6].lo = QStringLiteral("9");
-    makeConfig(dir.filePath(QStringLiteral("PROJECTS/B")), parGenXml(), sdoXml(changed, {}));
-    p.state.activateProject(QStringLiteral("A"));
+    makeConfig(p.dir.filePath(QStringLiteral("PROJECTS/B")), parGenXml(), sdoXml(changed, {}));
+    p->state.activateProject(QStringLiteral("A"));
     w->show();
 
     QStringList offered;

@@ -9,6 +9,7 @@
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "programfixture.h"
+#include "messageboxscript.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -75,8 +76,6 @@ void pressWithDialog(QAbstractButton *button, QDialog *dialog, const std::functi
 class TestConfigs : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { MessageBox::setTestMode(true); }
-    void cleanup() { MessageBox::setTestMode(false); }
 
     void listingFoldersOnlyIgnoringCase();
     void searchIgnoresCaseOfAtoZ_data();
@@ -165,66 +164,66 @@ void TestConfigs::refusedNames()
     QFETCH(QString, name);
     QFETCH(int, message);
     QFETCH(QString, why);
-    QTemporaryDir dir;
-    const QString base = dir.filePath("app");
-    Program p(base);
-    QVERIFY(writeFile(dir.filePath("app/PROJECTS/Plant/keep.txt"), "mine"));
-    QVERIFY(writeFile(dir.filePath("app/PROJECTS/notes.txt"), "file"));
-    const QStringList before = tree(dir.path());
-    NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
-    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_New"), d, [&] {
+    const test::MessageBoxScript boxes;
+    test::TempProgram p(test::TempProgram::Now, "app");
+    QVERIFY(writeFile(p.dir.filePath("app/PROJECTS/Plant/keep.txt"), "mine"));
+    QVERIFY(writeFile(p.dir.filePath("app/PROJECTS/notes.txt"), "file"));
+    const QStringList before = tree(p.dir.path());
+    NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p->mainWindow, "FNew_Project");
+    pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_New"), d, [&] {
         test::child<QLineEdit>(d, "E_New_Proj")->setText(name);
         QTest::mouseClick(test::child<PictureButton>(d, "Btn_OK"), Qt::LeftButton);
         QVERIFY(d->isVisible());
         QCOMPARE(test::child<QLineEdit>(d, "E_New_Proj")->text(), name);
     });
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
-    QCOMPARE(MessageBox::shown().first().text, why.isEmpty() ? p.state.text(message) : p.state.text(message) + u'\n' + why);
-    QCOMPARE(tree(dir.path()), before);
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().first().kind, MessageBox::Error);
+    QCOMPARE(boxes.shown().first().text, why.isEmpty() ? p->state.text(message) : p->state.text(message) + u'\n' + why);
+    QCOMPARE(tree(p.dir.path()), before);
 
     // Duplicate and Rename refuse the same names for the same reasons.
-    QVERIFY(QDir().mkpath(dir.filePath("app/PROJECTS/Other")));
-    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    QVERIFY(QDir().mkpath(p.dir.filePath("app/PROJECTS/Other")));
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf");
     o->load();
     o->findChild<QListWidget *>("ListBox1")->setCurrentRow(o->findConfiguration("Other"));
     for (bool duplicate : {true, false}) {
-        MessageBox::clearShown();
-        const QStringList earlier = tree(dir.path());
+        boxes.clear();
+        const QStringList earlier = tree(p.dir.path());
         QVERIFY(!(duplicate ? o->duplicateSelected(name) : o->renameSelected(name)));
-        QCOMPARE(MessageBox::shownTexts(), QStringList{MessageBox::shown().value(0).text});
-        QCOMPARE(MessageBox::shown().first().text, why.isEmpty() ? p.state.text(message) : p.state.text(message) + u'\n' + why);
-        QCOMPARE(tree(dir.path()), earlier);
+        QCOMPARE(boxes.texts(), QStringList{boxes.shown().value(0).text});
+        QCOMPARE(boxes.shown().first().text, why.isEmpty() ? p->state.text(message) : p->state.text(message) + u'\n' + why);
+        QCOMPARE(tree(p.dir.path()), earlier);
     }
-    MessageBox::clearShown();
-    QCOMPARE(readFile(dir.filePath("app/PROJECTS/Plant/keep.txt")), QByteArray("mine"));
-    QVERIFY(!p.state.hasActiveProject());
-    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf")->text(), p.state.text(Text::NoConfigurationOpen));
+    boxes.clear();
+    QCOMPARE(readFile(p.dir.filePath("app/PROJECTS/Plant/keep.txt")), QByteArray("mine"));
+    QVERIFY(!p->state.hasActiveProject());
+    QCOMPARE(test::child<QLabel>(p->mainWindow, "L_Name_Conf")->text(), p->state.text(Text::NoConfigurationOpen));
 }
 
 void TestConfigs::enterActsAsOk()
 {
+    const test::MessageBoxScript boxes;
     test::TempProgram p;
-    NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
-    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_New"), d, [&] {
+    NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p->mainWindow, "FNew_Project");
+    pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_New"), d, [&] {
         QTest::keyClick(test::child<QLineEdit>(d, "E_New_Proj"), Qt::Key_Return);
         QVERIFY(d->isVisible());
-        QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::NameEmpty)});
+        QCOMPARE(boxes.texts(), QStringList{p->state.text(Text::NameEmpty)});
         QTest::keyClicks(test::child<QLineEdit>(d, "E_New_Proj"), "Line 2");
         QTest::keyClick(test::child<QLineEdit>(d, "E_New_Proj"), Qt::Key_Enter);
     });
     QCOMPARE(d->result(), int(QDialog::Accepted));
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(p.state.activeProject, QStringLiteral("Line 2"));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(p->state.activeProject, QStringLiteral("Line 2"));
     QVERIFY(QFileInfo(p.dir.filePath("PROJECTS/Line 2/bin")).isDir());
 }
 
 void TestConfigs::createThenReopenAfterRestart()
 {
-    QTemporaryDir dir;
+    const test::MessageBoxScript boxes;
+    test::TempProgram p;
     {
-        Program p(dir.path());
-        MainWindow *w = p.mainWindow.get();
+        MainWindow *w = p->mainWindow.get();
         w->show();
         NewConfigurationDialog *d = test::child<NewConfigurationDialog>(w, "FNew_Project");
         pressWithDialog(test::child<PictureButton>(w, "Btn_New"), d, [&] {
@@ -233,15 +232,15 @@ void TestConfigs::createThenReopenAfterRestart()
             QTest::keyClicks(test::child<QLineEdit>(d, "E_New_Proj"), "Plant 7");
             QTest::mouseClick(test::child<PictureButton>(d, "Btn_OK"), Qt::LeftButton);
         });
-        QVERIFY(MessageBox::shown().isEmpty());
-        const QString folder = dir.filePath("PROJECTS/Plant 7");
+        QVERIFY(boxes.shown().isEmpty());
+        const QString folder = p.dir.filePath("PROJECTS/Plant 7");
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"bin"});
         QVERIFY(QDir(folder + "/bin").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-        QCOMPARE(test::child<QLabel>(w, "L_Name_Conf")->text(), p.state.text(Text::OpenedConfiguration));
+        QCOMPARE(test::child<QLabel>(w, "L_Name_Conf")->text(), p->state.text(Text::OpenedConfiguration));
         QCOMPARE(test::child<QLabel>(w, "L_Name_Conf_L2")->text(), QStringLiteral("Plant 7"));
-        QCOMPARE(QFileInfo(p.state.parGenFile).absoluteFilePath(), QFileInfo(folder + "/ParGen.xml").absoluteFilePath());
-        QCOMPARE(QFileInfo(p.state.accessFile).absoluteFilePath(), QFileInfo(folder + "/sdo.xml").absoluteFilePath());
+        QCOMPARE(QFileInfo(p->state.parGenFile).absoluteFilePath(), QFileInfo(folder + "/ParGen.xml").absoluteFilePath());
+        QCOMPARE(QFileInfo(p->state.accessFile).absoluteFilePath(), QFileInfo(folder + "/sdo.xml").absoluteFilePath());
 
         // The next showing starts empty again; Cancel changes nothing.
         pressWithDialog(test::child<PictureButton>(w, "Btn_New"), d, [&] {
@@ -249,47 +248,48 @@ void TestConfigs::createThenReopenAfterRestart()
             QTest::keyClicks(test::child<QLineEdit>(d, "E_New_Proj"), "Other");
             QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
         });
-        QCOMPARE(p.state.activeProject, QStringLiteral("Plant 7"));
-        QVERIFY(!QFileInfo::exists(dir.filePath("PROJECTS/Other")));
+        QCOMPARE(p->state.activeProject, QStringLiteral("Plant 7"));
+        QVERIFY(!QFileInfo::exists(p.dir.filePath("PROJECTS/Other")));
         w->close();
     }
-    QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Alpha")));
-    Program p(dir.path());
-    QCOMPARE(p.state.activeProject, QStringLiteral("Plant 7"));
-    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
-    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+    QVERIFY(QDir().mkpath(p.dir.filePath("PROJECTS/Alpha")));
+    p.restart();
+    QCOMPARE(p->state.activeProject, QStringLiteral("Plant 7"));
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf");
+    pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_Open"), o, [&] {
         QCOMPARE(test::child<QListWidget>(o, "ListBox1")->count(), 2);
         QCOMPARE(test::child<QListWidget>(o, "ListBox1")->currentItem()->text(), QStringLiteral("Plant 7"));
         QTest::mouseClick(test::child<PictureButton>(o, "Btn_OK"), Qt::LeftButton);
     });
-    QCOMPARE(p.state.activeProject, QStringLiteral("Plant 7"));
-    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), QStringLiteral("Plant 7"));
+    QCOMPARE(p->state.activeProject, QStringLiteral("Plant 7"));
+    QCOMPARE(test::child<QLabel>(p->mainWindow, "L_Name_Conf_L2")->text(), QStringLiteral("Plant 7"));
 }
 
 void TestConfigs::folderCannotBeCreated()
 {
+    const test::MessageBoxScript boxes;
     test::TempProgram p;
     // A file where PROJECTS belongs refuses every folder, whoever we run as.
     QVERIFY(QDir(p.dir.filePath("PROJECTS")).removeRecursively());
     QVERIFY(writeFile(p.dir.filePath("PROJECTS"), "not a folder"));
-    NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
-    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_New"), d, [&] {
+    NewConfigurationDialog *d = test::child<NewConfigurationDialog>(p->mainWindow, "FNew_Project");
+    pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_New"), d, [&] {
         test::child<QLineEdit>(d, "E_New_Proj")->setText("Plant");
         d->submit();
         QVERIFY(d->isVisible());
     });
-    QCOMPARE(MessageBox::shown().size(), 1);
-    const QString msg = MessageBox::shown().first().text;
+    QCOMPARE(boxes.shown().size(), 1);
+    const QString msg = boxes.shown().first().text;
     // Message 105, with the folder and the file system's reason under it.
-    QVERIFY2(msg.startsWith(p.state.text(Text::NameRefused) + '\n'), qPrintable(msg));
-    QVERIFY2(msg.contains(QDir::toNativeSeparators(joinPath(p.state.projectsDir, "Plant"))), qPrintable(msg));
-    QVERIFY(!p.state.hasActiveProject());
+    QVERIFY2(msg.startsWith(p->state.text(Text::NameRefused) + '\n'), qPrintable(msg));
+    QVERIFY2(msg.contains(QDir::toNativeSeparators(joinPath(p->state.projectsDir, "Plant"))), qPrintable(msg));
+    QVERIFY(!p->state.hasActiveProject());
 }
 
 void TestConfigs::dialogLayouts()
 {
     test::TempProgram p;
-    NewConfigurationDialog *n = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
+    NewConfigurationDialog *n = test::child<NewConfigurationDialog>(p->mainWindow, "FNew_Project");
     QCOMPARE(n->size(), QSize(331, 162));
     QCOMPARE(n->minimumSize(), n->maximumSize());
     QCOMPARE(test::child<QLineEdit>(n, "E_New_Proj")->geometry(), QRect(16, 94, 297, 21));
@@ -301,7 +301,7 @@ void TestConfigs::dialogLayouts()
     QCOMPARE(n->palette().color(QPalette::Window), kBackground);
 
     // The open dialog grows with its window: list and buttons follow the edges.
-    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf");
     QCOMPARE(o->size(), QSize(377, 351 + OpenConfigurationDialog::kManageRowHeight));
     QCOMPARE(test::child<QListWidget>(o, "ListBox1")->geometry(), QRect(16, 94, 345, 211));
     o->show();
@@ -316,7 +316,7 @@ void TestConfigs::dialogLayouts()
 void TestConfigs::preselection()
 {
     test::TempProgram p;
-    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf");
     // Empty list: nothing selected, nothing handed back.
     o->load();
     QCOMPARE(test::child<QListWidget>(o, "ListBox1")->count(), 0);
@@ -329,7 +329,7 @@ void TestConfigs::preselection()
     QCOMPARE(test::child<QListWidget>(o, "ListBox1")->currentRow(), 0);
     QCOMPARE(o->selectedName(), QStringLiteral("alpha"));
     // Active under another case of its letters: still found.
-    p.state.activateProject("PLANT");
+    p->state.activateProject("PLANT");
     o->load();
     QCOMPARE(test::child<QListWidget>(o, "ListBox1")->currentItem()->text(), QStringLiteral("Plant"));
     QCOMPARE(o->selectedName(), QStringLiteral("Plant"));
@@ -344,46 +344,48 @@ void TestConfigs::preselection()
 
 void TestConfigs::openPicksClickedEntry()
 {
-    QTemporaryDir dir;
+    const test::MessageBoxScript boxes;
+    test::TempProgram p(test::TempProgram::Later);
     for (const char *d : {"A", "B", "C"})
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("PROJECTS/") + d)));
-    Program p(dir.path());
-    p.state.activateProject("A");
-    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+        QVERIFY(QDir().mkpath(p.dir.filePath(QStringLiteral("PROJECTS/") + d)));
+    p.start();
+    p->state.activateProject("A");
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf");
     auto clickRow = [o](int row) {
         QListWidgetItem *item = test::child<QListWidget>(o, "ListBox1")->item(row);
         QTest::mouseClick(test::child<QListWidget>(o, "ListBox1")->viewport(), Qt::LeftButton, {}, test::child<QListWidget>(o, "ListBox1")->visualItemRect(item).center());
     };
     // Click and Cancel: nothing changes; the next showing preselects again.
-    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+    pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_Open"), o, [&] {
         clickRow(2);
         QCOMPARE(o->selectedName(), QStringLiteral("C"));
         QTest::mouseClick(test::child<PictureButton>(o, "Btn_Cancel"), Qt::LeftButton);
     });
-    QCOMPARE(p.state.activeProject, QStringLiteral("A"));
-    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+    QCOMPARE(p->state.activeProject, QStringLiteral("A"));
+    pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_Open"), o, [&] {
         QCOMPARE(o->selectedName(), QStringLiteral("A"));
         clickRow(1);
         QTest::mouseClick(test::child<PictureButton>(o, "Btn_OK"), Qt::LeftButton);
     });
-    QCOMPARE(p.state.activeProject, QStringLiteral("B"));
-    QCOMPARE(p.state.projectDir, joinPath(p.state.projectsDir, "B"));
-    QCOMPARE(p.state.parGenFile, joinPath(joinPath(p.state.projectsDir, "B"), "ParGen.xml"));
-    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), QStringLiteral("B"));
-    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(p->state.activeProject, QStringLiteral("B"));
+    QCOMPARE(p->state.projectDir, joinPath(p->state.projectsDir, "B"));
+    QCOMPARE(p->state.parGenFile, joinPath(joinPath(p->state.projectsDir, "B"), "ParGen.xml"));
+    QCOMPARE(test::child<QLabel>(p->mainWindow, "L_Name_Conf_L2")->text(), QStringLiteral("B"));
+    QVERIFY(boxes.shown().isEmpty());
 }
 
 void TestConfigs::openOnEmptyList()
 {
+    const test::MessageBoxScript boxes;
     test::TempProgram p;
-    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
-    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] { QTest::mouseClick(test::child<PictureButton>(o, "Btn_OK"), Qt::LeftButton); });
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf");
+    pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_Open"), o, [&] { QTest::mouseClick(test::child<PictureButton>(o, "Btn_OK"), Qt::LeftButton); });
     QCOMPARE(o->result(), int(QDialog::Accepted));
-    QVERIFY(!p.state.hasActiveProject());
-    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf")->text(), p.state.text(Text::NoConfigurationOpen));
-    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), p.state.text(Text::UseStep1ToOpen));
-    QTest::mouseClick(test::child<PictureButton>(p.mainWindow, "Btn_Prm_Gen"), Qt::LeftButton);
-    QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::ProjectNotValid)});
+    QVERIFY(!p->state.hasActiveProject());
+    QCOMPARE(test::child<QLabel>(p->mainWindow, "L_Name_Conf")->text(), p->state.text(Text::NoConfigurationOpen));
+    QCOMPARE(test::child<QLabel>(p->mainWindow, "L_Name_Conf_L2")->text(), p->state.text(Text::UseStep1ToOpen));
+    QTest::mouseClick(test::child<PictureButton>(p->mainWindow, "Btn_Prm_Gen"), Qt::LeftButton);
+    QCOMPARE(boxes.texts(), QStringList{p->state.text(Text::ProjectNotValid)});
 }
 
 // A configuration folder that is a link (restored from an archive) is
@@ -391,14 +393,16 @@ void TestConfigs::openOnEmptyList()
 // one whose name is not UTF-8 is named, not offered.
 void TestConfigs::openLinkedOrUnreachableFolders()
 {
-    QTemporaryDir dir, elsewhere;
-    QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Plain")));
-    QVERIFY(QFile::link(elsewhere.path(), dir.filePath("PROJECTS/Linked")));
-    const QByteArray bad = QFile::encodeName(dir.filePath("PROJECTS")) + "/Bad\xe9";
+    const test::MessageBoxScript boxes;
+    test::TempProgram p(test::TempProgram::Later);
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir().mkpath(p.dir.filePath("PROJECTS/Plain")));
+    QVERIFY(QFile::link(elsewhere.path(), p.dir.filePath("PROJECTS/Linked")));
+    const QByteArray bad = QFile::encodeName(p.dir.filePath("PROJECTS")) + "/Bad\xe9";
     QCOMPARE(::mkdir(bad.constData(), 0755), 0);
     const auto removeBad = qScopeGuard([&] { ::rmdir(bad.constData()); }); // QTemporaryDir goes by texts
-    Program p(dir.path());
-    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    p.start();
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf");
     QListWidget *list = test::child<QListWidget>(o, "ListBox1");
     o->load();
     QStringList items;
@@ -412,56 +416,58 @@ void TestConfigs::openLinkedOrUnreachableFolders()
     QCOMPARE(o->selectedName(), QStringLiteral("Linked"));
 
     for (const bool yes : {false, true}) {
-        MessageBox::clearShown();
-        MessageBox::setNextAnswers({yes});
-        pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+        boxes.clear();
+        boxes.answer({yes});
+        pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_Open"), o, [&] {
             QTest::mouseClick(test::child<PictureButton>(o, "Btn_OK"), Qt::LeftButton);
         });
-        const QStringList shown = MessageBox::shownTexts();
+        const QStringList shown = boxes.texts();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].startsWith("The configuration folder " + p.state.projectsDir + "/Linked is a symbolic link to "
+        QVERIFY2(shown[0].startsWith("The configuration folder " + p->state.projectsDir + "/Linked is a symbolic link to "
                                      + elsewhere.path()),
                  qPrintable(shown[0]));
-        QCOMPARE(p.state.activeProject, yes ? QStringLiteral("Linked") : QString());
+        QCOMPARE(p->state.activeProject, yes ? QStringLiteral("Linked") : QString());
     }
 }
 
 void TestConfigs::languageChange()
 {
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath("LANGUAGE/Italiano.lng"),
+    const test::MessageBoxScript boxes;
+    test::TempProgram p(test::TempProgram::Later);
+    QVERIFY(writeFile(p.dir.filePath("LANGUAGE/Italiano.lng"),
                       "STR100 = Nuova\nSTR102 = Nome\nSTR200 = Apri\nSTR205 = Scegli\nSTR107 = Nome vuoto\n"));
-    Program p(dir.path());
-    p.state.languageName = "Italiano";
-    p.state.languageName = p.state.loadLanguage(p.state.languageName);
-    NewConfigurationDialog *n = test::child<NewConfigurationDialog>(p.mainWindow, "FNew_Project");
+    p.start();
+    p->state.languageName = "Italiano";
+    p->state.languageName = p->state.loadLanguage(p->state.languageName);
+    NewConfigurationDialog *n = test::child<NewConfigurationDialog>(p->mainWindow, "FNew_Project");
     QCOMPARE(n->windowTitle(), QStringLiteral("Nuova"));
     QCOMPARE(test::child<QLabel>(n, "Label1")->text(), QStringLiteral("Nome"));
-    QCOMPARE(test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf")->windowTitle(), QStringLiteral("Apri"));
-    QCOMPARE(test::child<QListWidget>(test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf"), "ListBox1")->toolTip(), QStringLiteral("Scegli"));
+    QCOMPARE(test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf")->windowTitle(), QStringLiteral("Apri"));
+    QCOMPARE(test::child<QListWidget>(test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf"), "ListBox1")->toolTip(), QStringLiteral("Scegli"));
     n->submit();
-    QCOMPARE(MessageBox::shownTexts(), QStringList{"Nome vuoto"});
+    QCOMPARE(boxes.texts(), QStringList{"Nome vuoto"});
 }
 
 void TestConfigs::duplicateRenameDelete()
 {
-    QTemporaryDir dir;
+    const test::MessageBoxScript boxes;
+    test::TempProgram p(test::TempProgram::Later, "app");
     // The trash of the desktop, inside the test's folder.
-    qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
-    QVERIFY(QDir().mkpath(dir.filePath("data")));
-    const QString base = dir.filePath("app");
+    qputenv("XDG_DATA_HOME", p.dir.filePath("data").toLocal8Bit());
+    QVERIFY(QDir().mkpath(p.dir.filePath("data")));
+    const QString base = p.path();
     QVERIFY(writeFile(base + "/PROJECTS/Line 1/ParGen.xml", "<Par_Gen/>"));
     QVERIFY(writeFile(base + "/PROJECTS/Line 1/sdo.xml", "<sdo/>"));
     QVERIFY(writeFile(base + "/PROJECTS/Line 1/bin/bank.bin", "bank"));
     QVERIFY(writeFile(base + "/PROJECTS/Line 1/bin/update.log", "another device"));
-    Program p(base);
-    p.state.activateProject("Line 1");
-    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    p.start();
+    p->state.activateProject("Line 1");
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf");
     auto *list = test::child<QListWidget>(o, "ListBox1");
     o->load();
     QCOMPARE(list->count(), 1);
     // Each entry names its last change.
-    QVERIFY(list->item(0)->toolTip().contains(p.state.text(Text::ConfigurationLastChange)));
+    QVERIFY(list->item(0)->toolTip().contains(p->state.text(Text::ConfigurationLastChange)));
 
     // Duplicate: every file but the update log, the copy selected.
     QVERIFY(o->duplicateSelected("Line 2"));
@@ -474,19 +480,19 @@ void TestConfigs::duplicateRenameDelete()
     // A link inside is refused and nothing of the copy stays.
     QVERIFY(QFile::link(base + "/PROJECTS/Line 1/sdo.xml", base + "/PROJECTS/Line 2/link.xml"));
     QVERIFY(!o->duplicateSelected("Line 3"));
-    QVERIFY(MessageBox::shownTexts().value(0).contains("link.xml"));
+    QVERIFY(boxes.texts().value(0).contains("link.xml"));
     QCOMPARE(QDir(base + "/PROJECTS").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"Line 1", "Line 2"}));
     QFile::remove(base + "/PROJECTS/Line 2/link.xml");
     // So is a pipe, which would block a reader.
     QVERIFY(::mkfifo(QFile::encodeName(base + "/PROJECTS/Line 2/bin/pipe").constData(), 0600) == 0);
-    MessageBox::clearShown();
+    boxes.clear();
     QVERIFY(!o->duplicateSelected("Line 3"));
-    QVERIFY(MessageBox::shownTexts().value(0).contains("pipe"));
+    QVERIFY(boxes.texts().value(0).contains("pipe"));
     QCOMPARE(QDir(base + "/PROJECTS").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"Line 1", "Line 2"}));
     QFile::remove(base + "/PROJECTS/Line 2/bin/pipe");
-    MessageBox::clearShown();
+    boxes.clear();
 
     // Rename of the active configuration: it stays active under its new
     // name, and the settings remember that name.
@@ -494,35 +500,35 @@ void TestConfigs::duplicateRenameDelete()
     QSignalSpy renamed(o, &OpenConfigurationDialog::activeConfigurationRenamed);
     QVERIFY(o->renameSelected("Line A"));
     QCOMPARE(renamed.count(), 1);
-    QCOMPARE(p.state.activeProject, QStringLiteral("Line A"));
-    QCOMPARE(p.state.parGenFile, base + "/PROJECTS/Line A/ParGen.xml");
-    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), QStringLiteral("Line A"));
-    QVERIFY(readFile(p.state.settingsFile()).contains("Line A"));
+    QCOMPARE(p->state.activeProject, QStringLiteral("Line A"));
+    QCOMPARE(p->state.parGenFile, base + "/PROJECTS/Line A/ParGen.xml");
+    QCOMPARE(test::child<QLabel>(p->mainWindow, "L_Name_Conf_L2")->text(), QStringLiteral("Line A"));
+    QVERIFY(readFile(p->state.settingsFile()).contains("Line A"));
     // Letter case alone may change.
     QVERIFY(o->renameSelected("LINE A"));
-    QCOMPARE(p.state.activeProject, QStringLiteral("LINE A"));
+    QCOMPARE(p->state.activeProject, QStringLiteral("LINE A"));
     // Onto another configuration's name: refused, nothing replaced, even an
     // empty folder.
     QVERIFY(QDir().mkpath(base + "/PROJECTS/Empty"));
     QVERIFY(!o->renameSelected("empty"));
     QVERIFY(QFileInfo(base + "/PROJECTS/LINE A/ParGen.xml").isFile());
-    MessageBox::clearShown();
+    boxes.clear();
 
     // Delete: the active one is refused with its name.
     QVERIFY(!o->deleteSelected());
-    QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::ConfigurationDeleteActive) + "LINE A"});
-    MessageBox::clearShown();
+    QCOMPARE(boxes.texts(), QStringList{p->state.text(Text::ConfigurationDeleteActive) + "LINE A"});
+    boxes.clear();
     // Another one: asked first naming it; No keeps it.
     list->setCurrentRow(o->findConfiguration("Line 2"));
-    MessageBox::setNextAnswer(false);
+    boxes.answer(false);
     QVERIFY(!o->deleteSelected());
-    QCOMPARE(MessageBox::shownTexts(), QStringList{p.state.text(Text::ConfigurationDeleteQuestion) + "Line 2"});
+    QCOMPARE(boxes.texts(), QStringList{p->state.text(Text::ConfigurationDeleteQuestion) + "Line 2"});
     QVERIFY(QFileInfo(base + "/PROJECTS/Line 2").isDir());
     // Yes: into the trash, whole.
-    MessageBox::setNextAnswer(true);
+    boxes.answer(true);
     QVERIFY(o->deleteSelected());
     QVERIFY(!QFileInfo::exists(base + "/PROJECTS/Line 2"));
-    QCOMPARE(readFile(dir.filePath("data/Trash/files/Line 2/bin/bank.bin")), QByteArray("bank"));
+    QCOMPARE(readFile(p.dir.filePath("data/Trash/files/Line 2/bin/bank.bin")), QByteArray("bank"));
     QCOMPARE(o->configurations, (QStringList{"Empty", "LINE A"}));
     qunsetenv("XDG_DATA_HOME");
 }
@@ -530,16 +536,16 @@ void TestConfigs::duplicateRenameDelete()
 void TestConfigs::openOnEnterAndDoubleClick()
 {
     test::TempProgram p;
-    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p.mainWindow, "FOpenConf");
+    OpenConfigurationDialog *o = test::child<OpenConfigurationDialog>(p->mainWindow, "FOpenConf");
     // The empty list says how to make one.
-    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+    pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_Open"), o, [&] {
         QVERIFY(test::child<QLabel>(o, "L_Empty")->isVisible());
-        QCOMPARE(test::child<QLabel>(o, "L_Empty")->text(), p.state.text(Text::ConfigurationListEmpty));
+        QCOMPARE(test::child<QLabel>(o, "L_Empty")->text(), p->state.text(Text::ConfigurationListEmpty));
     });
     for (const char *d : {"alpha", "beta"})
         QVERIFY(QDir().mkpath(p.dir.filePath(QStringLiteral("PROJECTS/") + d)));
     // Enter on the list opens the selected entry.
-    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+    pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_Open"), o, [&] {
         QVERIFY(!test::child<QLabel>(o, "L_Empty")->isVisible());
         auto *list = test::child<QListWidget>(o, "ListBox1");
         list->setFocus();
@@ -547,9 +553,9 @@ void TestConfigs::openOnEnterAndDoubleClick()
         QTest::keyClick(list, Qt::Key_Return);
         QVERIFY(!o->isVisible());
     });
-    QCOMPARE(p.state.activeProject, QStringLiteral("beta"));
+    QCOMPARE(p->state.activeProject, QStringLiteral("beta"));
     // A double-click opens the entry clicked.
-    pressWithDialog(test::child<PictureButton>(p.mainWindow, "Btn_Open"), o, [&] {
+    pressWithDialog(test::child<PictureButton>(p->mainWindow, "Btn_Open"), o, [&] {
         auto *list = test::child<QListWidget>(o, "ListBox1");
         const QPoint at = list->visualItemRect(list->item(0)).center();
         // As a mouse sends it: press and release, then the double-click.
@@ -557,7 +563,7 @@ void TestConfigs::openOnEnterAndDoubleClick()
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         QVERIFY(!o->isVisible());
     });
-    QCOMPARE(p.state.activeProject, QStringLiteral("alpha"));
+    QCOMPARE(p->state.activeProject, QStringLiteral("alpha"));
 }
 
 QTEST_MAIN(TestConfigs)

@@ -5,6 +5,8 @@
 #include "core/image/configimage.h"
 #include "core/image/parameterblock.h"
 #include "ui/kit/messagebox.h"
+#include "messageboxscript.h"
+#include "programfixture.h"
 #include "testutil.h"
 #include "core/app/appstate.h"
 #include "core/app/settings.h"
@@ -183,8 +185,6 @@ Q_DECLARE_METATYPE(MaybeFile)
 class TestImage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { MessageBox::setTestMode(true); }
-    void cleanup() { MessageBox::setTestMode(false); }
 
     void fieldLayout_data();
     void fieldLayout();
@@ -885,9 +885,9 @@ void TestImage::saveBankFiles()
 // error box and the dialog stays shut.
 void TestImage::updateDevice()
 {
-    QTemporaryDir dir;
-    Program program(dir.path());
-    AppState &state = program.state;
+    const test::MessageBoxScript boxes;
+    test::TempProgram program;
+    AppState &state = program->state;
     const QString project = QDir(state.projectsDir).filePath(QStringLiteral("Line 1"));
     const QString bin = project + QStringLiteral("/bin");
     QVERIFY(QDir().mkpath(bin));
@@ -897,15 +897,15 @@ void TestImage::updateDevice()
              parGenXml({{"Ser_Prot", "4"}, {"Eth_EN_GAT", "1"}, {"DN_NB_IN", "455"}, {"DN_NB_OUT", "455"}}),
              sdoXml(numberedRows(455), numberedRows(3)));
 
-    QVERIFY(updateOpensDialog(program.mainWindow.get(), 1));
-    QCOMPARE(MessageBox::shown().size(), 0);
+    QVERIFY(updateOpensDialog(program->mainWindow.get(), 1));
+    QCOMPARE(boxes.shown().size(), 0);
     const QByteArray bank1 = readFile(bin + QStringLiteral("/bank.bin"));
     const QByteArray bank2 = readFile(bin + QStringLiteral("/bank2.bin"));
     QCOMPARE(bank1.size(), 24 + 6 * 458);
     QCOMPARE(bank2.size(), 8192);
 
     // The same folder compiled by the tool, from a copy.
-    const QString copy = dir.filePath(QStringLiteral("copy"));
+    const QString copy = program.dir.filePath(QStringLiteral("copy"));
     QVERIFY(QDir().mkpath(copy));
     QVERIFY(QFile::copy(project + QStringLiteral("/ParGen.xml"), copy + QStringLiteral("/ParGen.xml")));
     QVERIFY(QFile::copy(project + QStringLiteral("/sdo.xml"), copy + QStringLiteral("/sdo.xml")));
@@ -918,44 +918,44 @@ void TestImage::updateDevice()
 
     // The serial button compiles the same way; bin is made again.
     QVERIFY(QDir(bin).removeRecursively());
-    QVERIFY(updateOpensDialog(program.mainWindow.get(), 0));
-    QCOMPARE(MessageBox::shown().size(), 0);
+    QVERIFY(updateOpensDialog(program->mainWindow.get(), 0));
+    QCOMPARE(boxes.shown().size(), 0);
     QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), bank2);
 
     // Compile error: its text in an error box, the files untouched.
     putFiles(project, parGenXml({{"DN_Baud", QString()}}), sdoXml());
-    QVERIFY(!updateOpensDialog(program.mainWindow.get(), 1));
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().at(0).kind, MessageBox::Error);
-    QVERIFY(MessageBox::shown().at(0).text.contains(QStringLiteral("DN_Baud")));
+    QVERIFY(!updateOpensDialog(program->mainWindow.get(), 1));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().at(0).kind, MessageBox::Error);
+    QVERIFY(boxes.shown().at(0).text.contains(QStringLiteral("DN_Baud")));
     QCOMPARE(readFile(bin + QStringLiteral("/bank.bin")), bank1);
     QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), bank2);
 
     // Save error: named in an error box.
-    MessageBox::clearShown();
+    boxes.clear();
     putFiles(project, parGenXml(), sdoXml());
     QVERIFY(QDir(bin).removeRecursively());
     QVERIFY(writeFile(bin, "not a folder"));
-    QVERIFY(!updateOpensDialog(program.mainWindow.get(), 1));
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().at(0).kind, MessageBox::Error);
-    QVERIFY2(MessageBox::shown().at(0).text.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank.bin"))),
-             qPrintable(MessageBox::shown().at(0).text));
-    QVERIFY2(MessageBox::shown().at(0).text.endsWith(QStringLiteral("bin is a file, not a folder")),
-             qPrintable(MessageBox::shown().at(0).text));
+    QVERIFY(!updateOpensDialog(program->mainWindow.get(), 1));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().at(0).kind, MessageBox::Error);
+    QVERIFY2(boxes.shown().at(0).text.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank.bin"))),
+             qPrintable(boxes.shown().at(0).text));
+    QVERIFY2(boxes.shown().at(0).text.endsWith(QStringLiteral("bin is a file, not a folder")),
+             qPrintable(boxes.shown().at(0).text));
 
     // bin a link to a folder elsewhere: refused in the same box, the folder
     // receives nothing.
-    MessageBox::clearShown();
+    boxes.clear();
     QVERIFY(QFile::remove(bin));
-    test::Decoy decoy(dir.filePath(QStringLiteral("outside")));
+    test::Decoy decoy(program.dir.filePath(QStringLiteral("outside")));
     const QByteArray before = decoy.fingerprint();
     QVERIFY(test::plantHostile(bin, test::Hostile::LinkOutside, &decoy, true));
-    QVERIFY(!updateOpensDialog(program.mainWindow.get(), 1));
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QVERIFY2(MessageBox::shown().at(0).text.endsWith(QDir::toNativeSeparators(bin)
+    QVERIFY(!updateOpensDialog(program->mainWindow.get(), 1));
+    QCOMPARE(boxes.shown().size(), 1);
+    QVERIFY2(boxes.shown().at(0).text.endsWith(QDir::toNativeSeparators(bin)
                                                      + QStringLiteral(" is a symbolic link, not a folder")),
-             qPrintable(MessageBox::shown().at(0).text));
+             qPrintable(boxes.shown().at(0).text));
     QCOMPARE(decoy.fingerprint(), before);
 }
 

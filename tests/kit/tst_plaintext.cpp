@@ -7,6 +7,8 @@
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 #include "core/options/versioncheck.h"
+#include "messageboxscript.h"
+#include "programfixture.h"
 #include "testutil.h"
 
 #include <QAbstractItemView>
@@ -209,11 +211,7 @@ struct BoxWatch {
 class TestPlainText : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup()
-    {
-        QToolTip::hideText();
-        MessageBox::setTestMode(false);
-    }
+    void cleanup() { QToolTip::hideText(); }
 
     void literalRichText_data();
     void literalRichText();
@@ -266,8 +264,8 @@ void TestPlainText::literalRichText()
 
 void TestPlainText::windowsShowTextsAsWritten()
 {
-    QTemporaryDir dir;
-    Tripwire wire(dir.filePath("picture.png"));
+    test::TempProgram p(test::TempProgram::Later);
+    Tripwire wire(p.dir.filePath("picture.png"));
     QVERIFY(wire.armed());
     {
         // The wire catches a label that renders markup.
@@ -281,15 +279,15 @@ void TestPlainText::windowsShowTextsAsWritten()
     QByteArray lng;
     for (int n = 0; n < 1700; ++n)
         lng += "STR" + QByteArray::number(n) + " = " + markup(QString::number(n), wire.path()).toUtf8() + "\r\n";
-    QVERIFY(test::writeFile(dir.filePath("LANGUAGE/Markup.lng"), lng));
-    QDir().mkpath(dir.filePath("PROJECTS/Plant/bin"));
+    QVERIFY(test::writeFile(p.dir.filePath("LANGUAGE/Markup.lng"), lng));
+    QDir().mkpath(p.dir.filePath("PROJECTS/Plant/bin"));
 
-    MessageBox::setTestMode(true);
-    Program p(dir.path());
-    MainWindow *w = p.mainWindow.get();
-    p.state.activateProject("Plant");
-    p.state.languageName = "Markup";
-    p.state.languageName = p.state.loadLanguage(p.state.languageName);
+    const test::MessageBoxScript script; // boxes are recorded, never shown
+    p.start();
+    MainWindow *w = p->mainWindow.get();
+    p->state.activateProject("Plant");
+    p->state.languageName = "Markup";
+    p->state.languageName = p->state.loadLanguage(p->state.languageName);
     w->show();
     // Every dialog as it looks when open (the update dialog loads its texts then).
     const QList<QDialog *> dialogs = w->findChildren<QDialog *>(Qt::FindDirectChildrenOnly);
@@ -418,14 +416,14 @@ void TestPlainText::messageBoxes()
         return false;
     };
 
-    // Test mode records the text exactly.
-    MessageBox::setTestMode(true);
-    MessageBox::setNextAnswer(answer);
-    QCOMPARE(ask(), answer);
-    QCOMPARE(MessageBox::shownTexts(), QStringList{text});
+    {
+        // A script records the text exactly.
+        const test::MessageBoxScript boxes({answer});
+        QCOMPARE(ask(), answer);
+        QCOMPARE(boxes.texts(), QStringList{text});
+    }
 
     // A real box shows it as plain text.
-    MessageBox::setTestMode(false);
     BoxWatch watch;
     watch.arm(QMessageBox::StandardButton(press));
     const bool got = ask();
@@ -445,14 +443,14 @@ void TestPlainText::folderNameInError()
     // A configuration folder named with tags, whose ParGen.xml is damaged:
     // the error names the file exactly, in a plain box. The image named is
     // relative, so it would be looked for in the current folder.
-    QTemporaryDir dir;
-    Tripwire wire(dir.filePath("picture.png"));
+    test::TempProgram p(test::TempProgram::Later);
+    Tripwire wire(p.dir.filePath("picture.png"));
     QVERIFY(wire.armed());
     const QString cwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
+    QVERIFY(QDir::setCurrent(p.dir.path()));
     const QString name = QStringLiteral("<b>Plant</b> <img src=\"picture.png\">");
-    QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/" + name + "/bin")));
-    QVERIFY(test::writeFile(dir.filePath("PROJECTS/" + name + "/ParGen.xml"), "<Par_Gen><Ser_ID>1</Par_Gen>"));
+    QVERIFY(QDir().mkpath(p.dir.filePath("PROJECTS/" + name + "/bin")));
+    QVERIFY(test::writeFile(p.dir.filePath("PROJECTS/" + name + "/ParGen.xml"), "<Par_Gen><Ser_ID>1</Par_Gen>"));
     {
         // The wire catches a rendered name.
         QLabel rich(name);
@@ -461,27 +459,22 @@ void TestPlainText::folderNameInError()
     }
     const int before = wire.opened();
 
-    Program p(dir.path());
-    p.state.activateProject(name);
-    p.mainWindow->showActiveConfiguration();
-    QCOMPARE(test::child<QLabel>(p.mainWindow, "L_Name_Conf_L2")->text(), name);
+    p.start();
+    p->state.activateProject(name);
+    p->mainWindow->showActiveConfiguration();
+    QCOMPARE(test::child<QLabel>(p->mainWindow, "L_Name_Conf_L2")->text(), name);
     BoxWatch watch;
     watch.arm(QMessageBox::Ok);
-    test::child<PictureButton>(p.mainWindow, "Btn_Prm_Gen")->click();
+    test::child<PictureButton>(p->mainWindow, "Btn_Prm_Gen")->click();
     QDir::setCurrent(cwd);
     QVERIFY(watch.seen);
-    QVERIFY2(watch.text.contains(QDir::toNativeSeparators(p.state.parGenFile)), qPrintable(watch.text));
+    QVERIFY2(watch.text.contains(QDir::toNativeSeparators(p->state.parGenFile)), qPrintable(watch.text));
     QVERIFY2(watch.text.contains("/" + name + "/ParGen.xml"), qPrintable(watch.text));
     QCOMPARE(watch.format, Qt::PlainText);
     QCOMPARE(watch.icon, QMessageBox::Critical);
     QCOMPARE(wire.opened(), before);
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    TestPlainText t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_MAIN(TestPlainText)
 
 #include "tst_plaintext.moc"

@@ -8,6 +8,7 @@
 #include "core/options/languages.h"
 #include "ui/options/optionsdialog.h"
 #include "programfixture.h"
+#include "messageboxscript.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -22,8 +23,6 @@ using namespace ru;
 class TestMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { MessageBox::setTestMode(true); }
-    void cleanup() { MessageBox::setTestMode(false); }
     void layout();
     void tabFollowsTheEye_data();
     void tabFollowsTheEye();
@@ -40,7 +39,7 @@ private Q_SLOTS:
 void TestMainWindow::layout()
 {
     test::TempProgram p;
-    MainWindow *w = p.mainWindow.get();
+    MainWindow *w = p->mainWindow.get();
     QCOMPARE(w->size(), QSize(694, 396));
     QCOMPARE(w->minimumSize(), w->maximumSize()); // cannot be resized
     QCOMPARE(w->windowTitle(), QStringLiteral("Zorvik - Configurator RU40517 - DeviceNet Slave / Modbus Slave "));
@@ -66,23 +65,22 @@ void TestMainWindow::layout()
 
 void TestMainWindow::labelsFollowActiveConfiguration()
 {
-    QTemporaryDir dir;
+    test::TempProgram p;
     {
-        Program p(dir.path());
-        MainWindow *w = p.mainWindow.get();
+        MainWindow *w = p->mainWindow.get();
         QCOMPARE(test::child<QLabel>(w, "L_Name_Conf")->text(), QStringLiteral("None Configuration Opened "));
         QCOMPARE(test::child<QLabel>(w, "L_Name_Conf_L2")->text(), QStringLiteral("Use Step1 to open or create new configuration"));
-        p.state.activeProject = "Pump &lt;1&gt;";
-        QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Pump &lt;1&gt;")));
+        p->state.activeProject = "Pump &lt;1&gt;";
+        QVERIFY(QDir().mkpath(p.dir.filePath("PROJECTS/Pump &lt;1&gt;")));
         w->close();
     }
-    Program p(dir.path());
-    MainWindow *w = p.mainWindow.get();
+    p.restart();
+    MainWindow *w = p->mainWindow.get();
     QCOMPARE(test::child<QLabel>(w, "L_Name_Conf")->text(), QStringLiteral("Opened Configuration of the Converter : "));
     QCOMPARE(test::child<QLabel>(w, "L_Name_Conf_L2")->text(), QStringLiteral("Pump &lt;1&gt;"));
     // Shown as typed: the label is as wide as the name, not as "Pump <1>".
     QVERIFY(test::child<QLabel>(w, "L_Name_Conf_L2")->width() >= test::child<QLabel>(w, "L_Name_Conf_L2")->fontMetrics().horizontalAdvance("Pump &lt;1&gt;"));
-    QVERIFY(p.state.hasActiveProject());
+    QVERIFY(p->state.hasActiveProject());
 }
 
 void TestMainWindow::guardWithoutConfiguration_data()
@@ -99,16 +97,17 @@ void TestMainWindow::guardWithoutConfiguration_data()
 void TestMainWindow::guardWithoutConfiguration()
 {
     QFETCH(QString, button);
+    const test::MessageBoxScript boxes;
     test::TempProgram p;
-    MainWindow *w = p.mainWindow.get();
+    MainWindow *w = p->mainWindow.get();
     w->show();
     auto *b = w->findChild<QAbstractButton *>(button);
     QVERIFY(b);
     const auto before = QApplication::topLevelWidgets().size();
     QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
-    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Error! Project not Valid"));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().first().kind, MessageBox::Error);
+    QCOMPARE(boxes.shown().first().text, QStringLiteral("Error! Project not Valid"));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(QApplication::topLevelWidgets().size(), before);
     QVERIFY(!QFileInfo::exists(p.dir.filePath("Devizizi_Dizeze.xml")));
@@ -116,14 +115,14 @@ void TestMainWindow::guardWithoutConfiguration()
 
 void TestMainWindow::languageChange()
 {
-    QTemporaryDir dir;
-    QVERIFY(test::writeFile(dir.filePath("LANGUAGE/Italiano.lng"),
+    test::TempProgram p(test::TempProgram::Later);
+    QVERIFY(test::writeFile(p.dir.filePath("LANGUAGE/Italiano.lng"),
                             "STR0 = Inizio\nSTR9 = \xB6Nessuna Configurazione \xB6\nSTR15 = Nuova\nSTR28 = Crea\n"));
-    Program p(dir.path());
-    MainWindow *w = p.mainWindow.get();
+    p.start();
+    MainWindow *w = p->mainWindow.get();
     const QString caption = w->windowTitle();
-    p.state.languageName = "Italiano";
-    p.state.languageName = p.state.loadLanguage(p.state.languageName);
+    p->state.languageName = "Italiano";
+    p->state.languageName = p->state.loadLanguage(p->state.languageName);
     QCOMPARE(test::child<QLabel>(w, "L_Begin")->text(), QStringLiteral("Inizio"));
     QCOMPARE(test::child<QLabel>(w, "L_Name_Conf")->text(), QStringLiteral("Nessuna Configurazione "));
     QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("Nuova"));
@@ -136,28 +135,30 @@ void TestMainWindow::languageChange()
 
 void TestMainWindow::closeWritesSettings()
 {
+    const test::MessageBoxScript boxes;
     test::TempProgram p;
-    p.state.lastIpAddress = "10.9.8.7";
-    p.mainWindow->show();
-    QTest::mouseClick(test::child<PictureButton>(p.mainWindow, "Btn_Close"), Qt::LeftButton);
-    QVERIFY(!p.mainWindow->isVisible());
+    p->state.lastIpAddress = "10.9.8.7";
+    p->mainWindow->show();
+    QTest::mouseClick(test::child<PictureButton>(p->mainWindow, "Btn_Close"), Qt::LeftButton);
+    QVERIFY(!p->mainWindow->isVisible());
     AppState back;
     QVERIFY(readSettings(back, p.dir.filePath("Vardelon.xml")));
     QCOMPARE(back.lastIpAddress, QStringLiteral("10.9.8.7"));
-    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(boxes.shown().isEmpty());
 }
 
 void TestMainWindow::closeWithUnwritableSettings()
 {
+    const test::MessageBoxScript boxes;
     test::TempProgram p;
     // A folder where the file belongs makes the write fail whoever we run as.
     QVERIFY(QDir().mkpath(p.dir.filePath("Vardelon.xml")));
-    p.mainWindow->show();
-    p.mainWindow->close();
-    QVERIFY(!p.mainWindow->isVisible());
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
-    QVERIFY(MessageBox::shown().first().text.contains("Vardelon.xml"));
+    p->mainWindow->show();
+    p->mainWindow->close();
+    QVERIFY(!p->mainWindow->isVisible());
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().first().kind, MessageBox::Error);
+    QVERIFY(boxes.shown().first().text.contains("Vardelon.xml"));
 }
 
 void TestMainWindow::hostileReadFiles_data()
@@ -194,8 +195,8 @@ void TestMainWindow::hostileReadFiles()
     QFETCH(QString, language);
     QFETCH(QString, newButton);
     QFETCH(bool, flagOfA);
-    QTemporaryDir dir;
-    const QString lang = dir.filePath("LANGUAGE/");
+    test::TempProgram p(test::TempProgram::Later);
+    const QString lang = p.dir.filePath("LANGUAGE/");
     const auto regular = [&](const QString &name, const QByteArray &content) {
         if (name != file)
             QVERIFY(test::writeFile(lang + name, content));
@@ -210,20 +211,20 @@ void TestMainWindow::hostileReadFiles()
     QVERIFY(test::plantHostile(lang + file, test::Hostile(kind)));
     AppState settings;
     settings.languageName = language;
-    QVERIFY(writeSettings(settings, dir.filePath("Vardelon.xml")));
+    QVERIFY(writeSettings(settings, p.dir.filePath("Vardelon.xml")));
 
     test::FifoGuard guard({lang + file});
     QElapsedTimer clock;
     clock.start();
-    Program p(dir.path());
-    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
+    p.start();
+    OptionsDialog *d = test::child<OptionsDialog>(p->mainWindow, "FSoftOptions");
     d->show();
     const qint64 took = clock.elapsed();
     QVERIFY2(!guard.readerWaited(), "a reader waited on the pipe");
     QVERIFY2(took < 1000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
 
-    QCOMPARE(test::child<PictureButton>(p.mainWindow, "Btn_New")->text(), newButton);
-    QCOMPARE(p.state.languageName, file == "Italiano.lng" ? QStringLiteral("English") : language);
+    QCOMPARE(test::child<PictureButton>(p->mainWindow, "Btn_New")->text(), newButton);
+    QCOMPARE(p->state.languageName, file == "Italiano.lng" ? QStringLiteral("English") : language);
     // Only regular language files are offered; English is, for its
     // built-in texts.
     QCOMPARE(d->languageFiles.contains(file), file == "English.lng");
@@ -255,10 +256,10 @@ void TestMainWindow::tabFollowsTheEye()
 {
     QFETCH(QString, window);
     QFETCH(QStringList, order);
-    QTemporaryDir dir;
-    QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/Plant")));
-    Program p(dir.path());
-    MainWindow *main = p.mainWindow.get();
+    test::TempProgram p(test::TempProgram::Later);
+    QVERIFY(QDir().mkpath(p.dir.filePath("PROJECTS/Plant")));
+    p.start();
+    MainWindow *main = p->mainWindow.get();
     main->show();
     QWidget *w = window == main->objectName() ? main : main->findChild<QWidget *>(window);
     QVERIFY(w);

@@ -14,6 +14,7 @@
 #include "ui/options/optionsdialog.h"
 #include "core/options/versioncheck.h"
 #include "programfixture.h"
+#include "messageboxscript.h"
 #include "testutil.h"
 
 #include <QAbstractButton>
@@ -110,7 +111,6 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void init();
-    void cleanup();
 
     void languagePages_data();
     void languagePages();
@@ -146,14 +146,7 @@ void TestOptionsGui::cleanupTestCase()
 
 void TestOptionsGui::init()
 {
-    MessageBox::setTestMode(true);
-    MessageBox::clearShown();
     m_browser.opened.clear();
-}
-
-void TestOptionsGui::cleanup()
-{
-    MessageBox::setTestMode(false);
 }
 
 void TestOptionsGui::languagePages_data()
@@ -176,7 +169,7 @@ void TestOptionsGui::languagePages()
     test::TempProgram p;
     for (int i = 0; i < count; ++i)
         addLanguage(p.dir, QStringLiteral("L%1.lng").arg(i, 2, 10, QLatin1Char('0')));
-    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
+    OptionsDialog *d = test::child<OptionsDialog>(p->mainWindow, "FSoftOptions");
     d->show();
     QCOMPARE(d->languageFiles.size(), count + 1);
     QCOMPARE(test::child<QTabWidget>(d, "PC_Options")->currentWidget(), test::child<QWidget>(d, "TS_Language"));
@@ -228,7 +221,7 @@ void TestOptionsGui::languageListing()
     addPicture(p.dir, QStringLiteral("DefaultFlag.bmp"), Qt::green);
     QVERIFY(test::writeFile(base + QStringLiteral("c.bmp"), "not a picture"));
 
-    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
+    OptionsDialog *d = test::child<OptionsDialog>(p->mainWindow, "FSoftOptions");
     d->show();
     QCOMPARE(d->languageFiles, (QStringList{"A.LNG", "b.lng", "c.Lng", "English.lng", "Shared.lng"}));
     QCOMPARE(slotNames(d), (QStringList{"A", "b", "c", "English", "Shared"}));
@@ -254,47 +247,48 @@ void TestOptionsGui::languageListing()
 
 void TestOptionsGui::pickLanguage()
 {
+    const test::MessageBoxScript boxes;
     test::TempProgram p;
     addLanguage(p.dir, QStringLiteral("Deutsch.lng"), "STR15 = Neue Konfiguration\n");
     addLanguage(p.dir, QStringLiteral("Italiano.lng"),
                 "STR15 = Nuova Configurazione\nSTR100 = Nuova\nSTR300 = Opzioni\n"
                 "STR304 = Lingua : \xb6\nSTR305 = Pagina \xb6\n");
-    MainWindow *w = p.mainWindow.get();
+    MainWindow *w = p->mainWindow.get();
     OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
 
     // No: every text stays.
     const int noResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
-        MessageBox::setNextAnswers({false});
+        boxes.answer({false});
         QTest::mouseClick(test::child<QLabel>(d, QStringLiteral("L_L3")), Qt::LeftButton);
         d->reject();
     });
     QCOMPARE(noResult, int(QDialog::Rejected));
-    QCOMPARE(MessageBox::shownTexts(),
+    QCOMPARE(boxes.texts(),
              QStringList{QStringLiteral("Do you want to change the language from English to Italiano ?")});
     QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("New Configuration"));
     QCOMPARE(d->windowTitle(), QStringLiteral("Software Options"));
 
     // Yes, then Cancel: the texts of every window follow at once, the
     // setting does not.
-    MessageBox::clearShown();
+    boxes.clear();
     QString selected, page;
     const int cancelResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
-        MessageBox::setNextAnswers({true});
+        boxes.answer({true});
         QTest::mouseClick(test::child<QLabel>(d, QStringLiteral("I_L3")), Qt::LeftButton);
         selected = test::child<QLabel>(d, "L_Sel_Lang")->text();
         page = test::child<QLabel>(d, "L_Page_Lang")->text();
         QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
     });
     QCOMPARE(cancelResult, int(QDialog::Rejected));
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().at(0).kind, MessageBox::Question);
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().at(0).kind, MessageBox::Question);
     QCOMPARE(selected, QStringLiteral("Lingua : Italiano"));
     QCOMPARE(page, QStringLiteral("Pagina 1 / 1"));
     QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("Nuova Configurazione"));
     QCOMPARE(test::child<NewConfigurationDialog>(w, "FNew_Project")->windowTitle(), QStringLiteral("Nuova"));
     QCOMPARE(d->windowTitle(), QStringLiteral("Opzioni"));
-    QCOMPARE(p.state.languageName, QStringLiteral("English"));
-    QVERIFY(!QFileInfo::exists(p.state.settingsFile()));
+    QCOMPARE(p->state.languageName, QStringLiteral("English"));
+    QVERIFY(!QFileInfo::exists(p->state.settingsFile()));
 
     // The next opening starts from the saved language; a pick of a file that
     // vanished meanwhile falls back to English texts yet keeps the name, and
@@ -302,15 +296,15 @@ void TestOptionsGui::pickLanguage()
     const int okResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         QCOMPARE(d->languageInUse, QStringLiteral("English"));
         QVERIFY(QFile::remove(languageDir(p.dir) + QStringLiteral("/Deutsch.lng")));
-        MessageBox::setNextAnswers({true});
+        boxes.answer({true});
         d->pickLanguage(1);
         QTest::mouseClick(test::child<PictureButton>(d, "Btn_OK"), Qt::LeftButton);
     });
     QCOMPARE(okResult, int(QDialog::Accepted));
     QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("New Configuration"));
-    QCOMPARE(p.state.languageName, QStringLiteral("Deutsch"));
+    QCOMPARE(p->state.languageName, QStringLiteral("Deutsch"));
     AppState saved;
-    QVERIFY(readSettings(saved, p.state.settingsFile()));
+    QVERIFY(readSettings(saved, p->state.settingsFile()));
     QCOMPARE(saved.languageName, QStringLiteral("Deutsch"));
 }
 
@@ -318,10 +312,11 @@ void TestOptionsGui::pickLanguage()
 // so the way back always exists; the language in force is marked.
 void TestOptionsGui::builtinEnglishAlwaysListed()
 {
+    const test::MessageBoxScript boxes;
     test::TempProgram p;
     addLanguage(p.dir, QStringLiteral("Italiano.lng"), "STR300 = Opzioni\n");
     addPicture(p.dir, QStringLiteral("DefaultFlag.bmp"), Qt::green);
-    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
+    OptionsDialog *d = test::child<OptionsDialog>(p->mainWindow, "FSoftOptions");
     d->show();
     QCOMPARE(slotNames(d), (QStringList{"English", "Italiano"}));
     auto bold = [d](int k) { return test::child<QLabel>(d, QStringLiteral("L_L%1").arg(k))->font().bold(); };
@@ -330,13 +325,13 @@ void TestOptionsGui::builtinEnglishAlwaysListed()
     // Without a file of its own English shows the default flag.
     QVERIFY(test::child<QLabel>(d, "I_L1")->isVisibleTo(d));
 
-    MessageBox::setNextAnswers({true});
+    boxes.answer({true});
     d->pickLanguage(2);
     QCOMPARE(d->windowTitle(), QStringLiteral("Opzioni"));
     QVERIFY(!bold(1));
     QVERIFY(bold(2));
     // Back to the built-in texts.
-    MessageBox::setNextAnswers({true});
+    boxes.answer({true});
     d->pickLanguage(1);
     QCOMPARE(d->windowTitle(), QStringLiteral("Software Options"));
     QCOMPARE(d->languageInUse, QStringLiteral("English"));
@@ -347,10 +342,11 @@ void TestOptionsGui::builtinEnglishAlwaysListed()
 // pages), Enter or Space picks one.
 void TestOptionsGui::keyboardPicksLanguage()
 {
+    const test::MessageBoxScript boxes;
     test::TempProgram p;
     for (int i = 0; i < 7; ++i)
         addLanguage(p.dir, QStringLiteral("L%1.lng").arg(i), "STR300 = Title " + QByteArray::number(i) + "\n");
-    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
+    OptionsDialog *d = test::child<OptionsDialog>(p->mainWindow, "FSoftOptions");
     d->show();
     QApplication::setActiveWindow(d);
     QVERIFY(QTest::qWaitForWindowActive(d));
@@ -370,7 +366,7 @@ void TestOptionsGui::keyboardPicksLanguage()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right); // past the end: stays
     QCOMPARE(QApplication::focusWidget(), test::child<QLabel>(d, "L_L2"));
-    MessageBox::setNextAnswers({true});
+    boxes.answer({true});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(d->languageInUse, QStringLiteral("L6"));
     QCOMPARE(d->windowTitle(), QStringLiteral("Title 6"));
@@ -379,7 +375,7 @@ void TestOptionsGui::keyboardPicksLanguage()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QCOMPARE(d->shownPage, 1);
     QCOMPARE(QApplication::focusWidget(), test::child<QLabel>(d, "L_L6"));
-    MessageBox::setNextAnswers({true});
+    boxes.answer({true});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(d->languageInUse, QStringLiteral("L4"));
     d->reject();
@@ -397,6 +393,7 @@ void TestOptionsGui::shippedLanguagesEveryWindow_data()
 void TestOptionsGui::shippedLanguagesEveryWindow()
 {
     QFETCH(QString, name);
+    const test::MessageBoxScript messages;
     const QString shared = qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/lang");
     const QByteArray file = test::readFile(shared + QLatin1Char('/') + name + QStringLiteral(".lng"));
     QVERIFY(!file.isEmpty());
@@ -405,14 +402,14 @@ void TestOptionsGui::shippedLanguagesEveryWindow()
     expected.applyLanguageData(file);
 
     test::TempProgram p;
-    p.state.sharedLanguageDir = shared;
-    MainWindow *w = p.mainWindow.get();
+    p->state.sharedLanguageDir = shared;
+    MainWindow *w = p->mainWindow.get();
     OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
     d->show();
     const qsizetype index = d->languageFiles.indexOf(name + QStringLiteral(".lng"));
     QVERIFY(index >= 0 && index < OptionsDialog::SlotsPerPage);
     QVERIFY(test::child<QLabel>(d, QStringLiteral("I_L%1").arg(index + 1))->isVisibleTo(d)); // its flag
-    MessageBox::setNextAnswers({true});
+    messages.answer({true});
     d->pickLanguage(int(index) + 1);
     d->reject();
 
@@ -454,14 +451,14 @@ void TestOptionsGui::shippedLanguagesEveryWindow()
         shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
         QVERIFY2(shows(shown, b->toolTip(), text), qPrintable(QStringLiteral("%1/%2: \"%3\" for \"%4\"").arg(s.window, s.control, shown, text)));
     }
-    CompareDialog compare(p.state);
+    CompareDialog compare(p->state);
     QCOMPARE(compare.windowTitle(), expected.text(1434));
 
     // Message boxes take their texts when shown: a step without an active
     // configuration.
-    MessageBox::clearShown();
+    messages.clear();
     QTest::mouseClick(test::child<PictureButton>(w, "Btn_Prm_Gen"), Qt::LeftButton);
-    QCOMPARE(MessageBox::shownTexts(), QStringList{expected.text(18)});
+    QCOMPARE(messages.texts(), QStringList{expected.text(18)});
 }
 
 void TestOptionsGui::optionsResultInMainWindow_data()
@@ -487,9 +484,9 @@ void TestOptionsGui::optionsResultInMainWindow()
     QFETCH(bool, ok);
     QFETCH(bool, timerAfter);
     test::TempProgram p;
-    MainWindow *w = p.mainWindow.get();
+    MainWindow *w = p->mainWindow.get();
     OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
-    p.state.internetEnabled = p.state.updateCheckEnabled = startOn;
+    p->state.internetEnabled = p->state.updateCheckEnabled = startOn;
     // A coarse timer may move its due time by a few percent either way.
     test::child<QTimer>(w, "Timer_Update")->setTimerType(Qt::PreciseTimer);
     w->updateTimerState();
@@ -515,14 +512,14 @@ void TestOptionsGui::optionsResultInMainWindow()
     if (startOn && timerAfter)
         QVERIFY2(test::child<QTimer>(w, "Timer_Update")->remainingTime() <= 60000 - kElapsed,
                  qPrintable(QString::number(test::child<QTimer>(w, "Timer_Update")->remainingTime())));
-    QCOMPARE(QFileInfo::exists(p.state.settingsFile()), ok);
-    QCOMPARE(p.state.internetEnabled, ok ? tickInternet : startOn);
+    QCOMPARE(QFileInfo::exists(p->state.settingsFile()), ok);
+    QCOMPARE(p->state.internetEnabled, ok ? tickInternet : startOn);
     // A disabled CB_Update is stored with its tick.
-    QCOMPARE(p.state.updateCheckEnabled, ok ? tickUpdate : startOn);
-    QCOMPARE(p.state.enterJumpsFields, ok);
+    QCOMPARE(p->state.updateCheckEnabled, ok ? tickUpdate : startOn);
+    QCOMPARE(p->state.enterJumpsFields, ok);
     if (ok) {
         AppState saved;
-        QVERIFY(readSettings(saved, p.state.settingsFile()));
+        QVERIFY(readSettings(saved, p->state.settingsFile()));
         QCOMPARE(saved.internetEnabled, tickInternet);
         QCOMPARE(saved.updateCheckEnabled, tickUpdate);
         QCOMPARE(saved.enterJumpsFields, true);
@@ -548,10 +545,10 @@ void TestOptionsGui::checkBoxDependencies()
     QFETCH(bool, updateEnabled);
     QFETCH(bool, buttonEnabled);
     test::TempProgram p;
-    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
-    p.state.internetEnabled = internet;
-    p.state.updateCheckEnabled = update;
-    p.state.doubleClickAutoSize = true;
+    OptionsDialog *d = test::child<OptionsDialog>(p->mainWindow, "FSoftOptions");
+    p->state.internetEnabled = internet;
+    p->state.updateCheckEnabled = update;
+    p->state.doubleClickAutoSize = true;
     d->show();
     QCOMPARE(test::child<QCheckBox>(d, "CB_En_Con")->isChecked(), internet);
     QCOMPARE(test::child<QCheckBox>(d, "CB_Update")->isChecked(), update);
@@ -572,7 +569,7 @@ void TestOptionsGui::checkBoxDependencies()
         QCOMPARE(test::child<PictureButton>(d, "Btn_Check_Update")->isEnabled(), on && update);
     }
     d->reject();
-    QCOMPARE(p.state.internetEnabled, internet);
+    QCOMPARE(p->state.internetEnabled, internet);
 }
 
 void TestOptionsGui::manualCheck()
@@ -580,9 +577,9 @@ void TestOptionsGui::manualCheck()
     HttpFixture server;
     QVERIFY(server.listen());
     test::TempProgram p;
-    OptionsDialog *d = test::child<OptionsDialog>(p.mainWindow, "FSoftOptions");
-    p.mainWindow->versionCheck().setUrl(server.queryUrl());
-    p.state.internetEnabled = p.state.updateCheckEnabled = true;
+    OptionsDialog *d = test::child<OptionsDialog>(p->mainWindow, "FSoftOptions");
+    p->mainWindow->versionCheck().setUrl(server.queryUrl());
+    p->state.internetEnabled = p->state.updateCheckEnabled = true;
     d->show();
     QVERIFY(!test::child<QLabel>(d, "LL_Check_Update")->isVisibleTo(d));
     test::child<QTabWidget>(d, "PC_Options")->setCurrentWidget(test::child<QWidget>(d, "TS_Con_Options"));
@@ -619,14 +616,14 @@ void TestOptionsGui::periodicCheck()
     HttpFixture server;
     QVERIFY(server.listen());
     server.fallback = HttpFixture::response(200, "VER. 2.004");
-    QTemporaryDir dir;
+    test::TempProgram p(test::TempProgram::Later);
     {
         AppState s;
         s.internetEnabled = s.updateCheckEnabled = true;
-        QVERIFY(writeSettings(s, dir.filePath(QStringLiteral("Vardelon.xml"))).ok());
+        QVERIFY(writeSettings(s, p.dir.filePath(QStringLiteral("Vardelon.xml"))).ok());
     }
-    Program p(dir.path());
-    MainWindow *w = p.mainWindow.get();
+    p.start();
+    MainWindow *w = p->mainWindow.get();
     OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
     w->versionCheck().setUrl(server.queryUrl());
     QSignalSpy checked(&w->versionCheck(), &VersionCheck::checked);
@@ -662,7 +659,7 @@ void TestOptionsGui::periodicCheck()
     server.silent = true;
     w->versionCheck().setTimeoutMs(200);
     w->checkVersion();
-    p.state.updateCheckEnabled = false;
+    p->state.updateCheckEnabled = false;
     w->updateTimerState();
     QVERIFY(checked.wait(15000));
     QVERIFY(!test::child<QTimer>(w, "Timer_Update")->isActive());
@@ -671,7 +668,7 @@ void TestOptionsGui::periodicCheck()
 void TestOptionsGui::aboutBox()
 {
     test::TempProgram p;
-    MainWindow *w = p.mainWindow.get();
+    MainWindow *w = p->mainWindow.get();
     AboutDialog *a = test::child<AboutDialog>(w, "FAbout");
     QStringList texts;
     QSize size;

@@ -5,6 +5,8 @@
 #include "ui/kit/messagebox.h"
 #include "ui/pargen/communicationdialog.h"
 #include "pargentestutil.h"
+#include "messageboxscript.h"
+#include "programfixture.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -24,15 +26,15 @@ namespace {
 
 // A program with the active configuration "Plant" and no ParGen.xml yet.
 struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Program> program;
+    TempProgram program{TempProgram::Later};
+    QTemporaryDir &dir = program.dir;
     CommunicationDialog *w = nullptr;
     QString file;
 
     Fixture()
     {
         QDir().mkpath(dir.filePath("PROJECTS/Plant/bin"));
-        program = std::make_unique<Program>(dir.path());
+        program.start();
         program->state.activateProject("Plant");
         w = test::child<CommunicationDialog>(program->mainWindow, "FParGen");
         file = program->state.parGenFile;
@@ -60,8 +62,6 @@ int execWith(CommunicationDialog *w, const std::function<void()> &inside)
 class TestParGenWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { MessageBox::setTestMode(true); }
-    void cleanup() { MessageBox::setTestMode(false); }
 
     void newConfigurationSavesDefaults();
     void loadsStoredValues();
@@ -81,6 +81,7 @@ private Q_SLOTS:
 
 void TestParGenWindow::newConfigurationSavesDefaults()
 {
+    const test::MessageBoxScript boxes;
     Fixture f;
     QVERIFY(!QFileInfo::exists(f.file));
     // From the main window's step button, as a user does it.
@@ -99,7 +100,7 @@ void TestParGenWindow::newConfigurationSavesDefaults()
     QVERIFY(!f.w->isVisible());
     QCOMPARE(f.w->result(), int(QDialog::Accepted));
     QCOMPARE(readFile(f.file), kDefaultParGenXml);
-    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(boxes.shown().isEmpty());
 }
 
 void TestParGenWindow::loadsStoredValues()
@@ -130,6 +131,7 @@ void TestParGenWindow::loadsStoredValues()
 
 void TestParGenWindow::checkFailureKeepsWindowOpen()
 {
+    const test::MessageBoxScript boxes;
     Fixture f;
     QVERIFY(writeFile(f.file, kDefaultParGenXml));
     int result = execWith(f.w, [&] {
@@ -137,20 +139,20 @@ void TestParGenWindow::checkFailureKeepsWindowOpen()
         test::child<QLineEdit>(f.w, "E_Eth_IP1")->setText("300");
         QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
         QVERIFY(f.w->isVisible());
-        QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::ModbusIdFault)});
-        QCOMPARE(MessageBox::shown().first().kind, MessageBox::Error);
+        QCOMPARE(boxes.texts(), QStringList{f.text(Text::ModbusIdFault)});
+        QCOMPARE(boxes.shown().first().kind, MessageBox::Error);
         QCOMPARE(test::child<QLineEdit>(f.w, "E_ID_Modbus_Slave")->text(), QStringLiteral("0"));
         // Corrected, the next OK runs every check again from the start.
         test::child<QLineEdit>(f.w, "E_ID_Modbus_Slave")->setText("247");
         QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
-        QCOMPARE(MessageBox::shownTexts().last(), f.text(Text::IpByte1Fault));
+        QCOMPARE(boxes.texts().last(), f.text(Text::IpByte1Fault));
         // With the gateway off its fields may hold anything, and are stored.
         test::child<QLineEdit>(f.w, "E_Eth_IP1")->setText("10");
         test::child<QLineEdit>(f.w, "E_Eth_GAT2")->setText("abc");
         QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(boxes.shown().size(), 2);
     const ParGenLoad back = readParGen(f.file);
     QCOMPARE(back.values.Ser_ID, QStringLiteral("247"));
     QCOMPARE(back.values.Eth_GAT2, QStringLiteral("abc"));
@@ -159,6 +161,7 @@ void TestParGenWindow::checkFailureKeepsWindowOpen()
 
 void TestParGenWindow::damagedFileDoesNotOpen()
 {
+    const test::MessageBoxScript boxes;
     Fixture f;
     const QByteArray damaged = "<Par_Gen><Ser_ID>1</Ser_ID>\n<DN_ID>2</Par_Gen>";
     QVERIFY(writeFile(f.file, damaged));
@@ -169,8 +172,8 @@ void TestParGenWindow::damagedFileDoesNotOpen()
     });
     QTest::mouseClick(test::child<PictureButton>(f.program->mainWindow, "Btn_Prm_Gen"), Qt::LeftButton);
     QVERIFY(!opened);
-    QCOMPARE(MessageBox::shown().size(), 1);
-    const QString msg = MessageBox::shown().first().text;
+    QCOMPARE(boxes.shown().size(), 1);
+    const QString msg = boxes.shown().first().text;
     QVERIFY2(msg.contains(QDir::toNativeSeparators(f.file)) && msg.contains("line 2") && msg.contains("column"),
              qPrintable(msg));
     QCOMPARE(readFile(f.file), damaged);
@@ -179,6 +182,7 @@ void TestParGenWindow::damagedFileDoesNotOpen()
 
 void TestParGenWindow::unwritableFolderKeepsValues()
 {
+    const test::MessageBoxScript boxes;
     Fixture f;
     int result = execWith(f.w, [&] {
         test::child<QLineEdit>(f.w, "E_ID_DNET_Slave")->setText("12");
@@ -190,21 +194,22 @@ void TestParGenWindow::unwritableFolderKeepsValues()
         f.w->reject();
     });
     QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QVERIFY2(MessageBox::shown().first().text.contains(QDir::toNativeSeparators(f.file)),
-             qPrintable(MessageBox::shown().first().text));
+    QCOMPARE(boxes.shown().size(), 1);
+    QVERIFY2(boxes.shown().first().text.contains(QDir::toNativeSeparators(f.file)),
+             qPrintable(boxes.shown().first().text));
     QVERIFY(!QFileInfo::exists(f.file));
 }
 
 void TestParGenWindow::unstorableGatewayText()
 {
+    const test::MessageBoxScript boxes;
     Fixture f;
     QVERIFY(writeFile(f.file, kDefaultParGenXml));
     QVERIFY(f.w->load());
     test::child<QLineEdit>(f.w, "E_Eth_GAT4")->setText(QStringLiteral("1\x02"));
     f.w->submit();
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QVERIFY(MessageBox::shown().first().text.contains("Eth_GAT4"));
+    QCOMPARE(boxes.shown().size(), 1);
+    QVERIFY(boxes.shown().first().text.contains("Eth_GAT4"));
     QCOMPARE(readFile(f.file), kDefaultParGenXml);
     QCOMPARE(f.w->result(), 0);
 }
@@ -340,39 +345,40 @@ void TestParGenWindow::dotMovesFocus()
 
 void TestParGenWindow::cancelAsksOnlyAfterChange()
 {
+    const test::MessageBoxScript boxes;
     Fixture f;
     // Unchanged: closes at once, also without a file.
     int result = execWith(f.w, [&] { QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_Cancel"), Qt::LeftButton); });
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(boxes.shown().isEmpty());
 
     // Changed and changed back still counts; No keeps the window open.
     result = execWith(f.w, [&] {
         test::child<QLineEdit>(f.w, "E_Eth_IP3")->setText("1");
         test::child<QLineEdit>(f.w, "E_Eth_IP3")->setText("0");
-        MessageBox::setNextAnswers({false, true});
+        boxes.answer({false, true});
         QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_Cancel"), Qt::LeftButton);
         QVERIFY(f.w->isVisible());
         QCOMPARE(test::child<QLineEdit>(f.w, "E_Eth_IP3")->text(), QStringLiteral("0"));
         QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_Cancel"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(MessageBox::shown().size(), 2);
-    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Question);
-    QCOMPARE(MessageBox::shown().first().text, f.text(Text::CommunicationDiscardQuestion));
+    QCOMPARE(boxes.shown().size(), 2);
+    QCOMPARE(boxes.shown().first().kind, MessageBox::Question);
+    QCOMPARE(boxes.shown().first().text, f.text(Text::CommunicationDiscardQuestion));
     QVERIFY(!QFileInfo::exists(f.file));
 
     // The check box and Escape go the same way; the next showing starts clean.
-    MessageBox::clearShown();
+    boxes.clear();
     result = execWith(f.w, [&] {
         QVERIFY(!f.w->changed);
         QTest::mouseClick(test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT"), Qt::LeftButton);
         QVERIFY(f.w->changed);
-        MessageBox::setNextAnswers({true});
+        boxes.answer({true});
         QTest::keyClick(f.w, Qt::Key_Escape);
     });
     QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(MessageBox::shownTexts(), QStringList{f.text(Text::CommunicationDiscardQuestion)});
+    QCOMPARE(boxes.texts(), QStringList{f.text(Text::CommunicationDiscardQuestion)});
 }
 
 void TestParGenWindow::activationKeepsTopOnScreen()
@@ -392,16 +398,16 @@ void TestParGenWindow::activationKeepsTopOnScreen()
 
 void TestParGenWindow::languageChangeKeepsListItems()
 {
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath("LANGUAGE/Italiano.lng"),
+    test::TempProgram p(test::TempProgram::Later);
+    QVERIFY(writeFile(p.dir.filePath("LANGUAGE/Italiano.lng"),
                       "STR400 = Comunicazione\nSTR494 = \xB6 Hardware \xB6\nSTR418 = Chiudi\nSTR459 = Gateway si/no\n"));
-    Program p(dir.path());
-    CommunicationDialog *w = test::child<CommunicationDialog>(p.mainWindow, "FParGen");
+    p.start();
+    CommunicationDialog *w = test::child<CommunicationDialog>(p->mainWindow, "FParGen");
     QCOMPARE(w->windowTitle(), QStringLiteral("Set Communication"));
     QCOMPARE(test::child<QGroupBox>(w, "GB_Modbus_Slave")->title(), QStringLiteral(" Modbus Slave "));
     QCOMPARE(test::child<QLineEdit>(w, "E_Eth_SM2")->toolTip(), QStringLiteral("Insert second byte of SubNet Mask"));
-    p.state.languageName = "Italiano";
-    p.state.languageName = p.state.loadLanguage(p.state.languageName);
+    p->state.languageName = "Italiano";
+    p->state.languageName = p->state.loadLanguage(p->state.languageName);
     QCOMPARE(w->windowTitle(), QStringLiteral("Comunicazione"));
     QCOMPARE(test::child<QGroupBox>(w, "GB_Hardware_Type")->title(), QStringLiteral(" Hardware "));
     QCOMPARE(test::child<PictureButton>(w, "Btn_Ethernet_Collapse")->toolTip(), QStringLiteral("Chiudi"));

@@ -2,6 +2,7 @@
 // cannot be served, and its tables following a libmodbus client's requests.
 #include "configfixture.h"
 #include "modbusclient.h"
+#include "messageboxscript.h"
 #include "programfixture.h"
 #include "testutil.h"
 
@@ -34,10 +35,10 @@ void makeActive(TempProgram &p, const QString &name, const ElementChanges &chang
 {
     ElementChanges all = {{"DN_NB_IN", "4"}, {"DN_NB_OUT", "2"}};
     all += changes;
-    const QString folder = p.state.projectsDir + u'/' + name;
+    const QString folder = p->state.projectsDir + u'/' + name;
     QVERIFY(writeFile(folder + QStringLiteral("/ParGen.xml"), parGenXml(all)));
     QVERIFY(writeFile(folder + QStringLiteral("/sdo.xml"), mapSdo()));
-    p.state.activateProject(name);
+    p->state.activateProject(name);
 }
 
 QString cell(QTableWidget *t, int row, int column)
@@ -52,28 +53,24 @@ class TryMapTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        MessageBox::setTestMode(true);
-    }
-
     void needsAConfiguration()
     {
+        const MessageBoxScript boxes;
         TempProgram p;
-        p.mainWindow->show();
-        QTest::mouseClick(child<PictureButton>(p.mainWindow, "Btn_Try_Map"), Qt::LeftButton);
-        QCOMPARE(MessageBox::shownTexts(), QStringList{QStringLiteral("Error! Project not Valid")});
-        QCOMPARE(p.mainWindow->tryMapWindow(), nullptr);
+        p->mainWindow->show();
+        QTest::mouseClick(child<PictureButton>(p->mainWindow, "Btn_Try_Map"), Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Error! Project not Valid")});
+        QCOMPARE(p->mainWindow->tryMapWindow(), nullptr);
     }
 
     void buttonFitsTheLayout()
     {
         TempProgram p;
-        auto *b = child<PictureButton>(p.mainWindow, "Btn_Try_Map");
+        auto *b = child<PictureButton>(p->mainWindow, "Btn_Try_Map");
         QCOMPARE(b->text(), QStringLiteral("Try the map…"));
-        QVERIFY(p.mainWindow->rect().contains(b->geometry()));
-        for (auto *other : p.mainWindow->findChildren<QWidget *>())
-            if (other != b && other->parent() == p.mainWindow.get() && other->isVisibleTo(p.mainWindow.get()))
+        QVERIFY(p->mainWindow->rect().contains(b->geometry()));
+        for (auto *other : p->mainWindow->findChildren<QWidget *>())
+            if (other != b && other->parent() == p->mainWindow.get() && other->isVisibleTo(p->mainWindow.get()))
                 QVERIFY2(!other->geometry().intersects(b->geometry()), qPrintable(other->objectName()));
     }
 
@@ -98,21 +95,21 @@ private slots:
         QFETCH(QList<bool>, answers);
         QFETCH(bool, opened);
         QFETCH(QString, shown);
+        const MessageBoxScript boxes(answers);
         TempProgram p;
         makeActive(p, QStringLiteral("Plant"), {{element, value}});
-        MessageBox::setNextAnswers(answers);
-        p.mainWindow->tryMap();
-        QCOMPARE(MessageBox::shown().size(), 1);
-        QVERIFY2(MessageBox::shownTexts().first().contains(shown), qPrintable(MessageBox::shownTexts().first()));
-        QCOMPARE(p.mainWindow->tryMapWindow()->isVisible(), opened);
+        p->mainWindow->tryMap();
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(shown), qPrintable(boxes.texts().first()));
+        QCOMPARE(p->mainWindow->tryMapWindow()->isVisible(), opened);
     }
 
     void tablesFollowRequests()
     {
         TempProgram p;
         makeActive(p, QStringLiteral("Plant"));
-        QTest::mouseClick(child<PictureButton>(p.mainWindow, "Btn_Try_Map"), Qt::LeftButton);
-        TryMapWindow *w = p.mainWindow->tryMapWindow();
+        QTest::mouseClick(child<PictureButton>(p->mainWindow, "Btn_Try_Map"), Qt::LeftButton);
+        TryMapWindow *w = p->mainWindow->tryMapWindow();
         QVERIFY(w && w->isVisible());
         child<QComboBox>(w, "CB_Transport")->setCurrentIndex(2);
         child<QSpinBox>(w, "SE_Port")->setValue(0);

@@ -2,6 +2,7 @@
 // ICMP socket, so they run where such sockets are not permitted.
 #include "core/update/echocheck.h"
 
+#include "echofixture.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -10,10 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 using namespace ru;
 
 namespace {
@@ -21,26 +18,8 @@ namespace {
 constexpr quint32 kTarget = 0x0A000102; // 10.0.1.2
 constexpr quint32 kOther = 0x0A000103;
 
-// An ICMP message: type, identifier, sequence number, then `data`.
-QByteArray icmp(quint8 type, quint16 ident, quint16 sequence, const QByteArray &data)
-{
-    QByteArray m(8, '\0');
-    m[0] = char(type);
-    m[4] = char(ident >> 8);
-    m[5] = char(ident & 0xFF);
-    m[6] = char(sequence >> 8);
-    m[7] = char(sequence & 0xFF);
-    return m + data;
-}
-
-// The IPv4 header a raw socket puts in front, `words` 32-bit words long.
-QByteArray ipHeader(int words)
-{
-    QByteArray h(words * 4, '\0');
-    h[0] = char(0x40 | words);
-    h[9] = 1; // ICMP
-    return h;
-}
+using test::icmpMessage;
+using test::ipHeader;
 
 // A check that sends nothing: requests are counted, replies come through
 // receive().
@@ -96,20 +75,6 @@ namespace {
 QString echoProgram()
 {
     return test::binDir() + QStringLiteral("/ru40517-echo");
-}
-
-// Whether this process may send ICMP echo requests at all (so may the echo
-// program, started by it without a capability).
-bool icmpPermitted()
-{
-    for (int type : {SOCK_RAW, SOCK_DGRAM}) {
-        const int fd = ::socket(AF_INET, type, IPPROTO_ICMP);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-    }
-    return false;
 }
 
 struct Ran {
@@ -182,7 +147,7 @@ void TestEchoCheck::echoProgramIgnoresEnvironment()
     const Ran bad = runEcho({"1.2.3", "1", "1"}, env);
     QCOMPARE(bad.code, 2);
     QVERIFY2(!bad.err.contains("evil") && !bad.err.contains("ld.so"), bad.err);
-    if (!icmpPermitted())
+    if (!test::icmpSocketPermitted())
         QSKIP("this system permits no ICMP socket here");
     const Ran r = runEcho({"127.0.0.1", "2", "1000"}, env);
     QCOMPARE(r.code, 0);
@@ -211,7 +176,7 @@ void TestEchoCheck::echoProgramIsNotQt()
 
 void TestEchoCheck::checkThroughEchoProgram()
 {
-    if (!icmpPermitted())
+    if (!test::icmpSocketPermitted())
         QSKIP("this system permits no ICMP socket here");
     EchoCheck check;
     check.settings.socket = EchoCheck::Socket::Program;
@@ -286,6 +251,14 @@ void TestEchoCheck::requestCarriesIdentifier()
     QCOMPARE(r.mid(8), EchoCheck::payload());
 }
 
+// What a datagram read from the echo socket is: the parser's verdict and
+// what the running check makes of it.
+enum class Effect {
+    Counts,  // answered: the check ends with success
+    Empty,   // a reply without data: not answered, the next request goes out
+    Ignored, // not ours: the check waits on
+};
+
 void TestEchoCheck::replyRules_data()
 {
     QTest::addColumn<bool>("raw");
@@ -293,26 +266,43 @@ void TestEchoCheck::replyRules_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("ourIdent");
     QTest::addColumn<int>("sequence");
+    QTest::addColumn<bool>("withData");
     QTest::addColumn<bool>("fromTarget");
     QTest::addColumn<int>("truncateTo"); // -1: whole
-    QTest::addColumn<bool>("counts");
+    QTest::addColumn<bool>("parsedReply");
+    QTest::addColumn<int>("dataBytes");
+    QTest::addColumn<int>("effect");
+    const int counts = int(Effect::Counts), empty = int(Effect::Empty), ignored = int(Effect::Ignored);
 
-    QTest::newRow("raw reply") << true << 5 << 0 << true << 0 << true << -1 << true;
+    QTest::newRow("raw reply") << true << 5 << 0 << true << 0 << true << true << -1 << true << 24 << counts;
     // The ICMP message starts after the header length the IP header gives.
-    QTest::newRow("raw reply, IP options") << true << 6 << 0 << true << 0 << true << -1 << true;
-    QTest::newRow("raw reply, other identifier") << true << 5 << 0 << false << 0 << true << -1 << false;
+    QTest::newRow("raw reply, IP options") << true << 6 << 0 << true << 0 << true << true << -1 << true << 24 << counts;
+    QTest::newRow("raw reply, longest IP header") << true << 15 << 0 << true << 0 << true << true << -1 << true << 24
+                                                  << counts;
+    QTest::newRow("raw reply without data") << true << 5 << 0 << true << 0 << false << true << -1 << true << 0 << empty;
+    QTest::newRow("raw reply, other identifier") << true << 5 << 0 << false << 0 << true << true << -1 << false << 0
+                                                 << ignored;
     // A raw socket on loopback sees our own request too.
-    QTest::newRow("raw, our own request") << true << 5 << 8 << true << 0 << true << -1 << false;
-    QTest::newRow("raw, other sequence") << true << 5 << 0 << true << 1 << true << -1 << false;
-    QTest::newRow("raw, other sender") << true << 5 << 0 << true << 0 << false << -1 << false;
-    QTest::newRow("raw, header only") << true << 5 << 0 << true << 0 << true << 19 << false;
-    QTest::newRow("raw, ICMP header cut") << true << 6 << 0 << true << 0 << true << 24 + 7 << false;
-    // The datagram socket filters by its own identifier: ours is not checked.
-    QTest::newRow("datagram reply") << false << 0 << 0 << true << 0 << true << -1 << true;
-    QTest::newRow("datagram, kernel identifier") << false << 0 << 0 << false << 0 << true << -1 << true;
-    QTest::newRow("datagram, not a reply") << false << 0 << 3 << true << 0 << true << -1 << false;
-    QTest::newRow("datagram, other sequence") << false << 0 << 0 << true << 7 << true << -1 << false;
-    QTest::newRow("datagram, short") << false << 0 << 0 << true << 0 << true << 7 << false;
+    QTest::newRow("raw, our own request") << true << 5 << 8 << true << 0 << true << true << -1 << false << 0 << ignored;
+    QTest::newRow("raw, other sequence") << true << 5 << 0 << true << 1 << true << true << -1 << false << 0 << ignored;
+    // The sender is the check's business: the parser cannot see it.
+    QTest::newRow("raw, other sender") << true << 5 << 0 << true << 0 << true << false << -1 << true << 24 << ignored;
+    QTest::newRow("raw, header only") << true << 5 << 0 << true << 0 << true << true << 19 << false << 0 << ignored;
+    QTest::newRow("raw, ICMP header cut") << true << 6 << 0 << true << 0 << true << true << 24 + 7 << false << 0
+                                          << ignored;
+    QTest::newRow("raw, header length past the end") << true << 15 << 0 << true << 0 << false << true << 60 + 7 << false
+                                                     << 0 << ignored;
+    QTest::newRow("raw, header length below 20") << true << 4 << 0 << true << 0 << true << true << -1 << false << 0
+                                                 << ignored;
+    // The datagram socket hands over the ICMP message alone and filters by
+    // its own identifier: ours is not checked.
+    QTest::newRow("datagram reply") << false << 0 << 0 << true << 0 << true << true << -1 << true << 24 << counts;
+    QTest::newRow("datagram, kernel identifier") << false << 0 << 0 << false << 0 << true << true << -1 << true << 24
+                                                 << counts;
+    QTest::newRow("datagram, not a reply") << false << 0 << 3 << true << 0 << true << true << -1 << false << 0 << ignored;
+    QTest::newRow("datagram, other sequence") << false << 0 << 0 << true << 7 << true << true << -1 << false << 0
+                                              << ignored;
+    QTest::newRow("datagram, short") << false << 0 << 0 << true << 0 << true << true << 7 << false << 0 << ignored;
 }
 
 void TestEchoCheck::replyRules()
@@ -322,26 +312,43 @@ void TestEchoCheck::replyRules()
     QFETCH(int, type);
     QFETCH(bool, ourIdent);
     QFETCH(int, sequence);
+    QFETCH(bool, withData);
     QFETCH(bool, fromTarget);
     QFETCH(int, truncateTo);
-    QFETCH(bool, counts);
+    QFETCH(bool, parsedReply);
+    QFETCH(int, dataBytes);
+    QFETCH(int, effect);
 
     Check c(raw ? EchoCheck::Socket::Raw : EchoCheck::Socket::Datagram, 1);
     QVERIFY(c.started());
     const quint16 ident = ourIdent ? c.check.identifier() : quint16(c.check.identifier() ^ 0x5A5A);
-    QByteArray d = icmp(quint8(type), ident, quint16(sequence), EchoCheck::payload());
+    QByteArray d = icmpMessage(quint8(type), ident, quint16(sequence), withData ? EchoCheck::payload() : QByteArray());
     if (raw)
         d.prepend(ipHeader(headerWords));
     if (truncateTo >= 0)
         d.truncate(truncateTo);
+
+    const EchoReply parsed = parseEchoReply(d.constData(), d.size(), raw, c.check.identifier());
+    QCOMPARE(parsed.kind == EchoReplyKind::Reply, parsedReply);
+    QCOMPARE(parsed.dataBytes, qsizetype(dataBytes));
+
     c.reply(d, fromTarget ? kTarget : kOther);
-    if (counts) {
+    switch (Effect(effect)) {
+    case Effect::Counts:
         QCOMPARE(c.check.outcome(), EchoCheck::Outcome::Answered);
         QCOMPARE(c.check.pingRes(), 1);
-    } else {
+        break;
+    case Effect::Empty:
+        QCOMPARE(c.check.outcome(), EchoCheck::Outcome::Running);
+        QCOMPARE(c.check.pingRes(), 2);
+        QCOMPARE(c.check.successes(), 0);
+        QCOMPARE(c.requests.size(), 2);
+        break;
+    case Effect::Ignored:
         QCOMPARE(c.check.outcome(), EchoCheck::Outcome::Running);
         QCOMPARE(c.check.pingRes(), 0);
         QCOMPARE(c.requests.size(), 1);
+        break;
     }
 }
 
@@ -350,7 +357,7 @@ void TestEchoCheck::twoSuccessesAnswer()
     Check c(EchoCheck::Socket::Raw);
     QSignalSpy finished(&c.check, &EchoCheck::finished);
     QVERIFY(c.started());
-    const QByteArray answer = ipHeader(5) + icmp(0, c.check.identifier(), 0, EchoCheck::payload());
+    const QByteArray answer = ipHeader(5) + icmpMessage(0, c.check.identifier(), 0, EchoCheck::payload());
     c.reply(answer);
     QCOMPARE(c.check.outcome(), EchoCheck::Outcome::Running);
     QCOMPARE(c.check.successes(), 1);
@@ -367,7 +374,7 @@ void TestEchoCheck::emptyRepliesDoNotCount()
 {
     Check c(EchoCheck::Socket::Datagram);
     QVERIFY(c.started());
-    const QByteArray empty = icmp(0, 1, 0, {});
+    const QByteArray empty = icmpMessage(0, 1, 0, {});
     for (int i = 0; i < 3; ++i)
         c.reply(empty);
     QCOMPARE(c.check.outcome(), EchoCheck::Outcome::Running);
@@ -383,14 +390,14 @@ void TestEchoCheck::giveUpKeepsALastSuccess()
     Check c(EchoCheck::Socket::Datagram, 3, 2000, 0);
     QVERIFY(c.started());
     QTest::qWait(5);
-    c.reply(icmp(0, 1, 0, EchoCheck::payload()));
+    c.reply(icmpMessage(0, 1, 0, EchoCheck::payload()));
     QCOMPARE(c.check.outcome(), EchoCheck::Outcome::Answered);
     QCOMPARE(c.check.successes(), 1);
 
     Check e(EchoCheck::Socket::Datagram, 3, 2000, 0);
     QVERIFY(e.started());
     QTest::qWait(5);
-    e.reply(icmp(0, 1, 0, {}));
+    e.reply(icmpMessage(0, 1, 0, {}));
     QCOMPARE(e.check.outcome(), EchoCheck::Outcome::Silent);
 }
 

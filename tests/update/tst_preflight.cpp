@@ -4,6 +4,8 @@
 // behind.
 #include "clirun.h"
 #include "configfixture.h"
+#include "messageboxscript.h"
+#include "programfixture.h"
 #include "testutil.h"
 #include "updatedriver.h"
 
@@ -69,12 +71,11 @@ struct Pty {
 // A program folder with one configuration, the firmware files and a serial
 // updater that leaves a mark when it is started.
 struct Plant {
-    QTemporaryDir dir;
-    std::unique_ptr<Program> program;
+    test::TempProgram program;
+    QTemporaryDir &dir = program.dir;
     QString marker;
     Plant()
     {
-        program = std::make_unique<Program>(dir.path());
         AppState &s = program->state;
         QDir().mkpath(joinPath(joinPath(s.projectsDir, "Plant 1"), "bin"));
         s.activateProject(QStringLiteral("Plant 1"));
@@ -98,13 +99,7 @@ struct Plant {
 class TestPreflight : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-        ChoiceDialog::setNextChoices({});
-    }
-    void cleanup() { MessageBox::setTestMode(false); }
+    void init() { ChoiceDialog::setNextChoices({}); }
 
     void refusalsAndConfirmations_data();
     void refusalsAndConfirmations();
@@ -177,6 +172,7 @@ void TestPreflight::refusalsAndConfirmations()
     QFETCH(QString, message);
     QFETCH(int, boxKind);
     QFETCH(bool, started);
+    const test::MessageBoxScript boxes;
     Plant p;
     AppState &s = p.state();
     if (cause != "no-pargen")
@@ -210,9 +206,9 @@ void TestPreflight::refusalsAndConfirmations()
     }
     execute(d);
 
-    const auto shown = MessageBox::shown();
+    const auto shown = boxes.shown();
     if (message.isEmpty()) {
-        QVERIFY2(shown.size() == 1 && shown[0].kind == MessageBox::Information, qPrintable(MessageBox::shownTexts().join('|')));
+        QVERIFY2(shown.size() == 1 && shown[0].kind == MessageBox::Information, qPrintable(boxes.texts().join('|')));
     } else {
         QVERIFY(!shown.isEmpty());
         QCOMPARE(int(shown[0].kind), boxKind);
@@ -231,6 +227,7 @@ void TestPreflight::refusalsAndConfirmations()
 
 void TestPreflight::consentNotAskedTwice()
 {
+    const test::MessageBoxScript boxes;
     // Agreed to once, the same faults are not asked about at the next
     // Execute; a new fault is.
     Plant p;
@@ -243,28 +240,29 @@ void TestPreflight::consentNotAskedTwice()
     test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(test::child<QComboBox>(d, "CB_COM_Port")->count() - 1);
     ChoiceDialog::setNextChoices({1});
     execute(d);
-    QCOMPARE(MessageBox::shown().value(0).kind, MessageBox::Question);
+    QCOMPARE(boxes.shown().value(0).kind, MessageBox::Question);
     QVERIFY(p.started());
     QFile::remove(p.marker);
-    MessageBox::clearShown();
+    boxes.clear();
     execute(d);
-    QCOMPARE(MessageBox::shown().size(), 1); // the result only
-    QCOMPARE(MessageBox::shown()[0].kind, MessageBox::Information);
+    QCOMPARE(boxes.shown().size(), 1); // the result only
+    QCOMPARE(boxes.shown()[0].kind, MessageBox::Information);
     QVERIFY(p.started());
 
     test::writeFile(p.file("sdo.xml"), test::sdoXml({{"1", "0", "9"}, {"2", "8", "0"}}));
     QFile::remove(p.marker);
-    MessageBox::clearShown();
+    boxes.clear();
     ChoiceDialog::setNextChoices({0});
     execute(d);
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QVERIFY(MessageBox::shown()[0].text.startsWith("The configuration Plant 1 has 2 faults"));
+    QCOMPARE(boxes.shown().size(), 1);
+    QVERIFY(boxes.shown()[0].text.startsWith("The configuration Plant 1 has 2 faults"));
     QVERIFY(!p.started());
     d->close();
 }
 
 void TestPreflight::mainWindowOffersStep2()
 {
+    const test::MessageBoxScript boxes;
     // Update Device on a configuration without ParGen.xml: the question
     // comes before the dialog, and its default opens Set Communication.
     Plant p;
@@ -276,9 +274,9 @@ void TestPreflight::mainWindowOffersStep2()
     });
     ChoiceDialog::setNextChoices({0});
     test::child<PictureButton>(p.program->mainWindow, "Btn_CreateBinSer")->click();
-    QVERIFY2(MessageBox::shownTexts().value(0).startsWith(
+    QVERIFY2(boxes.texts().value(0).startsWith(
                  "The configuration Plant 1 has no communication parameters yet"),
-             qPrintable(MessageBox::shownTexts().join('|')));
+             qPrintable(boxes.texts().join('|')));
     QVERIFY(opened);
     QCOMPARE(opened->objectName(), QStringLiteral("FParGen"));
     // The compile of the step before stays as it was: bank files written.
@@ -299,18 +297,21 @@ void TestPreflight::faultsListedWithPlace()
     QCOMPARE(describeFault(check.faults[0], p.state().texts),
              "sdo.xml, DeviceNet_IN line 95, Add_DeviceNet_Lo: Error row 95!! [DeviceNet IN --> Modbus Read] "
              "Address DeviceNet Low must be between 0 and 100");
-    ChoiceDialog::setNextChoices({0});
     PreflightConsent consent;
-    QCOMPARE(askAboutConfiguration(nullptr, p.state(), check, consent), PreflightAnswer::Cancel);
-    const QString text = MessageBox::shownTexts().value(0);
-    QVERIFY2(text.startsWith(QStringLiteral("The configuration Plant 1 has %1 faults").arg(check.faults.size())),
-             qPrintable(text));
-    QVERIFY(text.contains("The first: sdo.xml, DeviceNet_IN line 95, Add_DeviceNet_Lo: Error row 95!!"));
-    QCOMPARE(text.count("\nsdo.xml, DeviceNet_IN line "), check.faults.size()); // the whole list
-    QVERIFY(consent.faults.isEmpty());
+    {
+        const test::MessageBoxScript boxes;
+        ChoiceDialog::setNextChoices({0});
+        QCOMPARE(askAboutConfiguration(nullptr, p.state(), check, consent), PreflightAnswer::Cancel);
+        const QString text = boxes.texts().value(0);
+        QVERIFY2(text.startsWith(QStringLiteral("The configuration Plant 1 has %1 faults").arg(check.faults.size())),
+                 qPrintable(text));
+        QVERIFY(text.contains("The first: sdo.xml, DeviceNet_IN line 95, Add_DeviceNet_Lo: Error row 95!!"));
+        QCOMPARE(text.count("\nsdo.xml, DeviceNet_IN line "), check.faults.size()); // the whole list
+        QVERIFY(consent.faults.isEmpty());
+    }
 
-    // The real window: the list is there to select and copy, No is the default.
-    MessageBox::setTestMode(false);
+    // The real window, no script: the list is there to select and copy, No
+    // is the default.
     QTimer::singleShot(0, [] {
         QWidget *w = QApplication::activeModalWidget();
         QVERIFY(w);
@@ -323,7 +324,6 @@ void TestPreflight::faultsListedWithPlace()
         QTest::keyClick(w, Qt::Key_Escape);
     });
     QCOMPARE(askAboutConfiguration(nullptr, p.state(), check, consent), PreflightAnswer::Cancel);
-    MessageBox::setTestMode(true);
 }
 
 void TestPreflight::portWithoutPermission()
@@ -427,6 +427,7 @@ void TestPreflight::loweredByteCountAsked()
     QFETCH(QString, out);
     QFETCH(bool, yes);
     QFETCH(QString, question);
+    const test::MessageBoxScript boxes;
     Plant p;
     const QByteArray before = test::parGenXml({{"DN_NB_IN", "455"}, {"DN_NB_OUT", "455"}});
     test::writeFile(p.file("ParGen.xml"), before);
@@ -436,16 +437,16 @@ void TestPreflight::loweredByteCountAsked()
     dialog->show();
     test::child<QLineEdit>(dialog, "E_NB_IN_DNET_Slave")->setText(in);
     test::child<QLineEdit>(dialog, "E_NB_OUT_DNET_Slave")->setText(out);
-    MessageBox::setNextAnswer(yes);
+    boxes.answer(yes);
     test::child<PictureButton>(dialog, "Btn_OK")->click();
     if (question.isEmpty()) {
-        QCOMPARE(MessageBox::shown().size(), 0);
+        QCOMPARE(boxes.shown().size(), 0);
         QVERIFY(!dialog->isVisible());
         return;
     }
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown()[0].kind, MessageBox::Question);
-    QVERIFY2(MessageBox::shown()[0].text.startsWith(question + "\n\n"), qPrintable(MessageBox::shown()[0].text));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown()[0].kind, MessageBox::Question);
+    QVERIFY2(boxes.shown()[0].text.startsWith(question + "\n\n"), qPrintable(boxes.shown()[0].text));
     QCOMPARE(dialog->isVisible(), !yes);
     QCOMPARE(test::readFile(p.file("ParGen.xml")) == before, !yes);
     dialog->close();
@@ -453,6 +454,7 @@ void TestPreflight::loweredByteCountAsked()
 
 void TestPreflight::dialogNamesTargetAndFitsScreen()
 {
+    const test::MessageBoxScript boxes;
     Plant p;
     test::writeFile(p.file("ParGen.xml"), test::parGenXml());
     test::writeFile(p.file("sdo.xml"), test::sdoXml());
@@ -486,17 +488,12 @@ void TestPreflight::dialogNamesTargetAndFitsScreen()
     test::child<QComboBox>(d, "CB_COM_Port")->clear();
     test::child<QComboBox>(d, "CB_COM_Port")->setFocus();
     QTest::keyClick(test::child<QComboBox>(d, "CB_COM_Port"), Qt::Key_Return);
-    QTRY_VERIFY2(MessageBox::shownTexts().value(0).startsWith("No serial port was found."),
-                 qPrintable(MessageBox::shownTexts().join('|')));
+    QTRY_VERIFY2(boxes.texts().value(0).startsWith("No serial port was found."),
+                 qPrintable(boxes.texts().join('|')));
     QTest::keyClick(d, Qt::Key_Escape);
     QVERIFY(!d->isVisible());
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    TestPreflight t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_MAIN(TestPreflight)
 
 #include "tst_preflight.moc"

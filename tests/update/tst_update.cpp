@@ -4,7 +4,9 @@
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "configfixture.h"
+#include "messageboxscript.h"
 #include "testutil.h"
+#include "echofixture.h"
 #include "updatedriver.h"
 #include "core/update/comports.h"
 #include "core/update/echocheck.h"
@@ -22,11 +24,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTest>
 #include <QTimer>
-#include <QUdpSocket>
-
-#include <QScopeGuard>
 
 #include <atomic>
 #include <condition_variable>
@@ -36,10 +36,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <csignal>
-#include <linux/capability.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace ru;
@@ -100,20 +98,6 @@ Pairs configurationOperation(const QString &project, const QString &readBack)
             {"Ope_Command_CSS", "0x0B"},     {"Ope_GoToApp_After", "1"}};
 }
 
-// An updater stand-in: records its arguments, one per line in brackets, and
-// a copy of the job file as it was when it ran; then sleeps `seconds`.
-bool writeDouble(const QString &path, int seconds = 0)
-{
-    const QByteArray script = "#!/bin/sh\n"
-                              "d=$(dirname \"$0\")\n"
-                              "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0.args\"\n"
-                              "[ -f \"$d/Devizizi_Dizeze.xml\" ] && cp \"$d/Devizizi_Dizeze.xml\" \"$0.job\"\n"
-                              + (seconds ? "sleep " + QByteArray::number(seconds) + "\n" : QByteArray())
-                              + "exit 0\n";
-    return test::writeFile(path, script)
-        && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
-}
-
 QStringList recordedArgs(const QString &doublePath)
 {
     const QByteArray data = test::readFile(doublePath + ".args");
@@ -127,18 +111,6 @@ QStringList recordedArgs(const QString &doublePath)
 bool processGone(qint64 pid)
 {
     return ::kill(pid_t(pid), 0) < 0 && errno == ESRCH;
-}
-
-// Whether this process may send ICMP echo requests at all.
-QString echoUnavailableReason()
-{
-    EchoCheck probe;
-    QSignalSpy spy(&probe, &EchoCheck::finished);
-    probe.start(QStringLiteral("127.0.0.1"));
-    spy.wait(5000);
-    if (probe.outcome() == EchoCheck::Outcome::Impossible || probe.outcome() == EchoCheck::Outcome::NotPermitted)
-        return probe.error();
-    return {};
 }
 
 // A pseudo terminal standing in for a serial adapter.
@@ -158,30 +130,8 @@ struct Pty {
     }
 };
 
-// A program folder in a path with blanks, holding one configuration whose
-// files its windows would save, and the firmware files.
-struct Installation {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/ru update XXXXXX")};
-    std::unique_ptr<Program> program;
-
-    Installation()
-    {
-        program = std::make_unique<Program>(dir.path());
-        AppState &s = program->state;
-        QDir().mkpath(joinPath(joinPath(s.projectsDir, "Plant 1"), "bin"));
-        s.activateProject(QStringLiteral("Plant 1"));
-        test::writeFile(joinPath(s.projectDir, "ParGen.xml"), test::parGenXml());
-        test::writeFile(joinPath(s.projectDir, "sdo.xml"), test::sdoXml());
-        test::writeFile(joinPath(s.masterDir, "sim40517.sim"), "firmware");
-        test::writeFile(joinPath(s.masterDir, "Zoz40517U.sim"), "firmware");
-    }
-    AppState &state() { return program->state; }
-    UpdateDialog *open(int kind)
-    {
-        UpdateDialog *d = test::child<UpdateDialog>(program->mainWindow, "FBoot");
-        d->showFor(UpdateDialog::Kind(kind));
-        return d;
-    }
+// The installation, and Step 4 on its main window.
+struct Installation : test::UpdateInstallation {
     // Presses a Step 4 button; `act` runs in the modal update dialog, which
     // is closed afterwards. False when the dialog did not open.
     bool step4(bool ethernet, const std::function<void(UpdateDialog *)> &act)
@@ -204,12 +154,6 @@ struct Installation {
 class TestUpdate : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-    }
-    void cleanup() { MessageBox::setTestMode(false); }
 
     void splitParameterText_data();
     void splitParameterText();
@@ -237,8 +181,6 @@ private Q_SLOTS:
     void echoImpossibleEndsAtOnce();
     void echoNameLookupBounded_data();
     void echoNameLookupBounded();
-    void echoReplyParse_data();
-    void echoReplyParse();
 
     void dialogLayout_data();
     void dialogLayout();
@@ -250,15 +192,6 @@ private Q_SLOTS:
     void waitKeepsPaintingButTakesNoInput();
     void ethernetRoad();
     void ethernetJobFileUnwritable();
-
-    void insideNetworkNamespace();
-    // Only inside that namespace:
-    void silentDevice();
-    void cancelDuringCheck();
-    void unresolvableName();
-    void nameServerSilent();
-    void datagramSocket();
-    void echoNotPermitted();
 };
 
 void TestUpdate::splitParameterText_data()
@@ -446,7 +379,7 @@ void TestUpdate::runnerPassesArguments()
     QFETCH(QStringList, args);
     QTemporaryDir dir;
     const QString updater = dir.filePath("Ser_40517_Update.exe");
-    QVERIFY(writeDouble(updater));
+    QVERIFY(test::writeUpdaterDouble(updater));
     const RunResult r = runProgramAndWait(updater, parameter);
     QCOMPARE(r.end, RunEnd::Ended);
     QCOMPARE(recordedArgs(updater), args);
@@ -486,7 +419,7 @@ void TestUpdate::runnerGivesUpAndStillReaps()
 {
     QTemporaryDir dir;
     const QString updater = dir.filePath("Devizizi_Dizeze.exe");
-    QVERIFY(writeDouble(updater, 2));
+    QVERIFY(test::writeUpdaterDouble(updater, 2));
     RunOptions o;
     o.giveUpMs = 300;
     const RunResult r = runProgramAndWait(updater, QString(), o);
@@ -537,7 +470,7 @@ void TestUpdate::echoLoopbackAnswers_data()
 void TestUpdate::echoLoopbackAnswers()
 {
     QFETCH(QString, host);
-    if (const QString why = echoUnavailableReason(); !why.isEmpty())
+    if (const QString why = test::echoUnavailableReason(); !why.isEmpty())
         QSKIP(qPrintable("ICMP echo not permitted here: " + why));
     EchoCheck check;
     QSignalSpy spy(&check, &EchoCheck::finished);
@@ -565,7 +498,7 @@ void TestUpdate::echoImpossibleEndsAtOnce_data()
 void TestUpdate::echoImpossibleEndsAtOnce()
 {
     QFETCH(QString, host);
-    if (host == "255.255.255.255" && !echoUnavailableReason().isEmpty())
+    if (host == "255.255.255.255" && !test::echoUnavailableReason().isEmpty())
         QSKIP("ICMP echo not permitted here");
     EchoCheck check;
     QSignalSpy spy(&check, &EchoCheck::finished);
@@ -644,62 +577,6 @@ void TestUpdate::echoNameLookupBounded()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(check.outcome(), EchoCheck::Outcome::Impossible);
     QCOMPARE(check.requestsSent(), 0);
-}
-
-// An ICMP message: type, identifier, sequence number, then `data`.
-static QByteArray icmpMessage(quint8 type, quint16 ident, quint16 sequence, const QByteArray &data)
-{
-    QByteArray m(8, '\0');
-    m[0] = char(type);
-    m[4] = char(ident >> 8);
-    m[5] = char(ident & 0xFF);
-    m[6] = char(sequence >> 8);
-    m[7] = char(sequence & 0xFF);
-    return m + data;
-}
-
-// An IPv4 header of `words` 32-bit words in front of `body`.
-static QByteArray ipPacket(const QByteArray &body, int words = 5)
-{
-    QByteArray h(words * 4, '\0');
-    h[0] = char(0x40 | words);
-    h[9] = 1; // ICMP
-    return h + body;
-}
-
-void TestUpdate::echoReplyParse_data()
-{
-    QTest::addColumn<QByteArray>("packet");
-    QTest::addColumn<bool>("raw");
-    QTest::addColumn<bool>("reply");
-    QTest::addColumn<int>("dataBytes");
-    const QByteArray data = EchoCheck::payload();
-    const quint16 id = 0x1234;
-    QTest::newRow("raw reply") << ipPacket(icmpMessage(0, id, 0, data)) << true << true << 24;
-    QTest::newRow("raw reply, header with options") << ipPacket(icmpMessage(0, id, 0, data), 15) << true << true
-                                                    << 24;
-    QTest::newRow("raw reply without data") << ipPacket(icmpMessage(0, id, 0, {})) << true << true << 0;
-    QTest::newRow("our own request on loopback") << ipPacket(icmpMessage(8, id, 0, data)) << true << false << 0;
-    QTest::newRow("another program's reply") << ipPacket(icmpMessage(0, id + 1, 0, data)) << true << false << 0;
-    QTest::newRow("another sequence") << ipPacket(icmpMessage(0, id, 1, data)) << true << false << 0;
-    QTest::newRow("header length past the end") << ipPacket(icmpMessage(0, id, 0, {}), 15).left(60 + 7) << true
-                                                << false << 0;
-    QTest::newRow("header length below 20") << ipPacket(icmpMessage(0, id, 0, data), 4) << true << false << 0;
-    QTest::newRow("short raw") << QByteArray(19, '\0') << true << false << 0;
-    // The datagram socket hands over the ICMP message alone, its identifier its own.
-    QTest::newRow("datagram reply") << icmpMessage(0, 7, 0, data) << false << true << 24;
-    QTest::newRow("datagram, short") << icmpMessage(0, 7, 0, {}).left(7) << false << false << 0;
-}
-
-void TestUpdate::echoReplyParse()
-{
-    QFETCH(QByteArray, packet);
-    QFETCH(bool, raw);
-    QFETCH(bool, reply);
-    QFETCH(int, dataBytes);
-    const EchoReply r = parseEchoReply(packet.constData(), packet.size(), raw, 0x1234);
-    QCOMPARE(r.kind == EchoReplyKind::Reply, reply);
-    QCOMPARE(r.dataBytes, qsizetype(dataBytes));
 }
 
 void TestUpdate::dialogLayout_data()
@@ -802,6 +679,7 @@ void TestUpdate::periodMovesOn()
 
 void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
 {
+    const test::MessageBoxScript boxes;
     Installation inst;
     AppState &s = inst.state();
     Pty pty;
@@ -811,7 +689,7 @@ void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
     test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
     test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->setChecked(false);
     execute(d); // no updater installed
-    const auto shown = MessageBox::shown();
+    const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QVERIFY2(shown[0].text.startsWith("The updater program Ser_40517_Update.exe was not found in the folder "
@@ -840,10 +718,11 @@ void TestUpdate::choicesCarriedAndMissingUpdaterNamed()
 
 void TestUpdate::serialRoad()
 {
+    const test::MessageBoxScript boxes;
     Installation inst;
     AppState &s = inst.state();
     const QString updater = joinPath(s.baseDir, "Ser_40517_Update.exe");
-    QVERIFY(writeDouble(updater));
+    QVERIFY(test::writeUpdaterDouble(updater));
     bool stayedOpen = false;
     Pty pty;
     QVERIFY(inst.step4(false, [&](UpdateDialog *d) {
@@ -853,9 +732,9 @@ void TestUpdate::serialRoad()
         execute(d);
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
-    QCOMPARE(MessageBox::shownTexts().size(), 1);
-    QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
-             qPrintable(MessageBox::shownTexts().join('|')));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts()[0].startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
+             qPrintable(boxes.texts().join('|')));
     QCOMPARE(recordedArgs(updater),
              (QStringList{"/dev/" + pty.port, "NO", "NO", "PW", "PR", s.masterDir + "/sim40517.sim",
                           s.projectDir + "/bin/"}));
@@ -866,8 +745,9 @@ void TestUpdate::serialRoad()
 
 void TestUpdate::waitKeepsPaintingButTakesNoInput()
 {
+    const test::MessageBoxScript boxes;
     Installation inst;
-    QVERIFY(writeDouble(joinPath(inst.state().baseDir, "Ser_40517_Update.exe"), 2));
+    QVERIFY(test::writeUpdaterDouble(joinPath(inst.state().baseDir, "Ser_40517_Update.exe"), 2));
     Pty pty;
     UpdateDialog *d = inst.open(0);
     test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, pty.port);
@@ -880,29 +760,30 @@ void TestUpdate::waitKeepsPaintingButTakesNoInput()
                             || test::child<PictureButton>(d, "Btn_Cancel")->isEnabled();
         stopDuringWait = test::child<PictureButton>(d, "Btn_Stop")->isVisible()
                          && test::child<PictureButton>(d, "Btn_Stop")->isEnabled();
-        MessageBox::setNextAnswer(false);
+        boxes.answer(false);
         d->reject(); // the close box while the updater runs: asks to stop, No
     });
     execute(d);
     QVERIFY(firedDuringWait); // the event loop ran: windows repaint
     QVERIFY(!choicesDuringWait);
     QVERIFY(stopDuringWait);
-    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("Stop the updater Ser_40517_Update.exe now?"),
-             qPrintable(MessageBox::shownTexts().join('|')));
-    QVERIFY2(MessageBox::shownTexts().value(1).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
-             qPrintable(MessageBox::shownTexts().join('|')));
+    QVERIFY2(boxes.texts().value(0).startsWith("Stop the updater Ser_40517_Update.exe now?"),
+             qPrintable(boxes.texts().join('|')));
+    QVERIFY2(boxes.texts().value(1).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
+             qPrintable(boxes.texts().join('|')));
     QVERIFY(d->isVisible() && test::child<QWidget>(d, "P_Options")->isEnabled());
     QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->text(), "Close"); // after a result
 }
 
 void TestUpdate::ethernetRoad()
 {
-    if (const QString why = echoUnavailableReason(); !why.isEmpty())
+    const test::MessageBoxScript boxes;
+    if (const QString why = test::echoUnavailableReason(); !why.isEmpty())
         QSKIP(qPrintable("ICMP echo not permitted here: " + why));
     Installation inst;
     AppState &s = inst.state();
     const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
-    QVERIFY(writeDouble(updater));
+    QVERIFY(test::writeUpdaterDouble(updater));
     int pingRes = -1;
     bool stayedOpen = false;
     QVERIFY(inst.step4(true, [&](UpdateDialog *d) {
@@ -914,9 +795,9 @@ void TestUpdate::ethernetRoad()
         pingRes = d->pingResult();
         stayedOpen = d->isVisible() && d->isEnabled();
     }));
-    QCOMPARE(MessageBox::shownTexts().size(), 1);
-    QVERIFY2(MessageBox::shownTexts()[0].startsWith("The updater Devizizi_Dizeze.exe reported success (exit status 0)."),
-             qPrintable(MessageBox::shownTexts().join('|')));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts()[0].startsWith("The updater Devizizi_Dizeze.exe reported success (exit status 0)."),
+             qPrintable(boxes.texts().join('|')));
     QCOMPARE(pingRes, 1);
     QVERIFY(stayedOpen);
     QCOMPARE(s.lastIpAddress, "127.000.0.01"); // as typed
@@ -933,13 +814,14 @@ void TestUpdate::ethernetRoad()
 
 void TestUpdate::ethernetJobFileUnwritable()
 {
-    if (const QString why = echoUnavailableReason(); !why.isEmpty())
+    const test::MessageBoxScript boxes;
+    if (const QString why = test::echoUnavailableReason(); !why.isEmpty())
         QSKIP(qPrintable("ICMP echo not permitted here: " + why));
     Installation inst;
     AppState &s = inst.state();
     const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
     const QString jobPath = joinPath(s.baseDir, "Devizizi_Dizeze.xml");
-    QVERIFY(writeDouble(updater));
+    QVERIFY(test::writeUpdaterDouble(updater));
     QVERIFY(QDir().mkdir(jobPath));
     UpdateDialog *d = inst.open(1);
     test::child<QLineEdit>(d, "E_IP1")->setText("127");
@@ -947,270 +829,13 @@ void TestUpdate::ethernetJobFileUnwritable()
     test::child<QLineEdit>(d, "E_IP3")->setText("0");
     test::child<QLineEdit>(d, "E_IP4")->setText("1");
     execute(d);
-    const auto shown = MessageBox::shown();
+    const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QVERIFY2(shown[0].text.startsWith("Cannot write " + jobPath + ": "), qPrintable(shown[0].text));
     QVERIFY(!QFile::exists(updater + ".args")); // not started
     QCOMPARE(s.lastIpAddress, "127.0.0.1");   // the check had passed
     QVERIFY(d->isVisible());
-}
-
-// ---------------------------------------------------------------------------
-// A silent device needs a network where echo requests go unanswered: the
-// tests below run in a network namespace of their own, where
-// insideNetworkNamespace() starts this program again with their names.
-
-#define NEEDS_OWN_NETWORK()                                                                                            \
-    do {                                                                                                               \
-        if (!qEnvironmentVariableIsSet("RU_UPDATE_NETNS"))                                                           \
-            QSKIP("runs in the network namespace insideNetworkNamespace() makes");                                    \
-    } while (false)
-
-static bool sysctl(const char *name, const QByteArray &value)
-{
-    QFile f(QStringLiteral("/proc/sys/net/ipv4/") + QLatin1String(name));
-    return f.open(QIODevice::WriteOnly) && f.write(value + "\n") == value.size() + 1 && f.flush();
-}
-
-void TestUpdate::silentDevice()
-{
-    NEEDS_OWN_NETWORK();
-    QVERIFY(sysctl("icmp_echo_ignore_all", "1"));
-    Installation inst;
-    AppState &s = inst.state();
-    s.lastIpAddress = "127.0.0.1";
-    s.updateOption = 1;
-    const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
-    QVERIFY(writeDouble(updater));
-    UpdateDialog *d = inst.open(1);
-    test::child<QComboBox>(d, "CB_Update_Options")->setCurrentIndex(2);
-    test::child<QCheckBox>(d, "CB_Update_Option_Read_Back")->setChecked(false);
-    test::child<QLineEdit>(d, "E_IP4")->setText("01");
-    QElapsedTimer clock;
-    clock.start();
-    execute(d);
-    QVERIFY(clock.elapsed() >= 5000); // asked for the whole time
-    QVERIFY(d->echoCheck()->requestsSent() >= 10);
-    QCOMPARE(d->pingResult(), 2);
-    const auto shown = MessageBox::shown();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].kind, MessageBox::Warning);
-    QVERIFY2(shown[0].text.startsWith("Device Not Found!\n127.0.0.01 did not answer the echo requests (ping) "
-                                      "within 5 seconds. Check the cable"),
-             qPrintable(shown[0].text));
-    QCOMPARE(s.lastIpAddress, "127.0.0.1");
-    QCOMPARE(s.updateOption, 1);
-    QCOMPARE(s.updateReadBack, true);
-    QVERIFY(!QFile::exists(joinPath(s.baseDir, "Devizizi_Dizeze.xml")));
-    QVERIFY(!QFile::exists(updater + ".args"));
-    QVERIFY(test::child<PictureButton>(d, "Btn_Update")->isEnabled());
-}
-
-void TestUpdate::cancelDuringCheck()
-{
-    NEEDS_OWN_NETWORK();
-    QVERIFY(sysctl("icmp_echo_ignore_all", "1"));
-    Installation inst;
-    AppState &s = inst.state();
-    const QString updater = joinPath(s.baseDir, "Devizizi_Dizeze.exe");
-    QVERIFY(writeDouble(updater));
-    UpdateDialog *d = inst.open(1);
-    test::child<QLineEdit>(d, "E_IP1")->setText("127");
-    test::child<QLineEdit>(d, "E_IP2")->setText("0");
-    test::child<QLineEdit>(d, "E_IP3")->setText("0");
-    test::child<QLineEdit>(d, "E_IP4")->setText("1");
-    bool updateWasDisabled = false;
-    QTimer::singleShot(500, d, [&] {
-        updateWasDisabled = !test::child<PictureButton>(d, "Btn_Update")->isEnabled() && d->echoCheckRunning();
-        test::child<PictureButton>(d, "Btn_Cancel")->click();
-    });
-    execute(d);
-    QVERIFY(updateWasDisabled);
-    QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::Cancelled);
-    QVERIFY(d->echoCheck()->requestsSent() < 5);
-    QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(!d->isVisible());
-    QCOMPARE(s.lastIpAddress, "192.168.2.205");
-    QVERIFY(!QFile::exists(updater + ".args"));
-}
-
-void TestUpdate::unresolvableName()
-{
-    NEEDS_OWN_NETWORK();
-    // Nothing leaves this namespace: only loopback is up.
-    Installation inst;
-    UpdateDialog *d = inst.open(1);
-    test::child<QLineEdit>(d, "E_IP1")->setText("no-such-device");
-    test::child<QLineEdit>(d, "E_IP2")->setText("plant");
-    test::child<QLineEdit>(d, "E_IP3")->setText("example");
-    test::child<QLineEdit>(d, "E_IP4")->setText("invalid");
-    QElapsedTimer clock;
-    clock.start();
-    execute(d);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()))); // at once
-    const auto shown = MessageBox::shown();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].kind, MessageBox::Error);
-    QVERIFY2(shown[0].text.startsWith("Error!!! Check the Ip Address\nThe address "
-                                      "no-such-device.plant.example.invalid cannot be checked: "),
-             qPrintable(shown[0].text));
-    QCOMPARE(d->pingResult(), 0);
-    QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
-}
-
-void TestUpdate::nameServerSilent()
-{
-    NEEDS_OWN_NETWORK();
-    if (!qEnvironmentVariableIsSet("RU_UPDATE_PRIVATE_RESOLV"))
-        QSKIP("no mount namespace for a private resolver configuration");
-    // The configured name server takes every query and never answers; the
-    // resolver itself would wait 30 s.
-    QUdpSocket server;
-    QVERIFY2(server.bind(QHostAddress::LocalHost, 53), qPrintable(server.errorString()));
-    Installation inst;
-    UpdateDialog *d = inst.open(1);
-    test::child<QLineEdit>(d, "E_IP1")->setText("plc");
-    test::child<QLineEdit>(d, "E_IP2")->setText("plant");
-    test::child<QLineEdit>(d, "E_IP3")->setText("example");
-    test::child<QLineEdit>(d, "E_IP4")->setText("test");
-    QElapsedTimer clock;
-    clock.start();
-    execute(d);
-    const qint64 took = clock.elapsed();
-    QVERIFY2(took >= 5000 && took < 6500, qPrintable(QString::number(took)));
-    QVERIFY(server.hasPendingDatagrams()); // the question did go out
-    const auto shown = MessageBox::shown();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].kind, MessageBox::Error);
-    QVERIFY2(shown[0].text.startsWith("Error!!! Check the Ip Address\nThe address plc.plant.example.test cannot "
-                                      "be checked: "),
-             qPrintable(shown[0].text));
-    QCOMPARE(d->pingResult(), 0);
-    QCOMPARE(d->echoCheck()->requestsSent(), 0);
-    QVERIFY(test::child<PictureButton>(d, "Btn_Update")->isEnabled());
-    QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
-}
-
-void TestUpdate::datagramSocket()
-{
-    NEEDS_OWN_NETWORK();
-    QVERIFY(sysctl("icmp_echo_ignore_all", "0"));
-    const QByteArray group = QByteArray::number(::getegid());
-    QVERIFY(sysctl("ping_group_range", group + " " + group));
-    EchoCheck check;
-    check.settings.socket = EchoCheck::Socket::Datagram;
-    QSignalSpy spy(&check, &EchoCheck::finished);
-    check.start("127.0.0.1");
-    QVERIFY(spy.wait(10000));
-    QCOMPARE(check.outcome(), EchoCheck::Outcome::Answered);
-    QCOMPARE(check.requestsSent(), 2);
-
-    // Without the group range the unprivileged socket is refused: no permission.
-    if (!sysctl("ping_group_range", "1 0"))
-        QSKIP("the group range cannot be emptied in this user namespace");
-    check.start("127.0.0.1");
-    QVERIFY(spy.wait(2000));
-    QCOMPARE(check.outcome(), EchoCheck::Outcome::NotPermitted);
-    QCOMPARE(check.pingRes(), 0);
-    QVERIFY2(check.error().contains("datagram"), qPrintable(check.error()));
-}
-
-// Takes CAP_NET_RAW out of (or back into) this process's effective set.
-static bool netRawEffective(bool on)
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0)
-        return false;
-    if (on)
-        data[0].effective |= 1u << CAP_NET_RAW;
-    else
-        data[0].effective &= ~(1u << CAP_NET_RAW);
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
-void TestUpdate::echoNotPermitted()
-{
-    NEEDS_OWN_NETWORK();
-    // Neither socket may be opened: no raw sockets, no group range.
-    QVERIFY(netRawEffective(false));
-    auto restore = qScopeGuard([] { netRawEffective(true); });
-    const int fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (fd >= 0) {
-        ::close(fd);
-        QSKIP("a raw socket still opens without CAP_NET_RAW");
-    }
-    if (!sysctl("ping_group_range", "1 0"))
-        QSKIP("the group range cannot be emptied in this user namespace");
-    Installation inst;
-    UpdateDialog *d = inst.open(1);
-    test::child<QLineEdit>(d, "E_IP1")->setText("127");
-    test::child<QLineEdit>(d, "E_IP2")->setText("0");
-    test::child<QLineEdit>(d, "E_IP3")->setText("0");
-    test::child<QLineEdit>(d, "E_IP4")->setText("1");
-    execute(d);
-    QCOMPARE(d->echoCheck()->outcome(), EchoCheck::Outcome::NotPermitted);
-    const auto shown = MessageBox::shown();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].kind, MessageBox::Error);
-    // Says what is missing and how to grant it, not to check the address.
-    QVERIFY2(shown[0].text.startsWith("This program may not send ICMP echo requests (ping)"), qPrintable(shown[0].text));
-    QVERIFY(shown[0].text.contains("sudo setcap cap_net_raw+ep " + echoProgramPath()));
-    QVERIFY(shown[0].text.contains("net.ipv4.ping_group_range"));
-    QVERIFY(!shown[0].text.contains("Check the Ip Address"));
-    QCOMPARE(inst.state().lastIpAddress, "192.168.2.205");
-}
-
-void TestUpdate::insideNetworkNamespace()
-{
-    if (qEnvironmentVariableIsSet("RU_UPDATE_NETNS"))
-        QSKIP("already inside");
-    const QStringList ns = ::geteuid() == 0 ? QStringList{"-n"} : QStringList{"-r", "-n"};
-    const auto enter = [&](const QStringList &extra, const QString &script, const QStringList &args,
-                           QProcess &p) { p.start("unshare", ns + extra + QStringList{"--", "sh", "-c", script} + args); };
-    // A mount namespace as well, where one is allowed, for a private resolver
-    // configuration.
-    QStringList mountNs{"-m"};
-    QProcess probe;
-    enter(mountNs, "ip link set lo up", {}, probe);
-    if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-        mountNs.clear();
-        enter({}, "ip link set lo up", {}, probe);
-        if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            QSKIP(qPrintable("no network namespace available: " + probe.errorString() + " "
-                             + QString::fromLocal8Bit(probe.readAllStandardError()).trimmed()));
-    }
-
-    // The only name server is on loopback, asked once, waited for 30 s.
-    QTemporaryDir dir;
-    const QString resolv = dir.filePath("resolv.conf");
-    QVERIFY(test::writeFile(resolv, "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n"));
-
-    const QStringList kInNamespace = {"silentDevice",   "cancelDuringCheck", "unresolvableName",
-                                      "nameServerSilent", "datagramSocket",   "echoNotPermitted"};
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RU_UPDATE_NETNS", "1");
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    enter(mountNs,
-          "ip link set lo up || exit 1\n"
-          "if [ -n \"$2\" ] && mount --bind \"$1\" /etc/resolv.conf; then export RU_UPDATE_PRIVATE_RESOLV=1; fi\n"
-          "shift 2\n"
-          "exec \"$0\" \"$@\"",
-          QStringList{QCoreApplication::applicationFilePath(), resolv, mountNs.isEmpty() ? QString() : QStringLiteral("1")}
-              + kInNamespace,
-          run);
-    QVERIFY(run.waitForFinished(90000));
-    const QByteArray out = run.readAll();
-    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, out.constData());
-    QVERIFY2(out.contains("PASS   : TestUpdate::silentDevice()"), out.constData());
-    if (!mountNs.isEmpty())
-        QVERIFY2(out.contains("PASS   : TestUpdate::nameServerSilent()"), out.constData());
-    for (const QByteArray &line : out.split('\n'))
-        if (line.startsWith("SKIP"))
-            qInfo("%s", line.constData());
 }
 
 QTEST_MAIN(TestUpdate)

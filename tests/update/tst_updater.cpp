@@ -6,7 +6,9 @@
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "configfixture.h"
+#include "messageboxscript.h"
 #include "testutil.h"
+#include "echofixture.h"
 #include "updatedriver.h"
 #include "core/update/echocheck.h"
 #include "core/update/programrunner.h"
@@ -104,34 +106,18 @@ struct AdapterPty {
     }
 };
 
-// A program folder in a path with blanks, holding one configuration with
-// its files, its bank files' folder and the firmware files.
-struct Installation {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/ru updater XXXXXX")};
-    std::unique_ptr<Program> program;
+// The installation with its bank files' folder filled, and a serial
+// adapter for it.
+struct Installation : test::UpdateInstallation {
     AdapterPty adapter;
 
     Installation()
+        : UpdateInstallation(QStringLiteral("ru updater"))
     {
-        program = std::make_unique<Program>(dir.path());
-        AppState &s = program->state;
-        QDir().mkpath(joinPath(joinPath(s.projectsDir, "Plant 1"), "bin"));
-        s.activateProject(QStringLiteral("Plant 1"));
-        test::writeFile(joinPath(s.projectDir, "ParGen.xml"), test::parGenXml());
-        test::writeFile(joinPath(s.projectDir, "sdo.xml"), test::sdoXml());
-        test::writeFile(joinPath(s.masterDir, "sim40517.sim"), "firmware");
-        test::writeFile(joinPath(s.masterDir, "Zoz40517U.sim"), "firmware");
-        test::writeFile(joinPath(joinPath(s.projectDir, "bin"), "bank2.bin"), "bank");
+        test::writeFile(joinPath(joinPath(state().projectDir, "bin"), "bank2.bin"), "bank");
     }
-    AppState &state() { return program->state; }
     QString logPath() { return joinPath(joinPath(state().projectDir, "bin"), "update.log"); }
     QString log() { return QString::fromUtf8(test::readFile(logPath())); }
-    UpdateDialog *open(int kind)
-    {
-        UpdateDialog *d = test::child<UpdateDialog>(program->mainWindow, "FBoot");
-        d->showFor(UpdateDialog::Kind(kind));
-        return d;
-    }
     // The serial dialog with `port` selected (empty: the stand-in adapter),
     // updated once.
     UpdateDialog *serialUpdate(QString port = QString())
@@ -172,29 +158,11 @@ struct Pty {
     }
 };
 
-// Whether this process may send ICMP echo requests at all.
-QString echoUnavailableReason()
-{
-    EchoCheck probe;
-    QSignalSpy spy(&probe, &EchoCheck::finished);
-    probe.start(QStringLiteral("127.0.0.1"));
-    spy.wait(5000);
-    if (probe.outcome() != EchoCheck::Outcome::Answered)
-        return probe.error().isEmpty() ? QStringLiteral("no answer from 127.0.0.1") : probe.error();
-    return {};
-}
-
 } // namespace
 
 class TestUpdater : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-    }
-    void cleanup() { MessageBox::setTestMode(false); }
     void cleanupTestCase();
 
     void executableKinds_data();
@@ -637,6 +605,7 @@ void TestUpdater::wineMessagesKeptApart()
 
 void TestUpdater::outputShownWhileRunning()
 {
+    const test::MessageBoxScript boxes;
     // A native stand-in that reports its progress for about 1.5 s: its
     // lines appear in the window while it runs, with the time taken.
     Installation inst;
@@ -670,25 +639,26 @@ void TestUpdater::outputShownWhileRunning()
              qPrintable(statusWhileRunning));
     QVERIFY(output->toPlainText().endsWith("block 15 written\nwarning on stderr"));
     QVERIFY2(status->text().startsWith("Ser_40517_Update.exe ended after "), qPrintable(status->text()));
-    QVERIFY(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."));
+    QVERIFY(boxes.texts().value(0).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."));
     QCOMPARE(test::child<PictureButton>(d, "Btn_Cancel")->text(), "Close");
 
     // The window keeps only its last lines; the log keeps them all.
     QVERIFY(writeScript(updater, "seq 1 5000\n"));
-    MessageBox::clearShown();
+    boxes.clear();
     execute(d);
     QCOMPARE(output->blockCount(), UpdateDialog::kShownLines);
     QVERIFY(output->toPlainText().endsWith("\n5000"));
     QVERIFY(inst.log().contains("\n1\n2\n3\n"));
     // With the mouse, as a user does: Execute, then Close.
     QTest::mouseClick(test::child<PictureButton>(d, "Btn_Update"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(MessageBox::shown().size() == 2 && !d->isBusy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.shown().size() == 2 && !d->isBusy(), 20000);
     QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
     QVERIFY(!d->isVisible());
 }
 
 void TestUpdater::stopEndsUpdaterAndWhatItStarted()
 {
+    const test::MessageBoxScript boxes;
     // An updater that ignores SIGTERM and has started a helper: Stop, after
     // its warning, ends both.
     Installation inst;
@@ -698,8 +668,8 @@ void TestUpdater::stopEndsUpdaterAndWhatItStarted()
     UpdateDialog *d = inst.open(0);
     test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, inst.adapter.port);
     test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
-    QTimer::singleShot(500, d, [d] {
-        MessageBox::setNextAnswer(true);
+    QTimer::singleShot(500, d, [d, &boxes] {
+        boxes.answer(true);
         test::child<PictureButton>(d, "Btn_Stop")->click();
     });
     QElapsedTimer clock;
@@ -713,7 +683,7 @@ void TestUpdater::stopEndsUpdaterAndWhatItStarted()
     QVERIFY(helper > 0);
     QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 5000);
 
-    const auto shown = MessageBox::shown();
+    const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].kind, MessageBox::Question);
     QVERIFY(shown[0].text.startsWith("Stop the updater Ser_40517_Update.exe now? The converter may be left "
@@ -779,6 +749,7 @@ void TestUpdater::nativeUpdaterReports()
     QFETCH(int, kind);
     QFETCH(QString, first);
     QFETCH(QString, result);
+    const test::MessageBoxScript boxes;
     Installation inst;
     AppState &s = inst.state();
     const QString updater = joinPath(s.baseDir, "Ser_40517_Update.exe");
@@ -794,7 +765,7 @@ void TestUpdater::nativeUpdaterReports()
     inst.serialUpdate();
     QVERIFY(d->isVisible() && d->isEnabled());
 
-    const auto shown = MessageBox::shown();
+    const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(int(shown[0].kind), kind);
     const QStringList parts = shown[0].text.split("\n\n");
@@ -820,6 +791,7 @@ void TestUpdater::nativeUpdaterReports()
 
 void TestUpdater::logReplacedAtEachRun()
 {
+    const test::MessageBoxScript boxes; // the result of each run
     Installation inst;
     const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
     QVERIFY(writeScript(updater, "echo first run\nexit 1\n"));
@@ -848,18 +820,19 @@ void TestUpdater::windowsUpdaterWithoutWine()
     QFETCH(int, machine);
     QFETCH(QString, package);
     QFETCH(QString, kind);
+    const test::MessageBoxScript boxes;
     Installation inst;
     AppState &s = inst.state();
     QVERIFY(test::writeFile(joinPath(s.baseDir, "Ser_40517_Update.exe"), fakePe(quint16(machine))));
     // No Wine on the search path.
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(inst.dir.filePath("MASTER")));
+    qputenv("PATH", QFile::encodeName(inst.program.dir.filePath("MASTER")));
     auto restore = qScopeGuard([path] { qputenv("PATH", path); });
     inst.serialUpdate();
     restore.dismiss();
     qputenv("PATH", path);
 
-    const auto shown = MessageBox::shown();
+    const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "The updater program Ser_40517_Update.exe in the folder " + s.baseDir
@@ -874,6 +847,7 @@ void TestUpdater::windowsUpdaterWithoutWine()
 
 void TestUpdater::windows32BitUpdaterWithout32BitWine()
 {
+    const test::MessageBoxScript boxes;
     if (findWine().isEmpty())
         QSKIP("Wine is not installed (scripts/setup installs it)");
     // Wine is there, its loader folder holds the 64-bit loader only.
@@ -886,7 +860,7 @@ void TestUpdater::windows32BitUpdaterWithout32BitWine()
     d->wineLibFolder = lib.path();
     auto restore = qScopeGuard([d] { d->wineLibFolder = QStringLiteral("/usr/lib/wine"); });
     inst.serialUpdate();
-    const auto shown = MessageBox::shown();
+    const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "The updater program Ser_40517_Update.exe in the folder " + s.baseDir
@@ -899,9 +873,9 @@ void TestUpdater::windows32BitUpdaterWithout32BitWine()
 
     // A 64-bit updater never needs it.
     QVERIFY(test::writeFile(joinPath(s.baseDir, "Ser_40517_Update.exe"), fakePe(kPeMachineAmd64)));
-    MessageBox::clearShown();
+    boxes.clear();
     execute(d);
-    QVERIFY(!MessageBox::shownTexts().value(0).contains("32-bit"));
+    QVERIFY(!boxes.texts().value(0).contains("32-bit"));
 }
 
 // ---------------------------------------------------------------------------
@@ -925,6 +899,7 @@ void TestUpdater::windowsPathsAgreeWithWinepath()
 
 void TestUpdater::windowsSerialUpdaterUnderWine()
 {
+    const test::MessageBoxScript boxes;
     if (!wineReady())
         QSKIP(qPrintable(m_wineSkip));
     Pty pty;
@@ -937,8 +912,8 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
     s.updateReadBack = false;
     UpdateDialog *d = inst.serialUpdate(pty.device.mid(5)); // the list shows "pts/N" for /dev/pts/N
 
-    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
-             qPrintable(MessageBox::shownTexts().join('|')));
+    QVERIFY2(boxes.texts().value(0).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
+             qPrintable(boxes.texts().join('|')));
     const auto record = readRecord(updater + ".args");
     const QStringList args = values(record, "arg");
     QCOMPARE(args.size(), 7);
@@ -970,7 +945,7 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
 
     // The next update finds the same link and makes no other.
     const QStringList before = QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries);
-    MessageBox::clearShown();
+    boxes.clear();
     execute(d);
     QCOMPARE(values(readRecord(updater + ".args"), "arg").value(0), args[0]);
     QCOMPARE(QDir(m_prefix + "/dosdevices").entryList(QDir::System | QDir::AllEntries), before);
@@ -978,9 +953,10 @@ void TestUpdater::windowsSerialUpdaterUnderWine()
 
 void TestUpdater::windowsEthernetUpdaterUnderWine()
 {
+    const test::MessageBoxScript boxes;
     if (!wineReady())
         QSKIP(qPrintable(m_wineSkip));
-    if (const QString why = echoUnavailableReason(); !why.isEmpty())
+    if (const QString why = test::echoUnavailableReason(); !why.isEmpty())
         QSKIP(qPrintable("ICMP echo not permitted here: " + why));
     Installation inst;
     AppState &s = inst.state();
@@ -990,8 +966,8 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
     for (QLineEdit *e : {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")})
         e->setText(e == test::child<QLineEdit>(d, "E_IP1") ? "127" : e == test::child<QLineEdit>(d, "E_IP4") ? "1" : "0");
     execute(d);
-    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Devizizi_Dizeze.exe reported success (exit status 0)."),
-             qPrintable(MessageBox::shownTexts().join('|')));
+    QVERIFY2(boxes.texts().value(0).startsWith("The updater Devizizi_Dizeze.exe reported success (exit status 0)."),
+             qPrintable(boxes.texts().join('|')));
     const auto record = readRecord(updater + ".args");
     QCOMPARE(values(record, "arg"), QStringList{}); // everything is in the job file
     // The job file the program found beside itself names Windows paths.
@@ -1010,6 +986,7 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
 
 void TestUpdater::windowsUpdaterFailsUnderWine()
 {
+    const test::MessageBoxScript boxes;
     if (!wineReady())
         QSKIP(qPrintable(m_wineSkip));
     Installation inst;
@@ -1019,7 +996,7 @@ void TestUpdater::windowsUpdaterFailsUnderWine()
     qputenv("RU_STANDIN_EXIT", "5");
     auto restore = qScopeGuard([] { qunsetenv("RU_STANDIN_EXIT"); });
     inst.serialUpdate();
-    const auto shown = MessageBox::shown();
+    const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "The updater Ser_40517_Update.exe reported a failure (exit status 5).\n\n"
@@ -1031,6 +1008,7 @@ void TestUpdater::windowsUpdaterFailsUnderWine()
 
 void TestUpdater::newPrefixSetUpByFirstRun()
 {
+    const test::MessageBoxScript boxes;
     if (!wineReady())
         QSKIP(qPrintable(m_wineSkip));
     // A user whose Wine has never run: the update sets the prefix up first,
@@ -1052,8 +1030,8 @@ void TestUpdater::newPrefixSetUpByFirstRun()
     clock.start();
     inst.serialUpdate(pty.device.mid(5));
     qInfo("Update with a new Wine prefix took %.1f s", clock.elapsed() / 1000.0);
-    QVERIFY2(MessageBox::shownTexts().value(0).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
-             qPrintable(MessageBox::shownTexts().join('|')));
+    QVERIFY2(boxes.texts().value(0).startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."),
+             qPrintable(boxes.texts().join('|')));
     QVERIFY(ticks >= clock.elapsed() / 100 / 4); // the event loop kept running
     QVERIFY(winePrefixReady(fresh));
     const QString log = inst.log();
@@ -1065,6 +1043,7 @@ void TestUpdater::newPrefixSetUpByFirstRun()
 
 void TestUpdater::windows32BitUpdaterUnderWine()
 {
+    const test::MessageBoxScript boxes;
     if (!wineReady())
         QSKIP(qPrintable(m_wineSkip));
     if (!wineRuns32Bit(findWine()))
@@ -1087,7 +1066,7 @@ void TestUpdater::windows32BitUpdaterUnderWine()
     const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
     QVERIFY(QFile::copy(standIn32, updater));
     inst.serialUpdate();
-    const QString result = MessageBox::shownTexts().value(0);
+    const QString result = boxes.texts().value(0);
     QVERIFY2(result.startsWith("The updater Ser_40517_Update.exe reported success (exit status 0)."), qPrintable(result));
     QVERIFY2(result.endsWith("Last lines of the log:\nstand-in ran with 7 arguments\nstand-in says goodbye"),
              qPrintable(result));
@@ -1098,11 +1077,6 @@ void TestUpdater::windows32BitUpdaterUnderWine()
     QVERIFY(!log.contains(":fixme:"));
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    TestUpdater t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_MAIN(TestUpdater)
 
 #include "tst_updater.moc"

@@ -71,7 +71,7 @@ struct EveryWindowProgram : TempProgram {
             AppState english;
             english.texts.reset();
             writeFile(dir.filePath(QStringLiteral("LANGUAGE/Longer.lng")), longLanguageFile(english));
-            state.languageName = state.loadLanguage(QStringLiteral("Longer"));
+            program().state.languageName = program().state.loadLanguage(QStringLiteral("Longer"));
         }
         if (!shippedLanguage.isEmpty()) {
             QFile shipped(qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/lang/") + shippedLanguage
@@ -79,36 +79,36 @@ struct EveryWindowProgram : TempProgram {
             if (shipped.open(QIODevice::ReadOnly))
                 writeFile(dir.filePath(QStringLiteral("LANGUAGE/") + shippedLanguage + QStringLiteral(".lng")),
                           shipped.readAll());
-            state.languageName = state.loadLanguage(shippedLanguage);
+            program().state.languageName = program().state.loadLanguage(shippedLanguage);
         }
-        state.activateProject(QStringLiteral("Line 1"));
-        mainWindow->showActiveConfiguration();
+        program().state.activateProject(QStringLiteral("Line 1"));
+        program().mainWindow->showActiveConfiguration();
     }
 
     // Shows the window as its button would, without its modal loop.
     QWidget *open(const QString &objectName)
     {
-        MainWindow *w = mainWindow.get();
+        MainWindow *w = program().mainWindow.get();
         w->show();
         if (objectName == QLatin1String("FVodedoruzFirmWare"))
             return w;
         if (objectName == QLatin1String("FCompare")) {
-            auto *d = new CompareDialog(state, w);
+            auto *d = new CompareDialog(program().state, w);
             d->setAttribute(Qt::WA_DeleteOnClose);
-            d->compare(state.projectDir, dir.filePath(QStringLiteral("PROJECTS/Line 2")));
+            d->compare(program().state.projectDir, dir.filePath(QStringLiteral("PROJECTS/Line 2")));
             d->show();
             return d;
         }
         if (objectName == QLatin1String("FComparePick")) {
-            auto *d = new ComparePickDialog(state, w);
+            auto *d = new ComparePickDialog(program().state, w);
             d->setAttribute(Qt::WA_DeleteOnClose);
             d->show();
             return d;
         }
         if (objectName == QLatin1String("TFTryMap")) {
-            auto *t = new TryMapWindow(state, w);
+            auto *t = new TryMapWindow(program().state, w);
             t->setAttribute(Qt::WA_DeleteOnClose);
-            if (!t->openConfiguration(state.projectDir))
+            if (!t->openConfiguration(program().state.projectDir))
                 return nullptr;
             t->show();
             return t;

@@ -1,6 +1,7 @@
 // Every window in English and in a language 60 % longer: each caption fits
 // its control or is elided with its whole text as hint, no two buttons of a
 // window read the same, and each has its own Alt mnemonic.
+#include "messageboxscript.h"
 #include "everywindow.h"
 
 #include "ui/kit/everywindow.h"
@@ -110,8 +111,6 @@ QStringList sameReadingFaults(QWidget *window)
 class TestWindowFit : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { MessageBox::setTestMode(true); }
-    void cleanup() { MessageBox::setTestMode(false); }
     void captionsFit_data();
     void captionsFit();
     void mnemonicsKeepTheText();
@@ -144,9 +143,10 @@ void TestWindowFit::captionsFit()
     QFETCH(QString, window);
     QFETCH(bool, longTexts);
     QFETCH(QString, shipped);
+    const MessageBoxScript boxes; // a window that asks on opening is answered, never waits
     EveryWindowProgram p(longTexts, shipped);
     if (!shipped.isEmpty())
-        QCOMPARE(p.state.languageName, shipped);
+        QCOMPARE(p->state.languageName, shipped);
     QWidget *w = p.open(window);
     QVERIFY(w);
     settle();
@@ -163,8 +163,8 @@ void TestWindowFit::mnemonicsKeepTheText()
     QWidget *w = p.open(QStringLiteral("FVodedoruzFirmWare"));
     settle();
     auto *open = test::child<PictureButton>(w, "Btn_Open");
-    QCOMPARE(open->text(), p.state.text(Text::OpenConfiguration));
-    QCOMPARE(shownCaption(markedCaption(open)), p.state.text(Text::OpenConfiguration));
+    QCOMPARE(open->text(), p->state.text(Text::OpenConfiguration));
+    QCOMPARE(shownCaption(markedCaption(open)), p->state.text(Text::OpenConfiguration));
     QVERIFY(markedCaption(open) != open->text());
     QVERIFY(!open->shortcut().isEmpty());
     // A text that brings its own marker keeps it.

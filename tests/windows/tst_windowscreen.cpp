@@ -1,6 +1,7 @@
 // Every window on a small screen at a scale factor (RU_SCREEN "1366x768",
 // RU_SCALE "2"): never larger than the screen's free area, OK and Cancel
 // on screen and not scrolled or cut away.
+#include "messageboxscript.h"
 #include "everywindow.h"
 
 #include "ui/kit/messagebox.h"
@@ -14,11 +15,35 @@
 using namespace ru;
 using namespace ru::test;
 
+namespace {
+
+// The screen asked for, on the offscreen platform: set up before main()
+// makes the application, and kept while the program runs.
+struct ScreenFromEnvironment {
+    QTemporaryFile config{QDir::tempPath() + QStringLiteral("/ru-screen-XXXXXX.json")};
+    ScreenFromEnvironment()
+    {
+        const QByteArray size = qgetenv("RU_SCREEN").isEmpty() ? QByteArray("1366x768") : qgetenv("RU_SCREEN");
+        const QList<QByteArray> wh = size.split('x');
+        if (!config.open())
+            qFatal("cannot write the offscreen screen configuration");
+        config.write(QStringLiteral("{\"screens\":[{\"name\":\"laptop\",\"x\":0,\"y\":0,\"width\":%1,\"height\":%2,"
+                                    "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}")
+                         .arg(QString::fromLatin1(wh.value(0)), QString::fromLatin1(wh.value(1)))
+                         .toUtf8());
+        config.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+        if (!qgetenv("RU_SCALE").isEmpty())
+            qputenv("QT_SCALE_FACTOR", qgetenv("RU_SCALE"));
+    }
+};
+const ScreenFromEnvironment screen;
+
+} // namespace
+
 class TestWindowScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { MessageBox::setTestMode(true); }
-    void cleanup() { MessageBox::setTestMode(false); }
     void fitsTheScreen_data();
     void fitsTheScreen();
 };
@@ -38,6 +63,7 @@ void TestWindowScreen::fitsTheScreen()
 {
     QFETCH(QString, window);
     QFETCH(bool, longTexts);
+    const MessageBoxScript boxes; // a window that asks on opening is answered, never waits
     EveryWindowProgram p(longTexts);
     QWidget *w = p.open(window);
     QVERIFY(w);
@@ -74,25 +100,6 @@ void TestWindowScreen::fitsTheScreen()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
-int main(int argc, char **argv)
-{
-    // The screen asked for, on the offscreen platform.
-    const QByteArray size = qgetenv("RU_SCREEN").isEmpty() ? QByteArray("1366x768") : qgetenv("RU_SCREEN");
-    const QList<QByteArray> wh = size.split('x');
-    QTemporaryFile config(QDir::tempPath() + QStringLiteral("/ru-screen-XXXXXX.json"));
-    if (!config.open())
-        return 2;
-    config.write(QStringLiteral("{\"screens\":[{\"name\":\"laptop\",\"x\":0,\"y\":0,\"width\":%1,\"height\":%2,"
-                                "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}")
-                     .arg(QString::fromLatin1(wh.value(0)), QString::fromLatin1(wh.value(1)))
-                     .toUtf8());
-    config.flush();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
-    if (!qgetenv("RU_SCALE").isEmpty())
-        qputenv("QT_SCALE_FACTOR", qgetenv("RU_SCALE"));
-    QApplication app(argc, argv);
-    TestWindowScreen test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestWindowScreen)
 
 #include "tst_windowscreen.moc"
