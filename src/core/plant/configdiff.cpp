@@ -83,7 +83,7 @@ QString noteText(const StringTable &lang, int message)
 void compareParameters(const ParGenFile &a, const ParGenFile &b, const StringTable &lang, ConfigDiff &diff)
 {
     std::optional<Images> baseline;
-    for (const ParameterRow &row : parameterRows()) {
+    for (const ParGenParameter &row : parGenParametersInWindowOrder()) {
         const QString name = QLatin1String(row.element);
         const std::optional<QString> ta = a.text(name);
         const std::optional<QString> tb = b.text(name);
@@ -100,7 +100,7 @@ void compareParameters(const ParGenFile &a, const ParGenFile &b, const StringTab
         if (tb)
             d.bMeaning = listItem(row, *tb);
         bool sameValue = false;
-        if (row.flag) {
+        if (row.kind == ParameterKind::Flag) {
             sameValue = flagClass(ta) == flagClass(tb);
         } else if (ta && tb) {
             const auto na = parseIntText(*ta);

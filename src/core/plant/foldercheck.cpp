@@ -16,34 +16,6 @@ namespace ru {
 
 namespace {
 
-// The element each parameter check reads, by its message.
-QString elementOfMessage(int message)
-{
-    static const std::pair<int, const char *> map[] = {
-        {Text::ModbusIdFault, "Ser_ID"},
-        {Text::DeviceNetIdFault, "DN_ID"},
-        {Text::DeviceNetBytesInFault, "DN_NB_IN"},
-        {Text::DeviceNetBytesOutFault, "DN_NB_OUT"},
-        {Text::IpByte1Fault, "Eth_IP1"},
-        {Text::IpByte2Fault, "Eth_IP2"},
-        {Text::IpByte3Fault, "Eth_IP3"},
-        {Text::IpByte4Fault, "Eth_IP4"},
-        {Text::SubnetByte1Fault, "Eth_SUB1"},
-        {Text::SubnetByte2Fault, "Eth_SUB2"},
-        {Text::SubnetByte3Fault, "Eth_SUB3"},
-        {Text::SubnetByte4Fault, "Eth_SUB4"},
-        {Text::GatewayByte1Fault, "Eth_GAT1"},
-        {Text::GatewayByte2Fault, "Eth_GAT2"},
-        {Text::GatewayByte3Fault, "Eth_GAT3"},
-        {Text::GatewayByte4Fault, "Eth_GAT4"},
-    };
-    for (const auto &[m, e] : map) {
-        if (m == message)
-            return QLatin1String(e);
-    }
-    return {};
-}
-
 QString fieldName(AccessFault::Field f)
 {
     switch (f) {
@@ -72,7 +44,7 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
         faults.append({parGenName, 0, p.error, {}, {}, 0, {}});
     } else {
         for (int n : allParGenFaults(p.values))
-            faults.append({parGenName, n, lang.text(n), elementOfMessage(n), {}, 0, {}});
+            faults.append({parGenName, n, lang.text(n), QLatin1String(parGenParameterOfFault(n)->element), {}, 0, {}});
     }
 
     AccessFile sdo;
