@@ -29,7 +29,7 @@ int main(int argc, char **argv)
         full.in.append({QString::number(i), QString::number(i % 455 + 1), "0", QStringLiteral("Register %1 in").arg(i)});
         full.out.append({QString::number(1000 + i), "0", QString::number(i % 455), QStringLiteral("Out %1").arg(i)});
     }
-    if (!writeSdo(state.accessFile, full).ok)
+    if (!writeSdo(state.accessFile, full).ok())
         return 2;
 
     AccessMapDialog w(state);

@@ -242,13 +242,13 @@ int checkCommand(const QStringList &args)
     QJsonArray reports;
     for (const QString &file : files) {
         const QString name = QDir::toNativeSeparators(file);
-        const ReadResult r = readRegularFile(file);
+        const Result<QByteArray> r = readRegularFile(file);
         QList<Finding> faults;
-        if (!r.ok)
+        if (!r)
             faults.append({QStringLiteral("unreadable"), 0, -1,
-                           r.exists ? r.error : QStringLiteral("Cannot read %1: no such file").arg(name)});
+                           faultWords(r.fault())});
         else
-            faults = checkLanguageFile(r.data);
+            faults = checkLanguageFile(*r);
         if (!faults.isEmpty())
             worst = Fault;
         if (json) {
@@ -292,7 +292,7 @@ int templateCommand(const QStringList &args)
         return Ok;
     }
     if (const SaveResult s = saveFileWhole(output, data); !s) {
-        err(s.error);
+        err(faultWords(s.fault()));
         return Fault;
     }
     return Ok;

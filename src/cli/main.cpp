@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
                                           : QStringLiteral("\\x") + QString::number(uchar(*p), 16).toUpper();
             err(QStringLiteral("%1: the name is not valid UTF-8; rename it (for example with convmv) to use it")
                     .arg(shown));
-            return Fault;
+            return cli::Fault;
         }
         args << arg;
     }

@@ -70,7 +70,7 @@ int exportMap(const QString &dirArg, const std::optional<QString> &fileArg)
     options.byteOrderMark = true;
     const SaveResult saved = saveFileWhole(file, mapCsv(sdo.map, MapLists::Both, options));
     if (!saved) {
-        err(saved.error);
+        err(faultWords(saved.fault()));
         return Fault;
     }
     writeOut(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(file), rowCounts(sdo.map)).toLocal8Bit());
@@ -95,7 +95,7 @@ int importMap(const QString &dirArg, const QString &file)
     const QString sdoPath = joinPath(dir, QStringLiteral("sdo.xml"));
     const SaveResult saved = writeSdo(sdoPath, csv.map);
     if (!saved) {
-        err(saved.error);
+        err(faultWords(saved.fault()));
         return Fault;
     }
     writeOut(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(sdoPath), rowCounts(csv.map)).toLocal8Bit());

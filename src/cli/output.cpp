@@ -1,5 +1,7 @@
 #include "cli/output.h"
 
+#include "cli/langcommands.h"
+#include "core/lang/faulttext.h"
 #include <cstdio>
 
 namespace ru::cli {
@@ -37,6 +39,11 @@ int usageError(const QString &why)
     err(QStringLiteral("ru40517-cli: %1").arg(why));
     err(QStringLiteral("Try 'ru40517-cli --help'."));
     return Usage;
+}
+
+QString faultWords(const ru::Fault &fault)
+{
+    return faultText(chosenLanguageTexts(), fault);
 }
 
 } // namespace ru::cli

@@ -2,6 +2,10 @@
 // What every command of ru40517-cli writes and returns.
 #include <QString>
 
+namespace ru {
+struct Fault;
+}
+
 namespace ru::cli {
 
 enum Exit { Ok = 0, Fault = 1, Usage = 2 };
@@ -12,6 +16,8 @@ enum Exit { Ok = 0, Fault = 1, Usage = 2 };
 QString visibleControls(const QString &s);
 void out(const QString &s);
 void err(const QString &s); // adds the line end
+// A core failure in the chosen language.
+QString faultWords(const ru::Fault &fault);
 // Reports wrong usage with the hint to --help; returns Usage.
 int usageError(const QString &why);
 

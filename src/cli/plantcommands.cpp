@@ -113,7 +113,7 @@ int compileCommand(const QStringList &argList)
             continue;
         }
         if (const SaveResult s = image.saveBankFiles(dir); !s) {
-            rep.error(s.error);
+            rep.error(faultWords(s.fault()));
             worst = std::max(worst, int(Fault));
             continue;
         }
@@ -402,7 +402,7 @@ int sheetCommand(const QStringList &argList)
         written << canonical;
         int pages = 0;
         if (const SaveResult s = saveFileWhole(pdf, printer->pdf(load.data, lang, &pages)); !s) {
-            rep.error(s.error);
+            rep.error(faultWords(s.fault()));
             worst = std::max(worst, int(Fault));
             continue;
         }
@@ -430,20 +430,20 @@ int inspectCommand(const QStringList &argList)
         const Reporter rep{a.operands.size() > 1, reportName(path)};
         QJsonObject f{{QStringLiteral("file"), reportName(path)}};
         QString refusal;
-        const ReadResult r = readRegularFile(path, kLargestBank);
+        const Result<QByteArray> r = readRegularFile(path, kLargestBank);
         BankDescription d;
-        if (r.tooLarge) {
+        if (!r && r.fault().kind == FaultKind::ReadTooLarge) {
             refusal = QStringLiteral("%1 is neither bank2.bin nor bank.bin: it is longer than either can be (%2 bytes)")
                           .arg(QDir::toNativeSeparators(path))
                           .arg(kLargestBank);
-        } else if (!r.ok) {
-            refusal = r.exists ? r.error
-                               : QStringLiteral("Cannot read %1: %2")
+        } else if (!r) {
+            refusal = !r.missing() ? faultWords(r.fault())
+                                   : QStringLiteral("Cannot read %1: %2")
                                      .arg(QDir::toNativeSeparators(path),
                                           QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
                                                                   : QStringLiteral("no such file"));
         } else {
-            d = describeBank(r.data);
+            d = describeBank(*r);
             if (d.kind == BankDescription::Kind::Neither)
                 refusal = QStringLiteral("%1 is %2").arg(QDir::toNativeSeparators(path), d.text);
         }
@@ -468,7 +468,7 @@ int inspectCommand(const QStringList &argList)
             }
             f.insert(QStringLiteral("kind"), d.kind == BankDescription::Kind::Bank1 ? QStringLiteral("bank.bin")
                                                                                     : QStringLiteral("bank2.bin"));
-            f.insert(QStringLiteral("size"), r.data.size());
+            f.insert(QStringLiteral("size"), r->size());
             f.insert(QStringLiteral("fields"), fields);
             f.insert(QStringLiteral("faults"), QJsonArray::fromStringList(d.faults));
             f.insert(QStringLiteral("exitStatus"), status);

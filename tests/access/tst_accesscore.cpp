@@ -114,7 +114,7 @@ void TestAccessCore::sdoRoundTrip()
     QTemporaryDir dir;
     const QString path = dir.filePath("sdo.xml");
     const SaveResult w = writeSdo(path, map);
-    QVERIFY2(w.ok, qPrintable(w.error));
+    QVERIFY2(w.ok(), qPrintable(test::faultWords(w)));
     const SdoLoad r = readSdo(path);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.map.in, map.in);
@@ -132,8 +132,9 @@ void TestAccessCore::sdoLayout()
                         "<row Address=\"4\" Add_DeviceNet_Hi=\"5\" Add_DeviceNet_Lo=\"6\" Mnemonic=\"\"/>"
                         "</DeviceNet_IN><DeviceNet_OUT/></Serial_to_DeviceNet><!--SW_VERSION = 2.003-->\n"));
     // Nothing before the root; the comment follows it at top level.
-    const XmlDocument doc = parseXml(sdoXml(map), "sdo.xml");
-    QVERIFY2(doc.ok, qPrintable(doc.error));
+    const Result<XmlDocument> read = parseXml(sdoXml(map), "sdo.xml");
+    QVERIFY2(read.ok(), qPrintable(test::faultWords(read)));
+    const XmlDocument &doc = *read;
     QCOMPARE(QByteArray(doc.root().name()), "Serial_to_DeviceNet");
     QCOMPARE(doc.root().next_sibling().type(), pugi::node_comment);
     QCOMPARE(QByteArray(doc.root().next_sibling().value()), "SW_VERSION = 2.003");
@@ -267,9 +268,9 @@ void TestAccessCore::sdoWriteRefuses()
     const QByteArray stored = sdoXml({{row("9")}, {}});
     QVERIFY(test::writeFile(path, stored));
     const SaveResult r = writeSdo(path, map);
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.startsWith("Cannot write " + QDir::toNativeSeparators(path)), qPrintable(r.error));
-    QVERIFY2(r.error.contains(fault), qPrintable(r.error));
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).startsWith("Cannot write " + QDir::toNativeSeparators(path)), qPrintable(test::faultWords(r)));
+    QVERIFY2(test::faultWords(r).contains(fault), qPrintable(test::faultWords(r)));
     QCOMPARE(test::readFile(path), stored);
 }
 
@@ -282,7 +283,7 @@ void TestAccessCore::sdoWriteAtBounds()
     QTemporaryDir dir;
     const QString path = dir.filePath("sdo.xml");
     const SaveResult w = writeSdo(path, map);
-    QVERIFY2(w.ok, qPrintable(w.error));
+    QVERIFY2(w.ok(), qPrintable(test::faultWords(w)));
     QVERIFY(QFileInfo(path).size() <= kMaxSdoBytes);
     const SdoLoad back = readSdo(path);
     QVERIFY2(back.ok, qPrintable(back.error));

@@ -361,7 +361,7 @@ void TestAccessGui::opening()
     if (!parGen.isEmpty())
         QVERIFY(test::writeFile(f.state().parGenFile, parGen));
     const AccessMap stored{{{"1", "0", "0", "a"}, {"2", "0", "0", ""}}, {{"9", "0", "0", "out"}}};
-    QVERIFY(writeSdo(f.state().accessFile, stored).ok);
+    QVERIFY(writeSdo(f.state().accessFile, stored).ok());
 
     // Leftovers of an earlier, cancelled opening must not show.
     auto *w = f.w;
@@ -508,7 +508,7 @@ void TestAccessGui::typingReachesTheCell()
     QFETCH(int, pauseAfter);
     QFETCH(bool, waitFirst);
     Fixture f;
-    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok());
     QVERIFY(f.openActive());
     ColumnGrid *a = test::child<ColumnGrid>(f.w, "sga");
     QCOMPARE(a->currentLine(), 1);
@@ -536,7 +536,7 @@ void TestAccessGui::typingReachesTheCell()
 void TestAccessGui::escapeInCellEditorRevertsTheCell()
 {
     Fixture f;
-    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok());
     const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
     ColumnGrid *a = test::child<ColumnGrid>(f.w, "sga");
@@ -589,7 +589,7 @@ void TestAccessGui::leavingAsksBeforeDiscarding()
     QFETCH(bool, asked);
     QFETCH(bool, closed);
     Fixture f;
-    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {{"9", "0", "0", ""}}}).ok);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {{"9", "0", "0", ""}}}).ok());
     const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
     auto *w = f.w;
@@ -657,7 +657,7 @@ void TestAccessGui::okAsksBeforeDroppingLines()
     QFETCH(QList<bool>, answers);
     QFETCH(bool, faultAbove);
     Fixture f;
-    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok);
+    QVERIFY(writeSdo(f.state().accessFile, {{{"7", "0", "0", "old"}}, {}}).ok());
     const QByteArray stored = test::readFile(f.state().accessFile);
     QVERIFY(f.openActive());
     auto *w = f.w;

@@ -117,7 +117,7 @@ void TestApp::settingsRoundTrip()
     a.languageName = "Deutsch";
     a.internetEnabled = true;
     a.enterJumpsFields = true;
-    QVERIFY(writeSettings(a, path).ok);
+    QVERIFY(writeSettings(a, path).ok());
     AppState b;
     QVERIFY(readSettings(b, path));
     QCOMPARE(b.activeProject, a.activeProject);
@@ -132,15 +132,15 @@ void TestApp::settingsRoundTrip()
     // refused and the previous file stays.
     a.lastIpAddress = "a\r\nb\tc";
     a.activeProject = QString::fromUtf8("\u00a0 ");
-    QVERIFY(writeSettings(a, path).ok);
+    QVERIFY(writeSettings(a, path).ok());
     QVERIFY(readSettings(b, path));
     QCOMPARE(b.lastIpAddress, a.lastIpAddress);
     QCOMPARE(b.activeProject, a.activeProject);
     const QByteArray before = test::readFile(path);
     a.lastIpAddress = QString("x") + QChar(1);
     const SaveResult r = writeSettings(a, path);
-    QVERIFY(!r.ok);
-    QVERIFY(r.error.contains("Vardelon.xml"));
+    QVERIFY(!r.ok());
+    QVERIFY(test::faultWords(r).contains("Vardelon.xml"));
     QCOMPARE(test::readFile(path), before);
 }
 
@@ -199,7 +199,7 @@ void TestApp::startUpReopensLastConfiguration()
     AppState a;
     a.activeProject = remembered;
     a.languageName = "Italiano";
-    QVERIFY(writeSettings(a, dir.filePath("Vardelon.xml")).ok);
+    QVERIFY(writeSettings(a, dir.filePath("Vardelon.xml")).ok());
     QVERIFY(test::writeFile(dir.filePath("LANGUAGE/Italiano.lng"), "STR16 = Apri Configurazione\n"));
     if (createFolder)
         QVERIFY(QDir().mkpath(dir.filePath("PROJECTS/" + remembered)));
@@ -265,25 +265,25 @@ void TestApp::saveFileWhole()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.bin");
-    QVERIFY(ru::saveFileWhole(path, "one").ok);
-    QVERIFY(ru::saveFileWhole(path, "two!").ok);
+    QVERIFY(ru::saveFileWhole(path, "one").ok());
+    QVERIFY(ru::saveFileWhole(path, "two!").ok());
     QCOMPARE(test::readFile(path), QByteArray("two!"));
 
     const SaveResult missing = ru::saveFileWhole(dir.filePath("no/such/f.bin"), "x");
-    QVERIFY(!missing.ok);
-    QVERIFY(missing.error.contains(QDir::toNativeSeparators(dir.filePath("no/such/f.bin"))));
+    QVERIFY(!missing.ok());
+    QVERIFY(test::faultWords(missing).contains(QDir::toNativeSeparators(dir.filePath("no/such/f.bin"))));
 
     if (::geteuid() != 0) {
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const SaveResult ro = ru::saveFileWhole(path, "three");
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QVERIFY(!ro.ok);
-        QVERIFY(ro.error.contains("f.bin"));
+        QVERIFY(!ro.ok());
+        QVERIFY(test::faultWords(ro).contains("f.bin"));
         QCOMPARE(test::readFile(path), QByteArray("two!"));
     }
     // A folder in the way of the file.
     QVERIFY(QDir().mkpath(dir.filePath("d.xml")));
-    QVERIFY(!ru::saveFileWhole(dir.filePath("d.xml"), "x").ok);
+    QVERIFY(!ru::saveFileWhole(dir.filePath("d.xml"), "x").ok());
 }
 
 QTEST_GUILESS_MAIN(TestApp)

@@ -80,7 +80,7 @@ void TestCliMap::roundTrip_data()
 void TestCliMap::roundTrip()
 {
     QFETCH(QString, mnemonic);
-    QVERIFY(writeSdo(m_sdo, hardMap(mnemonic)).ok);
+    QVERIFY(writeSdo(m_sdo, hardMap(mnemonic)).ok());
     const QByteArray stored = readFile(m_sdo);
     const QString csvFile = m_tmp->filePath(QStringLiteral("map.csv"));
 
@@ -98,7 +98,7 @@ void TestCliMap::roundTrip()
     QCOMPARE(toStdout.code, 0);
     const QString piped = m_tmp->filePath(QStringLiteral("piped.csv"));
     QVERIFY(writeFile(piped, toStdout.out));
-    QVERIFY(writeSdo(m_sdo, {}).ok);
+    QVERIFY(writeSdo(m_sdo, {}).ok());
     QCOMPARE(runCli({"import", m_conf, piped}).code, 0);
     QCOMPARE(readFile(m_sdo), stored);
 }
@@ -107,7 +107,7 @@ void TestCliMap::exportForms()
 {
     AccessMap map;
     map.in = {{"1", "2", "3", "a,b"}};
-    QVERIFY(writeSdo(m_sdo, map).ok);
+    QVERIFY(writeSdo(m_sdo, map).ok());
     const QByteArray rows = kQuotedHeader + "\"IN\",\"1\",\"2\",\"3\",\"a,b\"\r\n";
     const Run toStdout = runCli({"export", m_conf});
     QCOMPARE(toStdout.out, rows);
@@ -156,7 +156,7 @@ void TestCliMap::importRefuses()
     QFETCH(QByteArray, csv);
     QFETCH(QList<int>, lines);
     QFETCH(QByteArray, reason);
-    QVERIFY(writeSdo(m_sdo, hardMap("kept")).ok);
+    QVERIFY(writeSdo(m_sdo, hardMap("kept")).ok());
     const QByteArray stored = readFile(m_sdo);
     const QString file = m_tmp->filePath(QStringLiteral("bad.csv"));
     QVERIFY(writeFile(file, csv));
@@ -270,7 +270,7 @@ void TestCliMap::exportRefuses()
     QVERIFY(!damaged.err.isEmpty());
     QVERIFY(!QFile::exists(file));
     // The CSV never replaces a file of the configuration.
-    QVERIFY(writeSdo(m_sdo, hardMap("x")).ok);
+    QVERIFY(writeSdo(m_sdo, hardMap("x")).ok());
     const QByteArray stored = readFile(m_sdo);
     const Run own = runCli({"export", m_conf, m_sdo});
     QCOMPARE(own.code, 1);

@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
+#include "core/lang/faulttext.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,14 @@
 #include <QtGlobal>
 
 namespace ru::test {
+
+// What a failed read, write or compile says in English; empty when it
+// succeeded.
+template <typename R>
+QString faultWords(const R &r)
+{
+    return r ? QString() : builtinFaultText(r.fault());
+}
 
 inline bool writeFile(const QString &path, const QByteArray &data)
 {

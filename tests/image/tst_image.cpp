@@ -143,9 +143,10 @@ void dumpElement(pugi::xml_node e, int depth, QStringList &out)
 // refusal, without the file name.
 QString readingOf(const QByteArray &xml)
 {
-    const XmlDocument x = parseXml(xml, QStringLiteral("f.xml"));
-    if (!x.ok)
-        return QStringLiteral("refused: ") + x.error.section(QStringLiteral("f.xml "), 1);
+    const Result<XmlDocument> read = parseXml(xml, QStringLiteral("f.xml"));
+    if (!read)
+        return QStringLiteral("refused: ") + test::faultWords(read).section(QStringLiteral("f.xml "), 1);
+    const XmlDocument &x = *read;
     if (!x.root())
         return QStringLiteral("no root");
     QStringList out;
@@ -848,7 +849,7 @@ void TestImage::saveBankFiles()
 
     // A missing bin folder is made again.
     SaveResult r = image.saveBankFiles(project);
-    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
     QCOMPARE(readFile(bin + QStringLiteral("/bank.bin")), kReferenceBank1);
     QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), referenceBank2());
 
@@ -857,8 +858,8 @@ void TestImage::saveBankFiles()
     QVERIFY(QDir().mkdir(bin + QStringLiteral("/bank.bin")));
     QVERIFY(compileIn(image, project, std::nullopt, std::nullopt));
     r = image.saveBankFiles(project);
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank.bin"))), qPrintable(r.error));
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank.bin"))), qPrintable(test::faultWords(r)));
     QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), referenceBank2());
 
     // bank2.bin cannot be written: no new bank.bin either.
@@ -866,17 +867,17 @@ void TestImage::saveBankFiles()
     QVERIFY(QFile::remove(bin + QStringLiteral("/bank2.bin")));
     QVERIFY(QDir().mkdir(bin + QStringLiteral("/bank2.bin")));
     r = image.saveBankFiles(project);
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank2.bin"))), qPrintable(r.error));
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank2.bin"))), qPrintable(test::faultWords(r)));
     QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/bank.bin")));
 
     // A configuration folder that has gone is reported, not brought back.
     const QString gone = dir.filePath(QStringLiteral("Gone"));
     r = image.saveBankFiles(gone);
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains(QStringLiteral("bank.bin")), qPrintable(r.error));
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).contains(QStringLiteral("bank.bin")), qPrintable(test::faultWords(r)));
     QVERIFY(!QFileInfo::exists(gone));
-    QVERIFY(!image.saveBankFiles(QString()).ok);
+    QVERIFY(!image.saveBankFiles(QString()).ok());
 }
 
 // "Update Device" compiles and saves exactly what the command-line tool

@@ -623,7 +623,7 @@ void TestOptionsGui::periodicCheck()
     {
         AppState s;
         s.internetEnabled = s.updateCheckEnabled = true;
-        QVERIFY(writeSettings(s, dir.filePath(QStringLiteral("Vardelon.xml"))).ok);
+        QVERIFY(writeSettings(s, dir.filePath(QStringLiteral("Vardelon.xml"))).ok());
     }
     Program p(dir.path());
     MainWindow *w = p.mainWindow.get();

@@ -189,7 +189,7 @@ void TestParGenCore::writerLayout()
     QTemporaryDir dir;
     const QString path = dir.filePath("ParGen.xml");
     QVERIFY(writeFile(path, "old content that must go"));
-    QVERIFY(writeParGen(path, ParGen::defaults()).ok);
+    QVERIFY(writeParGen(path, ParGen::defaults()).ok());
     QCOMPARE(readFile(path), kDefaultParGenXml);
     QCOMPARE(parGenElementNames().size(), 23);
 
@@ -237,7 +237,7 @@ void TestParGenCore::roundTrip()
     v.Eth_GAT4 = gateway + "z";
     QTemporaryDir dir;
     const QString path = dir.filePath("ParGen.xml");
-    QVERIFY(writeParGen(path, v).ok);
+    QVERIFY(writeParGen(path, v).ok());
     const ParGenLoad back = readParGen(path);
     QVERIFY2(back.ok, qPrintable(back.error));
     QCOMPARE(back.values, v);
@@ -261,8 +261,8 @@ void TestParGenCore::refusesTextsXmlCannotCarry()
     v.Eth_GAT3 = gateway;
     QCOMPARE(firstParGenFault(v), 0); // the gateway is off: the checks let it through
     const SaveResult r = writeParGen(path, v);
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains(QDir::toNativeSeparators(path)) && r.error.contains("Eth_GAT3"), qPrintable(r.error));
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).contains(QDir::toNativeSeparators(path)) && test::faultWords(r).contains("Eth_GAT3"), qPrintable(test::faultWords(r)));
     QCOMPARE(readFile(path), kDefaultParGenXml);
 }
 

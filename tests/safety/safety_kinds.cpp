@@ -66,8 +66,9 @@ EthernetJob jobVersion(int which)
 ConfigImage compileBanks(int which)
 {
     QTemporaryDir src;
-    saveFileWhole(src.filePath("ParGen.xml"), parGenXml(parGenVersion(which)));
-    saveFileWhole(src.filePath("sdo.xml"), sdoXml(accessVersion(which)));
+    if (!saveFileWhole(src.filePath("ParGen.xml"), parGenXml(parGenVersion(which)))
+        || !saveFileWhole(src.filePath("sdo.xml"), sdoXml(accessVersion(which))))
+        qFatal("cannot write the sources in %s", qPrintable(src.path()));
     ConfigImage image;
     image.compile(src.filePath("ParGen.xml"), src.filePath("sdo.xml"));
     return image;
@@ -116,7 +117,7 @@ SaveResult write(const QString &kind, const QString &dir, int which)
         return writeJobFile(d.filePath(QStringLiteral("Devizizi_Dizeze.xml")), jobVersion(which));
     if (kind == QLatin1String("banks"))
         return compiledBanks(which).saveBankFiles(dir);
-    return {false, QStringLiteral("unknown kind ") + kind};
+    return Fault(FaultKind::WriteFailed, dir, {QStringLiteral("unknown kind ") + kind});
 }
 
 QByteArray expected(const QString &kind, const QString &file, int which)

@@ -3,6 +3,7 @@
 //   safety_writer loop KIND DIR
 //   safety_writer once KIND DIR WHICH
 #include "safety_kinds.h"
+#include "testutil.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -20,16 +21,16 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         for (int i = 0;; i ^= 1) {
             const ru::SaveResult r = ru::safety::write(a[2], a[3], i);
-            if (!r.ok) {
-                std::fprintf(stderr, "%s\n", qPrintable(r.error));
+            if (!r.ok()) {
+                std::fprintf(stderr, "%s\n", qPrintable(ru::test::faultWords(r)));
                 return 1;
             }
         }
     }
     if (a.size() >= 5 && a[1] == QLatin1String("once")) {
         const ru::SaveResult r = ru::safety::write(a[2], a[3], a[4].toInt());
-        std::printf("%s\n", r.ok ? "ok" : qPrintable(r.error));
-        return r.ok ? 0 : 1;
+        std::printf("%s\n", r.ok() ? "ok" : qPrintable(ru::test::faultWords(r)));
+        return r.ok() ? 0 : 1;
     }
     std::fprintf(stderr, "usage: safety_writer loop KIND DIR | once KIND DIR WHICH\n");
     return 2;

@@ -181,7 +181,7 @@ void TestSafety::notARegularFileInPlace()
     test::Decoy decoy(dir.filePath("outside"));
     const QByteArray before = decoy.fingerprint();
     SaveResult r = safety::write(kind, conf, 0);
-    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
 
     const QString target = QDir(conf).filePath(file);
     QVERIFY(file == "bin" ? QDir(target).removeRecursively() : QFile::remove(target));
@@ -189,9 +189,9 @@ void TestSafety::notARegularFileInPlace()
     const QFileInfo planted(target);
 
     r = safety::write(kind, conf, 1);
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains(QDir::toNativeSeparators(target)), qPrintable(r.error));
-    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).contains(QDir::toNativeSeparators(target)), qPrintable(test::faultWords(r)));
+    QVERIFY2(test::faultWords(r).contains(reason), qPrintable(test::faultWords(r)));
     QCOMPARE(decoy.fingerprint(), before);
     QVERIFY(!QFileInfo::exists(decoy.absent()));
     // What was planted is still there, as it was.
@@ -220,7 +220,7 @@ void TestSafety::linkedConfigurationFolder()
     QVERIFY(QDir().mkpath(real));
     QVERIFY(QFile::link(real, dir.filePath("conf")));
     const SaveResult r = safety::write(kind, dir.filePath("conf"), 1);
-    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
     for (const QString &f : safety::findKind(kind).files)
         QCOMPARE(test::readFile(QDir(real).filePath(f)), safety::expected(kind, f, 1));
 }
@@ -248,13 +248,13 @@ void TestSafety::readOnlyMarkHeld()
     QFETCH(int, mode);
     QTemporaryDir dir;
     SaveResult r = safety::write(kind, dir.path(), 0);
-    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
     const QString target = dir.filePath(file);
     QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
     r = safety::write(kind, dir.path(), 1);
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains(QDir::toNativeSeparators(target) + QStringLiteral(": it is marked read-only")),
-             qPrintable(r.error));
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).contains(QDir::toNativeSeparators(target) + QStringLiteral(": it is marked read-only")),
+             qPrintable(test::faultWords(r)));
     for (const QString &f : safety::findKind(kind).files)
         QCOMPARE(test::readFile(dir.filePath(f)), safety::expected(kind, f, 0));
 }
@@ -267,12 +267,12 @@ void TestSafety::nothingWrittenThatCannotBeRead()
     const QString path = dir.filePath("sdo.xml");
     QVERIFY(test::writeFile(path, "old"));
     SaveResult r = saveFileWhole(path, QByteArray(kMaxReadBytes + 1, 'x'));
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains("more than the 16777216 bytes the program reads back"), qPrintable(r.error));
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).contains("more than the 16777216 bytes the program reads back"), qPrintable(test::faultWords(r)));
     QCOMPARE(test::readFile(path), QByteArray("old"));
     r = saveFileWhole(path, QByteArray(kMaxReadBytes, 'x'));
-    QVERIFY2(r.ok, qPrintable(r.error));
-    QVERIFY(readRegularFile(path).ok);
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
+    QVERIFY(readRegularFile(path).ok());
 }
 
 QTEST_GUILESS_MAIN(TestSafety)

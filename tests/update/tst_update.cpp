@@ -371,13 +371,14 @@ void TestUpdate::jobFile()
     const QString path = dir.filePath("Devizizi_Dizeze.xml");
     QVERIFY(test::writeFile(path, "old"));
     const SaveResult r = writeJobFile(path, job);
-    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
 
     const QByteArray bytes = test::readFile(path);
     QVERIFY(bytes.trimmed().startsWith("<Devizizi_Dizeze>")); // no declaration
     QVERIFY(!bytes.contains("=\""));                          // no attributes
-    const XmlDocument load = parseXml(bytes, path);
-    QVERIFY2(load.ok, qPrintable(load.error));
+    const Result<XmlDocument> read = parseXml(bytes, path);
+    QVERIFY2(read.ok(), qPrintable(test::faultWords(read)));
+    const XmlDocument &load = *read;
     const pugi::xml_node root = load.root();
     QCOMPARE(QString::fromUtf8(root.name()), "Devizizi_Dizeze");
     const Pairs top{{"Version", "1000"},          {"Title", "Zorvik - RU40517 Ethernet Update"},
@@ -415,8 +416,8 @@ void TestUpdate::jobFileNotWritten()
     else
         QVERIFY(test::writeFile(path, "<previous/>"));
     const SaveResult r = writeJobFile(path, EthernetJob{address, 0, true, "/m", "/p"});
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.startsWith("Cannot write " + path + ": "), qPrintable(r.error));
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).startsWith("Cannot write " + path + ": "), qPrintable(test::faultWords(r)));
     if (!folderInTheWay)
         QCOMPARE(test::readFile(path), "<previous/>");
 }
@@ -921,8 +922,9 @@ void TestUpdate::ethernetRoad()
     QCOMPARE(s.lastIpAddress, "127.000.0.01"); // as typed
     QCOMPARE(recordedArgs(updater), QStringList{});
     const QByteArray job = test::readFile(updater + ".job"); // what the updater found
-    const XmlDocument load = parseXml(job, "job");
-    QVERIFY2(load.ok, qPrintable(load.error));
+    const Result<XmlDocument> read = parseXml(job, "job");
+    QVERIFY2(read.ok(), qPrintable(test::faultWords(read)));
+    const XmlDocument &load = *read;
     QCOMPARE(xmlText(childElement(load.root(), "IP_Address_Dev")), "127.000.0.01");
     const QStringList files = textsNamed(load.root(), "Ope_FileName");
     QCOMPARE(files, (QStringList{s.masterDir + "/Zoz40517U.sim", s.projectDir + "/bin/bank2.bin"}));

@@ -995,8 +995,9 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
     const auto record = readRecord(updater + ".args");
     QCOMPARE(values(record, "arg"), QStringList{}); // everything is in the job file
     // The job file the program found beside itself names Windows paths.
-    const XmlDocument load = parseXml(test::readFile(updater + ".job"), "job");
-    QVERIFY2(load.ok, qPrintable(load.error));
+    const Result<XmlDocument> read = parseXml(test::readFile(updater + ".job"), "job");
+    QVERIFY2(read.ok(), qPrintable(test::faultWords(read)));
+    const XmlDocument &load = *read;
     QStringList files;
     for (pugi::xml_node op : childElement(load.root(), "Operations").children("Operation"))
         files << xmlText(childElement(op, "Ope_FileName"));

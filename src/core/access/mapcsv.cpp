@@ -1,5 +1,6 @@
 #include "core/access/mapcsv.h"
 
+#include "core/lang/faulttext.h"
 #include "core/io/readfile.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
@@ -445,18 +446,18 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
 
 MapCsvImport readMapCsv(const QString &path, MapLists lists, int byteIn, int byteOut, const StringTable &lang)
 {
-    const ReadResult file = readRegularFile(path);
-    if (!file.ok) {
+    const Result<QByteArray> file = readRegularFile(path);
+    if (!file) {
         MapCsvImport r;
         r.faultCount = 1;
-        r.faults << (file.exists ? file.error
-                                 : QStringLiteral("Cannot read %1: %2")
+        r.faults << (!file.missing() ? builtinFaultText(file.fault())
+                                     : QStringLiteral("Cannot read %1: %2")
                                        .arg(QDir::toNativeSeparators(path),
                                             QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
                                                                     : QStringLiteral("no such file")));
         return r;
     }
-    return parseMapCsv(file.data, QDir::toNativeSeparators(path), lists, byteIn, byteOut, lang);
+    return parseMapCsv(*file, QDir::toNativeSeparators(path), lists, byteIn, byteOut, lang);
 }
 
 } // namespace ru

@@ -2,6 +2,7 @@
 
 #include "core/app/appstate.h"
 #include "core/text/inttext.h"
+#include "core/lang/faulttext.h"
 #include "core/xml/xmlread.h"
 #include "core/xml/xmltext.h"
 
@@ -122,11 +123,12 @@ std::optional<qint32> numberOf(const char *utf8)
     return parseIntText(QStringView(units, qsizetype(n)));
 }
 
-QString takeAccess(XmlDocument x, AccessFile &out)
+QString takeAccess(Result<XmlDocument> read, AccessFile &out)
 {
-    out.exists = x.exists;
-    if (!x.ok)
-        return x.error;
+    out.exists = !read.missing();
+    if (!read)
+        return out.exists ? builtinFaultText(read.fault()) : QString();
+    XmlDocument &x = *read;
     const pugi::xml_node root = x.root();
     out.hasRoot = bool(root);
     const auto &names = AccessFile::attrNames();
@@ -311,10 +313,10 @@ SaveResult writeSdo(const QString &path, const AccessMap &map)
 {
     const QString fault = sdoWriteFault(map);
     if (!fault.isEmpty())
-        return {false, QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), fault)};
+        return Fault(FaultKind::WriteFailed, path, {fault});
     const QByteArray xml = sdoXml(map);
     if (xml.size() > kMaxSdoBytes) // cannot be after the check; kept for the writer's own sake
-        return {false, QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), sizeFault(xml.size()))};
+        return Fault(FaultKind::WriteFailed, path, {sizeFault(xml.size())});
     return saveFileWhole(path, xml);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide values every window reads and writes. One instance is
 // created by main() and handed to each window; tests build their own.
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/version.h"
@@ -54,6 +55,8 @@ public:
     // Texts
     StringTable texts;
     QString text(int n) const { return texts.text(n); }
+    // A fault in the chosen language.
+    QString text(const Fault &fault) const { return faultText(texts, fault); }
 
     // Last copied grid line, shared by every grid.
     QStringList copiedRow;

@@ -1,5 +1,6 @@
 #include "core/app/datafolder.h"
 
+#include "core/lang/faulttext.h"
 #include "core/app/appstate.h"
 #include "core/configs/configs.h"
 #include "core/io/readfile.h"
@@ -109,18 +110,18 @@ bool copyTree(const QString &from, const QString &to, const QString &relative, i
                          .arg(kMaxCopiedBytes / (1024 * 1024));
             return false;
         }
-        const ReadResult in = readRegularFile(e.filePath(), std::min(left, kMaxReadBytes));
-        if (!in.ok) {
-            *error = in.exists ? in.error
-                               : QStringLiteral("%1 disappeared while copying").arg(QDir::toNativeSeparators(e.filePath()));
+        const Result<QByteArray> in = readRegularFile(e.filePath(), std::min(left, kMaxReadBytes));
+        if (!in) {
+            *error = !in.missing() ? builtinFaultText(in.fault())
+                                   : QStringLiteral("%1 disappeared while copying").arg(QDir::toNativeSeparators(e.filePath()));
             return false;
         }
-        state.bytes += in.data.size();
+        state.bytes += in->size();
         // The staging folder is the user's alone (0700) until it is renamed
         // into place, so no file is readable by others before its mode is set.
-        const SaveResult out = saveFileWhole(target, in.data);
-        if (!out.ok) {
-            *error = out.error;
+        const SaveResult out = saveFileWhole(target, *in);
+        if (!out) {
+            *error = builtinFaultText(out.fault());
             return false;
         }
         keepMode(target, e);
@@ -220,11 +221,11 @@ CopyReport copyConfigurations(const QString &fromProjects, const QStringList &na
 
 bool earlierLocationDeclined(const QString &dataFolder, const QString &location)
 {
-    const ReadResult r = readRegularFile(declinedFile(dataFolder), 1024 * 1024);
-    if (!r.ok)
+    const Result<QByteArray> r = readRegularFile(declinedFile(dataFolder), 1024 * 1024);
+    if (!r)
         return false;
     const QString wanted = canonicalOrClean(location);
-    for (const QByteArray &line : r.data.split('\n'))
+    for (const QByteArray &line : r->split('\n'))
         if (!line.isEmpty() && QFile::decodeName(line) == wanted)
             return true;
     return false;
@@ -233,19 +234,19 @@ bool earlierLocationDeclined(const QString &dataFolder, const QString &location)
 bool rememberDeclinedLocation(const QString &dataFolder, const QString &location, QString *error)
 {
     const QString file = declinedFile(dataFolder);
-    const ReadResult r = readRegularFile(file, 1024 * 1024);
-    if (r.exists && !r.ok) {
-        *error = r.error;
+    const Result<QByteArray> r = readRegularFile(file, 1024 * 1024);
+    if (!r && !r.missing()) {
+        *error = builtinFaultText(r.fault());
         return false;
     }
-    QByteArray data = r.data;
+    QByteArray data = r ? *r : QByteArray();
     if (!data.isEmpty() && !data.endsWith('\n'))
         data += '\n';
     data += QFile::encodeName(canonicalOrClean(location)) + '\n';
     const SaveResult s = saveFileWhole(file, data);
-    if (!s.ok)
-        *error = s.error;
-    return s.ok;
+    if (!s)
+        *error = builtinFaultText(s.fault());
+    return s.ok();
 }
 
 } // namespace ru

@@ -63,24 +63,24 @@ void readFrom(AppState &s, const XmlDocument &doc)
 
 bool readSettingsXml(AppState &s, const QByteArray &xml)
 {
-    const XmlDocument x = parseXml(xml, QStringLiteral("Vardelon.xml"));
-    if (!x.ok) {
+    const Result<XmlDocument> x = parseXml(xml, QStringLiteral("Vardelon.xml"));
+    if (!x) {
         setDefaults(s);
         return false;
     }
-    readFrom(s, x);
+    readFrom(s, *x);
     return true;
 }
 
 bool readSettings(AppState &s, const QString &path)
 {
-    const XmlDocument x = readXmlFile(path);
-    if (!x.ok) {
+    const Result<XmlDocument> x = readXmlFile(path);
+    if (!x) {
         // Missing, unreadable or damaged: all defaults.
         setDefaults(s);
         return false;
     }
-    readFrom(s, x);
+    readFrom(s, *x);
     return true;
 }
 
@@ -125,8 +125,7 @@ SaveResult writeSettings(const AppState &s, const QString &path)
     } texts[] = {{"projectname", s.activeProject}, {"ipaddress", s.lastIpAddress}, {"language", s.languageName}};
     for (const auto &t : texts) {
         if (!isXmlText(t.value))
-            return {false, QStringLiteral("Cannot write %1: %2 holds a character that an XML file cannot store")
-                               .arg(QDir::toNativeSeparators(path), QLatin1String(t.name))};
+            return Fault(FaultKind::WriteNotXmlText, path, {QLatin1String(t.name)});
     }
     return saveFileWhole(path, settingsXml(s));
 }

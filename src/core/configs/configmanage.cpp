@@ -1,5 +1,6 @@
 #include "core/configs/configmanage.h"
 
+#include "core/lang/faulttext.h"
 #include "core/configs/configs.h"
 
 #include "core/app/appstate.h"
@@ -69,12 +70,12 @@ QString copyTree(const QString &from, const QString &to, bool top)
         // The record of another device's update does not belong to the copy.
         if (!top && e.fileName() == QLatin1String("update.log") && QFileInfo(from).fileName() == QLatin1String("bin"))
             continue;
-        const ReadResult r = readRegularFile(e.filePath());
-        if (!r.ok)
-            return r.error.isEmpty() ? QStringLiteral("Cannot read %1").arg(QDir::toNativeSeparators(e.filePath()))
-                                     : r.error;
-        if (const SaveResult s = saveFileWhole(target, r.data); !s)
-            return s.error;
+        const Result<QByteArray> r = readRegularFile(e.filePath());
+        if (!r)
+            return r.missing() ? QStringLiteral("Cannot read %1").arg(QDir::toNativeSeparators(e.filePath()))
+                               : builtinFaultText(r.fault());
+        if (const SaveResult s = saveFileWhole(target, *r); !s)
+            return builtinFaultText(s.fault());
     }
     return {};
 }

@@ -332,7 +332,7 @@ int ConfigImage::writeParameterBlock(int position, QByteArray &buffer) const
 SaveResult ConfigImage::saveBankFiles(const QString &projectFolder) const
 {
     if (projectFolder.isEmpty())
-        return {false, QStringLiteral("Cannot write the bank files: no configuration is active")};
+        return Fault(FaultKind::BankFilesNoConfiguration, QString());
     // bin is the configuration's own folder: made again when missing, never
     // a link. The configuration folder is taken as it is and never brought
     // back when it has gone. The two files are replaced as a pair.

@@ -20,18 +20,31 @@ namespace ru {
 // last. Kinds are grouped by the room that raises them.
 enum class FaultKind : int {
     // Reading and writing files (core/io, core/xml)
-    ReadFailed = 730,         // Cannot read %1: %2 (the system's reason)
-    ReadNotRegular = 731,     // Cannot read %1: it is not a regular file
-    ReadTooLarge = 732,       // Cannot read %1: it is larger than %2 bytes
-    WriteFailed = 733,        // Cannot write %1: %2 (the system's reason)
-    WriteFolderMissing = 734, // Cannot write %1: the folder %2 does not exist
-    WriteNotFolder = 735,     // Cannot write %1: %2 is not a folder
-    WriteBadFolderName = 736, // Cannot write %1: %2 is not a folder name
-    WriteCreateFolder = 737,  // Cannot write %1: cannot create the folder %2: %3
-    WriteNotRegular = 738,    // Cannot write %1: %2 (what stands there instead)
-    WriteReadOnly = 739,      // Cannot write %1: it is marked read-only
-    WriteTooLarge = 740,      // Cannot write %1: it would be larger than %2 bytes
-    XmlNotWellFormed = 741,   // %1: %2 (line %3, column %4)
+    FileMissing = 728,          // Cannot read %1: no such file
+    WriteNotXmlText = 729,      // Cannot write %1: %2 holds a character that an XML file cannot store
+    ReadFailed = 730,           // Cannot read %1: %2 (the system's reason)
+    ReadNotRegular = 731,       // Cannot read %1: it is not a regular file
+    ReadTooLarge = 732,         // Cannot read %1: it is larger than %2 bytes
+    WriteFailed = 733,          // Cannot write %1: %2 (the system's reason)
+    WriteFolderMissing = 734,   // ... the folder %2 does not exist
+    WriteNotFolder = 735,       // ... %2 is not a folder
+    WriteBadFolderName = 736,   // ... %2 is not a folder name
+    WriteCreateFolder = 737,    // ... cannot create the folder %2: %3
+    WriteFolderIsLink = 738,    // ... %2 is a symbolic link, not a folder
+    WriteFolderIsFile = 739,    // ... %2 is a file, not a folder
+    WriteIsLink = 740,          // ... it is a symbolic link
+    WriteFolderInWay = 741,     // ... a folder of that name is in the way
+    WriteNotRegular = 742,      // ... it is not a regular file
+    WriteReadOnly = 743,        // ... it is marked read-only
+    WriteBadName = 744,         // ... not a plain file name
+    WriteTooLarge = 745,        // ... it would be %2 bytes long, more than %3
+    WritePartlyReplaced = 746,  // ... %2 (%3 already replaced)
+    WriteNoFileName = 747,      // ... no file name
+    XmlNotWellFormed = 748,     // %1 is not well-formed XML: %2 (line %3, column %4)
+    XmlCannotDecode = 749,      // %1 cannot be read: %2 (line %3, column %4)
+
+    // Compiling and keeping configurations (core/image, core/configs, core/plant)
+    BankFilesNoConfiguration = 800, // Cannot write the bank files: no configuration is active
 };
 
 struct Fault {
@@ -65,6 +78,8 @@ public:
 
     bool ok() const { return m_v.index() == 0; }
     explicit operator bool() const { return ok(); }
+    // No such file: for readers to whom that is no error.
+    bool missing() const { return !ok() && fault().kind == FaultKind::FileMissing; }
 
     const T &value() const & { return std::get<0>(m_v); }
     T &value() & { return std::get<0>(m_v); }
@@ -89,6 +104,7 @@ public:
 
     bool ok() const { return !m_fault; }
     explicit operator bool() const { return ok(); }
+    bool missing() const { return m_fault && m_fault->kind == FaultKind::FileMissing; }
     const Fault &fault() const { return *m_fault; }
 
 private:

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,9 +29,9 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-SaveResult failure(const QString &path, const QString &reason)
+Fault failure(const QString &path, int error)
 {
-    return {false, QStringLiteral("Cannot write %1: %2").arg(native(path), reason)};
+    return {FaultKind::WriteFailed, path, {systemReason(error)}};
 }
 
 QString joined(const QString &folder, const QString &name)
@@ -86,39 +87,39 @@ void syncFolder(int dirFd)
     ::fsync(dirFd);
 }
 
-// Why `name` inside dirFd may not be replaced, or an empty text.
+// Why `name` inside dirFd may not be replaced, or nothing.
 // `existing` receives its status when it exists.
-QString refusalOf(int dirFd, const QByteArray &name, struct stat *existing, bool *exists)
+std::optional<Fault> refusalOf(const QString &path, int dirFd, const QByteArray &name, struct stat *existing, bool *exists)
 {
     *exists = false;
     if (::fstatat(dirFd, name.constData(), existing, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return {};
-        return systemReason(errno);
+        return failure(path, errno);
     }
     *exists = true;
     if (S_ISLNK(existing->st_mode))
-        return QStringLiteral("it is a symbolic link");
+        return Fault(FaultKind::WriteIsLink, path);
     if (S_ISDIR(existing->st_mode))
-        return QStringLiteral("a folder of that name is in the way");
+        return Fault(FaultKind::WriteFolderInWay, path);
     if (!S_ISREG(existing->st_mode))
-        return QStringLiteral("it is not a regular file");
+        return Fault(FaultKind::WriteNotRegular, path);
     // Kept from the former writer: a file marked read-only is not replaced.
     // The mark is the mode's write bits; asking for access would not do,
     // since root is granted it whatever the mode says.
     const uid_t self = ::geteuid();
     const mode_t writeBit = existing->st_uid == self ? S_IWUSR : S_IWUSR | S_IWGRP | S_IWOTH;
     if ((existing->st_mode & writeBit) == 0)
-        return QStringLiteral("it is marked read-only");
+        return Fault(FaultKind::WriteReadOnly, path);
     if (::faccessat(dirFd, name.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
-        return systemReason(EACCES);
+        return failure(path, EACCES);
     return {};
 }
 
 // The folder, opened; or the reason why not.
 struct OpenedFolder {
     Fd fd;
-    SaveResult error;
+    Fault error;
 };
 
 OpenedFolder openTargetFolder(const QString &folder, const QString &firstPath, SaveFolder mode)
@@ -129,11 +130,11 @@ OpenedFolder openTargetFolder(const QString &folder, const QString &firstPath, S
         if (!r.fd) {
             const int e = errno;
             if (e == ENOENT)
-                r.error = failure(firstPath, QStringLiteral("the folder %1 does not exist").arg(native(folder)));
+                r.error = Fault(FaultKind::WriteFolderMissing, firstPath, {native(folder)});
             else if (e == ENOTDIR)
-                r.error = failure(firstPath, QStringLiteral("%1 is not a folder").arg(native(folder)));
+                r.error = Fault(FaultKind::WriteNotFolder, firstPath, {native(folder)});
             else
-                r.error = failure(firstPath, systemReason(e));
+                r.error = failure(firstPath, e);
         }
         return r;
     }
@@ -143,40 +144,38 @@ OpenedFolder openTargetFolder(const QString &folder, const QString &firstPath, S
     const QString parent = info.path();
     const QByteArray own = QFile::encodeName(info.fileName());
     if (own.isEmpty() || own == "." || own == "..") {
-        r.error = failure(firstPath, QStringLiteral("%1 is not a folder name").arg(native(folder)));
+        r.error = Fault(FaultKind::WriteBadFolderName, firstPath, {native(folder)});
         return r;
     }
     Fd parentFd(openFolder(QFile::encodeName(parent)));
     if (!parentFd) {
         const int e = errno;
         if (e == ENOENT)
-            r.error = failure(firstPath, QStringLiteral("the folder %1 does not exist").arg(native(parent)));
+            r.error = Fault(FaultKind::WriteFolderMissing, firstPath, {native(parent)});
         else
-            r.error = failure(firstPath, systemReason(e));
+            r.error = failure(firstPath, e);
         return r;
     }
     const auto notAFolder = [&](mode_t m) {
-        if (S_ISLNK(m))
-            return QStringLiteral("%1 is a symbolic link, not a folder").arg(native(folder));
-        if (S_ISREG(m))
-            return QStringLiteral("%1 is a file, not a folder").arg(native(folder));
-        return QStringLiteral("%1 is not a folder").arg(native(folder));
+        const FaultKind kind = S_ISLNK(m)   ? FaultKind::WriteFolderIsLink
+                               : S_ISREG(m) ? FaultKind::WriteFolderIsFile
+                                            : FaultKind::WriteNotFolder;
+        return Fault(kind, firstPath, {native(folder)});
     };
     struct stat st {};
     if (::fstatat(parentFd.get(), own.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) {
-            r.error = failure(firstPath, systemReason(errno));
+            r.error = failure(firstPath, errno);
             return r;
         }
         // mkdir never follows a link of that name: it fails with EEXIST.
         if (::mkdirat(parentFd.get(), own.constData(), 0777) != 0 && errno != EEXIST) {
-            r.error = failure(firstPath, QStringLiteral("cannot create the folder %1: %2")
-                                             .arg(native(folder), systemReason(errno)));
+            r.error = Fault(FaultKind::WriteCreateFolder, firstPath, {native(folder), systemReason(errno)});
             return r;
         }
         syncFolder(parentFd.get());
     } else if (!S_ISDIR(st.st_mode)) {
-        r.error = failure(firstPath, notAFolder(st.st_mode));
+        r.error = notAFolder(st.st_mode);
         return r;
     }
     r.fd.reset(::openat(parentFd.get(), own.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -185,9 +184,9 @@ OpenedFolder openTargetFolder(const QString &folder, const QString &firstPath, S
         // Swapped since the look above: say what is there now.
         if ((e == ELOOP || e == ENOTDIR)
             && ::fstatat(parentFd.get(), own.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-            r.error = failure(firstPath, notAFolder(st.st_mode));
+            r.error = notAFolder(st.st_mode);
         else
-            r.error = failure(firstPath, systemReason(e));
+            r.error = failure(firstPath, e);
     }
     return r;
 }
@@ -238,7 +237,7 @@ int writeAll(int fd, const QByteArray &data)
 }
 
 // `shown`: each file's path as the messages name it.
-SaveResult saveSet(const QString &folder, const QList<FileContent> &files, SaveFolder mode,
+Status saveSet(const QString &folder, const QList<FileContent> &files, SaveFolder mode,
                    const QStringList &shown)
 {
     if (files.isEmpty())
@@ -247,13 +246,11 @@ SaveResult saveSet(const QString &folder, const QList<FileContent> &files, SaveF
         const QString &name = files.at(i).name;
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
             || name == QLatin1String(".."))
-            return failure(shown.at(i), QStringLiteral("not a plain file name"));
+            return Fault(FaultKind::WriteBadName, shown.at(i));
         // What the program writes it must be able to read back.
         if (files.at(i).data.size() > kMaxReadBytes)
-            return failure(shown.at(i), QStringLiteral("it would be %1 bytes long, more than the %2 bytes the "
-                                                       "program reads back")
-                                            .arg(files.at(i).data.size())
-                                            .arg(kMaxReadBytes));
+            return Fault(FaultKind::WriteTooLarge, shown.at(i),
+                         {QString::number(files.at(i).data.size()), QString::number(kMaxReadBytes)});
     }
     OpenedFolder dir = openTargetFolder(folder, shown.first(), mode);
     if (!dir.fd)
@@ -277,10 +274,9 @@ SaveResult saveSet(const QString &folder, const QList<FileContent> &files, SaveF
         const QByteArray name = QFile::encodeName(f.name);
         struct stat existing {};
         bool exists = false;
-        const QString refusal = refusalOf(dirFd, name, &existing, &exists);
-        if (!refusal.isEmpty()) {
+        if (std::optional<Fault> refusal = refusalOf(path, dirFd, name, &existing, &exists)) {
             dropTemporaries(0);
-            return failure(path, refusal);
+            return *std::move(refusal);
         }
         Temporary &t = temps[i];
         int e = createTemporary(dirFd, name, &t);
@@ -301,7 +297,7 @@ SaveResult saveSet(const QString &folder, const QList<FileContent> &files, SaveF
             e = t.fd.close();
         if (e != 0) {
             dropTemporaries(0);
-            return failure(path, systemReason(e));
+            return failure(path, e);
         }
     }
 
@@ -313,11 +309,11 @@ SaveResult saveSet(const QString &folder, const QList<FileContent> &files, SaveF
         if (::renameat(dirFd, temps[i].name.constData(), dirFd, QFile::encodeName(f.name).constData()) != 0) {
             const int e = errno;
             dropTemporaries(i);
-            QString reason = systemReason(e);
-            if (!done.isEmpty())
-                reason += QStringLiteral(" (%1 already replaced)").arg(done.join(QStringLiteral(", ")));
             syncFolder(dirFd);
-            return failure(shown.at(qsizetype(i)), reason);
+            if (!done.isEmpty())
+                return Fault(FaultKind::WritePartlyReplaced, shown.at(qsizetype(i)),
+                             {systemReason(e), done.join(QStringLiteral(", "))});
+            return failure(shown.at(qsizetype(i)), e);
         }
         temps[i].name.clear();
         done << f.name;
@@ -328,15 +324,15 @@ SaveResult saveSet(const QString &folder, const QList<FileContent> &files, SaveF
 
 } // namespace
 
-SaveResult saveFileWhole(const QString &path, const QByteArray &data)
+Status saveFileWhole(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);
     if (info.fileName().isEmpty())
-        return failure(path, QStringLiteral("no file name"));
+        return Fault(FaultKind::WriteNoFileName, path);
     return saveSet(info.path(), {{info.fileName(), data}}, SaveFolder::AsGiven, {path});
 }
 
-SaveResult saveFilesWhole(const QString &folder, const QList<FileContent> &files, SaveFolder mode)
+Status saveFilesWhole(const QString &folder, const QList<FileContent> &files, SaveFolder mode)
 {
     QStringList shown;
     for (const FileContent &f : files)

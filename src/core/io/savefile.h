@@ -2,17 +2,16 @@
 // Every file the program writes goes through here: the file is replaced whole
 // and atomically, so a crash or a full disk leaves the previous content, and
 // never through a symbolic link or into anything but a regular file.
+#include "core/io/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 namespace ru {
 
-struct SaveResult {
-    bool ok = true;
-    QString error; // "Cannot write <path>: <reason>" when !ok
-    explicit operator bool() const { return ok; }
-};
+// A write's outcome: done, or the Fault that left the file as it was.
+using SaveResult = Status;
 
 // One file of a set written together: its plain name inside the folder.
 struct FileContent {

@@ -41,3 +41,14 @@ QString faultText(const StringTable &table, const Fault &fault)
 }
 
 } // namespace ru
+
+namespace ru {
+QString builtinFaultText(const Fault &fault)
+{
+    QStringList args;
+    args << QDir::toNativeSeparators(fault.path) << fault.details;
+    if (fault.cause)
+        args << builtinFaultText(*fault.cause);
+    return fillPlaceholders(builtinText(int(fault.kind)), args);
+}
+} // namespace ru

@@ -15,3 +15,9 @@ QString faultText(const StringTable &table, const Fault &fault);
 QString fillPlaceholders(const QString &pattern, const QStringList &args);
 
 } // namespace ru
+
+namespace ru {
+// The built-in English words of a fault, for the few places that still
+// compose a sentence around one before a string table is at hand.
+QString builtinFaultText(const Fault &fault);
+} // namespace ru

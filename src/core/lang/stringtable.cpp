@@ -230,10 +230,10 @@ bool StringTable::readLanguageFile(const QString &path)
 {
     // Bounded and regular only: a pipe named like a language file would
     // otherwise hold the start-up forever, a link to a device fill the memory.
-    const ReadResult r = readRegularFile(path);
-    if (!r.ok)
+    const Result<QByteArray> r = readRegularFile(path);
+    if (!r)
         return false;
-    applyLanguageData(r.data);
+    applyLanguageData(*r);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "core/modbus/slavesource.h"
 
+#include "core/lang/faulttext.h"
 #include "core/access/sdo.h"
 #include "core/app/appstate.h"
 #include "core/image/bankdecode.h"
@@ -105,16 +106,16 @@ SlaveSource loadBankSlave(const QString &folder, bool serveFaulty)
     if (!QFileInfo::exists(path))
         path = joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
     s.origin = QDir::toNativeSeparators(path);
-    const ReadResult file = readRegularFile(path);
-    if (!file.exists) {
+    const Result<QByteArray> file = readRegularFile(path);
+    if (file.missing()) {
         s.error = QStringLiteral("%1: no such file").arg(QDir::toNativeSeparators(path));
         return s;
     }
-    if (!file.ok) {
-        s.error = file.error;
+    if (!file) {
+        s.error = builtinFaultText(file.fault());
         return s;
     }
-    const BankDescription d = describeBank(file.data);
+    const BankDescription d = describeBank(*file);
     if (d.kind != BankDescription::Kind::Bank2) {
         s.error = QStringLiteral("%1: not a bank2.bin (%2)").arg(QDir::toNativeSeparators(path), d.text);
         return s;
@@ -125,7 +126,7 @@ SlaveSource loadBankSlave(const QString &folder, bool serveFaulty)
         s.error = QStringLiteral("%1 fails its own checks").arg(QDir::toNativeSeparators(path));
         return s;
     }
-    const auto *bytes = reinterpret_cast<const uchar *>(file.data.constData());
+    const auto *bytes = reinterpret_cast<const uchar *>((*file).constData());
     const ParameterBlock p = readParameterBlock(bytes + 2 * kAccessTableBytes);
     AccessTable tables[2];
     for (int l = 0; l < 2; ++l) {

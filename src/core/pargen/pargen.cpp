@@ -1,6 +1,7 @@
 #include "core/pargen/pargen.h"
 
 #include "core/app/appstate.h"
+#include "core/lang/faulttext.h"
 #include "core/xml/xmlread.h"
 #include "core/xml/xmltext.h"
 
@@ -42,12 +43,12 @@ std::optional<QString> ParGenFile::text(QAnyStringView name) const
 
 namespace {
 
-QString takeParGen(const XmlDocument &x, ParGenFile &out)
+QString takeParGen(const Result<XmlDocument> &x, ParGenFile &out)
 {
-    out.exists = x.exists;
-    if (!x.ok)
-        return x.error;
-    for (pugi::xml_node e = x.root().first_child(); e; e = e.next_sibling())
+    out.exists = !x.missing();
+    if (!x)
+        return out.exists ? builtinFaultText(x.fault()) : QString();
+    for (pugi::xml_node e = x->root().first_child(); e; e = e.next_sibling())
         if (e.type() == pugi::node_element)
             out.elements.append({QString::fromUtf8(e.name()), xmlText(e)});
     return {};
@@ -124,8 +125,7 @@ SaveResult writeParGen(const QString &path, const ParGen &v)
 {
     const QString bad = parGenWriteFault(v);
     if (!bad.isEmpty())
-        return {false, QStringLiteral("Cannot write %1: %2 holds a character that an XML file cannot store")
-                           .arg(QDir::toNativeSeparators(path), bad)};
+        return Fault(FaultKind::WriteNotXmlText, path, {bad});
     return saveFileWhole(path, parGenXml(v));
 }
 

@@ -1,5 +1,6 @@
 #include "core/plant/configdiff.h"
 
+#include "core/lang/faulttext.h"
 #include "core/access/sdo.h"
 #include "core/app/appstate.h"
 #include "core/image/bankdecode.h"
@@ -436,25 +437,24 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
     };
     for (const Bank &bank : banks) {
         // No bank file comes near a megabyte.
-        const ReadResult r = readRegularFile(joinPath(binFolder, bank.name), 1 << 20);
+        const Result<QByteArray> r = readRegularFile(joinPath(binFolder, bank.name), 1 << 20);
         Difference d;
         d.section = bank.section;
         d.path = bank.name;
         d.label = bank.name;
         QString compiledSide, fileSide;
-        if (!r.exists) {
+        if (r.missing()) {
             d.kind = bankFilesFirst ? Kind::OnlyInB : Kind::OnlyInA;
             compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
             fileSide = lang.text(Text::CompareNoFile);
-        } else if (!r.ok) {
-            diff.errors << (r.error.isEmpty() ? QStringLiteral("Cannot read %1").arg(sideName(joinPath(binFolder, bank.name)))
-                                              : r.error);
+        } else if (!r) {
+            diff.errors << builtinFaultText(r.fault());
             continue;
-        } else if (r.data == bank.compiled) {
+        } else if (*r == bank.compiled) {
             continue;
         } else {
             const BankDescription compiled = describeBank(bank.compiled);
-            const BankDescription onDisk = describeBank(r.data);
+            const BankDescription onDisk = describeBank(*r);
             if (onDisk.kind != bank.kind) {
                 compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
                 fileSide = lang.text(Text::CompareNotABank) + onDisk.text;
@@ -500,7 +500,7 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                 // Same named values, other bytes: reserved fields or padding.
                 qsizetype differing = 0;
                 for (qsizetype i = 0; i < bank.compiled.size(); ++i)
-                    differing += bank.compiled[i] != r.data[i];
+                    differing += bank.compiled[i] != (*r)[i];
                 compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
                 fileSide = QString::number(differing) + lang.text(Text::CompareBytesDifferUnnamed);
             }

@@ -156,7 +156,7 @@ SaveResult writeJobFile(const QString &path, const EthernetJob &job)
 {
     const JobXml built = buildJobXml(job);
     if (!built.error.isEmpty())
-        return {false, QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), built.error)};
+        return Fault(FaultKind::WriteFailed, path, {built.error});
     return saveFileWhole(path, built.xml);
 }
 

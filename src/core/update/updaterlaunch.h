@@ -59,7 +59,7 @@ struct UpdaterLaunch {
     QStringList notes;    // port mapping, prefix set-up: for the log
     RunResult run;        // end == NotStarted unless it ran
     QString logPath;
-    SaveResult logSaved{false, QString()};
+    SaveResult logSaved; // when logPath is set
 
     bool ran() const { return run.end != RunEnd::NotStarted; }
 };

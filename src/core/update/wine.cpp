@@ -1,5 +1,6 @@
 #include "core/update/wine.h"
 
+#include "core/lang/faulttext.h"
 #include "core/io/readfile.h"
 
 #include <QDir>
@@ -87,10 +88,10 @@ bool readRegString(QStringView line, qsizetype &from, QString &out)
 QMap<int, QString> registryPorts(const QString &prefix)
 {
     QMap<int, QString> ports;
-    const ReadResult reg = readRegularFile(QDir(prefix).filePath(QStringLiteral("system.reg")));
-    if (!reg.ok)
+    const Result<QByteArray> reg = readRegularFile(QDir(prefix).filePath(QStringLiteral("system.reg")));
+    if (!reg)
         return ports;
-    const QString text = QString::fromUtf8(reg.data);
+    const QString text = QString::fromUtf8(*reg);
     bool inKey = false;
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         line = line.trimmed();
@@ -136,17 +137,17 @@ bool isPortableExecutable(const QByteArray &head, quint16 *machine)
 ExecutableInfo inspectExecutable(const QString &path)
 {
     ExecutableInfo info;
-    const ReadResult head = readRegularFileHead(path, kHeadBytes);
-    if (!head.exists) {
+    const Result<QByteArray> head = readRegularFileHead(path, kHeadBytes);
+    if (head.missing()) {
         info.kind = ExecutableKind::Missing;
         return info;
     }
-    if (!head.ok) {
+    if (!head) {
         info.kind = ExecutableKind::Unreadable;
-        info.error = head.error;
+        info.error = builtinFaultText(head.fault());
         return info;
     }
-    info.kind = isPortableExecutable(head.data, &info.machine) ? ExecutableKind::Windows : ExecutableKind::Native;
+    info.kind = isPortableExecutable(*head, &info.machine) ? ExecutableKind::Windows : ExecutableKind::Native;
     return info;
 }
 

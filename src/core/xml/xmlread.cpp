@@ -15,7 +15,7 @@ namespace {
 
 // Where a fault lies: a byte offset into the UTF-8 text as parsed (after
 // conversion and line-end normalisation), and why.
-struct Fault {
+struct Flaw {
     qsizetype at = -1;
     QString reason;
     explicit operator bool() const { return at >= 0; }
@@ -354,16 +354,16 @@ class Checker {
 public:
     Checker(char *base, qsizetype size) : m_base(base), m_size(size) {}
 
-    Fault document(pugi::xml_node doc, bool declared, pugi::xml_node &root);
+    Flaw document(pugi::xml_node doc, bool declared, pugi::xml_node &root);
 
 private:
     qsizetype at(const char *p) const { return p - m_base; }
-    Fault fault(const char *p, const QString &reason) const { return {at(p), reason}; }
-    Fault element(pugi::xml_node e, int depth);
-    Fault resolve(char *value, bool attribute);
-    Fault comment(pugi::xml_node c);
-    Fault instruction(pugi::xml_node pi);
-    Fault doctype(pugi::xml_node d);
+    Flaw fault(const char *p, const QString &reason) const { return {at(p), reason}; }
+    Flaw element(pugi::xml_node e, int depth);
+    Flaw resolve(char *value, bool attribute);
+    Flaw comment(pugi::xml_node c);
+    Flaw instruction(pugi::xml_node pi);
+    Flaw doctype(pugi::xml_node d);
 
     char *m_base;
     qsizetype m_size;
@@ -375,7 +375,7 @@ const char *tagStart(pugi::xml_node e)
     return e.name() - 1;
 }
 
-Fault Checker::document(pugi::xml_node doc, bool declared, pugi::xml_node &root)
+Flaw Checker::document(pugi::xml_node doc, bool declared, pugi::xml_node &root)
 {
     bool seenRoot = false, seenDoctype = false, first = true, rootDecided = false;
     root = pugi::xml_node();
@@ -390,7 +390,7 @@ Fault Checker::document(pugi::xml_node doc, bool declared, pugi::xml_node &root)
             if (seenRoot || seenDoctype)
                 return fault(n.value(), QStringLiteral("a DOCTYPE may only come once, before the root element"));
             seenDoctype = true;
-            if (Fault f = doctype(n))
+            if (Flaw f = doctype(n))
                 return f;
             break;
         case pugi::node_pcdata:
@@ -404,15 +404,15 @@ Fault Checker::document(pugi::xml_node doc, bool declared, pugi::xml_node &root)
             if (seenRoot)
                 return fault(tagStart(n), QStringLiteral("a second root element"));
             seenRoot = true;
-            if (Fault f = element(n, 1))
+            if (Flaw f = element(n, 1))
                 return f;
             break;
         case pugi::node_comment:
-            if (Fault f = comment(n))
+            if (Flaw f = comment(n))
                 return f;
             break;
         case pugi::node_pi:
-            if (Fault f = instruction(n))
+            if (Flaw f = instruction(n))
                 return f;
             break;
         default:
@@ -431,7 +431,7 @@ Fault Checker::document(pugi::xml_node doc, bool declared, pugi::xml_node &root)
     return {};
 }
 
-Fault Checker::element(pugi::xml_node e, int depth)
+Flaw Checker::element(pugi::xml_node e, int depth)
 {
     if (depth > kMaxXmlDepth)
         return fault(tagStart(e), QStringLiteral("the elements nest more than %1 deep").arg(kMaxXmlDepth));
@@ -447,11 +447,11 @@ Fault Checker::element(pugi::xml_node e, int depth)
             if (std::strcmp(name, names[k]) == 0)
                 return fault(name, QStringLiteral("the attribute %1 is given twice").arg(QString::fromUtf8(name)));
         names[count++] = name;
-        if (Fault f = resolve(const_cast<char *>(a.value()), true))
+        if (Flaw f = resolve(const_cast<char *>(a.value()), true))
             return f;
     }
     for (pugi::xml_node n = e.first_child(); n; n = n.next_sibling()) {
-        Fault f;
+        Flaw f;
         switch (n.type()) {
         case pugi::node_element: f = element(n, depth + 1); break;
         case pugi::node_pcdata: f = resolve(const_cast<char *>(n.value()), false); break;
@@ -485,7 +485,7 @@ constexpr std::array<bool, 256> kTextStops = stopBytes({'&', ']'});
 
 // Resolves the references of a text or attribute value in place (the result
 // is never longer), and in a value turns each tab and line feed into a space.
-Fault Checker::resolve(char *value, bool attribute)
+Flaw Checker::resolve(char *value, bool attribute)
 {
     // Most values hold nothing to resolve: nothing is written before the
     // first byte that matters.
@@ -542,7 +542,7 @@ Fault Checker::resolve(char *value, bool attribute)
     return {};
 }
 
-Fault Checker::comment(pugi::xml_node c)
+Flaw Checker::comment(pugi::xml_node c)
 {
     const char *v = c.value();
     const char *dash = std::strstr(v, "--");
@@ -554,7 +554,7 @@ Fault Checker::comment(pugi::xml_node c)
     return {};
 }
 
-Fault Checker::instruction(pugi::xml_node pi)
+Flaw Checker::instruction(pugi::xml_node pi)
 {
     if (QByteArrayView(pi.name()).compare("xml", Qt::CaseInsensitive) == 0)
         return fault(pi.name(), QStringLiteral("a processing instruction named xml"));
@@ -564,7 +564,7 @@ Fault Checker::instruction(pugi::xml_node pi)
 // A DOCTYPE may name an external subset, which is never read; an internal
 // subset may not declare entities, parameter entities or attribute defaults,
 // for the reader would not honour them.
-Fault Checker::doctype(pugi::xml_node d)
+Flaw Checker::doctype(pugi::xml_node d)
 {
     const char *v = d.value();
     char quote = 0;
@@ -613,12 +613,9 @@ QString parserReason(const pugi::xml_parse_result &r)
     }
 }
 
-QString notWellFormed(const QString &path, const QString &reason, qsizetype line, qsizetype column)
+ru::Fault notWellFormed(const QString &path, const QString &reason, qsizetype line, qsizetype column)
 {
-    return QStringLiteral("%1 is not well-formed XML: %2 (line %3, column %4)")
-        .arg(QDir::toNativeSeparators(path), reason)
-        .arg(line)
-        .arg(column);
+    return {FaultKind::XmlNotWellFormed, path, {reason, QString::number(line), QString::number(column)}};
 }
 
 } // namespace
@@ -628,29 +625,20 @@ XmlDocument::~XmlDocument() = default;
 XmlDocument::XmlDocument(XmlDocument &&) noexcept = default;
 XmlDocument &XmlDocument::operator=(XmlDocument &&) noexcept = default;
 
-XmlDocument parseXml(const QByteArray &data, const QString &path)
+Result<XmlDocument> parseXml(const QByteArray &data, const QString &path)
 {
-    XmlDocument x;
-    x.exists = true;
-    if (data.size() > kMaxReadBytes) {
-        x.error = QStringLiteral("Cannot read %1: it is larger than %2 bytes")
-                      .arg(QDir::toNativeSeparators(path))
-                      .arg(kMaxReadBytes);
-        return x;
-    }
+    if (data.size() > kMaxReadBytes)
+        return ru::Fault(FaultKind::ReadTooLarge, path, {QString::number(kMaxReadBytes)});
     QByteArray text;
     if (const std::optional<Refusal> r = decode(data, text)) {
-        x.error = r->encoding ? QStringLiteral("%1 cannot be read: %2 (line %3, column %4)")
-                                    .arg(QDir::toNativeSeparators(path), r->reason)
-                                    .arg(r->line)
-                                    .arg(r->column)
-                              : notWellFormed(path, r->reason, r->line, r->column);
-        return x;
+        if (r->encoding)
+            return ru::Fault(FaultKind::XmlCannotDecode, path,
+                             {r->reason, QString::number(r->line), QString::number(r->column)});
+        return notWellFormed(path, r->reason, r->line, r->column);
     }
-    if (text.isEmpty()) {
-        x.error = notWellFormed(path, QStringLiteral("there is no root element"), 1, 1);
-        return x;
-    }
+    if (text.isEmpty())
+        return notWellFormed(path, QStringLiteral("there is no root element"), 1, 1);
+    XmlDocument x;
     bool declared = false;
     QByteArray encoding;
     readDeclaration(text, declared, encoding);
@@ -675,37 +663,24 @@ XmlDocument parseXml(const QByteArray &data, const QString &path)
         x.m_doc->load_buffer_inplace(x.m_buffer.data(), size_t(x.m_buffer.size()) + 1, flags, pugi::encoding_utf8);
     if (!parsed) {
         const auto [line, column] = position(qsizetype(parsed.offset));
-        x.error = notWellFormed(path, parserReason(parsed), line, column);
-        x.m_doc.reset();
-        x.m_buffer.clear();
-        return x;
+        return notWellFormed(path, parserReason(parsed), line, column);
     }
     Checker check(x.m_buffer.data(), x.m_buffer.size());
     pugi::xml_node root;
-    if (const Fault f = check.document(*x.m_doc, declared, root)) {
+    if (const Flaw f = check.document(*x.m_doc, declared, root)) {
         const auto [line, column] = position(f.at);
-        x.error = notWellFormed(path, f.reason, line, column);
-        x.m_doc.reset();
-        x.m_buffer.clear();
-        return x;
+        return notWellFormed(path, f.reason, line, column);
     }
     x.m_root = root;
-    x.ok = true;
     return x;
 }
 
-XmlDocument readXmlFile(const QString &path)
+Result<XmlDocument> readXmlFile(const QString &path)
 {
-    const ReadResult r = readRegularFile(path);
-    if (!r.exists)
-        return {};
-    if (!r.ok) {
-        XmlDocument x;
-        x.exists = true;
-        x.error = r.error;
-        return x;
-    }
-    return parseXml(r.data, path);
+    const Result<QByteArray> r = readRegularFile(path);
+    if (!r)
+        return r.fault();
+    return parseXml(*r, path);
 }
 
 pugi::xml_node childElement(pugi::xml_node parent, const char *name)

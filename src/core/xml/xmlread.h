@@ -10,6 +10,8 @@
 // references resolved, line ends normalised to LF, attribute white space
 // normalised as XML 1.0 does for CDATA attributes, a text of white space
 // alone kept; all in UTF-8.
+#include "core/io/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,12 +25,10 @@ namespace ru {
 inline constexpr int kMaxXmlDepth = 64;
 inline constexpr int kMaxXmlAttributes = 64;
 
+// A document taken whole; a refused one is a Fault naming the file, the
+// reason, line and column (FaultKind::XmlNotWellFormed, XmlCannotDecode).
 class XmlDocument {
 public:
-    bool exists = false; // false: no such file, and no error
-    bool ok = false;     // taken; root() may still be null
-    QString error;       // when exists && !ok: file, reason, line and column
-
     // The document's first node (a declaration, a DOCTYPE and white space
     // are not nodes) when it is an element; null when it is a comment or a
     // processing instruction, so that nothing is found below it.
@@ -40,16 +40,16 @@ public:
     XmlDocument &operator=(XmlDocument &&) noexcept;
 
 private:
-    friend XmlDocument parseXml(const QByteArray &, const QString &);
+    friend Result<XmlDocument> parseXml(const QByteArray &, const QString &);
     QByteArray m_buffer; // the parsed values point into it
     std::unique_ptr<pugi::xml_document> m_doc;
     pugi::xml_node m_root;
 };
 
-// Through readRegularFile: a missing file gives exists == false; a special
-// file, or one larger than kMaxReadBytes, is refused.
-XmlDocument readXmlFile(const QString &path);
-XmlDocument parseXml(const QByteArray &data, const QString &pathForMessages);
+// Through readRegularFile: a missing file is FaultKind::FileMissing; a
+// special file, or one larger than kMaxReadBytes, is refused.
+Result<XmlDocument> readXmlFile(const QString &path);
+Result<XmlDocument> parseXml(const QByteArray &data, const QString &pathForMessages);
 
 // The first child element of that name, or null. (pugixml's child() also
 // matches processing instructions by their target.)

@@ -456,8 +456,8 @@ void AccessMapDialog::submit()
         return;
     const AccessMap map{listUpToBlankAddress(gridRows(sga)), listUpToBlankAddress(gridRows(sgb))};
     const SaveResult saved = writeSdo(m_state.accessFile, map);
-    if (!saved.ok) {
-        MessageBox::error(this, saved.error);
+    if (!saved) {
+        MessageBox::error(this, m_state.text(saved.fault()));
         return;
     }
     accept();

@@ -741,7 +741,7 @@ bool AccessMapEditing::exportCsv(MapLists lists, const QString &path)
     options.byteOrderMark = true;
     const SaveResult saved = saveFileWhole(path, mapCsv(map, lists, options));
     if (!saved) {
-        MessageBox::error(m_pages, saved.error);
+        MessageBox::error(m_pages, m_state.text(saved.fault()));
         return false;
     }
     return true;

@@ -322,7 +322,7 @@ void MainWindow::updateDevice(UpdateDialog::Kind kind)
     // A bank file left stale must not reach the device.
     const SaveResult saved = m_image->saveBankFiles(m_state.projectDir);
     if (!saved) {
-        MessageBox::error(this, saved.error);
+        MessageBox::error(this, m_state.text(saved.fault()));
         return;
     }
     // Nothing reaches a device that the configuration's own checks refuse,
@@ -416,9 +416,9 @@ bool MainWindow::printSheetOn(QPagedPaintDevice &device)
 bool MainWindow::saveSettings()
 {
     const SaveResult r = writeSettings(m_state, m_state.settingsFile());
-    if (!r.ok)
-        MessageBox::error(this, r.error);
-    return r.ok;
+    if (!r)
+        MessageBox::error(this, m_state.text(r.fault()));
+    return r.ok();
 }
 
 void MainWindow::checkVersion()

@@ -230,11 +230,11 @@ void OptionsDialog::showSlotFlag(int k, const QString &name)
         const QString path = findLanguageSideFile(m_state.languageDir, m_state.sharedLanguageDir, file);
         if (path.isEmpty())
             continue;
-        const ReadResult bytes = readRegularFile(path);
-        if (!bytes.ok)
+        const Result<QByteArray> bytes = readRegularFile(path);
+        if (!bytes)
             continue;
         QPixmap picture;
-        if (picture.loadFromData(bytes.data)) {
+        if (picture.loadFromData(*bytes)) {
             // Flags keep their proportions inside the square.
             const QSize box = I_L[k]->size();
             if (picture.size() != picture.size().scaled(box, Qt::KeepAspectRatio))

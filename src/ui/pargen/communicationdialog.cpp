@@ -409,8 +409,8 @@ void CommunicationDialog::submit()
     if (!confirmRowsBeyondCounts(this, m_state, values()))
         return;
     const SaveResult saved = writeParGen(m_state.parGenFile, values());
-    if (!saved.ok) {
-        MessageBox::error(this, saved.error);
+    if (!saved) {
+        MessageBox::error(this, m_state.text(saved.fault()));
         return;
     }
     accept();

@@ -722,9 +722,9 @@ bool TryMapWindow::exportLog(const QString &path)
 {
     flushLog();
     const SaveResult r = saveFileWhole(path, logCsv());
-    if (!r.ok)
-        MessageBox::error(this, r.error);
-    return r.ok;
+    if (!r)
+        MessageBox::error(this, m_state.text(r.fault()));
+    return r.ok();
 }
 
 void TryMapWindow::showEvent(QShowEvent *e)

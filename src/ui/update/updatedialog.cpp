@@ -582,9 +582,9 @@ bool UpdateDialog::writeJob()
     job.pathProject = m_state.projectDir;
     job.windowsPaths = updaterIsWindowsProgram(m_state.baseFile(ethernetUpdaterName()));
     const SaveResult r = writeJobFile(m_state.baseFile(jobFileName()), job);
-    if (!r.ok)
-        MessageBox::error(this, r.error);
-    return r.ok;
+    if (!r)
+        MessageBox::error(this, m_state.text(r.fault()));
+    return r.ok();
 }
 
 QString UpdateDialog::updateLogPath() const
@@ -760,7 +760,8 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
         break;
     }
     if (!l.logPath.isEmpty())
-        parts << (l.logSaved.ok ? m_state.text(Text::UpdaterLogKept).arg(QDir::toNativeSeparators(l.logPath)) : l.logSaved.error);
+        parts << (l.logSaved ? m_state.text(Text::UpdaterLogKept).arg(QDir::toNativeSeparators(l.logPath))
+                                : m_state.text(l.logSaved.fault()));
     if (l.ran()) {
         const QStringList lines = lastOutputLines(l.run.output, 10);
         if (!lines.isEmpty())
