@@ -1,11 +1,9 @@
 #include "core/pargen/pargen.h"
 
 #include "core/app/appstate.h"
-#include "core/lang/faulttext.h"
 #include "core/xml/xmlread.h"
 #include "core/xml/xmltext.h"
 
-#include <QDir>
 #include <QXmlStreamWriter>
 
 namespace ru {
@@ -43,56 +41,52 @@ std::optional<QString> ParGenFile::text(QAnyStringView name) const
 
 namespace {
 
-QString takeParGen(const Result<XmlDocument> &x, ParGenFile &out)
+Result<ParGenFile> takeParGen(const Result<XmlDocument> &x, const QString &path)
 {
-    out.exists = !x.missing();
+    ParGenFile out;
+    out.path = path;
+    if (x.missing())
+        return out;
     if (!x)
-        return out.exists ? builtinFaultText(x.fault()) : QString();
+        return x.fault();
+    out.exists = true;
     for (pugi::xml_node e = x->root().first_child(); e; e = e.next_sibling())
         if (e.type() == pugi::node_element)
             out.elements.append({QString::fromUtf8(e.name()), xmlText(e)});
-    return {};
+    return out;
 }
 
 } // namespace
 
-QString readParGenFile(const QString &path, ParGenFile &out)
+Result<ParGenFile> readParGenFile(const QString &path)
 {
-    out = ParGenFile();
-    out.path = path;
-    return takeParGen(readXmlFile(path), out);
+    return takeParGen(readXmlFile(path), path);
 }
 
-QString parseParGenFile(const QByteArray &bytes, const QString &path, ParGenFile &out)
+Result<ParGenFile> parseParGenFile(const QByteArray &bytes, const QString &path)
 {
-    out = ParGenFile();
-    out.path = path;
-    return takeParGen(parseXml(bytes, path), out);
+    return takeParGen(parseXml(bytes, path), path);
 }
 
-ParGenLoad parGenLoad(const ParGenFile &file, const QString &error)
+Result<ParGenLoad> parGenLoad(const Result<ParGenFile> &file)
 {
+    if (!file)
+        return file.fault();
     ParGenLoad r;
-    r.exists = file.exists;
-    r.ok = file.exists && error.isEmpty();
-    r.error = error;
-    if (r.ok)
-        r.values = valuesFrom(file);
+    r.exists = file->exists;
+    if (r.exists)
+        r.values = valuesFrom(*file);
     return r;
 }
 
-ParGenLoad parseParGen(const QByteArray &xml, const QString &pathForMessages)
+Result<ParGenLoad> parseParGen(const QByteArray &xml, const QString &pathForMessages)
 {
-    ParGenFile file;
-    const QString error = parseParGenFile(xml, pathForMessages, file);
-    return parGenLoad(file, error);
+    return parGenLoad(parseParGenFile(xml, pathForMessages));
 }
 
-ParGenLoad readParGen(const QString &path)
+Result<ParGenLoad> readParGen(const QString &path)
 {
-    ParGenFile file;
-    const QString error = readParGenFile(path, file);
-    return parGenLoad(file, error);
+    return parGenLoad(readParGenFile(path));
 }
 
 QString parGenWriteFault(const ParGen &v)
@@ -121,7 +115,7 @@ QByteArray parGenXml(const ParGen &v)
     return protectCarriageReturns(out);
 }
 
-SaveResult writeParGen(const QString &path, const ParGen &v)
+Status writeParGen(const QString &path, const ParGen &v)
 {
     const QString bad = parGenWriteFault(v);
     if (!bad.isEmpty())

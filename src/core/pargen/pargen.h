@@ -66,29 +66,26 @@ struct ParGenFile {
     std::optional<QString> text(QAnyStringView name) const;
 };
 
-// The one reader of ParGen.xml. A missing file gives exists == false and an
-// empty text; a file that cannot be read or is not well-formed gives the
-// text naming it, the fault, line and column, and no elements.
-QString readParGenFile(const QString &path, ParGenFile &out);
-// The same from a file's bytes; `path` names it in errors.
-QString parseParGenFile(const QByteArray &bytes, const QString &path, ParGenFile &out);
+// The one reader of ParGen.xml. A missing file is no fault: it gives
+// exists == false and no elements. A file that cannot be read or is not
+// well-formed gives the Fault naming it, the reason, line and column.
+Result<ParGenFile> readParGenFile(const QString &path);
+// The same from a file's bytes; `path` names it in faults.
+Result<ParGenFile> parseParGenFile(const QByteArray &bytes, const QString &path);
 
 struct ParGenLoad {
-    bool ok = false;     // a file was read; false also when there is none
-    bool exists = false; // false: no file, values are the defaults, no error
-    QString error;       // a file that cannot be read or is not well-formed:
-                         // names the file, parser message, line and column
-    ParGen values;       // defaults unless ok
+    bool exists = false; // false: no file, values are the defaults
+    ParGen values;       // defaults where the file has no element
 };
 
 // The root is the document's first node, elements are found by name, each
 // value on its own: a missing element, or a list position that is not an
 // integer, takes its default; a text is taken unchanged; a flag is set only
 // by exactly "1".
-ParGenLoad readParGen(const QString &path);
-ParGenLoad parseParGen(const QByteArray &xml, const QString &pathForMessages);
-// The values from a file already read; `error` is what its reader returned.
-ParGenLoad parGenLoad(const ParGenFile &file, const QString &error);
+Result<ParGenLoad> readParGen(const QString &path);
+Result<ParGenLoad> parseParGen(const QByteArray &xml, const QString &pathForMessages);
+// The values from a file already read.
+Result<ParGenLoad> parGenLoad(const Result<ParGenFile> &file);
 
 // The element whose text an XML file cannot carry back unchanged, or empty.
 // Only the gateway texts can get here unchecked (they are not validated
@@ -101,8 +98,8 @@ QString parGenWriteFault(const ParGen &values);
 QByteArray parGenXml(const ParGen &values);
 
 // Replaces the file whole; refuses, leaving the file untouched, what
-// parGenWriteFault() names.
-SaveResult writeParGen(const QString &path, const ParGen &values);
+// parGenWriteFault() names (FaultKind::WriteNotXmlText).
+Status writeParGen(const QString &path, const ParGen &values);
 
 // The checks before a save, in file order (the table of parameters.h): 0
 // when every check passes, otherwise the string-table number of the first

@@ -367,18 +367,17 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     ConfigDiff diff;
     diff.mode = ConfigDiff::Mode::Configurations;
 
-    ParGenFile pa, pb;
-    const QString ea = readParGenFile(joinPath(folderA, kParGen), pa);
-    const QString eb = readParGenFile(joinPath(folderB, kParGen), pb);
-    if (!ea.isEmpty())
-        diff.errors << ea;
-    if (!eb.isEmpty())
-        diff.errors << eb;
-    if (ea.isEmpty() && eb.isEmpty()) {
-        if (pa.exists != pb.exists)
-            diff.differences.append(fileDifference(kParGen, pa.exists, lang));
-        else if (pa.exists)
-            compareParameters(pa, pb, lang, diff);
+    const Result<ParGenFile> pa = readParGenFile(joinPath(folderA, kParGen));
+    const Result<ParGenFile> pb = readParGenFile(joinPath(folderB, kParGen));
+    if (!pa)
+        diff.errors << builtinFaultText(pa.fault());
+    if (!pb)
+        diff.errors << builtinFaultText(pb.fault());
+    if (pa && pb) {
+        if (pa->exists != pb->exists)
+            diff.differences.append(fileDifference(kParGen, pa->exists, lang));
+        else if (pa->exists)
+            compareParameters(*pa, *pb, lang, diff);
     }
 
     const SdoLoad sa = readSdo(joinPath(folderA, kSdo));

@@ -3,6 +3,7 @@
 #include "core/access/accesscheck.h"
 #include "core/access/sdo.h"
 #include "core/app/appstate.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
@@ -39,11 +40,13 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
     const QString parGenName = QStringLiteral("ParGen.xml");
     const QString sdoName = QStringLiteral("sdo.xml");
 
-    const ParGenLoad p = readParGen(joinPath(folder, parGenName));
-    if (p.exists && !p.ok) {
-        faults.append({parGenName, 0, p.error, {}, {}, 0, {}});
+    const Result<ParGenLoad> p = readParGen(joinPath(folder, parGenName));
+    // A file it cannot read gives the defaults to the map's bounds below.
+    const ParGen values = p ? p->values : ParGen::defaults();
+    if (!p) {
+        faults.append({parGenName, 0, builtinFaultText(p.fault()), {}, {}, 0, {}});
     } else {
-        for (int n : allParGenFaults(p.values))
+        for (int n : allParGenFaults(values))
             faults.append({parGenName, n, lang.text(n), QLatin1String(parGenParameterOfFault(n)->element), {}, 0, {}});
     }
 
@@ -54,8 +57,8 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
     } else if (sdo.exists) {
         // The editor's bounds: the counts of ParGen.xml, 455 where it gives
         // none (a file it cannot read gives its defaults, 455 as well).
-        const int byteIn = intTextOr(p.values.DN_NB_IN, kDefaultByteCount);
-        const int byteOut = intTextOr(p.values.DN_NB_OUT, kDefaultByteCount);
+        const int byteIn = intTextOr(values.DN_NB_IN, kDefaultByteCount);
+        const int byteOut = intTextOr(values.DN_NB_OUT, kDefaultByteCount);
         for (const AccessFault &f : allAccessFaults(sdo, byteIn, byteOut, lang)) {
             faults.append({sdoName, f.message, f.text, {},
                            f.list == AccessFault::List::Read ? QStringLiteral("DeviceNet_IN")

@@ -3,6 +3,7 @@
 #include "core/access/accesscheck.h"
 #include "core/app/appstate.h"
 #include "core/image/configimage.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/pargen/pargen.h"
 #include "core/plant/foldercheck.h"
@@ -79,9 +80,9 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
         r.error = QDir::toNativeSeparators(folder) + lang.text(Text::CompareDoesNotCompile) + c.error;
         return r;
     }
-    const ParGenLoad p = readParGen(parGenPath);
-    if (p.exists && !p.ok) {
-        r.error = p.error;
+    const Result<ParGenLoad> p = readParGen(parGenPath);
+    if (!p) {
+        r.error = builtinFaultText(p.fault());
         return r;
     }
     const SdoLoad s = readSdo(sdoPath);
@@ -95,11 +96,11 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
     d.name = QFileInfo(QFileInfo(folder).absoluteFilePath()).fileName();
     d.date = date;
     d.version = QString::fromUtf16(kOwnVersion);
-    d.parameters = parameters(p.values, lang);
+    d.parameters = parameters(p->values, lang);
     d.in = s.map.in;
     d.out = s.map.out;
-    d.byteIn = intTextOr(p.values.DN_NB_IN, kDefaultByteCount);
-    d.byteOut = intTextOr(p.values.DN_NB_OUT, kDefaultByteCount);
+    d.byteIn = intTextOr(p->values.DN_NB_IN, kDefaultByteCount);
+    d.byteOut = intTextOr(p->values.DN_NB_OUT, kDefaultByteCount);
     d.banks = {bank(QStringLiteral("bank.bin"), image.bank1(), false),
                bank(QStringLiteral("bank2.bin"), image.bank2(), true)};
     for (const CheckFault &f : checkConfiguration(folder, lang))

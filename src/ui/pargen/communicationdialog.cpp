@@ -322,12 +322,12 @@ void CommunicationDialog::setValues(const ParGen &v)
 
 bool CommunicationDialog::load()
 {
-    const ParGenLoad load = readParGen(m_state.parGenFile);
-    if (!load.error.isEmpty()) {
-        MessageBox::error(isVisible() || !parentWidget() ? this : parentWidget(), load.error);
+    const Result<ParGenLoad> load = readParGen(m_state.parGenFile);
+    if (!load) {
+        MessageBox::error(isVisible() || !parentWidget() ? this : parentWidget(), m_state.text(load.fault()));
         return false;
     }
-    setValues(load.values);
+    setValues(load->values);
     // Last: setting the fields raised their change events.
     changed = false;
     return true;
@@ -381,7 +381,8 @@ namespace {
 // said at OK, not first at the update.
 bool confirmRowsBeyondCounts(QWidget *parent, const AppState &state, const ParGen &now)
 {
-    const ParGen before = readParGen(state.parGenFile).values;
+    const Result<ParGenLoad> read = readParGen(state.parGenFile);
+    const ParGen before = read ? read->values : ParGen::defaults();
     const int in = intTextOr(now.DN_NB_IN, kDefaultByteCount);
     const int out = intTextOr(now.DN_NB_OUT, kDefaultByteCount);
     const bool lowered = in < intTextOr(before.DN_NB_IN, kDefaultByteCount)
