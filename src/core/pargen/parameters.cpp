@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace ru {
 
@@ -57,7 +58,7 @@ constexpr ParGenParameter withWindow(ParGenParameter p, const Window &w)
     return p;
 }
 
-constexpr ParGenParameter list(const char *element, int ParGen::*m, const char *def, QStringList (*items)(),
+constexpr ParGenParameter list(const char *element, int ParGen::*m, const char16_t *def, QStringList (*items)(),
                                const Window &w)
 {
     ParGenParameter p{};
@@ -69,7 +70,7 @@ constexpr ParGenParameter list(const char *element, int ParGen::*m, const char *
     return withWindow(p, w);
 }
 
-constexpr ParGenParameter text(const char *element, QString ParGen::*m, const char *def, const Check &c,
+constexpr ParGenParameter text(const char *element, QString ParGen::*m, const char16_t *def, const Check &c,
                                const Window &w)
 {
     ParGenParameter p{};
@@ -84,7 +85,7 @@ constexpr ParGenParameter text(const char *element, QString ParGen::*m, const ch
     return withWindow(p, w);
 }
 
-constexpr ParGenParameter flag(const char *element, bool ParGen::*m, const char *def, const Window &w)
+constexpr ParGenParameter flag(const char *element, bool ParGen::*m, const char16_t *def, const Window &w)
 {
     ParGenParameter p{};
     p.element = element;
@@ -99,54 +100,54 @@ constexpr auto gateway = &ParGen::Eth_EN_GAT;
 
 // File order. The window's order is the first number of each Window.
 constexpr std::array<ParGenParameter, 23> kParameters = {{
-    list("Device_Type", &ParGen::Device_Type, "0", hardwareTypeItems,
+    list("Device_Type", &ParGen::Device_Type, u"0", hardwareTypeItems,
          {0, HardwareGroup, HardwareDevice, "CB_Hard_Type", "L_Hard_Type"}),
-    list("Ser_Baud", &ParGen::Ser_Baud, "7", serialBaudItems,
+    list("Ser_Baud", &ParGen::Ser_Baud, u"7", serialBaudItems,
          {2, ModbusSlaveGroup, ModbusBaudRate, "CB_Baud_Modbus_Slave", "L_Modbus_Slave_Baud"}),
-    list("Ser_Par", &ParGen::Ser_Par, "0", parityItems,
+    list("Ser_Par", &ParGen::Ser_Par, u"0", parityItems,
          {3, ModbusSlaveGroup, ModbusParity, "CB_Par_Modbus_Slave", "L_Modbus_Slave_Parity"}),
-    text("Ser_ID", &ParGen::Ser_ID, "1", {1, 247, ModbusIdFault},
+    text("Ser_ID", &ParGen::Ser_ID, u"1", {1, 247, ModbusIdFault},
          {4, ModbusSlaveGroup, ModbusDeviceId, "E_ID_Modbus_Slave", "L_Modbus_Slave_ID_Dev"}),
-    list("Ser_Type", &ParGen::Ser_Type, "1", serialInterfaceItems,
+    list("Ser_Type", &ParGen::Ser_Type, u"1", serialInterfaceItems,
          {1, ModbusSlaveGroup, ModbusSerial, "CB_Serial_Modbus_Slave", "L_Modbus_Slave_Serial"}),
-    list("Ser_Prot", &ParGen::Ser_Prot, "0", serialProtocolItems,
+    list("Ser_Prot", &ParGen::Ser_Prot, u"0", serialProtocolItems,
          {5, ModbusSlaveGroup, ModbusProtocol, "CB_Protocol_Modbus_Slave", "L_Modbus_Slave_Protocol"}),
-    text("DN_ID", &ParGen::DN_ID, "1", {0, 63, DeviceNetIdFault},
+    text("DN_ID", &ParGen::DN_ID, u"1", {0, 63, DeviceNetIdFault},
          {6, DeviceNetSlaveGroup, DeviceNetDeviceId, "E_ID_DNET_Slave", "L_DNET_Slave_ID_Dev"}),
-    list("DN_Baud", &ParGen::DN_Baud, "2", deviceNetBaudItems,
+    list("DN_Baud", &ParGen::DN_Baud, u"2", deviceNetBaudItems,
          {7, DeviceNetSlaveGroup, DeviceNetBaudRate, "CB_Baud_DNET_Slave", "L_DNET_Slave_Baud"}),
-    text("DN_NB_IN", &ParGen::DN_NB_IN, "455", {0, 455, DeviceNetBytesInFault},
+    text("DN_NB_IN", &ParGen::DN_NB_IN, u"455", {0, 455, DeviceNetBytesInFault},
          {8, DeviceNetSlaveGroup, DeviceNetBytesIn, "E_NB_IN_DNET_Slave", "L_DNET_Slave_NByteIn"}),
-    text("DN_NB_OUT", &ParGen::DN_NB_OUT, "455", {0, 455, DeviceNetBytesOutFault},
+    text("DN_NB_OUT", &ParGen::DN_NB_OUT, u"455", {0, 455, DeviceNetBytesOutFault},
          {9, DeviceNetSlaveGroup, DeviceNetBytesOut, "E_NB_OUT_DNET_Slave", "L_DNET_Slave_NByteOut"}),
-    text("Eth_IP1", &ParGen::Eth_IP1, "192", {0, 255, IpByte1Fault},
+    text("Eth_IP1", &ParGen::Eth_IP1, u"192", {0, 255, IpByte1Fault},
          {10, EthernetGroup, IpAddress, "E_Eth_IP1", "L_Eth_IP", 1, IpByte1Hint}),
-    text("Eth_IP2", &ParGen::Eth_IP2, "168", {0, 255, IpByte2Fault},
+    text("Eth_IP2", &ParGen::Eth_IP2, u"168", {0, 255, IpByte2Fault},
          {11, EthernetGroup, IpAddress, "E_Eth_IP2", nullptr, 2, IpByte2Hint}),
-    text("Eth_IP3", &ParGen::Eth_IP3, "0", {0, 255, IpByte3Fault},
+    text("Eth_IP3", &ParGen::Eth_IP3, u"0", {0, 255, IpByte3Fault},
          {12, EthernetGroup, IpAddress, "E_Eth_IP3", nullptr, 3, IpByte3Hint}),
-    text("Eth_IP4", &ParGen::Eth_IP4, "10", {0, 255, IpByte4Fault},
+    text("Eth_IP4", &ParGen::Eth_IP4, u"10", {0, 255, IpByte4Fault},
          {13, EthernetGroup, IpAddress, "E_Eth_IP4", nullptr, 4, IpByte4Hint}),
-    text("Eth_SUB1", &ParGen::Eth_SUB1, "255", {0, 255, SubnetByte1Fault},
+    text("Eth_SUB1", &ParGen::Eth_SUB1, u"255", {0, 255, SubnetByte1Fault},
          {14, EthernetGroup, SubnetMask, "E_Eth_SM1", "L_Eth_SM", 1, SubnetByte1Hint}),
-    text("Eth_SUB2", &ParGen::Eth_SUB2, "255", {0, 255, SubnetByte2Fault},
+    text("Eth_SUB2", &ParGen::Eth_SUB2, u"255", {0, 255, SubnetByte2Fault},
          {15, EthernetGroup, SubnetMask, "E_Eth_SM2", nullptr, 2, SubnetByte2Hint}),
-    text("Eth_SUB3", &ParGen::Eth_SUB3, "255", {0, 255, SubnetByte3Fault},
+    text("Eth_SUB3", &ParGen::Eth_SUB3, u"255", {0, 255, SubnetByte3Fault},
          {16, EthernetGroup, SubnetMask, "E_Eth_SM3", nullptr, 3, SubnetByte3Hint}),
-    text("Eth_SUB4", &ParGen::Eth_SUB4, "0", {0, 255, SubnetByte4Fault},
+    text("Eth_SUB4", &ParGen::Eth_SUB4, u"0", {0, 255, SubnetByte4Fault},
          {17, EthernetGroup, SubnetMask, "E_Eth_SM4", nullptr, 4, SubnetByte4Hint}),
     // The gateway's bytes are not checked while it is off: they are not
     // used then, whatever they hold.
-    text("Eth_GAT1", &ParGen::Eth_GAT1, "192", {0, 255, GatewayByte1Fault, gateway},
+    text("Eth_GAT1", &ParGen::Eth_GAT1, u"192", {0, 255, GatewayByte1Fault, gateway},
          {19, EthernetGroup, Gateway, "E_Eth_GAT1", nullptr, 1, GatewayByte1Hint}),
-    text("Eth_GAT2", &ParGen::Eth_GAT2, "168", {0, 255, GatewayByte2Fault, gateway},
+    text("Eth_GAT2", &ParGen::Eth_GAT2, u"168", {0, 255, GatewayByte2Fault, gateway},
          {20, EthernetGroup, Gateway, "E_Eth_GAT2", nullptr, 2, GatewayByte2Hint}),
-    text("Eth_GAT3", &ParGen::Eth_GAT3, "0", {0, 255, GatewayByte3Fault, gateway},
+    text("Eth_GAT3", &ParGen::Eth_GAT3, u"0", {0, 255, GatewayByte3Fault, gateway},
          {21, EthernetGroup, Gateway, "E_Eth_GAT3", nullptr, 3, GatewayByte3Hint}),
-    text("Eth_GAT4", &ParGen::Eth_GAT4, "1", {0, 255, GatewayByte4Fault, gateway},
+    text("Eth_GAT4", &ParGen::Eth_GAT4, u"1", {0, 255, GatewayByte4Fault, gateway},
          {22, EthernetGroup, Gateway, "E_Eth_GAT4", nullptr, 4, GatewayByte4Hint}),
     // The check box carries its caption itself.
-    flag("Eth_EN_GAT", gateway, "0", {18, EthernetGroup, Gateway, "CB_Eth_EN_GAT", nullptr, 0, GatewayEnableHint}),
+    flag("Eth_EN_GAT", gateway, u"0", {18, EthernetGroup, Gateway, "CB_Eth_EN_GAT", nullptr, 0, GatewayEnableHint}),
 }};
 
 constexpr bool windowOrderIsAPermutation()
@@ -241,7 +242,9 @@ const ParGenParameter *parGenParameterOfFault(int message)
 ParGen::ParGen()
 {
     for (const ParGenParameter &p : kParameters) {
-        const QString def = QLatin1String(p.defaultText);
+        // The table's literals live as long as the program: no copy.
+        const QString def = QString::fromRawData(reinterpret_cast<const QChar *>(p.defaultText),
+                                                 qsizetype(std::char_traits<char16_t>::length(p.defaultText)));
         if (p.kind == ParameterKind::List)
             this->*p.list = *parseIntText(def);
         else

@@ -35,7 +35,7 @@ struct ParGenParameter {
     int ParGen::*list;
     QString ParGen::*text;
     bool ParGen::*flag;
-    const char *defaultText;  // as the file stores it; also the value without file
+    const char16_t *defaultText; // as the file stores it; also the value without file
     QStringList (*items)();   // List: the fixed items, else null
 
     // Text: the check before a save, which takes low..high. No message, no
