@@ -51,16 +51,16 @@ const ParGenParameter &parameter(QAnyStringView element)
     return *p;
 }
 
-QLabel *caption(QWidget *parent, const char *element, int x, int y)
+QLabel *caption(QWidget *parent, QAnyStringView element, int x, int y)
 {
-    QLabel *l = newPlainLabel(parent, QLatin1String(parameter(QLatin1String(element)).caption));
+    QLabel *l = newPlainLabel(parent, QLatin1String(parameter(element).caption));
     l->move(x, y);
     return l;
 }
 
-QComboBox *list(QWidget *parent, const char *element, int row)
+QComboBox *list(QWidget *parent, QAnyStringView element, int row)
 {
-    const ParGenParameter &p = parameter(QLatin1String(element));
+    const ParGenParameter &p = parameter(element);
     auto *c = new QComboBox(parent);
     c->setObjectName(QLatin1String(p.control));
     c->setEditable(false);
@@ -140,19 +140,19 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
     L_Modbus_Slave_Parity = caption(GB_Modbus_Slave, "Ser_Par", kLabelX, rowTop(2) + 3);
     CB_Par_Modbus_Slave = list(GB_Modbus_Slave, "Ser_Par", 2);
     L_Modbus_Slave_ID_Dev = caption(GB_Modbus_Slave, "Ser_ID", kLabelX, rowTop(3) + 3);
-    E_ID_Modbus_Slave = field(GB_Modbus_Slave, u"Ser_ID", QRect(kFieldX, rowTop(3), kListWidth, kRowHeight));
+    E_ID_Modbus_Slave = field(GB_Modbus_Slave, "Ser_ID", QRect(kFieldX, rowTop(3), kListWidth, kRowHeight));
     L_Modbus_Slave_Protocol = caption(GB_Modbus_Slave, "Ser_Prot", kLabelX, rowTop(4) + 3);
     CB_Protocol_Modbus_Slave = list(GB_Modbus_Slave, "Ser_Prot", 4);
 
     GB_DNET_Slave = group("GB_DNET_Slave");
     L_DNET_Slave_ID_Dev = caption(GB_DNET_Slave, "DN_ID", kLabelX, rowTop(0) + 3);
-    E_ID_DNET_Slave = field(GB_DNET_Slave, u"DN_ID", QRect(kFieldX, rowTop(0), kListWidth, kRowHeight));
+    E_ID_DNET_Slave = field(GB_DNET_Slave, "DN_ID", QRect(kFieldX, rowTop(0), kListWidth, kRowHeight));
     L_DNET_Slave_Baud = caption(GB_DNET_Slave, "DN_Baud", kLabelX, rowTop(1) + 3);
     CB_Baud_DNET_Slave = list(GB_DNET_Slave, "DN_Baud", 1);
     L_DNET_Slave_NByteIn = caption(GB_DNET_Slave, "DN_NB_IN", kLabelX, rowTop(2) + 3);
-    E_NB_IN_DNET_Slave = field(GB_DNET_Slave, u"DN_NB_IN", QRect(kFieldX, rowTop(2), kCountWidth, kRowHeight));
+    E_NB_IN_DNET_Slave = field(GB_DNET_Slave, "DN_NB_IN", QRect(kFieldX, rowTop(2), kCountWidth, kRowHeight));
     L_DNET_Slave_NByteOut = caption(GB_DNET_Slave, "DN_NB_OUT", kLabelX, rowTop(3) + 3);
-    E_NB_OUT_DNET_Slave = field(GB_DNET_Slave, u"DN_NB_OUT", QRect(kFieldX, rowTop(3), kCountWidth, kRowHeight));
+    E_NB_OUT_DNET_Slave = field(GB_DNET_Slave, "DN_NB_OUT", QRect(kFieldX, rowTop(3), kCountWidth, kRowHeight));
 
     // Ethernet: a caption line over four byte fields joined by "." labels.
     GB_Ethernet = group("GB_Ethernet");
@@ -176,7 +176,7 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
     L_Eth_SM = caption(GB_Ethernet, "Eth_SUB1", kLabelX, kFirstRow + 48);
     const auto sm = byteRow("Eth_SUB", kFirstRow + 66);
     CB_Eth_EN_GAT = new QCheckBox(GB_Ethernet);
-    CB_Eth_EN_GAT->setObjectName(QLatin1String(parameter(u"Eth_EN_GAT").control));
+    CB_Eth_EN_GAT->setObjectName(QLatin1String(parameter("Eth_EN_GAT").control));
     CB_Eth_EN_GAT->move(kLabelX, kFirstRow + 94);
     const auto gat = byteRow("Eth_GAT", kFirstRow + 114);
     E_Eth_IP1 = ip[0], E_Eth_IP2 = ip[1], E_Eth_IP3 = ip[2], E_Eth_IP4 = ip[3];
