@@ -258,8 +258,9 @@ void TestParGenCore::refusesTextsXmlCannotCarry()
     ParGen v;
     v.Eth_GAT3 = gateway;
     QCOMPARE(firstParGenFault(v), 0); // the gateway is off: the checks let it through
-    const SaveResult r = writeParGen(path, v);
+    const Status r = writeParGen(path, v);
     QVERIFY(!r.ok());
+    QCOMPARE(r.fault(), Fault(FaultKind::WriteNotXmlText, path, {QStringLiteral("Eth_GAT3")}));
     QVERIFY2(test::faultWords(r).contains(QDir::toNativeSeparators(path)) && test::faultWords(r).contains("Eth_GAT3"), qPrintable(test::faultWords(r)));
     QCOMPARE(readFile(path), kDefaultParGenXml);
 }
