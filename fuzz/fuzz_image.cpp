@@ -72,35 +72,36 @@ void compile(const ru::ParGenFile &parGen, const ru::AccessFile &access)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    ru::ParGenFile parGen, noParGen;
+    ru::ParGenFile noParGen;
     ru::AccessFile access, noAccess;
-    const QString parGenError = ru::parseParGenFile(bytes, kParGen, parGen);
+    const ru::Result<ru::ParGenFile> parGenRead = ru::parseParGenFile(bytes, kParGen);
+    const ru::ParGenFile parGen = parGenRead ? *parGenRead : ru::ParGenFile();
     const QString accessError = ru::parseAccessFile(bytes, kSdo, access);
     // Both readers take a document or refuse it alike.
-    if (parGenError.isEmpty() != accessError.isEmpty())
+    if (parGenRead.ok() != accessError.isEmpty())
         __builtin_trap();
 
     // The same text declared as UTF-8, or as UTF-16 with a byte order mark,
     // reads the same.
     const bool plainUtf8 = !bytes.startsWith("<?xml") && !bytes.startsWith("\xEF\xBB\xBF")
                            && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF");
-    if (parGenError.isEmpty() && plainUtf8) {
+    if (parGenRead && plainUtf8) {
         const QString text = QString::fromUtf8(bytes);
         const QByteArray forms[] = {
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + bytes,
             "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
         };
         for (const QByteArray &form : forms) {
-            ru::ParGenFile otherParGen;
+            const ru::Result<ru::ParGenFile> otherParGen = ru::parseParGenFile(form, kParGen);
             ru::AccessFile otherAccess;
-            if (!ru::parseParGenFile(form, kParGen, otherParGen).isEmpty()
-                || !ru::parseAccessFile(form, kSdo, otherAccess).isEmpty() || otherParGen.elements != parGen.elements
+            if (!otherParGen || !ru::parseAccessFile(form, kSdo, otherAccess).isEmpty()
+                || otherParGen->elements != parGen.elements
                 || !sameRows(access, otherAccess))
                 __builtin_trap();
         }
     }
 
-    if (parGenError.isEmpty()) {
+    if (parGenRead) {
         compile(parGen, access);
         compile(parGen, noAccess);
         compile(noParGen, access);

@@ -28,14 +28,14 @@ void checkWrite(const ru::ParGen &v)
     if (!ru::parGenWriteFault(v).isEmpty())
         return;
     const QByteArray xml = ru::parGenXml(v);
-    const ru::ParGenLoad back = ru::parseParGen(xml, kPath);
-    if (!back.ok || !(back.values == v))
+    const ru::Result<ru::ParGenLoad> back = ru::parseParGen(xml, kPath);
+    if (!back || !(back->values == v))
         __builtin_trap();
-    ru::ParGenFile file;
-    if (!ru::parseParGenFile(xml, kPath, file).isEmpty())
+    const ru::Result<ru::ParGenFile> file = ru::parseParGenFile(xml, kPath);
+    if (!file)
         __builtin_trap();
     for (size_t i = 0; i < std::size(kTexts); ++i)
-        if (file.text(QString::fromLatin1(kTextNames[i])) != v.*kTexts[i])
+        if (file->text(QString::fromLatin1(kTextNames[i])) != v.*kTexts[i])
             __builtin_trap();
 }
 
@@ -53,10 +53,12 @@ QString anyText(FuzzedDataProvider &in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // The bytes as a file.
-    const ru::ParGenLoad load = ru::parseParGen(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), kPath);
-    if (load.ok != load.error.isEmpty() || (!load.ok && !(load.values == ru::ParGen::defaults())))
+    const ru::Result<ru::ParGenLoad> load = ru::parseParGen(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), kPath);
+    // Bytes are always a file: read, or refused with the reason.
+    if (load ? !load->exists : load.fault().details.isEmpty())
         __builtin_trap();
-    checkWrite(load.values);
+    if (load)
+        checkWrite(load->values);
 
     // The bytes as values typed into the window.
     FuzzedDataProvider in(data, size);

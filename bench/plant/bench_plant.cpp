@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     std::printf("%-48s median %10.1f us\n", "  of which reading 100 sdo.xml", sdo);
     const double parGen = bench::medianMicros(runs, [] {}, [&] {
         for (const QString &f : folders)
-            readParGen(f + QStringLiteral("/ParGen.xml"));
+            (void)readParGen(f + QStringLiteral("/ParGen.xml"));
     });
     std::printf("%-48s median %10.1f us\n", "  of which reading 100 ParGen.xml", parGen);
 

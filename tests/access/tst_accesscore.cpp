@@ -450,8 +450,9 @@ void TestAccessCore::byteCount()
     const QString path = dir.filePath("ParGen.xml");
     if (!file.isEmpty())
         QVERIFY(test::writeFile(path, file));
-    ParGenFile parGen;
-    readParGenFile(path, parGen);
+    // Unreadable: no elements, as the map's readers take it.
+    const Result<ParGenFile> read = readParGenFile(path);
+    const ParGenFile parGen = read ? *read : ParGenFile();
     QCOMPARE(byteCountFromParGen(parGen, "DN_NB_IN"), in);
     QCOMPARE(byteCountFromParGen(parGen, "DN_NB_OUT"), out);
 }

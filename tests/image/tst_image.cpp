@@ -54,11 +54,12 @@ CompileResult compileIn(ConfigImage &image, const QString &dir, const MaybeFile 
 ParGenFile parGenFile(const QString &path, const QByteArray &content)
 {
     writeFile(path, content);
-    ParGenFile f;
-    const QString error = readParGenFile(path, f);
-    if (!error.isEmpty())
-        qWarning("%s", qPrintable(error));
-    return f;
+    const Result<ParGenFile> f = readParGenFile(path);
+    if (!f) {
+        qWarning("%s", qPrintable(test::faultWords(f)));
+        return ParGenFile();
+    }
+    return *f;
 }
 
 AccessFile accessFile(const QString &path, const QByteArray &content)
@@ -745,8 +746,8 @@ void TestImage::hostileFiles()
         timer.start();
     };
     timer.start();
-    ParGenFile parGen;
-    const QString parGenError = readParGenFile(path, parGen);
+    const Result<ParGenFile> parGen = readParGenFile(path);
+    const QString parGenError = test::faultWords(parGen);
     within("ParGen.xml");
     AccessFile access;
     const QString accessError = readAccessFile(path, access);
@@ -762,7 +763,7 @@ void TestImage::hostileFiles()
         QVERIFY2(error.contains(named) && error.contains(reason), qPrintable(error));
         QVERIFY2(!error.contains(u'\n') && error.size() < 400, qPrintable(error.left(400)));
     }
-    QVERIFY(parGen.exists && parGen.elements.isEmpty());
+    QVERIFY(!parGen.ok() && !parGen.missing());
     QVERIFY(access.exists && !access.lists[0].present && !access.lists[1].present);
     QVERIFY(!sdo.ok && sdo.map.in.isEmpty());
     QVERIFY(!settingsTaken);

@@ -125,10 +125,10 @@ void TestParGenCore::readingRules()
     QTemporaryDir dir;
     const QString path = dir.filePath("ParGen.xml");
     QVERIFY(writeFile(path, xml));
-    const ParGenLoad load = readParGen(path);
-    QVERIFY2(load.ok, qPrintable(load.error));
-    QVERIFY(load.exists);
-    QCOMPARE(encodedValue(load.values, element), expected);
+    const Result<ParGenLoad> load = readParGen(path);
+    QVERIFY2(load.ok(), qPrintable(faultWords(load)));
+    QVERIFY(load->exists);
+    QCOMPARE(encodedValue(load->values, element), expected);
 }
 
 void TestParGenCore::readingIgnoresOrderAndExtras()
@@ -140,46 +140,44 @@ void TestParGenCore::readingIgnoresOrderAndExtras()
     v.Eth_GAT4 = "254";
     v.Eth_EN_GAT = true;
     // Children reversed, with unknown elements between them.
-    ParGenFile written;
-    QVERIFY(parseParGenFile(parGenXml(v), "ParGen.xml", written).isEmpty());
+    const Result<ParGenFile> written = parseParGenFile(parGenXml(v), "ParGen.xml");
+    QVERIFY(written.ok());
     QByteArray reversed;
-    for (auto e = written.elements.crbegin(); e != written.elements.crend(); ++e)
+    for (auto e = written->elements.crbegin(); e != written->elements.crend(); ++e)
         reversed += "<Extra a=\"1\">x</Extra><" + e->first.toLatin1() + ">" + e->second.toLatin1() + "</"
                     + e->first.toLatin1() + ">";
-    const ParGenLoad load = parseParGen(doc(reversed), "ParGen.xml");
-    QVERIFY(load.ok);
-    QCOMPARE(load.values, v);
+    const Result<ParGenLoad> load = parseParGen(doc(reversed), "ParGen.xml");
+    QVERIFY(load.ok());
+    QCOMPARE(load->values, v);
 }
 
 void TestParGenCore::missingAndDamagedFiles()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("ParGen.xml");
-    ParGenLoad none = readParGen(path);
-    QVERIFY(!none.exists);
-    QVERIFY(none.error.isEmpty());
-    QCOMPARE(none.values, ParGen::defaults());
+    const Result<ParGenLoad> none = readParGen(path);
+    QVERIFY(none.ok());
+    QVERIFY(!none->exists);
+    QCOMPARE(none->values, ParGen::defaults());
 
     const QByteArray damaged = "<Par_Gen>\n<Ser_ID>5</Ser_ID>\n<DN_ID>1</Par_Gen>";
     QVERIFY(writeFile(path, damaged));
-    const ParGenLoad bad = readParGen(path);
-    QVERIFY(bad.exists);
-    QVERIFY(!bad.ok);
-    QVERIFY2(bad.error.contains(QDir::toNativeSeparators(path)), qPrintable(bad.error));
-    QVERIFY2(bad.error.contains("line 3"), qPrintable(bad.error));
-    QVERIFY2(bad.error.contains("column"), qPrintable(bad.error));
-    QCOMPARE(bad.values, ParGen::defaults());
+    const Result<ParGenLoad> bad = readParGen(path);
+    QVERIFY(!bad.ok() && !bad.missing());
+    QCOMPARE(bad.fault().kind, FaultKind::XmlNotWellFormed);
+    QVERIFY2(faultWords(bad).contains(QDir::toNativeSeparators(path)), qPrintable(faultWords(bad)));
+    QVERIFY2(faultWords(bad).contains("line 3"), qPrintable(faultWords(bad)));
+    QVERIFY2(faultWords(bad).contains("column"), qPrintable(faultWords(bad)));
     QCOMPARE(readFile(path), damaged);
 
     // Files the document builder would take seconds over.
     const QByteArray beyond[] = {doc("<X>" + nested(63) + "</X>"), doc(withAttributes(65))};
     for (const QByteArray &xml : beyond) {
         QVERIFY(writeFile(path, xml));
-        const ParGenLoad refused = readParGen(path);
-        QVERIFY(refused.exists && !refused.ok);
-        QVERIFY2(refused.error.contains(QDir::toNativeSeparators(path)), qPrintable(refused.error));
-        QVERIFY2(refused.error.contains("more than 64"), qPrintable(refused.error));
-        QCOMPARE(refused.values, ParGen::defaults());
+        const Result<ParGenLoad> refused = readParGen(path);
+        QVERIFY(!refused.ok() && !refused.missing());
+        QVERIFY2(faultWords(refused).contains(QDir::toNativeSeparators(path)), qPrintable(faultWords(refused)));
+        QVERIFY2(faultWords(refused).contains("more than 64"), qPrintable(faultWords(refused)));
         QCOMPARE(readFile(path), xml);
     }
 }
@@ -238,9 +236,9 @@ void TestParGenCore::roundTrip()
     QTemporaryDir dir;
     const QString path = dir.filePath("ParGen.xml");
     QVERIFY(writeParGen(path, v).ok());
-    const ParGenLoad back = readParGen(path);
-    QVERIFY2(back.ok, qPrintable(back.error));
-    QCOMPARE(back.values, v);
+    const Result<ParGenLoad> back = readParGen(path);
+    QVERIFY2(back.ok(), qPrintable(faultWords(back)));
+    QCOMPARE(back->values, v);
 }
 
 void TestParGenCore::refusesTextsXmlCannotCarry_data()
@@ -260,8 +258,9 @@ void TestParGenCore::refusesTextsXmlCannotCarry()
     ParGen v;
     v.Eth_GAT3 = gateway;
     QCOMPARE(firstParGenFault(v), 0); // the gateway is off: the checks let it through
-    const SaveResult r = writeParGen(path, v);
+    const Status r = writeParGen(path, v);
     QVERIFY(!r.ok());
+    QCOMPARE(r.fault(), Fault(FaultKind::WriteNotXmlText, path, {QStringLiteral("Eth_GAT3")}));
     QVERIFY2(test::faultWords(r).contains(QDir::toNativeSeparators(path)) && test::faultWords(r).contains("Eth_GAT3"), qPrintable(test::faultWords(r)));
     QCOMPARE(readFile(path), kDefaultParGenXml);
 }

@@ -153,10 +153,11 @@ void TestParGenWindow::checkFailureKeepsWindowOpen()
     });
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(boxes.shown().size(), 2);
-    const ParGenLoad back = readParGen(f.file);
-    QCOMPARE(back.values.Ser_ID, QStringLiteral("247"));
-    QCOMPARE(back.values.Eth_GAT2, QStringLiteral("abc"));
-    QCOMPARE(back.values.Eth_EN_GAT, false);
+    const Result<ParGenLoad> back = readParGen(f.file);
+    QVERIFY(back.ok());
+    QCOMPARE(back->values.Ser_ID, QStringLiteral("247"));
+    QCOMPARE(back->values.Eth_GAT2, QStringLiteral("abc"));
+    QCOMPARE(back->values.Eth_EN_GAT, false);
 }
 
 void TestParGenWindow::damagedFileDoesNotOpen()
@@ -287,7 +288,7 @@ void TestParGenWindow::collapsedGroupStillSavedAndKept()
         QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(readParGen(f.file).values.DN_NB_IN, QStringLiteral("32"));
+    QCOMPARE(readParGen(f.file)->values.DN_NB_IN, QStringLiteral("32"));
     const int height = f.w->height();
     result = execWith(f.w, [&] {
         QVERIFY(!f.w->deviceNetExpanded);

@@ -352,9 +352,9 @@ void TestPlant::checkReadsTheFileAsTheEditorWould()
     if (!load.ok) {
         expected << QStringLiteral(" 0  0 ") + load.error;
     } else {
-        const ParGenLoad p = readParGen(conf + QStringLiteral("/ParGen.xml"));
-        const int in = p.exists ? p.values.DN_NB_IN.toInt() : 455;
-        const int out = p.exists ? p.values.DN_NB_OUT.toInt() : 455;
+        const Result<ParGenLoad> p = readParGen(conf + QStringLiteral("/ParGen.xml"));
+        const int in = p && p->exists ? p->values.DN_NB_IN.toInt() : 455;
+        const int out = p && p->exists ? p->values.DN_NB_OUT.toInt() : 455;
         const char *fields[] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo", ""};
         for (const AccessFault &f : allAccessFaults(load.map.in, load.map.out, in, out, lang))
             expected << QStringLiteral("%1 %2 %3 %4 %5")

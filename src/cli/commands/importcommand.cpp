@@ -50,8 +50,9 @@ public:
 private:
     static int importMap(const QString &dir, const QString &file)
     {
-        ParGenFile parGen;
-        readParGenFile(joinPath(dir, QStringLiteral("ParGen.xml")), parGen); // unreadable: the counts' defaults
+        // Unreadable: the counts' defaults.
+        const Result<ParGenFile> read = readParGenFile(joinPath(dir, QStringLiteral("ParGen.xml")));
+        const ParGenFile parGen = read ? *read : ParGenFile();
         const StringTable lang = chosenLanguageTexts();
         const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, "DN_NB_IN"),
                                             byteCountFromParGen(parGen, "DN_NB_OUT"), lang);

@@ -1,6 +1,7 @@
 #include "core/image/configimage.h"
 
 #include "core/io/paths.h"
+#include "core/lang/faulttext.h"
 #include "core/text/inttext.h"
 
 #include <QDir>
@@ -273,9 +274,10 @@ void ConfigImage::loadAccessTables(const AccessFile &access)
 
 CompileResult ConfigImage::compile(const QString &fileParGen, const QString &fileAccess)
 {
-    ParGenFile parGen;
-    if (QString error = readParGenFile(fileParGen, parGen); !error.isEmpty())
-        return {false, error};
+    const Result<ParGenFile> read = readParGenFile(fileParGen);
+    if (!read)
+        return {false, builtinFaultText(read.fault())};
+    const ParGenFile &parGen = *read;
     AccessFile access;
     if (QString error = readAccessFile(fileAccess, access); !error.isEmpty()) {
         // bank.bin takes the parameters before it reads sdo.xml: a fault

@@ -53,12 +53,12 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
     const QString sdoPath = joinPath(folder, QStringLiteral("sdo.xml"));
     s.origin = QDir::toNativeSeparators(folder);
 
-    ParGenFile parGen;
-    if (QString e = readParGenFile(parGenPath, parGen); !e.isEmpty()) {
-        s.error = e;
+    const Result<ParGenFile> parGen = readParGenFile(parGenPath);
+    if (!parGen) {
+        s.error = builtinFaultText(parGen.fault());
         return s;
     }
-    const std::optional<QString> prot = parGen.text(u"Ser_Prot");
+    const std::optional<QString> prot = parGen->text(u"Ser_Prot");
     const qint32 protocol = prot ? intTextOr(*prot, 0) : 0;
     if (protocol == 3 || protocol == 4) {
         s.error = QStringLiteral("%1: the serial protocol is \"%2\", which is not Modbus; the virtual converter "

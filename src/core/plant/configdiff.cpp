@@ -84,7 +84,7 @@ QString noteText(const StringTable &lang, int message)
 void compareParameters(const ParGenFile &a, const ParGenFile &b, const StringTable &lang, ConfigDiff &diff)
 {
     std::optional<Images> baseline;
-    for (const ParameterRow &row : parameterRows()) {
+    for (const ParGenParameter &row : parGenParametersInWindowOrder()) {
         const QString name = QLatin1String(row.element);
         const std::optional<QString> ta = a.text(name);
         const std::optional<QString> tb = b.text(name);
@@ -101,7 +101,7 @@ void compareParameters(const ParGenFile &a, const ParGenFile &b, const StringTab
         if (tb)
             d.bMeaning = listItem(row, *tb);
         bool sameValue = false;
-        if (row.flag) {
+        if (row.kind == ParameterKind::Flag) {
             sameValue = flagClass(ta) == flagClass(tb);
         } else if (ta && tb) {
             const auto na = parseIntText(*ta);
@@ -367,18 +367,17 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     ConfigDiff diff;
     diff.mode = ConfigDiff::Mode::Configurations;
 
-    ParGenFile pa, pb;
-    const QString ea = readParGenFile(joinPath(folderA, kParGen), pa);
-    const QString eb = readParGenFile(joinPath(folderB, kParGen), pb);
-    if (!ea.isEmpty())
-        diff.errors << ea;
-    if (!eb.isEmpty())
-        diff.errors << eb;
-    if (ea.isEmpty() && eb.isEmpty()) {
-        if (pa.exists != pb.exists)
-            diff.differences.append(fileDifference(kParGen, pa.exists, lang));
-        else if (pa.exists)
-            compareParameters(pa, pb, lang, diff);
+    const Result<ParGenFile> pa = readParGenFile(joinPath(folderA, kParGen));
+    const Result<ParGenFile> pb = readParGenFile(joinPath(folderB, kParGen));
+    if (!pa)
+        diff.errors << builtinFaultText(pa.fault());
+    if (!pb)
+        diff.errors << builtinFaultText(pb.fault());
+    if (pa && pb) {
+        if (pa->exists != pb->exists)
+            diff.differences.append(fileDifference(kParGen, pa->exists, lang));
+        else if (pa->exists)
+            compareParameters(*pa, *pb, lang, diff);
     }
 
     const SdoLoad sa = readSdo(joinPath(folderA, kSdo));

@@ -3,6 +3,7 @@
 #include "core/access/accesscheck.h"
 #include "core/access/sdo.h"
 #include "core/app/appstate.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
@@ -15,34 +16,6 @@
 namespace ru {
 
 namespace {
-
-// The element each parameter check reads, by its message.
-QString elementOfMessage(int message)
-{
-    static const std::pair<int, const char *> map[] = {
-        {Text::ModbusIdFault, "Ser_ID"},
-        {Text::DeviceNetIdFault, "DN_ID"},
-        {Text::DeviceNetBytesInFault, "DN_NB_IN"},
-        {Text::DeviceNetBytesOutFault, "DN_NB_OUT"},
-        {Text::IpByte1Fault, "Eth_IP1"},
-        {Text::IpByte2Fault, "Eth_IP2"},
-        {Text::IpByte3Fault, "Eth_IP3"},
-        {Text::IpByte4Fault, "Eth_IP4"},
-        {Text::SubnetByte1Fault, "Eth_SUB1"},
-        {Text::SubnetByte2Fault, "Eth_SUB2"},
-        {Text::SubnetByte3Fault, "Eth_SUB3"},
-        {Text::SubnetByte4Fault, "Eth_SUB4"},
-        {Text::GatewayByte1Fault, "Eth_GAT1"},
-        {Text::GatewayByte2Fault, "Eth_GAT2"},
-        {Text::GatewayByte3Fault, "Eth_GAT3"},
-        {Text::GatewayByte4Fault, "Eth_GAT4"},
-    };
-    for (const auto &[m, e] : map) {
-        if (m == message)
-            return QLatin1String(e);
-    }
-    return {};
-}
 
 QString fieldName(AccessFault::Field f)
 {
@@ -67,12 +40,14 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
     const QString parGenName = QStringLiteral("ParGen.xml");
     const QString sdoName = QStringLiteral("sdo.xml");
 
-    const ParGenLoad p = readParGen(joinPath(folder, parGenName));
-    if (p.exists && !p.ok) {
-        faults.append({parGenName, 0, p.error, {}, {}, 0, {}});
+    const Result<ParGenLoad> p = readParGen(joinPath(folder, parGenName));
+    // A file it cannot read gives the defaults to the map's bounds below.
+    const ParGen values = p ? p->values : ParGen::defaults();
+    if (!p) {
+        faults.append({parGenName, 0, builtinFaultText(p.fault()), {}, {}, 0, {}});
     } else {
-        for (int n : allParGenFaults(p.values))
-            faults.append({parGenName, n, lang.text(n), elementOfMessage(n), {}, 0, {}});
+        for (int n : allParGenFaults(values))
+            faults.append({parGenName, n, lang.text(n), QLatin1String(parGenParameterOfFault(n)->element), {}, 0, {}});
     }
 
     AccessFile sdo;
@@ -82,8 +57,8 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
     } else if (sdo.exists) {
         // The editor's bounds: the counts of ParGen.xml, 455 where it gives
         // none (a file it cannot read gives its defaults, 455 as well).
-        const int byteIn = intTextOr(p.values.DN_NB_IN, kDefaultByteCount);
-        const int byteOut = intTextOr(p.values.DN_NB_OUT, kDefaultByteCount);
+        const int byteIn = intTextOr(values.DN_NB_IN, kDefaultByteCount);
+        const int byteOut = intTextOr(values.DN_NB_OUT, kDefaultByteCount);
         for (const AccessFault &f : allAccessFaults(sdo, byteIn, byteOut, lang)) {
             faults.append({sdoName, f.message, f.text, {},
                            f.list == AccessFault::List::Read ? QStringLiteral("DeviceNet_IN")

@@ -3,6 +3,7 @@
 #include "core/access/accesscheck.h"
 #include "core/app/appstate.h"
 #include "core/image/configimage.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/pargen/pargen.h"
 #include "core/plant/foldercheck.h"
@@ -24,33 +25,32 @@ QString item(const QStringList &items, int index, const StringTable &lang)
     return index >= 0 && index < items.size() ? items[index] : lang.text(Text::SheetNoChoice);
 }
 
-QString dotted(const QString &a, const QString &b, const QString &c, const QString &d)
-{
-    return QStringList{a, b, c, d}.join(u'.');
-}
-
+// One line per row of the window: an address's four bytes dotted on one
+// line, the gateway's flag after its address.
 QList<SheetData::Parameter> parameters(const ParGen &v, const StringTable &lang)
 {
-    const auto group = [&](int n) { return trimBlanks(lang.text(n)); };
-    const auto label = [&](int n) { return trimBlanks(lang.text(n)); };
-    const QString hw = group(Text::HardwareGroup), mb = group(Text::ModbusSlaveGroup), dn = group(Text::DeviceNetSlaveGroup), eth = group(Text::EthernetGroup);
-    return {
-        {hw, label(Text::HardwareDevice), item(hardwareTypeItems(), v.Device_Type, lang)},
-        {mb, label(Text::ModbusSerial), item(serialInterfaceItems(), v.Ser_Type, lang)},
-        {mb, label(Text::ModbusBaudRate), item(serialBaudItems(), v.Ser_Baud, lang)},
-        {mb, label(Text::ModbusParity), item(parityItems(), v.Ser_Par, lang)},
-        {mb, label(Text::ModbusDeviceId), v.Ser_ID},
-        {mb, label(Text::ModbusProtocol), item(serialProtocolItems(), v.Ser_Prot, lang)},
-        {dn, label(Text::DeviceNetDeviceId), v.DN_ID},
-        {dn, label(Text::DeviceNetBaudRate), item(deviceNetBaudItems(), v.DN_Baud, lang)},
-        {dn, label(Text::DeviceNetBytesIn), v.DN_NB_IN},
-        {dn, label(Text::DeviceNetBytesOut), v.DN_NB_OUT},
-        {eth, label(Text::IpAddress), dotted(v.Eth_IP1, v.Eth_IP2, v.Eth_IP3, v.Eth_IP4)},
-        {eth, label(Text::SubnetMask), dotted(v.Eth_SUB1, v.Eth_SUB2, v.Eth_SUB3, v.Eth_SUB4)},
-        {eth, label(Text::Gateway),
-         dotted(v.Eth_GAT1, v.Eth_GAT2, v.Eth_GAT3, v.Eth_GAT4) + QStringLiteral(" (")
-             + lang.text(v.Eth_EN_GAT ? Text::SheetEnabled : Text::SheetNotEnabled) + u')'},
-    };
+    QList<SheetData::Parameter> rows;
+    QList<int> rowLabels;
+    QString gatewayNote;
+    int gatewayLabel = -1;
+    for (const ParGenParameter &p : parGenParametersInWindowOrder()) {
+        if (p.kind == ParameterKind::Flag) {
+            gatewayLabel = p.labelMessage;
+            gatewayNote = QStringLiteral(" (") + lang.text(v.*p.flag ? Text::SheetEnabled : Text::SheetNotEnabled)
+                          + u')';
+            continue;
+        }
+        const QString value = p.kind == ParameterKind::List ? item(p.items(), v.*p.list, lang) : v.*p.text;
+        if (p.byte > 1) {
+            rows.last().value += u'.' + value;
+            continue;
+        }
+        rows.append({trimBlanks(lang.text(p.groupMessage)), trimBlanks(lang.text(p.labelMessage)), value});
+        rowLabels.append(p.labelMessage);
+    }
+    if (const qsizetype at = rowLabels.indexOf(gatewayLabel); at >= 0)
+        rows[at].value += gatewayNote;
+    return rows;
 }
 
 SheetData::Bank bank(const QString &name, const QByteArray &bytes, bool withDeviceSum)
@@ -80,9 +80,9 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
         r.error = QDir::toNativeSeparators(folder) + lang.text(Text::CompareDoesNotCompile) + c.error;
         return r;
     }
-    const ParGenLoad p = readParGen(parGenPath);
-    if (p.exists && !p.ok) {
-        r.error = p.error;
+    const Result<ParGenLoad> p = readParGen(parGenPath);
+    if (!p) {
+        r.error = builtinFaultText(p.fault());
         return r;
     }
     const SdoLoad s = readSdo(sdoPath);
@@ -96,11 +96,11 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
     d.name = QFileInfo(QFileInfo(folder).absoluteFilePath()).fileName();
     d.date = date;
     d.version = QString::fromUtf16(kOwnVersion);
-    d.parameters = parameters(p.values, lang);
+    d.parameters = parameters(p->values, lang);
     d.in = s.map.in;
     d.out = s.map.out;
-    d.byteIn = intTextOr(p.values.DN_NB_IN, kDefaultByteCount);
-    d.byteOut = intTextOr(p.values.DN_NB_OUT, kDefaultByteCount);
+    d.byteIn = intTextOr(p->values.DN_NB_IN, kDefaultByteCount);
+    d.byteOut = intTextOr(p->values.DN_NB_OUT, kDefaultByteCount);
     d.banks = {bank(QStringLiteral("bank.bin"), image.bank1(), false),
                bank(QStringLiteral("bank2.bin"), image.bank2(), true)};
     for (const CheckFault &f : checkConfiguration(folder, lang))

@@ -226,8 +226,9 @@ bool AccessMapDialog::load()
     m_loadedRead = gridRows(sga);
     m_loadedWrite = gridRows(sgb);
     PageControl1->setCurrentIndex(0);
-    ParGenFile parGen;
-    readParGenFile(m_state.parGenFile, parGen); // unreadable: the counts' defaults
+    // Unreadable: the counts' defaults.
+    const Result<ParGenFile> read = readParGenFile(m_state.parGenFile);
+    const ParGenFile parGen = read ? *read : ParGenFile();
     bytesIn = byteCountFromParGen(parGen, "DN_NB_IN");
     bytesOut = byteCountFromParGen(parGen, "DN_NB_OUT");
     copiedFromRead = false;

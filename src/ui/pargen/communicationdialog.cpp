@@ -42,27 +42,37 @@ constexpr int kByteStep = 64;
 
 int rowTop(int row) { return kFirstRow + row * kRowStep; }
 
-QLabel *label(QWidget *parent, const char *name, int x, int y)
+// The controls take their names, items and captions from the table of
+// parameters; only where they stand is said here.
+const ParGenParameter &parameter(QAnyStringView element)
 {
-    QLabel *l = newPlainLabel(parent, QLatin1String(name));
+    const ParGenParameter *p = parGenParameter(element);
+    Q_ASSERT(p);
+    return *p;
+}
+
+QLabel *caption(QWidget *parent, QAnyStringView element, int x, int y)
+{
+    QLabel *l = newPlainLabel(parent, QLatin1String(parameter(element).caption));
     l->move(x, y);
     return l;
 }
 
-QComboBox *list(QWidget *parent, const char *name, int row, const QStringList &items)
+QComboBox *list(QWidget *parent, QAnyStringView element, int row)
 {
+    const ParGenParameter &p = parameter(element);
     auto *c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
+    c->setObjectName(QLatin1String(p.control));
     c->setEditable(false);
-    c->addItems(items);
+    c->addItems(p.items());
     c->setGeometry(kFieldX, rowTop(row), kListWidth, kRowHeight);
     return c;
 }
 
-QLineEdit *field(QWidget *parent, const char *name, const QRect &r)
+QLineEdit *field(QWidget *parent, QAnyStringView element, const QRect &r)
 {
     auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
+    e->setObjectName(QLatin1String(parameter(element).control));
     e->setGeometry(r);
     return e;
 }
@@ -119,39 +129,38 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
     };
 
     GB_Hardware_Type = group("GB_Hardware_Type");
-    L_Hard_Type = label(GB_Hardware_Type, "L_Hard_Type", kLabelX, rowTop(0) + 3);
-    CB_Hard_Type = list(GB_Hardware_Type, "CB_Hard_Type", 0, {});
+    L_Hard_Type = caption(GB_Hardware_Type, "Device_Type", kLabelX, rowTop(0) + 3);
+    CB_Hard_Type = list(GB_Hardware_Type, "Device_Type", 0);
 
     GB_Modbus_Slave = group("GB_Modbus_Slave");
-    L_Modbus_Slave_Serial = label(GB_Modbus_Slave, "L_Modbus_Slave_Serial", kLabelX, rowTop(0) + 3);
-    CB_Serial_Modbus_Slave = list(GB_Modbus_Slave, "CB_Serial_Modbus_Slave", 0, serialInterfaceItems());
-    L_Modbus_Slave_Baud = label(GB_Modbus_Slave, "L_Modbus_Slave_Baud", kLabelX, rowTop(1) + 3);
-    CB_Baud_Modbus_Slave = list(GB_Modbus_Slave, "CB_Baud_Modbus_Slave", 1, serialBaudItems());
-    L_Modbus_Slave_Parity = label(GB_Modbus_Slave, "L_Modbus_Slave_Parity", kLabelX, rowTop(2) + 3);
-    CB_Par_Modbus_Slave = list(GB_Modbus_Slave, "CB_Par_Modbus_Slave", 2, {});
-    L_Modbus_Slave_ID_Dev = label(GB_Modbus_Slave, "L_Modbus_Slave_ID_Dev", kLabelX, rowTop(3) + 3);
-    E_ID_Modbus_Slave = field(GB_Modbus_Slave, "E_ID_Modbus_Slave", QRect(kFieldX, rowTop(3), kListWidth, kRowHeight));
-    L_Modbus_Slave_Protocol = label(GB_Modbus_Slave, "L_Modbus_Slave_Protocol", kLabelX, rowTop(4) + 3);
-    CB_Protocol_Modbus_Slave = list(GB_Modbus_Slave, "CB_Protocol_Modbus_Slave", 4, serialProtocolItems());
+    L_Modbus_Slave_Serial = caption(GB_Modbus_Slave, "Ser_Type", kLabelX, rowTop(0) + 3);
+    CB_Serial_Modbus_Slave = list(GB_Modbus_Slave, "Ser_Type", 0);
+    L_Modbus_Slave_Baud = caption(GB_Modbus_Slave, "Ser_Baud", kLabelX, rowTop(1) + 3);
+    CB_Baud_Modbus_Slave = list(GB_Modbus_Slave, "Ser_Baud", 1);
+    L_Modbus_Slave_Parity = caption(GB_Modbus_Slave, "Ser_Par", kLabelX, rowTop(2) + 3);
+    CB_Par_Modbus_Slave = list(GB_Modbus_Slave, "Ser_Par", 2);
+    L_Modbus_Slave_ID_Dev = caption(GB_Modbus_Slave, "Ser_ID", kLabelX, rowTop(3) + 3);
+    E_ID_Modbus_Slave = field(GB_Modbus_Slave, "Ser_ID", QRect(kFieldX, rowTop(3), kListWidth, kRowHeight));
+    L_Modbus_Slave_Protocol = caption(GB_Modbus_Slave, "Ser_Prot", kLabelX, rowTop(4) + 3);
+    CB_Protocol_Modbus_Slave = list(GB_Modbus_Slave, "Ser_Prot", 4);
 
     GB_DNET_Slave = group("GB_DNET_Slave");
-    L_DNET_Slave_ID_Dev = label(GB_DNET_Slave, "L_DNET_Slave_ID_Dev", kLabelX, rowTop(0) + 3);
-    E_ID_DNET_Slave = field(GB_DNET_Slave, "E_ID_DNET_Slave", QRect(kFieldX, rowTop(0), kListWidth, kRowHeight));
-    L_DNET_Slave_Baud = label(GB_DNET_Slave, "L_DNET_Slave_Baud", kLabelX, rowTop(1) + 3);
-    CB_Baud_DNET_Slave = list(GB_DNET_Slave, "CB_Baud_DNET_Slave", 1, deviceNetBaudItems());
-    L_DNET_Slave_NByteIn = label(GB_DNET_Slave, "L_DNET_Slave_NByteIn", kLabelX, rowTop(2) + 3);
-    E_NB_IN_DNET_Slave = field(GB_DNET_Slave, "E_NB_IN_DNET_Slave", QRect(kFieldX, rowTop(2), kCountWidth, kRowHeight));
-    L_DNET_Slave_NByteOut = label(GB_DNET_Slave, "L_DNET_Slave_NByteOut", kLabelX, rowTop(3) + 3);
-    E_NB_OUT_DNET_Slave =
-        field(GB_DNET_Slave, "E_NB_OUT_DNET_Slave", QRect(kFieldX, rowTop(3), kCountWidth, kRowHeight));
+    L_DNET_Slave_ID_Dev = caption(GB_DNET_Slave, "DN_ID", kLabelX, rowTop(0) + 3);
+    E_ID_DNET_Slave = field(GB_DNET_Slave, "DN_ID", QRect(kFieldX, rowTop(0), kListWidth, kRowHeight));
+    L_DNET_Slave_Baud = caption(GB_DNET_Slave, "DN_Baud", kLabelX, rowTop(1) + 3);
+    CB_Baud_DNET_Slave = list(GB_DNET_Slave, "DN_Baud", 1);
+    L_DNET_Slave_NByteIn = caption(GB_DNET_Slave, "DN_NB_IN", kLabelX, rowTop(2) + 3);
+    E_NB_IN_DNET_Slave = field(GB_DNET_Slave, "DN_NB_IN", QRect(kFieldX, rowTop(2), kCountWidth, kRowHeight));
+    L_DNET_Slave_NByteOut = caption(GB_DNET_Slave, "DN_NB_OUT", kLabelX, rowTop(3) + 3);
+    E_NB_OUT_DNET_Slave = field(GB_DNET_Slave, "DN_NB_OUT", QRect(kFieldX, rowTop(3), kCountWidth, kRowHeight));
 
     // Ethernet: a caption line over four byte fields joined by "." labels.
     GB_Ethernet = group("GB_Ethernet");
     auto byteRow = [this](const char *base, int top) {
         QList<QLineEdit *> r;
         for (int i = 0; i < 4; ++i) {
-            const QByteArray name = QByteArray(base) + QByteArray::number(i + 1);
-            r << field(GB_Ethernet, name.constData(), QRect(kLabelX + i * kByteStep, top, kByteWidth, kRowHeight));
+            const QString element = QLatin1String(base) + QString::number(i + 1);
+            r << field(GB_Ethernet, element, QRect(kLabelX + i * kByteStep, top, kByteWidth, kRowHeight));
             if (i > 0) {
                 QLabel *dot = newPlainLabel(GB_Ethernet);
                 dot->setText(QStringLiteral("."));
@@ -162,19 +171,23 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
         }
         return r;
     };
-    L_Eth_IP = label(GB_Ethernet, "L_Eth_IP", kLabelX, kFirstRow);
-    const auto ip = byteRow("E_Eth_IP", kFirstRow + 18);
-    L_Eth_SM = label(GB_Ethernet, "L_Eth_SM", kLabelX, kFirstRow + 48);
-    const auto sm = byteRow("E_Eth_SM", kFirstRow + 66);
+    L_Eth_IP = caption(GB_Ethernet, "Eth_IP1", kLabelX, kFirstRow);
+    const auto ip = byteRow("Eth_IP", kFirstRow + 18);
+    L_Eth_SM = caption(GB_Ethernet, "Eth_SUB1", kLabelX, kFirstRow + 48);
+    const auto sm = byteRow("Eth_SUB", kFirstRow + 66);
     CB_Eth_EN_GAT = new QCheckBox(GB_Ethernet);
-    CB_Eth_EN_GAT->setObjectName(QStringLiteral("CB_Eth_EN_GAT"));
+    CB_Eth_EN_GAT->setObjectName(QLatin1String(parameter("Eth_EN_GAT").control));
     CB_Eth_EN_GAT->move(kLabelX, kFirstRow + 94);
-    const auto gat = byteRow("E_Eth_GAT", kFirstRow + 114);
+    const auto gat = byteRow("Eth_GAT", kFirstRow + 114);
     E_Eth_IP1 = ip[0], E_Eth_IP2 = ip[1], E_Eth_IP3 = ip[2], E_Eth_IP4 = ip[3];
     E_Eth_SM1 = sm[0], E_Eth_SM2 = sm[1], E_Eth_SM3 = sm[2], E_Eth_SM4 = sm[3];
     E_Eth_GAT1 = gat[0], E_Eth_GAT2 = gat[1], E_Eth_GAT3 = gat[2], E_Eth_GAT4 = gat[3];
     for (QLineEdit *e : ethernetChain())
         e->installEventFilter(this);
+    for (const ParGenParameter &p : parGenParameters()) {
+        m_controls << findChild<QWidget *>(QLatin1String(p.control));
+        Q_ASSERT(m_controls.last());
+    }
 
     Btn_Hardware_Type_Collapse = cornerButton(GB_Hardware_Type, QStringLiteral("Btn_Hardware_Type_Collapse"), Glyph::Collapse);
     Btn_Hardware_Type_Expande = cornerButton(GB_Hardware_Type, QStringLiteral("Btn_Hardware_Type_Expande"), Glyph::Expand);
@@ -219,8 +232,6 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
 
 void CommunicationDialog::createContents()
 {
-    CB_Hard_Type->addItems(hardwareTypeItems());
-    CB_Hard_Type->setCurrentIndex(0);
     setFittedText(L_SW_Code, m_state.productCode);
     for (const Group &g : m_groups) {
         this->*g.visible = true;
@@ -230,8 +241,6 @@ void CommunicationDialog::createContents()
     layoutGroups();
     retranslate();
     connect(&m_state, &AppState::languageChanged, this, &CommunicationDialog::retranslate);
-    CB_Par_Modbus_Slave->addItems(parityItems());
-    CB_Par_Modbus_Slave->setCurrentIndex(0);
     setValues(ParGen::defaults());
     changed = false;
 }
@@ -245,31 +254,20 @@ void CommunicationDialog::retranslate()
     Btn_OK->setToolTip(s.text(Text::CommunicationOkHint));
     Btn_Cancel->setText(s.text(Text::CommunicationCancel));
     Btn_Cancel->setToolTip(s.text(Text::CommunicationCancelHint));
-    GB_Hardware_Type->setTitle(literalMnemonicText(s.text(Text::HardwareGroup)));
-    setFittedText(L_Hard_Type, s.text(Text::HardwareDevice));
-    GB_Modbus_Slave->setTitle(literalMnemonicText(s.text(Text::ModbusSlaveGroup)));
-    setFittedText(L_Modbus_Slave_Serial, s.text(Text::ModbusSerial));
-    setFittedText(L_Modbus_Slave_Baud, s.text(Text::ModbusBaudRate));
-    setFittedText(L_Modbus_Slave_Parity, s.text(Text::ModbusParity));
-    setFittedText(L_Modbus_Slave_ID_Dev, s.text(Text::ModbusDeviceId));
-    setFittedText(L_Modbus_Slave_Protocol, s.text(Text::ModbusProtocol));
-    GB_DNET_Slave->setTitle(literalMnemonicText(s.text(Text::DeviceNetSlaveGroup)));
-    setFittedText(L_DNET_Slave_ID_Dev, s.text(Text::DeviceNetDeviceId));
-    setFittedText(L_DNET_Slave_Baud, s.text(Text::DeviceNetBaudRate));
-    setFittedText(L_DNET_Slave_NByteIn, s.text(Text::DeviceNetBytesIn));
-    setFittedText(L_DNET_Slave_NByteOut, s.text(Text::DeviceNetBytesOut));
-    GB_Ethernet->setTitle(literalMnemonicText(s.text(Text::EthernetGroup)));
-    setFittedText(L_Eth_IP, s.text(Text::IpAddress));
-    setFittedText(L_Eth_SM, s.text(Text::SubnetMask));
-    CB_Eth_EN_GAT->setText(literalMnemonicText(s.text(Text::Gateway)));
-    CB_Eth_EN_GAT->adjustSize();
-    CB_Eth_EN_GAT->setToolTip(s.text(Text::GatewayEnableHint));
-    const QList<QLineEdit *> chain = ethernetChain();
-    const int hints[12] = {Text::IpByte1Hint,      Text::IpByte2Hint,      Text::IpByte3Hint,      Text::IpByte4Hint,
-                           Text::SubnetByte1Hint,  Text::SubnetByte2Hint,  Text::SubnetByte3Hint,  Text::SubnetByte4Hint,
-                           Text::GatewayByte1Hint, Text::GatewayByte2Hint, Text::GatewayByte3Hint, Text::GatewayByte4Hint};
-    for (int i = 0; i < 12; ++i)
-        chain[i]->setToolTip(s.text(hints[i]));
+    qsizetype i = 0;
+    for (const ParGenParameter &p : parGenParameters()) {
+        QWidget *control = m_controls[i++];
+        if (auto *box = qobject_cast<QGroupBox *>(control->parentWidget()))
+            box->setTitle(literalMnemonicText(s.text(p.groupMessage)));
+        if (p.caption)
+            setFittedText(findChild<QLabel *>(QLatin1String(p.caption)), s.text(p.labelMessage));
+        if (auto *box = qobject_cast<QCheckBox *>(control)) {
+            box->setText(literalMnemonicText(s.text(p.labelMessage)));
+            box->adjustSize();
+        }
+        if (p.hintMessage)
+            control->setToolTip(s.text(p.hintMessage));
+    }
     for (const Group &g : m_groups) {
         g.collapse->setToolTip(s.text(Text::CollapseHint));
         g.expand->setToolTip(s.text(Text::ExpandHint));
@@ -285,67 +283,51 @@ QList<QLineEdit *> CommunicationDialog::ethernetChain() const
 ParGen CommunicationDialog::values() const
 {
     ParGen v;
-    v.Device_Type = CB_Hard_Type->currentIndex();
-    v.Ser_Baud = CB_Baud_Modbus_Slave->currentIndex();
-    v.Ser_Par = CB_Par_Modbus_Slave->currentIndex();
-    v.Ser_ID = E_ID_Modbus_Slave->text();
-    v.Ser_Type = CB_Serial_Modbus_Slave->currentIndex();
-    v.Ser_Prot = CB_Protocol_Modbus_Slave->currentIndex();
-    v.DN_ID = E_ID_DNET_Slave->text();
-    v.DN_Baud = CB_Baud_DNET_Slave->currentIndex();
-    v.DN_NB_IN = E_NB_IN_DNET_Slave->text();
-    v.DN_NB_OUT = E_NB_OUT_DNET_Slave->text();
-    v.Eth_IP1 = E_Eth_IP1->text();
-    v.Eth_IP2 = E_Eth_IP2->text();
-    v.Eth_IP3 = E_Eth_IP3->text();
-    v.Eth_IP4 = E_Eth_IP4->text();
-    v.Eth_SUB1 = E_Eth_SM1->text();
-    v.Eth_SUB2 = E_Eth_SM2->text();
-    v.Eth_SUB3 = E_Eth_SM3->text();
-    v.Eth_SUB4 = E_Eth_SM4->text();
-    v.Eth_GAT1 = E_Eth_GAT1->text();
-    v.Eth_GAT2 = E_Eth_GAT2->text();
-    v.Eth_GAT3 = E_Eth_GAT3->text();
-    v.Eth_GAT4 = E_Eth_GAT4->text();
-    v.Eth_EN_GAT = CB_Eth_EN_GAT->isChecked();
+    qsizetype i = 0;
+    for (const ParGenParameter &p : parGenParameters()) {
+        QWidget *control = m_controls[i++];
+        switch (p.kind) {
+        case ParameterKind::List:
+            v.*p.list = static_cast<QComboBox *>(control)->currentIndex();
+            break;
+        case ParameterKind::Text:
+            v.*p.text = static_cast<QLineEdit *>(control)->text();
+            break;
+        case ParameterKind::Flag:
+            v.*p.flag = static_cast<QCheckBox *>(control)->isChecked();
+            break;
+        }
+    }
     return v;
 }
 
 void CommunicationDialog::setValues(const ParGen &v)
 {
-    setIndex(CB_Hard_Type, v.Device_Type);
-    setIndex(CB_Baud_Modbus_Slave, v.Ser_Baud);
-    setIndex(CB_Par_Modbus_Slave, v.Ser_Par);
-    E_ID_Modbus_Slave->setText(v.Ser_ID);
-    setIndex(CB_Serial_Modbus_Slave, v.Ser_Type);
-    setIndex(CB_Protocol_Modbus_Slave, v.Ser_Prot);
-    E_ID_DNET_Slave->setText(v.DN_ID);
-    setIndex(CB_Baud_DNET_Slave, v.DN_Baud);
-    E_NB_IN_DNET_Slave->setText(v.DN_NB_IN);
-    E_NB_OUT_DNET_Slave->setText(v.DN_NB_OUT);
-    E_Eth_IP1->setText(v.Eth_IP1);
-    E_Eth_IP2->setText(v.Eth_IP2);
-    E_Eth_IP3->setText(v.Eth_IP3);
-    E_Eth_IP4->setText(v.Eth_IP4);
-    E_Eth_SM1->setText(v.Eth_SUB1);
-    E_Eth_SM2->setText(v.Eth_SUB2);
-    E_Eth_SM3->setText(v.Eth_SUB3);
-    E_Eth_SM4->setText(v.Eth_SUB4);
-    E_Eth_GAT1->setText(v.Eth_GAT1);
-    E_Eth_GAT2->setText(v.Eth_GAT2);
-    E_Eth_GAT3->setText(v.Eth_GAT3);
-    E_Eth_GAT4->setText(v.Eth_GAT4);
-    CB_Eth_EN_GAT->setChecked(v.Eth_EN_GAT);
+    qsizetype i = 0;
+    for (const ParGenParameter &p : parGenParameters()) {
+        QWidget *control = m_controls[i++];
+        switch (p.kind) {
+        case ParameterKind::List:
+            setIndex(static_cast<QComboBox *>(control), v.*p.list);
+            break;
+        case ParameterKind::Text:
+            static_cast<QLineEdit *>(control)->setText(v.*p.text);
+            break;
+        case ParameterKind::Flag:
+            static_cast<QCheckBox *>(control)->setChecked(v.*p.flag);
+            break;
+        }
+    }
 }
 
 bool CommunicationDialog::load()
 {
-    const ParGenLoad load = readParGen(m_state.parGenFile);
-    if (!load.error.isEmpty()) {
-        MessageBox::error(isVisible() || !parentWidget() ? this : parentWidget(), load.error);
+    const Result<ParGenLoad> load = readParGen(m_state.parGenFile);
+    if (!load) {
+        MessageBox::error(isVisible() || !parentWidget() ? this : parentWidget(), m_state.text(load.fault()));
         return false;
     }
-    setValues(load.values);
+    setValues(load->values);
     // Last: setting the fields raised their change events.
     changed = false;
     return true;
@@ -399,7 +381,8 @@ namespace {
 // said at OK, not first at the update.
 bool confirmRowsBeyondCounts(QWidget *parent, const AppState &state, const ParGen &now)
 {
-    const ParGen before = readParGen(state.parGenFile).values;
+    const Result<ParGenLoad> read = readParGen(state.parGenFile);
+    const ParGen before = read ? read->values : ParGen::defaults();
     const int in = intTextOr(now.DN_NB_IN, kDefaultByteCount);
     const int out = intTextOr(now.DN_NB_OUT, kDefaultByteCount);
     const bool lowered = in < intTextOr(before.DN_NB_IN, kDefaultByteCount)

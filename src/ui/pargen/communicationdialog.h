@@ -130,6 +130,8 @@ private:
 
     AppState &m_state;
     QList<Group> m_groups;
+    // The control of each parameter, in the order of parGenParameters().
+    QList<QWidget *> m_controls;
 };
 
 } // namespace ru

@@ -334,11 +334,12 @@ void UpdateDialog::load()
     // The address Step 2 gives the converter, offered beside the remembered one.
     m_configuredAddress.clear();
     if (m_kind == Ethernet && m_state.hasActiveProject()) {
-        const ParGenLoad p = readParGen(m_state.parGenFile);
-        const QString address = p.values.Eth_IP1 + QLatin1Char('.') + p.values.Eth_IP2 + QLatin1Char('.')
-                                + p.values.Eth_IP3 + QLatin1Char('.') + p.values.Eth_IP4;
+        const Result<ParGenLoad> p = readParGen(m_state.parGenFile);
+        const ParGen &v = p ? p->values : ParGen::defaults();
+        const QString address = v.Eth_IP1 + QLatin1Char('.') + v.Eth_IP2 + QLatin1Char('.') + v.Eth_IP3
+                                + QLatin1Char('.') + v.Eth_IP4;
         std::array<QString, 4> parts;
-        if (p.ok && splitIpAddress(address, parts))
+        if (p && p->exists && splitIpAddress(address, parts))
             m_configuredAddress = parts[0] + QLatin1Char('.') + parts[1] + QLatin1Char('.') + parts[2]
                                   + QLatin1Char('.') + parts[3];
     }

@@ -1,0 +1,78 @@
+#pragma once
+// The 23 communication parameters of ParGen.xml, described once. The reader,
+// the writer, the checks before a save, the command line's check, the
+// compare, the sheet and the parameters window all walk this one table, so
+// a parameter is added or changed here and nowhere else.
+#include <QAnyStringView>
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+namespace ru {
+
+struct ParGen;
+
+// The fixed item lists of the list values, position = stored index. They are
+// product data, not translated.
+QStringList hardwareTypeItems();    // Device_Type
+QStringList serialBaudItems();      // Ser_Baud
+QStringList parityItems();          // Ser_Par
+QStringList serialInterfaceItems(); // Ser_Type
+QStringList serialProtocolItems();  // Ser_Prot
+QStringList deviceNetBaudItems();   // DN_Baud
+
+enum class ParameterKind {
+    List, // a position in a fixed item list, -1 for none chosen
+    Text, // kept as typed, possibly not a number
+    Flag, // set only by exactly "1"
+};
+
+struct ParGenParameter {
+    const char *element; // ParGen.xml element
+    ParameterKind kind;
+    // The value, the one member that matches the kind.
+    int ParGen::*list;
+    QString ParGen::*text;
+    bool ParGen::*flag;
+    const char16_t *defaultText; // as the file stores it; also the value without file
+    QStringList (*items)();   // List: the fixed items, else null
+
+    // Text: the check before a save, which takes low..high. No message, no
+    // check; a flag named by onlyWhen limits it to while that flag is set.
+    int low;
+    int high;
+    int faultMessage;
+    bool ParGen::*onlyWhen;
+
+    // The parameters window, and everything that names a parameter as it
+    // does (compare, sheet): place in its order, group and row captions.
+    int windowOrder;
+    int groupMessage;
+    int labelMessage;
+    int byte;        // 1..4 for the byte fields of an address row, else 0
+    int hintMessage; // the control's tool tip, 0 for none
+    const char *control; // objectName of the control holding the value
+    const char *caption; // objectName of the row's caption label, or null
+
+    // The value as the file writes it: a list position or flag as a number,
+    // a text unchanged.
+    QString encoded(const ParGen &values) const;
+    // Takes a file's text by the reading rules: a list position that is not
+    // an integer leaves the value as it is.
+    void decode(ParGen &values, const QString &text) const;
+    // The check before a save fails (never for a value without check).
+    bool fails(const ParGen &values) const;
+};
+
+// File order, which is also the order of the checks.
+std::span<const ParGenParameter> parGenParameters();
+// The parameters window's order: hardware, Modbus slave, DeviceNet slave,
+// Ethernet.
+std::span<const ParGenParameter> parGenParametersInWindowOrder();
+// By element name, or null.
+const ParGenParameter *parGenParameter(QAnyStringView element);
+// The parameter whose check before a save says `message`, or null.
+const ParGenParameter *parGenParameterOfFault(int message);
+
+} // namespace ru
