@@ -31,7 +31,8 @@ void writeOut(const QByteArray &bytes)
 QString configFolder(const QString &arg, bool writing)
 {
     const FolderKind kind = folderKind(arg);
-    const QString why = writing ? writableConfigurationFault(arg) : notAConfigurationReason(arg, kind);
+    const QString why =
+        faultWords(writing ? writableConfigurationFault(arg) : notAConfigurationReason(arg, kind));
     if (!why.isEmpty()) {
         err(why);
         return {};
@@ -60,7 +61,7 @@ int exportMap(const QString &dirArg, const std::optional<QString> &fileArg)
         return Ok;
     }
     const QString &file = *fileArg;
-    if (const QString why = outputFileFault(file); !why.isEmpty()) {
+    if (const QString why = faultWords(outputFileFault(file)); !why.isEmpty()) {
         err(why);
         return Fault;
     }

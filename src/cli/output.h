@@ -2,9 +2,7 @@
 // What every command of ru40517-cli writes and returns.
 #include <QString>
 
-namespace ru {
-struct Fault;
-}
+#include "core/io/result.h"
 
 namespace ru::cli {
 
@@ -18,6 +16,8 @@ void out(const QString &s);
 void err(const QString &s); // adds the line end
 // A core failure in the chosen language.
 QString faultWords(const ru::Fault &fault);
+// The same of a failed Status; empty when it succeeded.
+QString faultWords(const ru::Status &status);
 // Reports wrong usage with the hint to --help; returns Usage.
 int usageError(const QString &why);
 

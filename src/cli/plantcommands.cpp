@@ -94,11 +94,11 @@ int compileCommand(const QStringList &argList)
         const Reporter rep{a.operands.size() > 1, reportName(arg)};
         const FolderKind kind = folderKind(arg);
         if (kind != FolderKind::Configuration) {
-            rep.error(notAConfigurationReason(arg, kind));
+            rep.error(faultWords(notAConfigurationReason(arg, kind)));
             worst = std::max(worst, int(Fault));
             continue;
         }
-        if (const QString why = writableConfigurationFault(arg); !why.isEmpty()) {
+        if (const QString why = faultWords(writableConfigurationFault(arg)); !why.isEmpty()) {
             rep.error(why);
             worst = std::max(worst, int(Fault));
             continue;
@@ -144,7 +144,7 @@ int checkCommand(const QStringList &argList)
         QJsonObject f{{QStringLiteral("folder"), rep.name}};
         const FolderKind kind = folderKind(arg);
         if (kind != FolderKind::Configuration) {
-            const QString why = notAConfigurationReason(arg, kind);
+            const QString why = faultWords(notAConfigurationReason(arg, kind));
             f.insert(QStringLiteral("status"), QStringLiteral("skipped"));
             f.insert(QStringLiteral("reason"), why);
             f.insert(QStringLiteral("exitStatus"), int(Fault));
@@ -237,11 +237,11 @@ int comparePair(const QString &a, const QString &b, bool ownBin, bool json, bool
     const auto comparable = [](FolderKind k) { return k == FolderKind::Configuration || k == FolderKind::BankFiles; };
     QString refusal;
     if (ownBin && ka != FolderKind::Configuration)
-        refusal = notAConfigurationReason(a, ka);
+        refusal = faultWords(notAConfigurationReason(a, ka));
     for (const auto &[path, kind] : {std::pair{a, ka}, std::pair{b, kb}}) {
         if (refusal.isEmpty() && !comparable(kind))
             refusal = kind == FolderKind::NotAFolder
-                          ? notAConfigurationReason(path, kind)
+                          ? faultWords(notAConfigurationReason(path, kind))
                           : QStringLiteral("%1 is neither a configuration folder nor a folder of bank files")
                                 .arg(QDir::toNativeSeparators(path));
     }
@@ -362,7 +362,7 @@ int sheetCommand(const QStringList &argList)
         const Reporter rep{a.operands.size() > 1, reportName(arg)};
         const FolderKind kind = folderKind(arg);
         if (kind != FolderKind::Configuration) {
-            rep.error(notAConfigurationReason(arg, kind));
+            rep.error(faultWords(notAConfigurationReason(arg, kind)));
             worst = std::max(worst, int(Fault));
             continue;
         }
@@ -394,7 +394,7 @@ int sheetCommand(const QStringList &argList)
             }
             continue;
         }
-        if (const QString why = outputFileFault(pdf); !why.isEmpty()) {
+        if (const QString why = faultWords(outputFileFault(pdf)); !why.isEmpty()) {
             rep.error(why);
             worst = std::max(worst, int(Fault));
             continue;
