@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ru::AppState a;
-    ru::readSettingsXml(a, QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    (void)ru::readSettingsXml(a, QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (!ru::isXmlText(a.activeProject) || !ru::isXmlText(a.lastIpAddress)
         || !ru::isXmlText(a.languageName))
         return 0; // refused by the writer, never written

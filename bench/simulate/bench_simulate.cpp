@@ -121,7 +121,7 @@ std::vector<double> ptyLatencies(int samples)
     VirtualConverter vc(m);
     ServeSettings s;
     s.transport = Transport::Pty;
-    if (!vc.start(s).isEmpty())
+    if (!vc.start(s))
         return {};
     const QByteArray path = QFile::encodeName(vc.endpoint());
     return ru::test::whileServing([&] {
@@ -168,7 +168,7 @@ int main(int argc, char **argv)
     VirtualConverter vc(wideMap());
     ServeSettings s;
     s.port = 0;
-    if (!vc.start(s).isEmpty())
+    if (!vc.start(s))
         return 1;
     modbus_t *oursClient = ru::test::whileServing([&] { return connectClient(vc.endpoint().section(u':', -1).toInt()); });
     bool tcpOk = false;

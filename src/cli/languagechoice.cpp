@@ -36,7 +36,7 @@ StringTable chosenLanguageTexts()
     if (!data.isEmpty()) {
         const QString base = joinPath(data, QStringLiteral("ru40517"));
         state.languageDir = joinPath(base, QStringLiteral("LANGUAGE"));
-        readSettings(state, joinPath(base, QStringLiteral("Vardelon.xml")));
+        (void)readSettings(state, joinPath(base, QStringLiteral("Vardelon.xml")));
     }
     state.sharedLanguageDir = sharedLanguageFolder();
     // Scripts that parse the texts fix them, whatever the user chose.

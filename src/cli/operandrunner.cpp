@@ -26,7 +26,7 @@ void OperandRunner::configuration(const QString &arg, const EachConfiguration &e
     QJsonObject entry{{QStringLiteral("folder"), rep.name}};
     const FolderKind kind = folderKind(arg);
     if (kind != FolderKind::Configuration) {
-        const QString why = notAConfigurationReason(arg, kind);
+        const QString why = faultWords(notAConfigurationReason(arg, kind));
         entry.insert(QStringLiteral("status"), QStringLiteral("skipped"));
         entry.insert(QStringLiteral("reason"), why);
         if (!m_json)
@@ -42,7 +42,7 @@ void OperandRunner::writableConfiguration(const QString &arg, const EachConfigur
 {
     const Reporter rep = reporter(reportName(arg));
     QJsonObject entry{{QStringLiteral("folder"), rep.name}};
-    if (const QString why = writableConfigurationFault(arg); !why.isEmpty()) {
+    if (const QString why = faultWords(writableConfigurationFault(arg)); !why.isEmpty()) {
         entry.insert(QStringLiteral("status"), QStringLiteral("skipped"));
         entry.insert(QStringLiteral("reason"), why);
         if (!m_json)

@@ -51,4 +51,9 @@ QString faultWords(const ru::Fault &fault)
     return faultText(chosenLanguageTexts(), fault);
 }
 
+QString faultWords(const ru::Status &status)
+{
+    return status ? QString() : faultWords(status.fault());
+}
+
 } // namespace ru::cli

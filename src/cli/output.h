@@ -3,9 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace ru {
-struct Fault;
-}
+#include "core/io/result.h"
 
 namespace ru::cli {
 
@@ -21,6 +19,8 @@ void err(const QString &s); // adds the line end
 void outBytes(const QByteArray &bytes);
 // A core failure in the chosen language.
 QString faultWords(const ru::Fault &fault);
+// The same of a failed Status; empty when it succeeded.
+QString faultWords(const ru::Status &status);
 // Reports wrong usage with the hint to --help; returns Usage.
 int usageError(const QString &why);
 

@@ -87,7 +87,7 @@ void TestApp::settingsRead()
     AppState s;
     s.activeProject = "stale";
     s.updateCheckEnabled = true;
-    readSettings(s, path);
+    (void)readSettings(s, path);
     QTEST(s.activeProject, "project");
     QTEST(s.lastIpAddress, "ip");
     QTEST(s.languageName, "language");

@@ -159,8 +159,8 @@ void TestDataFolder::copyFailureLeavesNothingHalfDone()
     const CopyReport report = copyConfigurations(from, {"Plant A"}, to);
     QVERIFY(report.copied.isEmpty());
     QCOMPARE(report.failed.size(), 1);
-    QVERIFY2(report.failed[0].startsWith("Plant A: Cannot read " + from + "/Plant A/bin/zzz.bin"),
-             qPrintable(report.failed[0]));
+    const QString words = builtinFaultText(report.failed[0]);
+    QVERIFY2(words.startsWith("Plant A: Cannot read " + from + "/Plant A/bin/zzz.bin"), qPrintable(words));
     QCOMPARE(QDir(to).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
 }
 

@@ -756,7 +756,7 @@ void TestImage::hostileFiles()
     within("the access editor's");
     AppState settings;
     settings.lastIpAddress = QStringLiteral("stale");
-    const bool settingsTaken = readSettings(settings, path);
+    const bool settingsTaken = readSettings(settings, path).ok();
     within("settings");
 
     for (const QString &error : {parGenError, accessError, sdo.error}) {

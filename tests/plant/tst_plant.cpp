@@ -379,8 +379,8 @@ void TestPlant::folderKinds()
     QCOMPARE(folderKind(dir.filePath(QStringLiteral("Empty"))), FolderKind::Neither);
     QCOMPARE(folderKind(dir.filePath(QStringLiteral("Absent"))), FolderKind::NotAFolder);
     QCOMPARE(folderKind(conf + QStringLiteral("/sdo.xml")), FolderKind::NotAFolder);
-    QVERIFY(notAConfigurationReason(conf, FolderKind::Configuration).isEmpty());
-    QVERIFY(notAConfigurationReason(dir.filePath(QStringLiteral("Absent")), FolderKind::NotAFolder)
+    QVERIFY(notAConfigurationReason(conf, FolderKind::Configuration).ok());
+    QVERIFY(test::faultWords(notAConfigurationReason(dir.filePath(QStringLiteral("Absent")), FolderKind::NotAFolder))
                 .endsWith(QStringLiteral("does not exist")));
     QCOMPARE(reportName(QStringLiteral("PROJECTS/A//")), QStringLiteral("PROJECTS/A"));
 }

@@ -194,7 +194,7 @@ private slots:
         ServeSettings s;
         s.port = 0;
         s.options.readBackWrites = readBack;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         Client c;
         QVERIFY(c.tcp(tcpPort(vc)));
         const Call r = c.read(function, start, count);
@@ -232,7 +232,7 @@ private slots:
         VirtualConverter vc(loadMap(config_));
         ServeSettings s;
         s.port = 0;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         QSignalSpy changed(&vc, &VirtualConverter::outputsChanged);
         Client c;
         QVERIFY(c.tcp(tcpPort(vc)));
@@ -275,7 +275,7 @@ private slots:
         VirtualConverter vc(loadMap(config_));
         ServeSettings s;
         s.port = 0;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         Client c;
         QVERIFY(c.tcp(tcpPort(vc)));
         const Call r = c.raw(request);
@@ -290,7 +290,7 @@ private slots:
         fillInputs(vc);
         ServeSettings s;
         s.port = 0;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         Client c;
         QVERIFY(c.tcp(tcpPort(vc)));
         const Call r = c.writeRead(200, {0x0A0B}, 100, 2);
@@ -304,7 +304,7 @@ private slots:
         VirtualConverter vc(loadMap(config_));
         ServeSettings s;
         s.port = 0;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         for (int unit : {1, 255}) {
             Client c;
             QVERIFY(c.tcp(tcpPort(vc), unit));
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(other.read(3, 100, 1).error, ETIMEDOUT);
         QCOMPARE(vc.counters().otherAddress, 1u);
         s.anyUnit = true;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         Client any;
         QVERIFY(any.tcp(tcpPort(vc), 7));
         QCOMPARE(any.read(3, 100, 1).rc, 1);
@@ -328,7 +328,7 @@ private slots:
         ServeSettings s;
         s.transport = Transport::Pty;
         s.link = dir_.filePath(QStringLiteral("ttyRU"));
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         QVERIFY(vc.endpoint().startsWith(QLatin1String("/dev/pts/")));
         QCOMPARE(QFileInfo(s.link).symLinkTarget(), vc.endpoint());
 
@@ -389,7 +389,7 @@ private slots:
         s.device = device;
         s.baud = 19200; // a terminal pair takes no parity setting
         s.parity = Parity::None;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         const QByteArray request = rtuFrame(QByteArray::fromHex("010300640001"));
         QCOMPARE(::write(master, request.constData(), size_t(request.size())), ssize_t(request.size()));
         QCOMPARE(readFor(master, 1000, rtuFrame(QByteArray::fromHex("0103021112")).right(2)).toHex(),
@@ -397,7 +397,7 @@ private slots:
 
         // The device is this converter's while it serves.
         VirtualConverter other(loadMap(config_));
-        const QString busy = other.start(s);
+        const QString busy = test::faultWords(other.start(s));
         QVERIFY2(busy.startsWith(QStringLiteral("Cannot open ") + device), qPrintable(busy));
         vc.stop();
         ::close(master);
@@ -411,7 +411,7 @@ private slots:
         ServeSettings s;
         s.transport = Transport::Pty;
         s.link = path;
-        QVERIFY(vc.start(s).contains(path));
+        QVERIFY(test::faultWords(vc.start(s)).contains(path));
         QVERIFY(!vc.isRunning());
         QCOMPARE(readFile(path), QByteArray("keep"));
     }
@@ -434,7 +434,7 @@ private slots:
         fillInputs(vc);
         ServeSettings s;
         s.transport = Transport::Pty;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         const int fd = openRaw(vc.endpoint());
         QVERIFY(fd >= 0);
         // Noise before the colon and a lower-case frame are both taken.
@@ -469,7 +469,7 @@ private slots:
         VirtualConverter vc(loadMap(config_));
         ServeSettings s;
         s.transport = Transport::Pty;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         Client c;
         QVERIFY(c.rtu(QFile::encodeName(vc.endpoint())));
         FaultPlan plan;
@@ -494,7 +494,7 @@ private slots:
         VirtualConverter vc(loadMap(config_));
         ServeSettings s;
         s.port = 0;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         Client c;
         QVERIFY(c.tcp(tcpPort(vc)));
         FaultPlan plan;
@@ -519,7 +519,7 @@ private slots:
         ServeSettings s;
         s.port = 0;
         s.maxClients = 3;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         QTcpSocket garbage, stalled;
         garbage.connectToHost(QHostAddress::LocalHost, quint16(tcpPort(vc)));
         stalled.connectToHost(QHostAddress::LocalHost, quint16(tcpPort(vc)));
@@ -552,7 +552,7 @@ private slots:
         s.port = 0;
         s.maxClients = 1;
         s.idleEvictMs = 300;
-        QCOMPARE(vc.start(s), QString());
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
         Client first;
         QVERIFY(first.tcp(tcpPort(vc)));
         QCOMPARE(first.read(3, 100, 1).rc, 1);
@@ -607,11 +607,11 @@ private slots:
         VirtualConverter vc(loadMap(config_));
         ServeSettings s;
         s.port = taken.serverPort();
-        const QString busy = vc.start(s);
+        const QString busy = test::faultWords(vc.start(s));
         QVERIFY2(busy.contains(QStringLiteral("127.0.0.1:%1").arg(s.port)), qPrintable(busy));
         s.transport = Transport::Serial;
         s.device = dir_.filePath(QStringLiteral("ttyNone"));
-        const QString missing = vc.start(s);
+        const QString missing = test::faultWords(vc.start(s));
         QVERIFY2(missing.startsWith(QStringLiteral("Cannot open ") + s.device), qPrintable(missing));
         QVERIFY(!vc.isRunning());
     }

@@ -44,6 +44,12 @@ using namespace ru;
 
 namespace {
 
+// What an optional fault says in English; empty when there is none.
+QString words(const std::optional<Fault> &fault)
+{
+    return fault ? builtinFaultText(*fault) : QString();
+}
+
 using test::execute;
 
 // Element names and texts of the children of `parent`, in document order.
@@ -268,7 +274,7 @@ void TestUpdate::serialLine()
     QCOMPARE(updateOptionArguments(option, readBack).join(' '), tokens);
     const QString master = "/opt/ru 1/MASTER", project = "/opt/ru 1/PROJECTS/Plant 1";
     const SerialJob job = serialJobLine(port, option, readBack, master, project);
-    QVERIFY(job.error.isEmpty());
+    QVERIFY(!job.error);
     QCOMPARE(job.line, "/dev/" + port + " " + tokens + " \"/opt/ru 1/MASTER/sim40517.sim\" \"/opt/ru 1/PROJECTS/Plant 1/bin/\"");
     QCOMPARE(ru::splitParameterText(job.line),
              (QStringList{"/dev/" + port} + tokens.split(' ')
@@ -277,7 +283,7 @@ void TestUpdate::serialLine()
     // A quote in a path would split it into other arguments.
     const SerialJob bad = serialJobLine(port, option, readBack, "/opt/a\"b/MASTER", project);
     QVERIFY(bad.line.isEmpty());
-    QVERIFY(bad.error.contains("/opt/a\"b/MASTER"));
+    QVERIFY(words(bad.error).contains("/opt/a\"b/MASTER"));
 }
 
 void TestUpdate::jobFile_data()
@@ -412,7 +418,7 @@ void TestUpdate::runnerCannotStart()
     const RunResult r = runProgramAndWait(path, "x", RunOptions{});
     QCOMPARE(r.end, RunEnd::NotStarted);
     QCOMPARE(r.pid, -1);
-    QVERIFY2(r.error.contains(path), qPrintable(r.error));
+    QVERIFY2(words(r.error).contains(path), qPrintable(words(r.error)));
 }
 
 void TestUpdate::runnerGivesUpAndStillReaps()

@@ -43,6 +43,12 @@ using namespace ru;
 
 namespace {
 
+// What an optional fault says in English; empty when there is none.
+QString words(const std::optional<Fault> &fault)
+{
+    return fault ? builtinFaultText(*fault) : QString();
+}
+
 using test::execute;
 
 bool writeScript(const QString &path, const QByteArray &body)
@@ -356,7 +362,7 @@ void TestUpdater::executableKinds()
     QCOMPARE(int(info.kind), kind);
     QCOMPARE(int(info.machine), machine);
     if (kind == int(ExecutableKind::Unreadable))
-        QVERIFY2(info.error.contains(path), qPrintable(info.error));
+        QVERIFY2(words(info.error).contains(path), qPrintable(words(info.error)));
 }
 
 void TestUpdater::windowsPaths_data()
@@ -379,7 +385,7 @@ void TestUpdater::windowsPaths()
     QFETCH(QString, path);
     QFETCH(QString, windows);
     QCOMPARE(windowsPath(path), windows);
-    QVERIFY(windowsPathFault(path).isEmpty());
+    QVERIFY(windowsPathFault(path).ok());
 }
 
 void TestUpdater::windowsPathFaults_data()
@@ -393,7 +399,7 @@ void TestUpdater::windowsPathFaults_data()
 void TestUpdater::windowsPathFaults()
 {
     QFETCH(QString, path);
-    const QString fault = windowsPathFault(path);
+    const QString fault = test::faultWords(windowsPathFault(path));
     QVERIFY(fault.contains(path));
 }
 
@@ -465,7 +471,7 @@ void TestUpdater::serialPortMapping()
         QVERIFY(QFile::link(target, dosdevices + "/com" + l.section('=', 0, 0)));
     }
     const PortMapping m = mapSerialPort(prefix, path, dev);
-    QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+    QVERIFY2(!m.error, qPrintable(words(m.error)));
     QCOMPARE(m.number, number);
     QCOMPARE(m.comName(), QStringLiteral("COM%1").arg(number));
     QCOMPARE(m.created, created);
@@ -486,7 +492,7 @@ void TestUpdater::serialPortMappingFails()
     QVERIFY(QDir().mkpath(dev));
     PortMapping m = mapSerialPort(prefix, "/dev/ttyUSB0", dev);
     QCOMPARE(m.number, 0); // no dosdevices: nothing made
-    QVERIFY2(m.error.contains(prefix), qPrintable(m.error));
+    QVERIFY2(words(m.error).contains(prefix), qPrintable(words(m.error)));
     QVERIFY(!QFileInfo::exists(prefix));
 
     QVERIFY(QDir().mkpath(prefix + "/dosdevices"));
@@ -494,7 +500,7 @@ void TestUpdater::serialPortMappingFails()
         QVERIFY(QFile::link("/elsewhere", prefix + QStringLiteral("/dosdevices/com%1").arg(n)));
     m = mapSerialPort(prefix, "/dev/ttyUSB0", dev);
     QCOMPARE(m.number, 0);
-    QVERIFY2(m.error.contains("taken"), qPrintable(m.error));
+    QVERIFY2(words(m.error).contains("taken"), qPrintable(words(m.error)));
     QCOMPARE(QFile::symLinkTarget(prefix + "/dosdevices/com1"), QStringLiteral("/elsewhere"));
 }
 

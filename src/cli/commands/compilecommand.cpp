@@ -32,7 +32,7 @@ public:
             return usageError(QStringLiteral("compile takes one or more DIR"));
         OperandRunner runner(name(), {}, false, operands.size() > 1);
         runner.configurations(operands, [](const QString &arg, const Reporter &rep, QJsonObject &) {
-            if (const QString why = writableConfigurationFault(arg); !why.isEmpty()) {
+            if (const QString why = faultWords(writableConfigurationFault(arg)); !why.isEmpty()) {
                 rep.error(why);
                 return int(Fault);
             }

@@ -75,11 +75,11 @@ private:
         const auto comparable = [](FolderKind k) { return k == FolderKind::Configuration || k == FolderKind::BankFiles; };
         QString refusal;
         if (ownBin && ka != FolderKind::Configuration)
-            refusal = notAConfigurationReason(a, ka);
+            refusal = faultWords(notAConfigurationReason(a, ka));
         for (const auto &[path, kind] : {std::pair{a, ka}, std::pair{b, kb}}) {
             if (refusal.isEmpty() && !comparable(kind))
                 refusal = kind == FolderKind::NotAFolder
-                              ? notAConfigurationReason(path, kind)
+                              ? faultWords(notAConfigurationReason(path, kind))
                               : QStringLiteral("%1 is neither a configuration folder nor a folder of bank files")
                                     .arg(QDir::toNativeSeparators(path));
         }

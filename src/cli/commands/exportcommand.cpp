@@ -58,7 +58,7 @@ private:
             return Ok;
         }
         const QString &file = *fileArg;
-        if (const QString why = outputFileFault(file); !why.isEmpty()) {
+        if (const QString why = faultWords(outputFileFault(file)); !why.isEmpty()) {
             err(why);
             return Fault;
         }

@@ -93,7 +93,7 @@ public:
                 }
                 return int(Ok);
             }
-            if (const QString why = outputFileFault(pdf); !why.isEmpty()) {
+            if (const QString why = faultWords(outputFileFault(pdf)); !why.isEmpty()) {
                 rep.error(why);
                 return int(Fault);
             }

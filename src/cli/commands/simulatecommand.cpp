@@ -497,13 +497,13 @@ int SimulateCommand::run(const QStringList &argList)
     SlaveSource source;
     if (a.bin) {
         if (kind == FolderKind::NotAFolder) {
-            err(notAConfigurationReason(folder, kind));
+            err(faultWords(notAConfigurationReason(folder, kind)));
             return Fault;
         }
         source = loadBankSlave(folder, a.serveFaulty);
     } else {
         if (kind != FolderKind::Configuration) {
-            err(notAConfigurationReason(folder, kind));
+            err(faultWords(notAConfigurationReason(folder, kind)));
             return Fault;
         }
         source = loadConfigurationSlave(folder, a.serveFaulty, chosenLanguageTexts());
@@ -523,7 +523,7 @@ int SimulateCommand::run(const QStringList &argList)
         }
     }
     Session session(vc, a.json);
-    if (const QString why = vc.start(a.serve); !why.isEmpty()) {
+    if (const QString why = faultWords(vc.start(a.serve)); !why.isEmpty()) {
         err(why);
         return Fault;
     }

@@ -96,7 +96,8 @@ void AppState::startUp(const QString &baseDir)
     setUpFolders(baseDir);
     activeProject.clear();
     updateReadBack = true;
-    readSettings(*this, settingsFile());
+    // Without a usable file every setting keeps its default.
+    (void)readSettings(*this, settingsFile());
     languageName = loadLanguage(languageName);
     const QString name = activeProject;
     if (isChildFolderName(name) && QFileInfo(joinPath(projectsDir, name)).isDir())

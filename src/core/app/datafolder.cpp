@@ -1,6 +1,5 @@
 #include "core/app/datafolder.h"
 
-#include "core/lang/faulttext.h"
 #include "core/app/appstate.h"
 #include "core/configs/configs.h"
 #include "core/io/readfile.h"
@@ -72,20 +71,15 @@ void keepMode(const QString &target, const QFileInfo &source)
 // Copies folder `from` into the existing folder `to`: folders and regular
 // files only (links are not followed, so nothing outside is pulled in),
 // each with its mode.
-bool copyTree(const QString &from, const QString &to, const QString &relative, int depth, CopyState &state,
-              QString *error)
+Status copyTree(const QString &from, const QString &to, const QString &relative, int depth, CopyState &state)
 {
-    if (depth > kMaxDepth) {
-        *error = QStringLiteral("%1 nests folders too deep").arg(QDir::toNativeSeparators(from));
-        return false;
-    }
+    if (depth > kMaxDepth)
+        return Fault(FaultKind::CopyNestsTooDeep, from);
     const QFileInfoList list =
         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &e : list) {
-        if (++state.entries > kMaxEntries) {
-            *error = QStringLiteral("%1 holds too many files").arg(QDir::toNativeSeparators(from));
-            return false;
-        }
+        if (++state.entries > kMaxEntries)
+            return Fault(FaultKind::CopyTooManyFiles, from);
         const QString target = QDir(to).filePath(e.fileName());
         const QString inside = relative + u'/' + e.fileName();
         if (e.isSymLink()) {
@@ -93,41 +87,31 @@ bool copyTree(const QString &from, const QString &to, const QString &relative, i
             continue;
         }
         if (e.isDir()) {
-            if (!QDir().mkdir(target)) {
-                *error = QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(target));
-                return false;
-            }
-            if (!copyTree(e.filePath(), target, inside, depth + 1, state, error))
-                return false;
+            if (!QDir().mkdir(target))
+                return Fault(FaultKind::CopyCreateFolder, target);
+            if (Status s = copyTree(e.filePath(), target, inside, depth + 1, state); !s)
+                return s;
             keepMode(target, e);
             continue;
         }
         if (!e.isFile())
             continue; // pipes, sockets, devices: not part of a configuration
         const qint64 left = kMaxCopiedBytes - state.bytes;
-        if (e.size() > left) {
-            *error = QStringLiteral("%1: the copy would exceed %2 MB")
-                         .arg(QDir::toNativeSeparators(e.filePath()))
-                         .arg(kMaxCopiedBytes / (1024 * 1024));
-            return false;
-        }
+        if (e.size() > left)
+            return Fault(FaultKind::CopyTooLarge, e.filePath(), {QString::number(kMaxCopiedBytes / (1024 * 1024))});
         const Result<QByteArray> in = readRegularFile(e.filePath(), std::min(left, kMaxReadBytes));
-        if (!in) {
-            *error = !in.missing() ? builtinFaultText(in.fault())
-                                   : QStringLiteral("%1 disappeared while copying").arg(QDir::toNativeSeparators(e.filePath()));
-            return false;
-        }
+        if (in.missing())
+            return Fault(FaultKind::CopyDisappeared, e.filePath());
+        if (!in)
+            return in.fault();
         state.bytes += in->size();
         // The staging folder is the user's alone (0700) until it is renamed
         // into place, so no file is readable by others before its mode is set.
-        const SaveResult out = saveFileWhole(target, *in);
-        if (!out) {
-            *error = builtinFaultText(out.fault());
-            return false;
-        }
+        if (Status out = saveFileWhole(target, *in); !out)
+            return out;
         keepMode(target, e);
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -214,14 +198,15 @@ CopyReport copyConfigurations(const QString &fromProjects, const QStringList &na
         }
         // Built under a hidden name beside its place, then moved in whole.
         QTemporaryDir staging(QDir(toProjects).filePath(QStringLiteral(".copying-XXXXXX")));
-        QString error;
+        std::optional<Fault> error;
         // The entry bound is one configuration's; bytes count for the whole offer.
         state.entries = 0;
         state.links.clear();
         if (!staging.isValid()) {
-            error = QStringLiteral("Cannot create a folder in %1: %2")
-                        .arg(QDir::toNativeSeparators(toProjects), staging.errorString());
-        } else if (copyTree(source.filePath(), staging.path(), name, 0, state, &error)) {
+            error = Fault(FaultKind::CreateFolderIn, toProjects, {staging.errorString()});
+        } else if (Status copied = copyTree(source.filePath(), staging.path(), name, 0, state); !copied) {
+            error = copied.fault();
+        } else {
             keepMode(staging.path(), source);
             const QString target = QDir(toProjects).filePath(name);
             // RENAME_NOREPLACE: a configuration of that name made meanwhile stays.
@@ -238,10 +223,9 @@ CopyReport copyConfigurations(const QString &fromProjects, const QStringList &na
                 report.present << name;
                 continue;
             }
-            error = QStringLiteral("Cannot create %1: %2")
-                        .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(errno)));
+            error = Fault(FaultKind::CreateFailed, target, {QString::fromLocal8Bit(std::strerror(errno))});
         }
-        report.failed << name + QStringLiteral(": ") + error;
+        report.failed << Fault(FaultKind::ConfigurationNotCopied, name).because(*error);
     }
     return report;
 }
@@ -258,22 +242,17 @@ bool earlierLocationDeclined(const QString &dataFolder, const QString &location)
     return false;
 }
 
-bool rememberDeclinedLocation(const QString &dataFolder, const QString &location, QString *error)
+Status rememberDeclinedLocation(const QString &dataFolder, const QString &location)
 {
     const QString file = declinedFile(dataFolder);
     const Result<QByteArray> r = readRegularFile(file, 1024 * 1024);
-    if (!r && !r.missing()) {
-        *error = builtinFaultText(r.fault());
-        return false;
-    }
+    if (!r && !r.missing())
+        return r.fault();
     QByteArray data = r ? *r : QByteArray();
     if (!data.isEmpty() && !data.endsWith('\n'))
         data += '\n';
     data += QFile::encodeName(canonicalOrClean(location)) + '\n';
-    const SaveResult s = saveFileWhole(file, data);
-    if (!s)
-        *error = builtinFaultText(s.fault());
-    return s.ok();
+    return saveFileWhole(file, data);
 }
 
 } // namespace ru

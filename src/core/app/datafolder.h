@@ -5,6 +5,9 @@
 // data in the per-user folder: the first is shared by every user, the second
 // is thrown away by a clean rebuild. Any other copy keeps them beside itself
 // while that folder can be written.
+#include "core/io/result.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -47,7 +50,7 @@ inline constexpr qint64 kMaxCopiedBytes = 256 * 1024 * 1024;
 struct CopyReport {
     QStringList copied;
     QStringList present; // left alone: the name is taken
-    QStringList failed;  // "name: reason"
+    QList<Fault> failed; // ConfigurationNotCopied: the name, because of the fault
     QStringList links;   // "name/path": links inside, not followed
     QStringList beyondLimit; // not copied: the bound of one offer was reached
 };
@@ -66,6 +69,6 @@ CopyReport copyConfigurations(const QString &fromProjects, const QStringList &na
 
 // Earlier folders the user chose not to copy from, kept in `dataFolder`.
 bool earlierLocationDeclined(const QString &dataFolder, const QString &location);
-bool rememberDeclinedLocation(const QString &dataFolder, const QString &location, QString *error);
+Status rememberDeclinedLocation(const QString &dataFolder, const QString &location);
 
 } // namespace ru

@@ -61,27 +61,27 @@ void readFrom(AppState &s, const XmlDocument &doc)
 
 } // namespace
 
-bool readSettingsXml(AppState &s, const QByteArray &xml)
+Status readSettingsXml(AppState &s, const QByteArray &xml)
 {
     const Result<XmlDocument> x = parseXml(xml, QStringLiteral("Vardelon.xml"));
     if (!x) {
         setDefaults(s);
-        return false;
+        return x.fault();
     }
     readFrom(s, *x);
-    return true;
+    return {};
 }
 
-bool readSettings(AppState &s, const QString &path)
+Status readSettings(AppState &s, const QString &path)
 {
     const Result<XmlDocument> x = readXmlFile(path);
     if (!x) {
         // Missing, unreadable or damaged: all defaults.
         setDefaults(s);
-        return false;
+        return x.fault();
     }
     readFrom(s, *x);
-    return true;
+    return {};
 }
 
 QByteArray settingsXml(const AppState &s)

@@ -10,9 +10,9 @@ class AppState;
 
 // Reads the seven remembered values; any missing entry takes its default. A
 // missing, unreadable or damaged file counts as missing (all defaults).
-// Returns false when the file did not exist or could not be used.
-bool readSettings(AppState &state, const QString &path);
-bool readSettingsXml(AppState &state, const QByteArray &xml);
+// Fails with the fault that kept the file from being used.
+Status readSettings(AppState &state, const QString &path);
+Status readSettingsXml(AppState &state, const QByteArray &xml);
 QByteArray settingsXml(const AppState &state);
 // saveSettings. A value that XML cannot hold is refused; nothing is written.
 SaveResult writeSettings(const AppState &state, const QString &path);

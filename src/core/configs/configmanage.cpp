@@ -1,6 +1,5 @@
 #include "core/configs/configmanage.h"
 
-#include "core/lang/faulttext.h"
 #include "core/configs/configs.h"
 
 #include "core/app/appstate.h"
@@ -52,30 +51,31 @@ QString renameWithoutReplacing(const QString &from, const QString &to)
     return {};
 }
 
-QString copyTree(const QString &from, const QString &to, bool top)
+Status copyTree(const QString &from, const QString &to, bool top)
 {
     for (const QFileInfo &e : folderEntries(from)) {
         const QString target = joinPath(to, e.fileName());
         if (e.isSymLink())
-            return QStringLiteral("%1 is a link, which is not copied").arg(QDir::toNativeSeparators(e.filePath()));
+            return Fault(FaultKind::CopyIsLink, e.filePath());
         if (e.isDir()) {
             if (!QDir().mkdir(target))
-                return QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(target));
-            if (QString error = copyTree(e.filePath(), target, false); !error.isEmpty())
-                return error;
+                return Fault(FaultKind::CopyCreateFolder, target);
+            if (Status s = copyTree(e.filePath(), target, false); !s)
+                return s;
             continue;
         }
         if (!e.isFile())
-            return QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(e.filePath()));
+            return Fault(FaultKind::CopyNotRegular, e.filePath());
         // The record of another device's update does not belong to the copy.
         if (!top && e.fileName() == QLatin1String("update.log") && QFileInfo(from).fileName() == QLatin1String("bin"))
             continue;
         const Result<QByteArray> r = readRegularFile(e.filePath());
+        if (r.missing())
+            return Fault(FaultKind::CopyCannotRead, e.filePath());
         if (!r)
-            return r.missing() ? QStringLiteral("Cannot read %1").arg(QDir::toNativeSeparators(e.filePath()))
-                               : builtinFaultText(r.fault());
-        if (const SaveResult s = saveFileWhole(target, *r); !s)
-            return builtinFaultText(s.fault());
+            return r.fault();
+        if (Status s = saveFileWhole(target, *r); !s)
+            return s;
     }
     return {};
 }
@@ -153,24 +153,23 @@ ManageResult duplicateConfiguration(const QString &projectsDir, const QString &f
         return r;
     const QString source = joinPath(projectsDir, from);
     if (QFileInfo(source).isSymLink() || !QFileInfo(source).isDir()) {
-        r.error = QStringLiteral("%1 is not a configuration folder").arg(QDir::toNativeSeparators(source));
+        r.fault = Fault(FaultKind::NotConfigurationFolder, source);
         return r;
     }
     // Built aside and renamed into place: a failed copy leaves nothing of
     // the new name.
     QTemporaryDir building(joinPath(projectsDir, kDuplicateStaging + QStringLiteral("XXXXXX")));
     if (!building.isValid()) {
-        r.error = QStringLiteral("Cannot create a folder in %1: %2")
-                      .arg(QDir::toNativeSeparators(projectsDir), building.errorString());
+        r.fault = Fault(FaultKind::CreateFolderIn, projectsDir, {building.errorString()});
         return r;
     }
-    if (QString error = copyTree(source, building.path(), true); !error.isEmpty()) {
-        r.error = error;
+    if (Status s = copyTree(source, building.path(), true); !s) {
+        r.fault = s.fault();
         return r;
     }
     QFile::setPermissions(building.path(), QFile::permissions(source));
     if (QString error = renameWithoutReplacing(building.path(), joinPath(projectsDir, to)); !error.isEmpty()) {
-        r.error = QStringLiteral("Cannot create %1: %2").arg(QDir::toNativeSeparators(joinPath(projectsDir, to)), error);
+        r.fault = Fault(FaultKind::CreateFailed, joinPath(projectsDir, to), {error});
         return r;
     }
     building.setAutoRemove(false);
@@ -187,7 +186,7 @@ ManageResult renameConfiguration(const QString &projectsDir, const QString &from
         return r;
     const QString source = joinPath(projectsDir, from);
     if (QString error = renameWithoutReplacing(source, joinPath(projectsDir, to)); !error.isEmpty())
-        r.error = QStringLiteral("Cannot rename %1: %2").arg(QDir::toNativeSeparators(source), error);
+        r.fault = Fault(FaultKind::ConfigurationRename, source, {error});
     return r;
 }
 
@@ -197,11 +196,11 @@ ManageResult trashConfiguration(const QString &projectsDir, const QString &name)
     const QString folder = joinPath(projectsDir, name);
     const QFileInfo info(folder);
     if (name.isEmpty() || info.isSymLink() || !info.isDir()) {
-        r.error = QStringLiteral("%1 is not a configuration folder").arg(QDir::toNativeSeparators(folder));
+        r.fault = Fault(FaultKind::NotConfigurationFolder, folder);
         return r;
     }
     if (!QFile::moveToTrash(folder))
-        r.error = QStringLiteral("The trash refused %1").arg(QDir::toNativeSeparators(folder));
+        r.fault = Fault(FaultKind::TrashRefused, folder);
     return r;
 }
 

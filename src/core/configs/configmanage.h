@@ -1,6 +1,8 @@
 #pragma once
 // Duplicating, renaming and deleting configurations, and why a name is
 // refused.
+#include "core/io/result.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -32,8 +34,8 @@ QDateTime lastChangeOf(const QString &folder);
 
 struct ManageResult {
     NameVerdict verdict; // the name refused
-    QString error;       // the file system refused: what and why
-    bool ok() const { return verdict.ok() && error.isEmpty(); }
+    std::optional<Fault> fault; // the file system refused
+    bool ok() const { return verdict.ok() && !fault; }
 };
 
 // Copies configuration `from` as `to`: every file and folder except the

@@ -127,8 +127,7 @@ NewConfiguration createConfiguration(const QString &projectsDir, const QString &
             return r;
         }
         r.message = Text::NameRefused;
-        r.detail = QStringLiteral("Cannot create the folder %1: %2")
-                       .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(ec.message()));
+        r.fault = Fault(FaultKind::ConfigurationFolderCreate, folder, {QString::fromLocal8Bit(ec.message())});
         return r;
     }
     QDir().mkpath(joinPath(folder, QStringLiteral("bin")));

@@ -1,5 +1,7 @@
 #pragma once
 // Configurations are the folders directly below PROJECTS, one per name.
+#include "core/io/result.h"
+
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -39,7 +41,7 @@ QString configurationNameOf(const QString &projectDir, const QString &projectsDi
 
 struct NewConfiguration {
     int message = 0; // Text::NameEmpty, NameExists, NameRefused; 0 otherwise
-    QString detail;  // with NameRefused when the file system refused: folder and reason
+    std::optional<Fault> fault; // with NameRefused when the file system refused
     QString folder;  // the created folder when ok()
     bool ok() const { return message == 0; }
 };

@@ -45,6 +45,72 @@ enum class FaultKind : int {
 
     // Compiling and keeping configurations (core/image, core/configs, core/plant)
     BankFilesNoConfiguration = 800, // Cannot write the bank files: no configuration is active
+
+    // Copying configurations of an earlier location (core/app)
+    CopyNestsTooDeep = 801,      // %1 nests folders too deep
+    CopyTooManyFiles = 802,      // %1 holds too many files
+    CopyCreateFolder = 803,      // Cannot create the folder %1
+    CopyTooLarge = 804,          // %1: the copy would exceed %2 MB
+    CopyDisappeared = 805,       // %1 disappeared while copying
+    CreateFolderIn = 806,        // Cannot create a folder in %1: %2
+    CreateFailed = 807,          // Cannot create %1: %2
+    ConfigurationNotCopied = 808, // %1 (the name): the cause
+
+    // Creating, duplicating, renaming and deleting configurations (core/configs)
+    ConfigurationFolderCreate = 810, // Cannot create the folder %1: %2
+    CopyIsLink = 811,                // %1 is a link, which is not copied
+    CopyNotRegular = 812,            // %1 is not a regular file
+    CopyCannotRead = 813,            // Cannot read %1
+    NotConfigurationFolder = 814,    // %1 is not a configuration folder
+    ConfigurationRename = 815,       // Cannot rename %1: %2
+    TrashRefused = 816,              // The trash refused %1
+
+    // What a folder is and what may be written into it (core/plant)
+    FolderNotFolder = 820,           // %1 is not a folder
+    FolderMissing = 821,             // %1 does not exist
+    FolderNotWritableConfiguration = 822, // %1 is not a configuration folder: a configuration holds ...
+    OutputIsOwnFile = 823,           // Cannot write %1: %2 is a configuration's own file
+    OutputInBinFolder = 824,         // Cannot write %1: it lies in the bin folder of the configuration %2
+    OutputIsBinFolder = 825,         // Cannot write %1: it is the bin folder of a configuration
+    FolderHoldsBankFiles = 826,      // %1 is not a configuration folder: it holds bank files but ...
+    FolderHoldsNeither = 827,        // %1 is not a configuration folder: it holds neither ...
+
+    // Serving the virtual converter (core/modbus); the path is the address or device
+    ServeNotIpAddress = 900,     // '%1' is not an IP address
+    ServeCannotListen = 901,     // Cannot listen on %1:%2: %3
+    ServeCannotOpen = 902,       // Cannot open %1: %2
+    ServeCannotSetBaudRate = 903,    // Cannot set the baud rate of %1 (%2 bit/s): %3
+    ServeCannotSetDataBits = 904,    // ... data bits ...
+    ServeCannotSetParity = 905,      // ... parity ...
+    ServeCannotSetStopBits = 906,    // ... stop bits ...
+    ServeCannotSetFlowControl = 907, // ... flow control ...
+    ServeCannotCreatePty = 908,  // Cannot create a pseudo-terminal: %2 (no path)
+    ServeLinkInWay = 909,        // Cannot make the link %1: something other than a link is there
+    ServeCannotLink = 910,       // Cannot make the link %1: %2
+
+    // Before and during an update (core/update)
+    FirmwareIsFolder = 911,        // it is a folder
+    FirmwareNotRegular = 912,      // it is not a regular file
+    FirmwareEmpty = 913,           // it is empty
+    PortGone = 914,                // it is gone (unplugged?)
+    PortNotSerialDevice = 915,     // it is not a serial device
+    PortInUse = 916,               // it is in use by another program
+    SystemReason = 917,            // %2: the system's own words, about %1
+    StartFailed = 920,             // Cannot start %1: %2
+    StartNoSuchFile = 921,         // Cannot start %1: no such file
+    StartNotExecutable = 922,      // Cannot start %1: not an executable file
+    SerialPathHoldsQuote = 923,    // Cannot hand %1 to the serial updater: the path holds a double quote
+    JobTextNotXml = 924,           // "%1" holds a character that XML cannot hold
+    WindowsPathBackslash = 925,    // %1 holds a backslash, which a Windows program reads as ...
+    WindowsPathBadCharacter = 926, // %1 holds a character that a Windows argument line cannot carry
+    WinePrefixNoDosdevices = 927,  // the Wine prefix %1 has no dosdevices folder
+    WineCannotLinkPort = 928,      // cannot create the link %1
+    WineNoFreeComNumber = 929,     // every COM number of %1 is taken
+    WineDriveZWrong = 930,         // its drive Z: (%1) does not lead to the root folder /
+    UpdaterNoPortChosen = 931,     // no serial port was chosen
+    UpdaterStoppedInPrefixSetUp = 932, // stopped while Wine set up the prefix (%1)
+    UpdaterPrefixSetUpTimedOut = 933,  // Wine did not finish setting it up within %2 s (%1 the prefix)
+    UpdaterPrefixNotSetUp = 934,       // Wine did not set it up (%1 the prefix)
 };
 
 struct Fault {

@@ -128,8 +128,8 @@ struct VirtualConverter::Impl {
     void serveLine(RequestRecord &r);
     void lineSend(const QByteArray &bytes);
     void flushPty();
-    QString openPty(const QString &link);
-    QString makeLink(const QString &link, const QString &target);
+    Status openPty(const QString &link);
+    Status makeLink(const QString &link, const QString &target);
     void closeLine();
 
     void newClient(qintptr fd);
@@ -187,7 +187,7 @@ void VirtualConverter::setFaults(const FaultPlan &plan)
     emit faultsChanged();
 }
 
-QString VirtualConverter::start(const ServeSettings &s)
+Status VirtualConverter::start(const ServeSettings &s)
 {
     stop();
     settings_ = s;
@@ -195,15 +195,13 @@ QString VirtualConverter::start(const ServeSettings &s)
     if (s.transport == Transport::Tcp) {
         QHostAddress address;
         if (!address.setAddress(s.address))
-            return QStringLiteral("'%1' is not an IP address").arg(s.address);
+            return Fault(FaultKind::ServeNotIpAddress, s.address);
         d->server = new DescriptorServer;
         d->server->setParent(this);
         d->server->accepted = [this](qintptr fd) { d->newClient(fd); };
         if (!d->server->listen(address, s.port)) {
-            const QString why = QStringLiteral("Cannot listen on %1:%2: %3")
-                                    .arg(s.address)
-                                    .arg(s.port)
-                                    .arg(d->server->errorString());
+            const Fault why(FaultKind::ServeCannotListen, s.address,
+                            {QString::number(s.port), d->server->errorString()});
             delete d->server;
             d->server = nullptr;
             return why;
@@ -236,29 +234,26 @@ QString VirtualConverter::start(const ServeSettings &s)
         l.port = new QSerialPort(this);
         l.port->setPortName(s.device);
         if (!l.port->open(QIODevice::ReadWrite)) {
-            const QString why = QStringLiteral("Cannot open %1: %2").arg(s.device, l.port->errorString());
+            const Fault why(FaultKind::ServeCannotOpen, s.device, {l.port->errorString()});
             d->closeLine();
             return why;
         }
         // Each setting on its own, so a refusal names the one refused.
-        const char *refused = nullptr;
+        std::optional<FaultKind> refused;
         if (!l.port->setBaudRate(baud))
-            refused = "baud rate";
+            refused = FaultKind::ServeCannotSetBaudRate;
         else if (!l.port->setDataBits(map_.dataBits == 7 ? QSerialPort::Data7 : QSerialPort::Data8))
-            refused = "data bits";
+            refused = FaultKind::ServeCannotSetDataBits;
         else if (!l.port->setParity(parity == Parity::Even  ? QSerialPort::EvenParity
                                     : parity == Parity::Odd ? QSerialPort::OddParity
                                                             : QSerialPort::NoParity))
-            refused = "parity";
+            refused = FaultKind::ServeCannotSetParity;
         else if (!l.port->setStopBits(QSerialPort::OneStop))
-            refused = "stop bits";
+            refused = FaultKind::ServeCannotSetStopBits;
         else if (!l.port->setFlowControl(QSerialPort::NoFlowControl))
-            refused = "flow control";
+            refused = FaultKind::ServeCannotSetFlowControl;
         if (refused) {
-            const QString why = QStringLiteral("Cannot set the %1 of %2 (%3 bit/s): %4")
-                                    .arg(QLatin1String(refused), s.device)
-                                    .arg(baud)
-                                    .arg(l.port->errorString());
+            const Fault why(*refused, s.device, {QString::number(baud), l.port->errorString()});
             d->closeLine();
             return why;
         }
@@ -272,7 +267,7 @@ QString VirtualConverter::start(const ServeSettings &s)
         });
         d->endpoint = s.device;
     } else {
-        if (QString why = d->openPty(s.link); !why.isEmpty()) {
+        if (Status why = d->openPty(s.link); !why) {
             d->closeLine();
             return why;
         }
@@ -299,19 +294,19 @@ void VirtualConverter::stop()
     d->endpoint.clear();
 }
 
-QString VirtualConverter::Impl::openPty(const QString &link)
+Status VirtualConverter::Impl::openPty(const QString &link)
 {
     SerialLine &l = *line;
     l.masterFd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (l.masterFd < 0)
-        return QStringLiteral("Cannot create a pseudo-terminal: %1").arg(errnoText());
+        return Fault(FaultKind::ServeCannotCreatePty, QString(), {errnoText()});
     char name[128];
     if (grantpt(l.masterFd) != 0 || unlockpt(l.masterFd) != 0 || ptsname_r(l.masterFd, name, sizeof name) != 0)
-        return QStringLiteral("Cannot create a pseudo-terminal: %1").arg(errnoText());
+        return Fault(FaultKind::ServeCannotCreatePty, QString(), {errnoText()});
     l.ptyPath = QString::fromLocal8Bit(name);
     l.slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (l.slaveFd < 0)
-        return QStringLiteral("Cannot open %1: %2").arg(l.ptyPath, errnoText());
+        return Fault(FaultKind::ServeCannotOpen, l.ptyPath, {errnoText()});
     // Raw, so neither side's line discipline echoes or changes a byte.
     termios t{};
     if (tcgetattr(l.slaveFd, &t) == 0) {
@@ -324,7 +319,7 @@ QString VirtualConverter::Impl::openPty(const QString &link)
     }
     fcntl(l.masterFd, F_SETFL, fcntl(l.masterFd, F_GETFL) | O_NONBLOCK);
     if (!link.isEmpty()) {
-        if (QString why = makeLink(link, l.ptyPath); !why.isEmpty())
+        if (Status why = makeLink(link, l.ptyPath); !why)
             return why;
         l.linkPath = link;
     }
@@ -348,7 +343,7 @@ QString VirtualConverter::Impl::openPty(const QString &link)
     return {};
 }
 
-QString VirtualConverter::Impl::makeLink(const QString &link, const QString &target)
+Status VirtualConverter::Impl::makeLink(const QString &link, const QString &target)
 {
     // Only a link may be replaced: a file, a folder or a device someone put
     // at that path is never touched. The new link is made beside it and
@@ -356,14 +351,14 @@ QString VirtualConverter::Impl::makeLink(const QString &link, const QString &tar
     const QByteArray path = QFile::encodeName(link);
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0 && !S_ISLNK(st.st_mode))
-        return QStringLiteral("Cannot make the link %1: something other than a link is there").arg(link);
+        return Fault(FaultKind::ServeLinkInWay, link);
     const QByteArray temp = path + ".new-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
     if (::symlink(QFile::encodeName(target).constData(), temp.constData()) != 0)
-        return QStringLiteral("Cannot make the link %1: %2").arg(link, errnoText());
+        return Fault(FaultKind::ServeCannotLink, link, {errnoText()});
     if (::rename(temp.constData(), path.constData()) != 0) {
         const QString why = errnoText();
         ::unlink(temp.constData());
-        return QStringLiteral("Cannot make the link %1: %2").arg(link, why);
+        return Fault(FaultKind::ServeCannotLink, link, {why});
     }
     return {};
 }

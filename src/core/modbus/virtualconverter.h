@@ -3,6 +3,7 @@
 // a serial device, on a pseudo-terminal it creates, or on Modbus TCP, all in
 // the event loop of the calling thread. Requests are answered by
 // handleRequest(); faults can be injected into the answers.
+#include "core/io/result.h"
 #include "core/modbus/framing.h"
 #include "core/modbus/registerlogic.h"
 
@@ -81,8 +82,8 @@ public:
     explicit VirtualConverter(SlaveMap map, QObject *parent = nullptr);
     ~VirtualConverter() override;
 
-    // Empty when serving; else why not, naming the device, file or port.
-    QString start(const ServeSettings &settings);
+    // Ok when serving; else why not, naming the device, file or port.
+    Status start(const ServeSettings &settings);
     void stop();
     bool isRunning() const;
     // The pseudo-terminal's path, the device, or "ADDRESS:PORT".

@@ -447,7 +447,7 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
             compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
             fileSide = lang.text(Text::CompareNoFile);
         } else if (!r) {
-            diff.errors << builtinFaultText(r.fault());
+            diff.errors << faultText(lang, r.fault());
             continue;
         } else if (*r == bank.compiled) {
             continue;

@@ -50,20 +50,16 @@ bool holdsConfigurationFile(const QString &folder)
 
 } // namespace
 
-QString writableConfigurationFault(const QString &path)
+Status writableConfigurationFault(const QString &path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
     if (!QFileInfo(path).isDir())
-        return QFileInfo::exists(path) ? QStringLiteral("%1 is not a folder").arg(shown)
-                                       : QStringLiteral("%1 does not exist").arg(shown);
+        return Fault(QFileInfo::exists(path) ? FaultKind::FolderNotFolder : FaultKind::FolderMissing, path);
     if (holdsConfigurationFile(path) || isNewConfiguration(path))
         return {};
-    return QStringLiteral("%1 is not a configuration folder: a configuration holds ParGen.xml or sdo.xml, or is a new "
-                          "one in a PROJECTS folder whose bin holds only bank.bin, bank2.bin and update.log")
-        .arg(shown);
+    return Fault(FaultKind::FolderNotWritableConfiguration, path);
 }
 
-QString outputFileFault(const QString &path)
+Status outputFileFault(const QString &path)
 {
     const QFileInfo given(path);
     // The file a link names is the one that would be overwritten.
@@ -72,19 +68,17 @@ QString outputFileFault(const QString &path)
     if (folder.isEmpty())
         return {}; // no such folder: the writer says so
     const QString name = file.fileName();
-    const QString shown = QDir::toNativeSeparators(path);
     for (const char *own : {"ParGen.xml", "sdo.xml"})
         if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("Cannot write %1: %2 is a configuration's own file").arg(shown, QLatin1String(own));
+            return Fault(FaultKind::OutputIsOwnFile, path, {QLatin1String(own)});
     const QDir dir(folder);
     if (dir.dirName() == u"bin") {
         const QString parent = QFileInfo(folder).absolutePath();
         if (holdsConfigurationFile(parent) || isNewConfiguration(parent))
-            return QStringLiteral("Cannot write %1: it lies in the bin folder of the configuration %2")
-                .arg(shown, QDir::toNativeSeparators(parent));
+            return Fault(FaultKind::OutputInBinFolder, path, {QDir::toNativeSeparators(parent)});
     }
     if (holdsConfigurationFile(folder) && name == u"bin")
-        return QStringLiteral("Cannot write %1: it is the bin folder of a configuration").arg(shown);
+        return Fault(FaultKind::OutputIsBinFolder, path);
     return {};
 }
 
@@ -99,23 +93,19 @@ FolderKind folderKind(const QString &path)
     return FolderKind::Neither;
 }
 
-QString notAConfigurationReason(const QString &path, FolderKind kind)
+Status notAConfigurationReason(const QString &path, FolderKind kind)
 {
-    const QString shown = QDir::toNativeSeparators(path);
     switch (kind) {
     case FolderKind::Configuration:
         return {};
     case FolderKind::NotAFolder:
-        return QFileInfo::exists(path) ? QStringLiteral("%1 is not a folder").arg(shown)
-                                       : QStringLiteral("%1 does not exist").arg(shown);
+        return Fault(QFileInfo::exists(path) ? FaultKind::FolderNotFolder : FaultKind::FolderMissing, path);
     case FolderKind::BankFiles:
-        return QStringLiteral("%1 is not a configuration folder: it holds bank files but neither ParGen.xml nor "
-                              "sdo.xml")
-            .arg(shown);
+        return Fault(FaultKind::FolderHoldsBankFiles, path);
     case FolderKind::Neither:
         break;
     }
-    return QStringLiteral("%1 is not a configuration folder: it holds neither ParGen.xml nor sdo.xml").arg(shown);
+    return Fault(FaultKind::FolderHoldsNeither, path);
 }
 
 QString reportName(const QString &path)

@@ -78,26 +78,27 @@ FirmwareCheck checkFirmware(const QString &masterDir, UpdateKind kind, int optio
     c.folder = masterDir;
     if (c.file.isEmpty())
         return c;
-    const QByteArray path = QFile::encodeName(joinPath(masterDir, c.file));
+    const QString file = joinPath(masterDir, c.file);
+    const QByteArray path = QFile::encodeName(file);
     struct stat st {};
     if (::stat(path.constData(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             c.problem = FirmwareCheck::Missing;
         } else {
             c.problem = FirmwareCheck::Unusable;
-            c.why = QString::fromLocal8Bit(std::strerror(errno));
+            c.why = Fault(FaultKind::SystemReason, file, {QString::fromLocal8Bit(std::strerror(errno))});
         }
         return c;
     }
     if (!S_ISREG(st.st_mode)) {
         c.problem = FirmwareCheck::Unusable;
-        c.why = S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
+        c.why = Fault(S_ISDIR(st.st_mode) ? FaultKind::FirmwareIsFolder : FaultKind::FirmwareNotRegular, file);
     } else if (::access(path.constData(), R_OK) != 0) {
         c.problem = FirmwareCheck::Unusable;
-        c.why = QString::fromLocal8Bit(std::strerror(errno));
+        c.why = Fault(FaultKind::SystemReason, file, {QString::fromLocal8Bit(std::strerror(errno))});
     } else if (st.st_size == 0) {
         c.problem = FirmwareCheck::Unusable;
-        c.why = QStringLiteral("it is empty");
+        c.why = Fault(FaultKind::FirmwareEmpty, file);
     }
     return c;
 }
@@ -138,12 +139,13 @@ PortCheck checkSerialPort(const QString &port, const QString &devFolder)
     struct stat st {};
     if (::stat(path.constData(), &st) != 0) {
         c.problem = PortCheck::CannotOpen;
-        c.why = errno == ENOENT ? QStringLiteral("it is gone (unplugged?)") : QString::fromLocal8Bit(std::strerror(errno));
+        c.why = errno == ENOENT ? Fault(FaultKind::PortGone, c.device)
+                                : Fault(FaultKind::SystemReason, c.device, {QString::fromLocal8Bit(std::strerror(errno))});
         return c;
     }
     if (!S_ISCHR(st.st_mode)) {
         c.problem = PortCheck::CannotOpen;
-        c.why = QStringLiteral("it is not a serial device");
+        c.why = Fault(FaultKind::PortNotSerialDevice, c.device);
         return c;
     }
     // Without blocking on the modem lines, and without becoming our terminal.
@@ -159,7 +161,8 @@ PortCheck checkSerialPort(const QString &port, const QString &devFolder)
         c.user = userName();
     } else {
         c.problem = PortCheck::CannotOpen;
-        c.why = e == EBUSY ? QStringLiteral("it is in use by another program") : QString::fromLocal8Bit(std::strerror(e));
+        c.why = e == EBUSY ? Fault(FaultKind::PortInUse, c.device)
+                           : Fault(FaultKind::SystemReason, c.device, {QString::fromLocal8Bit(std::strerror(e))});
     }
     return c;
 }

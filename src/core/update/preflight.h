@@ -2,6 +2,7 @@
 // What is checked before anything is sent to a converter: the files of the
 // configuration (with the checks its two windows run before they save), the
 // firmware file the chosen option writes, and the serial port.
+#include "core/io/result.h"
 #include "core/plant/foldercheck.h"
 
 #include <QList>
@@ -43,7 +44,7 @@ struct FirmwareCheck {
     Problem problem = None;
     QString file;   // its name
     QString folder; // MASTER
-    QString why;    // for Unusable
+    Fault why;      // for Unusable
 };
 
 // Whether the firmware file that `kind` and `option` need is a readable
@@ -56,7 +57,7 @@ struct PortCheck {
     QString device; // /dev/...
     QString group;  // owning group, for Permission
     QString user;   // this user's name, for Permission
-    QString why;    // for CannotOpen
+    Fault why;      // for CannotOpen
 };
 
 // Whether this user can open the serial port `port` (a name of the port

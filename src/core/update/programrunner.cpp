@@ -148,9 +148,9 @@ void reapLater(pid_t pid, int fd)
     }).detach();
 }
 
-QString startError(const QString &program, const QString &reason)
+Fault startError(const QString &program, int error)
 {
-    return QStringLiteral("Cannot start %1: %2").arg(program, reason);
+    return Fault(FaultKind::StartFailed, program, {QString::fromLocal8Bit(std::strerror(error))});
 }
 
 // One started program and everything the wait knows about it. Both ways of
@@ -465,11 +465,11 @@ RunResult runProgramAndWait(const QString &program, const QStringList &arguments
     RunResult result;
     const QFileInfo info(program);
     if (!info.exists()) {
-        result.error = startError(program, QStringLiteral("no such file"));
+        result.error = Fault(FaultKind::StartNoSuchFile, program);
         return result;
     }
     if (!info.isFile() || !info.isExecutable()) {
-        result.error = startError(program, QStringLiteral("not an executable file"));
+        result.error = Fault(FaultKind::StartNotExecutable, program);
         return result;
     }
 
@@ -504,7 +504,7 @@ RunResult runProgramAndWait(const QString &program, const QStringList &arguments
     // Output goes into one pipe, so the log keeps the order of both streams.
     int pipeFds[2] = {-1, -1};
     if (options.captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        result.error = startError(program, QString::fromLocal8Bit(std::strerror(errno)));
+        result.error = startError(program, errno);
         return result;
     }
     struct PipeGuard {
@@ -548,7 +548,7 @@ RunResult runProgramAndWait(const QString &program, const QStringList &arguments
     const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
-        result.error = startError(program, QString::fromLocal8Bit(std::strerror(rc)));
+        result.error = startError(program, rc);
         return result;
     }
 

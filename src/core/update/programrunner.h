@@ -3,6 +3,8 @@
 // give-up time after which it is left running on its own. The wait sleeps in
 // poll() on the program's output, the process itself (a pidfd) and a stop
 // request, so output is taken as it comes and the end is seen at once.
+#include "core/io/result.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -68,7 +70,7 @@ enum class RunEnd { NotStarted, Ended, GaveUp, Stopped };
 struct RunResult {
     RunEnd end = RunEnd::NotStarted;
     qint64 pid = -1;
-    QString error; // why it did not start
+    std::optional<Fault> error; // why it did not start
     // When Ended or Stopped: the exit status, or the signal that ended it.
     int exitStatus = -1;
     int signal = 0;

@@ -42,8 +42,7 @@ SerialJob serialJobLine(const QString &port, int option, bool readBack, const QS
     SerialJob job;
     for (const QString &p : {pathMaster, pathProject}) {
         if (p.contains(QLatin1Char('"'))) {
-            job.error = QStringLiteral("Cannot hand %1 to the serial updater: the path holds a double quote")
-                            .arg(p);
+            job.error = Fault(FaultKind::SerialPathHoldsQuote, p);
             return job;
         }
     }
@@ -86,8 +85,8 @@ JobXml buildJobXml(const EthernetJob &job)
         joinPath(joinPath(job.pathProject, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
     if (job.windowsPaths) {
         for (QString *f : {&firmwareFile, &configurationFile}) {
-            if (const QString fault = windowsPathFault(*f); !fault.isEmpty()) {
-                out.error = fault;
+            if (const Status fault = windowsPathFault(*f); !fault) {
+                out.error = fault.fault();
                 return out;
             }
             *f = windowsPath(*f);
@@ -95,7 +94,7 @@ JobXml buildJobXml(const EthernetJob &job)
     }
     for (const QString &v : {job.ipAddress, firmwareFile, configurationFile}) {
         if (firstNonXmlChar(v) >= 0) {
-            out.error = QStringLiteral("\"%1\" holds a character that XML cannot hold").arg(v);
+            out.error = Fault(FaultKind::JobTextNotXml, v);
             return out;
         }
     }
@@ -155,8 +154,8 @@ JobXml buildJobXml(const EthernetJob &job)
 SaveResult writeJobFile(const QString &path, const EthernetJob &job)
 {
     const JobXml built = buildJobXml(job);
-    if (!built.error.isEmpty())
-        return Fault(FaultKind::WriteFailed, path, {built.error});
+    if (built.error)
+        return Fault(FaultKind::WriteFailed, path).because(*built.error);
     return saveFileWhole(path, built.xml);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 namespace ru {
 
@@ -23,7 +24,7 @@ QStringList updateOptionArguments(int option, bool readBack);
 
 struct SerialJob {
     QString line;
-    QString error; // set when the line could not carry the paths
+    std::optional<Fault> error; // set when the line could not carry the paths
 };
 
 // "/dev/<port> <tokens> "<master>/sim40517.sim" "<project>/bin/"". A path
@@ -47,7 +48,7 @@ struct EthernetJob {
 
 struct JobXml {
     QByteArray xml;
-    QString error; // names the value XML cannot hold
+    std::optional<Fault> error; // names the value XML cannot hold
 };
 
 JobXml buildJobXml(const EthernetJob &job);

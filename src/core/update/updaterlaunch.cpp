@@ -1,5 +1,6 @@
 #include "core/update/updaterlaunch.h"
 
+#include "core/lang/faulttext.h"
 #include "core/update/updatejob.h"
 #include "core/update/wine.h"
 
@@ -47,9 +48,20 @@ int remainingMs(const UpdaterRequest &r, const QElapsedTimer &clock)
     return int(std::max<qint64>(std::min(1000, r.giveUpMs), r.giveUpMs - clock.elapsed()));
 }
 
+QString secondsNumber(qint64 ms)
+{
+    return QString::number(double(ms) / 1000.0, 'f', 1);
+}
+
 QString secondsText(qint64 ms)
 {
-    return QString::number(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
+    return secondsNumber(ms) + QStringLiteral(" s");
+}
+
+// The log is English whatever language the windows speak, like its labels.
+QString logWords(const Fault &fault)
+{
+    return builtinFaultText(fault);
 }
 
 // Sets up a new Wine prefix with Wine's own first-run step, within the time
@@ -64,27 +76,32 @@ bool setUpPrefix(UpdaterLaunch &l, const ProgramStarter &start, int budgetMs)
         const RunResult r = start(l.wine, QStringLiteral("wineboot --init"), o);
         if (r.end == RunEnd::Stopped) {
             l.run = r; // reported as a stopped run
-            l.detail = QStringLiteral("stopped while Wine set up the prefix");
+            l.detail = Fault(FaultKind::UpdaterStoppedInPrefixSetUp, l.prefix);
             return false;
         }
         l.notes << QStringLiteral("Wine prefix %1 set up by \"%2 wineboot --init\": %3 after %4")
                        .arg(l.prefix, l.wine,
-                            r.end == RunEnd::NotStarted ? r.error
+                            r.end == RunEnd::NotStarted ? (r.error ? logWords(*r.error) : QString())
                             : r.end == RunEnd::GaveUp   ? QStringLiteral("still running")
                                                         : QStringLiteral("exit status %1").arg(r.exitStatus),
                             secondsText(r.elapsedMs));
         if (!r.output.isEmpty())
             l.notes << QStringLiteral("Its output:\n") + QString::fromLocal8Bit(r.output).trimmed();
         if (!winePrefixReady(l.prefix)) {
-            l.detail = r.end == RunEnd::NotStarted ? r.error
-                       : r.end == RunEnd::GaveUp
-                           ? QStringLiteral("Wine did not finish setting it up within %1").arg(secondsText(budgetMs))
-                           : QStringLiteral("Wine did not set it up");
+            if (r.end == RunEnd::NotStarted)
+                l.detail = r.error;
+            else if (r.end == RunEnd::GaveUp)
+                l.detail = Fault(FaultKind::UpdaterPrefixSetUpTimedOut, l.prefix, {secondsNumber(budgetMs)});
+            else
+                l.detail = Fault(FaultKind::UpdaterPrefixNotSetUp, l.prefix);
             return false;
         }
     }
-    l.detail = checkRootDrive(l.prefix);
-    return l.detail.isEmpty();
+    if (Status drive = checkRootDrive(l.prefix); !drive) {
+        l.detail = drive.fault();
+        return false;
+    }
+    return true;
 }
 
 void prepare(UpdaterLaunch &l, const UpdaterRequest &r, const ProgramStarter &start, const QElapsedTimer &clock)
@@ -92,7 +109,7 @@ void prepare(UpdaterLaunch &l, const UpdaterRequest &r, const ProgramStarter &st
     // Whoever calls: a serial updater never gets an empty port.
     if (r.kind == UpdaterRequest::Serial && r.port.trimmed().isEmpty()) {
         l.fault = LaunchFault::NotStarted;
-        l.detail = QStringLiteral("no serial port was chosen");
+        l.detail = Fault(FaultKind::UpdaterNoPortChosen, QString());
         return;
     }
     const ExecutableInfo info = inspectExecutable(r.program);
@@ -110,7 +127,7 @@ void prepare(UpdaterLaunch &l, const UpdaterRequest &r, const ProgramStarter &st
         l.program = r.program;
         if (r.kind == UpdaterRequest::Serial) {
             const SerialJob job = serialJobLine(r.port, r.option, r.readBack, r.pathMaster, r.pathProject);
-            if (!job.error.isEmpty()) {
+            if (job.error) {
                 l.fault = LaunchFault::NotStarted;
                 l.detail = job.error;
                 return;
@@ -138,9 +155,9 @@ void prepare(UpdaterLaunch &l, const UpdaterRequest &r, const ProgramStarter &st
                                   ? QStringList{r.program, r.pathMaster, r.pathProject}
                                   : QStringList{r.program};
     for (const QString &p : paths) {
-        if (const QString fault = windowsPathFault(p); !fault.isEmpty()) {
+        if (const Status fault = windowsPathFault(p); !fault) {
             l.fault = LaunchFault::NotStarted;
-            l.detail = fault;
+            l.detail = fault.fault();
             return;
         }
     }
@@ -259,7 +276,7 @@ QByteArray updateLogText(const UpdaterLaunch &l)
                                 "(dpkg --add-architecture i386; apt install wine32:i386)");
         break;
     default:
-        result = QStringLiteral("not started: ") + l.detail;
+        result = QStringLiteral("not started: ") + (l.detail ? logWords(*l.detail) : QString());
         break;
     }
     line(QStringLiteral("Result"), result);

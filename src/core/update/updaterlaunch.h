@@ -47,7 +47,7 @@ enum class LaunchFault {
 struct UpdaterLaunch {
     UpdaterRequest request;
     LaunchFault fault = LaunchFault::None;
-    QString detail;  // why, for the faults that have a reason
+    std::optional<Fault> detail; // why, for the faults that have a reason
     QString package; // to install, for NoWine
     bool windows = false;
     quint16 machine = 0;

@@ -1,6 +1,5 @@
 #include "core/update/wine.h"
 
-#include "core/lang/faulttext.h"
 #include "core/io/readfile.h"
 
 #include <QDir>
@@ -144,7 +143,7 @@ ExecutableInfo inspectExecutable(const QString &path)
     }
     if (!head) {
         info.kind = ExecutableKind::Unreadable;
-        info.error = builtinFaultText(head.fault());
+        info.error = head.fault();
         return info;
     }
     info.kind = isPortableExecutable(*head, &info.machine) ? ExecutableKind::Windows : ExecutableKind::Native;
@@ -228,11 +227,11 @@ bool winePrefixReady(const QString &prefix)
     return QFileInfo(dosdevices(prefix)).isDir();
 }
 
-QString checkRootDrive(const QString &prefix)
+Status checkRootDrive(const QString &prefix)
 {
     const QString z = QDir(dosdevices(prefix)).filePath(QStringLiteral("z:"));
     if (!sameTarget(identify(z), identify(QStringLiteral("/"))))
-        return QStringLiteral("its drive Z: (%1) does not lead to the root folder /").arg(z);
+        return Fault(FaultKind::WineDriveZWrong, z);
     return {};
 }
 
@@ -246,16 +245,15 @@ QString windowsPath(const QString &path)
     return QStringLiteral("Z:") + absolute;
 }
 
-QString windowsPathFault(const QString &path)
+Status windowsPathFault(const QString &path)
 {
     // A backslash would split a Linux name in two; control characters and
     // the double quote cannot be carried on a quoted argument line.
     for (QChar c : path) {
         if (c == QLatin1Char('\\'))
-            return QStringLiteral("%1 holds a backslash, which a Windows program reads as a folder separator")
-                .arg(path);
+            return Fault(FaultKind::WindowsPathBackslash, path);
         if (c.unicode() < 32 || c == QLatin1Char('"'))
-            return QStringLiteral("%1 holds a character that a Windows argument line cannot carry").arg(path);
+            return Fault(FaultKind::WindowsPathBadCharacter, path);
     }
     return {};
 }
@@ -286,7 +284,7 @@ PortMapping mapSerialPort(const QString &prefix, const QString &device, const QS
     PortMapping m;
     const QDir dir(dosdevices(prefix));
     if (!dir.exists()) {
-        m.error = QStringLiteral("the Wine prefix %1 has no dosdevices folder").arg(prefix);
+        m.error = Fault(FaultKind::WinePrefixNoDosdevices, prefix);
         return m;
     }
     auto link = [&dir](int n) { return dir.filePath(QStringLiteral("com%1").arg(n)); };
@@ -328,10 +326,10 @@ PortMapping mapSerialPort(const QString &prefix, const QString &device, const QS
         }
         if (entryExists(link(n)))
             continue; // taken meanwhile
-        m.error = QStringLiteral("cannot create the link %1").arg(link(n));
+        m.error = Fault(FaultKind::WineCannotLinkPort, link(n));
         return m;
     }
-    m.error = QStringLiteral("every COM number of %1 is taken").arg(dir.path());
+    m.error = Fault(FaultKind::WineNoFreeComNumber, dir.path());
     return m;
 }
 

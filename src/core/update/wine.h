@@ -2,6 +2,8 @@
 // Windows updater programs run under Wine: telling a Windows executable from
 // a native one, finding Wine and the user's prefix, and giving the program
 // what it expects: Windows paths on the Z: drive and serial ports as COMn.
+#include "core/io/result.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QMap>
@@ -23,7 +25,7 @@ inline constexpr quint16 kPeMachineAmd64 = 0x8664;
 struct ExecutableInfo {
     ExecutableKind kind = ExecutableKind::Missing;
     quint16 machine = 0; // PE machine field, for Windows programs
-    QString error;
+    std::optional<Fault> error; // for Unreadable
 };
 
 // Whether `head` (the first bytes of a file) is a PE file's start.
@@ -52,17 +54,17 @@ QString winePrefix();
 // A prefix Wine has set up: its dosdevices folder exists. A new prefix is
 // set up by Wine's first run in it.
 bool winePrefixReady(const QString &prefix);
-// Empty when the prefix's Z: drive is the root folder, as Wine makes it;
+// Ok when the prefix's Z: drive is the root folder, as Wine makes it;
 // otherwise why Windows paths on Z: would not reach the files.
-QString checkRootDrive(const QString &prefix);
+Status checkRootDrive(const QString &prefix);
 
 // The Windows form of a Linux path on Wine's Z: drive, as `winepath -w`
 // gives it: absolute, "Z:" before it, backslashes for slashes; a trailing
 // separator stays. Relative paths are taken from the current folder.
 QString windowsPath(const QString &path);
 // Why `path` cannot be handed to a Windows program (a character that no
-// Windows name may hold), or empty.
-QString windowsPathFault(const QString &path);
+// Windows name may hold), or ok.
+Status windowsPathFault(const QString &path);
 
 // The COM numbers Wine gives serial devices itself whenever it starts:
 // those of HKLM\Software\Wine\Ports in the prefix's system.reg, then the
@@ -73,7 +75,7 @@ QMap<int, QString> wineAssignedPorts(const QString &prefix, const QString &devFo
 struct PortMapping {
     int number = 0;      // n of COMn; 0 when none could be had
     bool created = false; // we made the comN link just now
-    QString error;
+    std::optional<Fault> error;
     QString comName() const { return QStringLiteral("COM%1").arg(number); }
 };
 

@@ -46,9 +46,8 @@ bool offerEarlierConfigurations(QWidget *parent, AppState &state, const QStringL
         const QString question = state.text(Text::EarlierFound).arg(where) + QLatin1Char('\n') + nameList(found.fresh)
                                  + QStringLiteral("\n\n") + state.text(Text::EarlierCopyQuestion).arg(state.projectsDir);
         if (!MessageBox::confirm(parent, question)) {
-            QString error;
-            if (!rememberDeclinedLocation(state.baseDir, found.projects, &error))
-                MessageBox::error(parent, error);
+            if (const Status s = rememberDeclinedLocation(state.baseDir, found.projects); !s)
+                MessageBox::error(parent, state.text(s.fault()));
             continue;
         }
         QProgressDialog progress(state.text(Text::EarlierCopying).arg(where), QString(), 0, int(found.fresh.size()),
@@ -76,7 +75,9 @@ bool offerEarlierConfigurations(QWidget *parent, AppState &state, const QStringL
                          .arg(kMaxCopiedBytes / (1024 * 1024))
                          .arg(shortList(state, report.beyondLimit));
         if (!report.failed.isEmpty()) {
-            QStringList failed = report.failed.mid(0, kShown);
+            QStringList failed;
+            for (const Fault &f : report.failed.mid(0, kShown))
+                failed << state.text(f);
             if (report.failed.size() > kShown)
                 failed << state.text(Text::ListMore).arg(report.failed.size() - kShown);
             parts << state.text(Text::EarlierCopyFailed).arg(failed.join(QLatin1Char('\n')));

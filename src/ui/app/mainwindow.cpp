@@ -367,7 +367,7 @@ void MainWindow::compareWith(const QString &other)
 {
     const FolderKind kind = folderKind(other);
     if (kind != FolderKind::Configuration && kind != FolderKind::BankFiles) {
-        MessageBox::error(this, notAConfigurationReason(other, kind));
+        MessageBox::error(this, m_state.text(notAConfigurationReason(other, kind).fault()));
         return;
     }
     CompareDialog dialog(m_state, this);

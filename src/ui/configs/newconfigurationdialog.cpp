@@ -91,8 +91,8 @@ void NewConfigurationDialog::submit()
         // And why, in the user's words rather than the file system's.
         if (const NameVerdict why = checkConfigurationName(m_state.projectsDir, name); why.reason)
             text += QLatin1Char('\n') + m_state.text(why.reason) + why.argument;
-        else if (!r.detail.isEmpty())
-            text += QLatin1Char('\n') + r.detail;
+        else if (r.fault)
+            text += QLatin1Char('\n') + m_state.text(*r.fault);
         MessageBox::error(this, text);
         return;
     }

@@ -248,7 +248,7 @@ bool OpenConfigurationDialog::report(const ManageResult &r)
         if (r.verdict.reason)
             text += u'\n' + m_state.text(r.verdict.reason) + r.verdict.argument;
     } else {
-        text = r.error;
+        text = m_state.text(*r.fault);
     }
     MessageBox::error(this, text);
     return false;
@@ -321,7 +321,7 @@ bool OpenConfigurationDialog::deleteSelected()
         return false;
     const ManageResult r = trashConfiguration(m_state.projectsDir, name);
     if (!r.ok()) {
-        MessageBox::error(this, m_state.text(Text::ConfigurationDeleteFailed) + name + u'\n' + r.error);
+        MessageBox::error(this, m_state.text(Text::ConfigurationDeleteFailed) + name + u'\n' + m_state.text(*r.fault));
         return false;
     }
     if (m_selectedName == name)

@@ -680,7 +680,8 @@ QString TryMapWindow::start()
     s.port = quint16(SE_Port->value());
     s.anyUnit = CHK_Any_Unit->isChecked();
     s.options.readBackWrites = CHK_Read_Back->isChecked();
-    const QString error = m_converter->start(s);
+    const Status started = m_converter->start(s);
+    const QString error = started ? QString() : m_state.text(started.fault());
     if (!error.isEmpty())
         MessageBox::error(this, error);
     setRunning(m_converter->isRunning());

@@ -443,7 +443,7 @@ bool UpdateDialog::preflight(int option)
         return false;
     }
     if (fw.problem == FirmwareCheck::Unusable) {
-        MessageBox::error(this, s.text(Text::FirmwareUnusable).arg(fw.file, QDir::toNativeSeparators(fw.folder), fw.why));
+        MessageBox::error(this, s.text(Text::FirmwareUnusable).arg(fw.file, QDir::toNativeSeparators(fw.folder), s.text(fw.why)));
         return false;
     }
     if (m_kind == Serial) {
@@ -458,7 +458,7 @@ bool UpdateDialog::preflight(int option)
             MessageBox::error(this, portPermissionMessage(port, s.texts));
             return false;
         case PortCheck::CannotOpen:
-            MessageBox::error(this, s.text(Text::PortCannotOpen).arg(port.device, port.why));
+            MessageBox::error(this, s.text(Text::PortCannotOpen).arg(port.device, s.text(port.why)));
             return false;
         }
     }
@@ -720,6 +720,7 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
     const QFileInfo updater(l.request.program);
     const QString name = updater.fileName();
     const QString folder = QDir::toNativeSeparators(updater.absolutePath());
+    const QString detail = l.detail ? m_state.text(*l.detail) : QString();
     QStringList parts;
     enum { Info, Warn, Err } kind = Err;
     switch (l.fault) {
@@ -735,13 +736,13 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
         break;
     case LaunchFault::Unreadable:
     case LaunchFault::NotStarted:
-        parts << m_state.text(Text::UpdaterNotStarted).arg(name, folder, l.detail);
+        parts << m_state.text(Text::UpdaterNotStarted).arg(name, folder, detail);
         break;
     case LaunchFault::PrefixUnusable:
-        parts << m_state.text(Text::WinePrefixUnusable).arg(QDir::toNativeSeparators(l.prefix), l.detail);
+        parts << m_state.text(Text::WinePrefixUnusable).arg(QDir::toNativeSeparators(l.prefix), detail);
         break;
     case LaunchFault::PortUnmapped:
-        parts << m_state.text(Text::SerialPortUnmapped).arg(QStringLiteral("/dev/") + l.request.port, l.detail);
+        parts << m_state.text(Text::SerialPortUnmapped).arg(QStringLiteral("/dev/") + l.request.port, detail);
         break;
     case LaunchFault::None:
         if (l.run.end == RunEnd::Stopped) {
