@@ -49,14 +49,15 @@ int exportMap(const QString &dirArg, const std::optional<QString> &fileArg)
     const QString dir = configFolder(dirArg, false);
     if (dir.isEmpty())
         return Fault;
-    const SdoLoad sdo = readSdo(joinPath(dir, QStringLiteral("sdo.xml")));
-    if (sdo.exists && !sdo.ok) {
-        err(sdo.error);
+    const Result<AccessMap> sdo = wholeMap(readAccessFile(joinPath(dir, QStringLiteral("sdo.xml"))));
+    if (!sdo && !sdo.missing()) {
+        err(faultWords(sdo.fault()));
         return Fault;
     }
+    const AccessMap map = sdo ? *sdo : AccessMap();
     // "-" is standard output, never a file of that name.
     if (!fileArg || *fileArg == u"-") {
-        writeOut(mapCsv(sdo.map));
+        writeOut(mapCsv(map));
         return Ok;
     }
     const QString &file = *fileArg;
@@ -68,12 +69,12 @@ int exportMap(const QString &dirArg, const std::optional<QString> &fileArg)
     // only with the mark.
     MapCsvOptions options;
     options.byteOrderMark = true;
-    const SaveResult saved = saveFileWhole(file, mapCsv(sdo.map, MapLists::Both, options));
+    const SaveResult saved = saveFileWhole(file, mapCsv(map, MapLists::Both, options));
     if (!saved) {
         err(faultWords(saved.fault()));
         return Fault;
     }
-    writeOut(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(file), rowCounts(sdo.map)).toLocal8Bit());
+    writeOut(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(file), rowCounts(map)).toLocal8Bit());
     return Ok;
 }
 

@@ -3,6 +3,7 @@
 #include "core/access/accesscheck.h"
 #include "core/access/sdo.h"
 #include "core/app/appstate.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
@@ -75,18 +76,18 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
             faults.append({parGenName, n, lang.text(n), elementOfMessage(n), {}, 0, {}});
     }
 
-    AccessFile sdo;
-    const QString sdoFault = accessFileFault(sdo, readAccessFile(joinPath(folder, sdoName), sdo));
-    if (!sdoFault.isEmpty()) {
-        faults.append({sdoName, 0, sdoFault, {}, {}, 0, {}});
-    } else if (sdo.exists) {
+    const Result<AccessFile> sdo = readAccessFile(joinPath(folder, sdoName));
+    const Status sdoWhole = sdo ? sdo->whole() : Status(sdo.fault());
+    if (!sdoWhole && !sdoWhole.missing()) {
+        faults.append({sdoName, 0, builtinFaultText(sdoWhole.fault()), {}, {}, 0, {}});
+    } else if (sdo) {
         // The editor's bounds: the counts of ParGen.xml, 455 where it gives
         // none (a file it cannot read gives its defaults, 455 as well).
         const int byteIn = intTextOr(p.values.DN_NB_IN, kDefaultByteCount);
         const int byteOut = intTextOr(p.values.DN_NB_OUT, kDefaultByteCount);
-        for (const AccessFault &f : allAccessFaults(sdo, byteIn, byteOut, lang)) {
+        for (const AccessFault &f : allAccessFaults(*sdo, byteIn, byteOut, lang)) {
             faults.append({sdoName, f.message, f.text, {},
-                           f.list == AccessFault::List::Read ? QStringLiteral("DeviceNet_IN")
+                           f.list == MapList::Read ? QStringLiteral("DeviceNet_IN")
                                                              : QStringLiteral("DeviceNet_OUT"),
                            f.line, fieldName(f.field)});
         }
