@@ -87,9 +87,7 @@ bool checkCharacters(const QList<AccessRow> &lines, MapList list, const StringTa
             if (at < 0)
                 continue;
             const int line = int(i) + 1;
-            // The string table has no text for this fault.
-            const QString text = QStringLiteral("%1%2 [%3] %4 holds a control character (code %5) that cannot be "
-                                                "saved; remove it")
+            const QString text = lang.text(Text::CellCharacterFault)
                                      .arg(lang.text(Text::FaultRow))
                                      .arg(line)
                                      .arg(listName, lang.text(headers + c))

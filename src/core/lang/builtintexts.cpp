@@ -312,6 +312,7 @@ const std::vector<BuiltinText> &builtinTexts()
     {776, u"%2 of row %3 of %4 holds the character U+%5, which the file cannot hold"},
     {777, u"the file would be %2 bytes long; it may be at most %3 bytes"},
     {778, u"Cannot read %1: it is a folder"},
+    {779, u"%1%2 [%3] %4 holds a control character (code %5) that cannot be saved; remove it"},
     {800, u"Cannot write the bank files: no configuration is active"},
     {1000, u"Update Device by Serial"},
     {1001, u"Update Device Using the Serial Port"},
