@@ -11,8 +11,8 @@ const QString kSdo = QStringLiteral("sdo.xml");
 
 bool sameRows(const ru::AccessFile &a, const ru::AccessFile &b)
 {
-    for (int l = 0; l < 2; ++l) {
-        const auto &x = a.lists[l], &y = b.lists[l];
+    for (ru::MapList l : ru::kMapLists) {
+        const auto &x = a.list(l), &y = b.list(l);
         if (x.present != y.present || x.rows.size() != y.rows.size())
             return false;
         for (size_t i = 0; i < x.rows.size(); ++i)
@@ -44,8 +44,8 @@ void compile(const ru::ParGenFile &parGen, const ru::AccessFile &access)
         if (access.exists) {
             const qsizetype a = u32(b, 4);
             const int in = u16(b, a), out = u16(b, a + 2);
-            if (in > ru::kAccessTableEntries || out > ru::kAccessTableEntries || size_t(in) != access.lists[0].rows.size()
-                || size_t(out) != access.lists[1].rows.size() || b.size() != a + 4 + 6 * (in + out))
+            if (in > ru::kAccessTableEntries || out > ru::kAccessTableEntries || size_t(in) != access.list(ru::MapList::Read).rows.size()
+                || size_t(out) != access.list(ru::MapList::Write).rows.size() || b.size() != a + 4 + 6 * (in + out))
                 __builtin_trap();
         } else if (b.size() != u32(b, 4)) {
             __builtin_trap();
@@ -73,13 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     ru::ParGenFile noParGen;
-    ru::AccessFile access, noAccess;
+    const ru::AccessFile noAccess;
     const ru::Result<ru::ParGenFile> parGenRead = ru::parseParGenFile(bytes, kParGen);
     const ru::ParGenFile parGen = parGenRead ? *parGenRead : ru::ParGenFile();
-    const QString accessError = ru::parseAccessFile(bytes, kSdo, access);
+    const ru::Result<ru::AccessFile> read = ru::parseAccessFile(bytes, kSdo);
     // Both readers take a document or refuse it alike.
-    if (parGenRead.ok() != accessError.isEmpty())
+    if (parGenRead.ok() != read.ok())
         __builtin_trap();
+    const ru::AccessFile access = read ? *read : ru::AccessFile();
 
     // The same text declared as UTF-8, or as UTF-16 with a byte order mark,
     // reads the same.
@@ -93,10 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         };
         for (const QByteArray &form : forms) {
             const ru::Result<ru::ParGenFile> otherParGen = ru::parseParGenFile(form, kParGen);
-            ru::AccessFile otherAccess;
-            if (!otherParGen || !ru::parseAccessFile(form, kSdo, otherAccess).isEmpty()
-                || otherParGen->elements != parGen.elements
-                || !sameRows(access, otherAccess))
+            const ru::Result<ru::AccessFile> otherAccess = ru::parseAccessFile(form, kSdo);
+            if (!otherParGen || !otherAccess || otherParGen->elements != parGen.elements
+                || !sameRows(access, *otherAccess))
                 __builtin_trap();
         }
     }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
         return 0;
     }
-    if (!ru::sdoWriteFault(r.map).isEmpty())
+    if (!ru::sdoWritable(r.map))
         __builtin_trap();
     for (QChar sep : {QChar(u','), QChar(u';')}) {
         const ru::MapCsvImport back = ru::parseMapCsv(ru::mapCsv(r.map, ru::MapLists::Both, {sep, true}),

@@ -12,10 +12,10 @@ const QString kPath = QStringLiteral("sdo.xml");
 // A map the writer takes reads back identical.
 void checkWrite(const ru::AccessMap &map)
 {
-    if (!ru::sdoWriteFault(map).isEmpty())
+    if (!ru::sdoWritable(map))
         return;
-    const ru::SdoLoad back = ru::parseSdo(ru::sdoXml(map), kPath);
-    if (!back.ok || !(back.map == map))
+    const ru::Result<ru::AccessMap> back = ru::wholeMap(ru::parseAccessFile(ru::sdoXml(map), kPath));
+    if (!back || !(*back == map))
         __builtin_trap();
 }
 
@@ -33,16 +33,15 @@ QString anyText(FuzzedDataProvider &in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // The bytes as a file: refused whole, or read whole and writable again.
-    const ru::SdoLoad load = ru::parseSdo(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), kPath);
-    if (!load.exists || load.ok == !load.error.isEmpty())
+    const ru::Result<ru::AccessMap> load = ru::wholeMap(
+        ru::parseAccessFile(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), kPath));
+    if (load.missing())
         __builtin_trap();
-    if (!load.ok && !(load.map == ru::AccessMap()))
-        __builtin_trap();
-    if (load.ok) {
-        if (load.map.in.size() > ru::kAccessListLines || load.map.out.size() > ru::kAccessListLines
-            || !ru::sdoWriteFault(load.map).isEmpty())
+    if (load) {
+        if (load->in.size() > ru::kAccessListLines || load->out.size() > ru::kAccessListLines
+            || !ru::sdoWritable(*load))
             __builtin_trap();
-        checkWrite(load.map);
+        checkWrite(*load);
     }
 
     // The bytes as rows typed into the editor.

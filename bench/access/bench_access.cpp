@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     });
     ok &= bench::report("open editor, 455+455 rows (incl. paint)", open, 50000);
 
-    const double read = bench::medianMicros(runs, [] {}, [&] { readSdo(state.accessFile); });
+    const double read = bench::medianMicros(runs, [] {}, [&] { (void)wholeMap(readAccessFile(state.accessFile)); });
     bench::report("  of which reading sdo.xml", read, 50000);
 
     ColumnGrid *g = test::child<ColumnGrid>(&w, "sga");
@@ -61,12 +61,12 @@ int main(int argc, char **argv)
     });
     ok &= bench::report("insert row 1 in a full grid (incl. paint)", ins, 5000);
 
-    state.copiedRow = {"1", "2", "3", "x"};
+    const QStringList copied = {"1", "2", "3", "x"};
     const double paste = bench::medianMicros(runs, [&] {
         w.load();
         app.processEvents();
     }, [&] {
-        pasteRow(state, g, 200, true);
+        pasteRow(state, copied, g, 200, true);
         app.processEvents();
     });
     ok &= bench::report("paste over a used row (incl. paint)", paste, 5000);

@@ -49,7 +49,7 @@ int main(int argc, char **argv)
 
     // One edit on each list, then what the picture asks: every byte's
     // class and the notes.
-    ByteUsage in(false, 455), out(true, 455);
+    ByteUsage in(MapList::Read, 455), out(MapList::Write, 455);
     in.setLines(full.in);
     out.setLines(full.out);
     int k = 0;

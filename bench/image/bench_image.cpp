@@ -75,8 +75,7 @@ int main(int argc, char **argv)
     };
 
     ok &= bench::report("compile 455+455 rows", bench::medianMicros(runs, [] {}, [&] { compileIn(inMemory); }), 1000);
-    AccessFile access;
-    const double read = bench::medianMicros(runs, [] {}, [&] { readAccessFile(inMemory + QStringLiteral("/sdo.xml"), access); });
+    const double read = bench::medianMicros(runs, [] {}, [&] { (void)readAccessFile(inMemory + QStringLiteral("/sdo.xml")); });
     std::printf("%-48s median %10.1f us\n", "  of which reading sdo.xml", read);
     ok &= bench::report(qPrintable(QStringLiteral("compile and save 455+455 rows%1").arg(QLatin1String(where))),
                         bench::medianMicros(runs, [] {}, [&] { compileIn(inMemory); saveIn(inMemory); }), 1000);

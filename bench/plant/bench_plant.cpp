@@ -68,8 +68,7 @@ int main(int argc, char **argv)
                         100000);
     const double sdo = bench::medianMicros(runs, [] {}, [&] {
         for (const QString &f : folders) {
-            AccessFile file;
-            readAccessFile(f + QStringLiteral("/sdo.xml"), file);
+            (void)readAccessFile(f + QStringLiteral("/sdo.xml"));
         }
     });
     std::printf("%-48s median %10.1f us\n", "  of which reading 100 sdo.xml", sdo);

@@ -428,7 +428,7 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang, const QStrin
         l.paragraph(lang.text(Text::SheetByteUsage) + QStringLiteral(", ") + lang.text(Text::SheetByteCount)
                         + QString::number(list.count),
                     l.small());
-        ByteUsage usage(false, list.count);
+        ByteUsage usage(MapList::Read, list.count);
         usage.setLines(list.rows);
         l.bytePicture(usage);
         l.gap(2);

@@ -115,12 +115,12 @@ void TestAccessCore::sdoRoundTrip()
     const QString path = dir.filePath("sdo.xml");
     const SaveResult w = writeSdo(path, map);
     QVERIFY2(w.ok(), qPrintable(test::faultWords(w)));
-    const SdoLoad r = readSdo(path);
-    QVERIFY2(r.ok, qPrintable(r.error));
-    QCOMPARE(r.map.in, map.in);
-    QCOMPARE(r.map.out, map.out);
+    const Result<AccessMap> r = wholeMap(readAccessFile(path));
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
+    QCOMPARE(r->in, map.in);
+    QCOMPARE(r->out, map.out);
     // A second save of what was read changes no byte.
-    QCOMPARE(sdoXml(r.map), test::readFile(path));
+    QCOMPARE(sdoXml(*r), test::readFile(path));
 }
 
 void TestAccessCore::sdoLayout()
@@ -178,12 +178,12 @@ void TestAccessCore::sdoReadAccepts()
     QTemporaryDir dir;
     const QString path = dir.filePath("sdo.xml");
     QVERIFY(test::writeFile(path, file));
-    const SdoLoad r = readSdo(path);
-    QVERIFY2(r.ok, qPrintable(r.error));
-    QCOMPARE(r.map.in.size(), inRows);
-    QCOMPARE(r.map.out.size(), outRows);
+    const Result<AccessMap> r = wholeMap(readAccessFile(path));
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
+    QCOMPARE(r->in.size(), inRows);
+    QCOMPARE(r->out.size(), outRows);
     if (inRows == 2)
-        QCOMPARE(r.map.in[1], row("2", "1", "1", "m"));
+        QCOMPARE(r->in[1], row("2", "1", "1", "m"));
 }
 
 void TestAccessCore::sdoReadRefuses_data()
@@ -223,22 +223,23 @@ void TestAccessCore::sdoReadRefuses()
     QTemporaryDir dir;
     const QString path = dir.filePath("sdo.xml");
     QVERIFY(test::writeFile(path, file));
-    const SdoLoad r = readSdo(path);
-    QVERIFY(r.exists);
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains(QDir::toNativeSeparators(path)), qPrintable(r.error));
-    QVERIFY2(r.error.contains(fault), qPrintable(r.error));
-    QVERIFY(r.map.in.isEmpty() && r.map.out.isEmpty());
+    const Result<AccessMap> r = wholeMap(readAccessFile(path));
+    QVERIFY(!r.missing());
+    QVERIFY(!r.ok());
+    const QString error = test::faultWords(r);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY2(error.contains(fault), qPrintable(error));
 
-    const SdoLoad none = readSdo(dir.filePath("missing.xml"));
-    QVERIFY(!none.exists && !none.ok && none.error.isEmpty());
+    const Result<AccessMap> none = wholeMap(readAccessFile(dir.filePath("missing.xml")));
+    QVERIFY(none.missing());
 
     const QString pipe = dir.filePath("pipe.xml");
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const SdoLoad blocked = readSdo(pipe); // must not wait for a writer
-    QVERIFY(blocked.exists && !blocked.ok);
-    QVERIFY2(blocked.error.contains(QDir::toNativeSeparators(pipe)) && blocked.error.contains("not a regular file"),
-             qPrintable(blocked.error));
+    const Result<AccessMap> blocked = wholeMap(readAccessFile(pipe)); // must not wait for a writer
+    QVERIFY(!blocked.missing() && !blocked.ok());
+    QVERIFY2(test::faultWords(blocked).contains(QDir::toNativeSeparators(pipe))
+                 && test::faultWords(blocked).contains("not a regular file"),
+             qPrintable(test::faultWords(blocked)));
 }
 
 void TestAccessCore::sdoWriteRefuses_data()
@@ -279,15 +280,15 @@ void TestAccessCore::sdoWriteAtBounds()
 {
     const QString cell(kMaxCellChars, u'&');
     AccessMap map{Rows(kAccessListLines, row("1", "2", "3", cell)), Rows(kAccessListLines, row("4", "5", "6", cell))};
-    QVERIFY(sdoWriteFault(map).isEmpty());
+    QVERIFY(sdoWritable(map).ok());
     QTemporaryDir dir;
     const QString path = dir.filePath("sdo.xml");
     const SaveResult w = writeSdo(path, map);
     QVERIFY2(w.ok(), qPrintable(test::faultWords(w)));
     QVERIFY(QFileInfo(path).size() <= kMaxSdoBytes);
-    const SdoLoad back = readSdo(path);
-    QVERIFY2(back.ok, qPrintable(back.error));
-    QCOMPARE(back.map, map);
+    const Result<AccessMap> back = wholeMap(readAccessFile(path));
+    QVERIFY2(back.ok(), qPrintable(test::faultWords(back)));
+    QCOMPARE(*back, map);
 }
 
 void TestAccessCore::listEndsAtBlankAddress()
@@ -415,7 +416,7 @@ void TestAccessCore::checkAllFaults()
                          row("x")};
     const Rows writeLines{row("1", "5", "5")};
     using F = AccessFault::Field;
-    using L = AccessFault::List;
+    using L = MapList;
     QList<std::tuple<L, int, F>> got;
     for (const AccessFault &f : allAccessFaults(readLines, writeLines, 10, 4, m_lang))
         got.append({f.list, f.line, f.field});

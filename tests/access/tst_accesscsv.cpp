@@ -134,7 +134,7 @@ void TestAccessCsv::roundTrip()
 {
     QFETCH(QString, mnemonic);
     const AccessMap map = mapWithMnemonic(mnemonic);
-    QVERIFY(sdoWriteFault(map).isEmpty());
+    QVERIFY(sdoWritable(map).ok());
     for (QChar sep : {QChar(u','), QChar(u';')}) {
         for (bool bom : {false, true}) {
             const QByteArray file = mapCsv(map, MapLists::Both, {sep, bom});
@@ -387,7 +387,7 @@ void TestAccessCsv::byteClasses()
 {
     // Bytes 1..8: 1 by line 1 (High and Low), 2 by lines 2 and 3, 3 by line
     // 3, 9 beyond the count by line 4; line 6 is below the blank line 5.
-    ByteUsage u(false, 8);
+    ByteUsage u(MapList::Read, 8);
     u.setLines({{"10", "1", "1", ""},
                 {"11", "2", "0", ""},
                 {"12", "3", "2", ""},
@@ -428,7 +428,7 @@ void TestAccessCsv::byteNotes()
     const QList<AccessRow> lines = {{"100", "1", "2", ""}, {"$64", "2", "1", ""}, {"7", "0", "0", ""},
                                     {"7", "3", "3", ""},   {"8", "0", "x", ""},   {"101", "0", "0", ""}};
     using K = ByteNote::Kind;
-    ByteUsage write(true, 8);
+    ByteUsage write(MapList::Write, 8);
     write.setLines(lines);
     const QList<ByteNote> w = write.notes();
     const QList<ByteNote> wantWrite = {{K::ByteWrittenTwice, 1, {1, 2}}, {K::ByteWrittenTwice, 2, {1, 2}},
@@ -438,7 +438,7 @@ void TestAccessCsv::byteNotes()
     QCOMPARE(w, wantWrite);
     // Reading one input byte into several registers is what a read list
     // may do.
-    ByteUsage read(false, 8);
+    ByteUsage read(MapList::Read, 8);
     read.setLines(lines);
     QCOMPARE(read.notes(), wantWrite.mid(3));
 }
@@ -449,7 +449,7 @@ void TestAccessCsv::byteUsageFollowsEdits()
     QRandomGenerator rng(1234);
     const QString values[] = {"", " ", "0", "1", "2", "3", "8", "9", "x", "$2", "300"};
     QList<AccessRow> lines(40);
-    ByteUsage live(true, 8);
+    ByteUsage live(MapList::Write, 8);
     live.setLines(lines);
     for (int step = 0; step < 3000; ++step) {
         const int line = int(rng.bounded(40));
@@ -459,7 +459,7 @@ void TestAccessCsv::byteUsageFollowsEdits()
         live.setLine(line + 1, r);
         if (step % 50 != 0)
             continue;
-        ByteUsage fresh(true, 8);
+        ByteUsage fresh(MapList::Write, 8);
         fresh.setLines(lines);
         QCOMPARE(live.listLength(), fresh.listLength());
         for (int b = 1; b <= 9; ++b) {

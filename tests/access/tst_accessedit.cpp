@@ -159,7 +159,7 @@ void TestAccessMapEditing::layout()
         QApplication::processEvents();
         // The five columns fit beside the picture without a scroll bar.
         QVERIFY(!g->horizontalScrollBar()->isVisible());
-        const ByteStrip *strip = f.editing()->strip(g == f.sgb);
+        const ByteStrip *strip = f.editing()->strip(g == f.sgb ? MapList::Write : MapList::Read);
         QVERIFY(strip->isVisible());
         QVERIFY(strip->geometry().left() >= g->geometry().right());
     }
@@ -337,8 +337,8 @@ void TestAccessMapEditing::undoRedoEachStep()
     key(f.sga, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(dumpBoth(f), changed);
     // The picture follows the steps.
-    const ByteUsage &u = f.editing()->strip(0)->usage();
-    ByteUsage fresh(false, u.byteCount());
+    const ByteUsage &u = f.editing()->strip(MapList::Read)->usage();
+    ByteUsage fresh(MapList::Read, u.byteCount());
     fresh.setLines(AccessMapDialog::gridRows(f.sga));
     for (int b = 1; b <= u.byteCount(); ++b)
         QCOMPARE(u.linesUsing(b), fresh.linesUsing(b));
@@ -371,7 +371,9 @@ void TestAccessMapEditing::undoFollowsBothLists()
     boxes.answer(true);
     w->reject();
     QVERIFY(w->isHidden());
-    QCOMPARE(readSdo(f.state().accessFile).map, smallMap());
+    const Result<AccessMap> saved = wholeMap(readAccessFile(f.state().accessFile));
+    QVERIFY(saved.ok());
+    QCOMPARE(*saved, smallMap());
 }
 
 void TestAccessMapEditing::rangeOfLines()
@@ -412,7 +414,7 @@ void TestAccessMapEditing::rangeOfLines()
     g->selectLines(1, 2);
     g->setCurrentCell(2, 1);
     f.button("Btn_CopyRow")->click();
-    QCOMPARE(f.state().copiedRow, (QStringList{"101", "3", "0", "level"}));
+    QCOMPARE(f.editing()->copiedRow(), (QStringList{"101", "3", "0", "level"}));
 }
 
 void TestAccessMapEditing::bytePicture()
@@ -425,7 +427,7 @@ void TestAccessMapEditing::bytePicture()
     m.out = {{"20", "1", "0", ""}, {"20", "0", "1", ""}, {"21", "0", "0", ""}};
     Fixture f(m, "<Par_Gen><DN_NB_IN>6</DN_NB_IN><DN_NB_OUT>4</DN_NB_OUT></Par_Gen>");
     QVERIFY(f.open());
-    const ByteStrip *in = f.editing()->strip(0);
+    const ByteStrip *in = f.editing()->strip(MapList::Read);
     QCOMPARE(in->cellCount(), 7); // six bytes and the one beyond
     QCOMPARE(in->usage().byteClass(1), ByteClass::One);
     QCOMPARE(in->usage().byteClass(2), ByteClass::Several);
@@ -523,7 +525,7 @@ void TestAccessMapEditing::resizeAndMaximise()
     QCOMPARE(test::child<QWidget>(f.w, "P_Button")->geometry(), QRect(0, 1060, 1600, 40));
     QCOMPARE(f.button("Btn_PasteRow")->geometry(), QRect(606, 6, 110, 28));
     QVERIFY(f.sga->columnWidth(4) > 230 + 500);
-    QVERIFY(f.editing()->strip(0)->width() > 56);
+    QVERIFY(f.editing()->strip(MapList::Read)->width() > 56);
     QVERIFY(f.editing()->problemsPanel()->height() > 100);
 
     // Closing remembers the size; the next opening takes it.
@@ -687,12 +689,12 @@ void TestAccessMapEditing::greyTailAndBanner()
     const test::MessageBoxScript boxes;
     Fixture f(fullMap());
     QVERIFY(f.open());
-    QVERIFY(f.editing()->banner(0)->isHidden());
+    QVERIFY(f.editing()->banner(MapList::Read)->isHidden());
     QCOMPARE(f.sga->greyFrom(), 0);
     type(f.sga, 3, 1, "");
     QCOMPARE(f.sga->greyFrom(), 3);
-    QVERIFY(f.editing()->banner(0)->isVisible());
-    QCOMPARE(f.editing()->banner(0)->text(), f.text(Text::TailBanner).arg(3).arg(453));
+    QVERIFY(f.editing()->banner(MapList::Read)->isVisible());
+    QCOMPARE(f.editing()->banner(MapList::Read)->text(), f.text(Text::TailBanner).arg(3).arg(453));
     QCOMPARE(f.sga->model()->index(10, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
     QVERIFY(f.sga->model()->index(1, 1).data(Qt::ForegroundRole).isNull());
     // OK still asks before it drops them.
@@ -702,7 +704,7 @@ void TestAccessMapEditing::greyTailAndBanner()
     QVERIFY(boxes.texts().first().startsWith(f.text(Text::LinesLeftOutRow) + "3"));
     f.editing()->undo();
     QCOMPARE(f.sga->greyFrom(), 0);
-    QVERIFY(f.editing()->banner(0)->isHidden());
+    QVERIFY(f.editing()->banner(MapList::Read)->isHidden());
 }
 
 void TestAccessMapEditing::copyAndPasteRanges()
@@ -715,7 +717,7 @@ void TestAccessMapEditing::copyAndPasteRanges()
     // Copy Row on lines 1-2: the shared buffer keeps the first.
     g->selectLines(1, 2);
     f.button("Btn_CopyRow")->click();
-    QCOMPARE(f.state().copiedRow, (QStringList{"100", "1", "2", "speed"}));
+    QCOMPARE(f.editing()->copiedRow(), (QStringList{"100", "1", "2", "speed"}));
     QCOMPARE(f.editing()->copiedLineCount(), 2);
 
     // Paste Row from line 3 overwrites 3 and 4, asking since 3 is in use.

@@ -211,9 +211,8 @@ void TestAccessGui::paste()
     QFETCH(QStringList, after);
     const test::MessageBoxScript boxes;
     SmallGrid s;
-    s.state.copiedRow = buffer;
     boxes.answer(answer);
-    pasteRow(s.state, &s.grid, target, copied);
+    pasteRow(s.state, buffer, &s.grid, target, copied);
     QCOMPARE(boxes.texts(), shown);
     QCOMPARE(s.line(target), after);
     QCOMPARE(s.grid.cell(target, 0), QString::number(target));
@@ -460,10 +459,10 @@ void TestAccessGui::blankAddressEndsTheList()
              QStringList{"Row 3 of [DeviceNet IN --> Modbus Read] has no Address Register: the list ends there and 2 "
                          "row(s) in use from there on will not be saved. Do you want to save anyway?"});
     QCOMPARE(w->result(), int(QDialog::Accepted));
-    const SdoLoad back = readSdo(f.state().accessFile);
-    QVERIFY(back.ok);
-    QCOMPARE(back.map.in.size(), 2);
-    QVERIFY(back.map.out.isEmpty());
+    const Result<AccessMap> back = wholeMap(readAccessFile(f.state().accessFile));
+    QVERIFY(back.ok());
+    QCOMPARE(back->in.size(), 2);
+    QVERIFY(back->out.isEmpty());
     QVERIFY(w->load());
     QVERIFY(test::child<ColumnGrid>(w, "sga")->cell(4, 1).isEmpty());
 }
@@ -507,9 +506,9 @@ void TestAccessGui::typingReachesTheCell()
     QCOMPARE(a->cell(1, 4), QStringLiteral("old"));
     test::child<PictureButton>(f.w, "Btn_OK")->click();
     QVERIFY(!f.w->isVisible());
-    const SdoLoad saved = readSdo(f.state().accessFile);
-    QVERIFY(saved.ok);
-    QCOMPARE(saved.map.in, (QList<AccessRow>{{keys, "0", "0", "old"}}));
+    const Result<AccessMap> saved = wholeMap(readAccessFile(f.state().accessFile));
+    QVERIFY(saved.ok());
+    QCOMPARE(saved->in, (QList<AccessRow>{{keys, "0", "0", "old"}}));
 }
 
 void TestAccessGui::escapeInCellEditorRevertsTheCell()
@@ -672,9 +671,9 @@ void TestAccessGui::okAsksBeforeDroppingLines()
     if (answers.first() && !faultAbove) {
         QVERIFY(!w->isVisible());
         QCOMPARE(w->result(), int(QDialog::Accepted));
-        const SdoLoad saved = readSdo(f.state().accessFile);
-        QVERIFY(saved.ok);
-        QCOMPARE(list == 0 ? saved.map.in : saved.map.out, lines.first(2));
+        const Result<AccessMap> saved = wholeMap(readAccessFile(f.state().accessFile));
+        QVERIFY(saved.ok());
+        QCOMPARE(list == 0 ? saved->in : saved->out, lines.first(2));
         return;
     }
     QVERIFY(w->isVisible());
@@ -824,9 +823,9 @@ void TestAccessGui::road()
 
     const AccessMap expected{{{"100", "1", "2", odd}, {"101", "3", "8", ""}, {"$10", "0", "8", ""}, {"100", "1", "2", odd}},
                              {{"200", "4", "0", "ß"}}};
-    const SdoLoad saved = readSdo(f.state().accessFile);
-    QVERIFY2(saved.ok, qPrintable(saved.error));
-    QCOMPARE(saved.map, expected);
+    const Result<AccessMap> saved = wholeMap(readAccessFile(f.state().accessFile));
+    QVERIFY2(saved.ok(), qPrintable(test::faultWords(saved)));
+    QCOMPARE(*saved, expected);
 
     // Reopen: the same map, the copy no longer pastable; Cancel writes nothing.
     boxes.clear();

@@ -192,9 +192,9 @@ void TestCliMap::importNeedsAConfiguration()
     const QString fresh = m_tmp->filePath(QStringLiteral("PROJECTS/Fresh"));
     QVERIFY(QDir().mkpath(fresh + QStringLiteral("/bin")));
     QCOMPARE(runCli({"import", fresh, file}).code, 0);
-    const SdoLoad back = readSdo(fresh + QStringLiteral("/sdo.xml"));
-    QVERIFY(back.ok);
-    QCOMPARE(back.map.in, (QList<AccessRow>{{"1", "1", "1", "x"}}));
+    const Result<AccessMap> back = wholeMap(readAccessFile(fresh + QStringLiteral("/sdo.xml")));
+    QVERIFY(back.ok());
+    QCOMPARE(back->in, (QList<AccessRow>{{"1", "1", "1", "x"}}));
     // A missing file.
     const Run missing = runCli({"import", fresh, m_tmp->filePath(QStringLiteral("none.csv"))});
     QCOMPARE(missing.code, 1);
@@ -249,7 +249,7 @@ void TestCliMap::folderRule()
     const Run r = runCli(command == u"import" ? QStringList{command, dir, csv} : QStringList{command, dir});
     if (accepted) {
         QCOMPARE(r.code, 0);
-        QVERIFY(readSdo(dir + QStringLiteral("/sdo.xml")).ok);
+        QVERIFY(wholeMap(readAccessFile(dir + QStringLiteral("/sdo.xml"))).ok());
         return;
     }
     QCOMPARE(r.code, 1);

@@ -65,11 +65,12 @@ ParGenFile parGenFile(const QString &path, const QByteArray &content)
 AccessFile accessFile(const QString &path, const QByteArray &content)
 {
     writeFile(path, content);
-    AccessFile f;
-    const QString error = readAccessFile(path, f);
-    if (!error.isEmpty())
-        qWarning("%s", qPrintable(error));
-    return f;
+    Result<AccessFile> f = readAccessFile(path);
+    if (!f) {
+        qWarning("%s", qPrintable(test::faultWords(f)));
+        return AccessFile();
+    }
+    return std::move(f).value();
 }
 
 QByteArray blockBytes(const ParameterBlock &b)
@@ -749,23 +750,22 @@ void TestImage::hostileFiles()
     const Result<ParGenFile> parGen = readParGenFile(path);
     const QString parGenError = test::faultWords(parGen);
     within("ParGen.xml");
-    AccessFile access;
-    const QString accessError = readAccessFile(path, access);
+    const Result<AccessFile> access = readAccessFile(path);
     within("sdo.xml");
-    const SdoLoad sdo = readSdo(path);
+    const Result<AccessMap> sdo = wholeMap(readAccessFile(path));
     within("the access editor's");
     AppState settings;
     settings.lastIpAddress = QStringLiteral("stale");
     const bool settingsTaken = readSettings(settings, path).ok();
     within("settings");
 
-    for (const QString &error : {parGenError, accessError, sdo.error}) {
+    for (const QString &error : {parGenError, test::faultWords(access), test::faultWords(sdo)}) {
         QVERIFY2(error.contains(named) && error.contains(reason), qPrintable(error));
         QVERIFY2(!error.contains(u'\n') && error.size() < 400, qPrintable(error.left(400)));
     }
     QVERIFY(!parGen.ok() && !parGen.missing());
-    QVERIFY(access.exists && !access.lists[0].present && !access.lists[1].present);
-    QVERIFY(!sdo.ok && sdo.map.in.isEmpty());
+    QVERIFY(!access.ok() && !access.missing());
+    QVERIFY(!sdo.ok() && !sdo.missing());
     QVERIFY(!settingsTaken);
     QCOMPARE(settings.lastIpAddress, QStringLiteral("192.168.2.205"));
 }

@@ -348,17 +348,17 @@ void TestPlant::checkReadsTheFileAsTheEditorWould()
             got << QStringLiteral("%1 %2 %3 %4 %5").arg(f.list).arg(f.line).arg(f.field).arg(f.message).arg(f.text);
     }
     QStringList expected;
-    const SdoLoad load = readSdo(conf + QStringLiteral("/sdo.xml"));
-    if (!load.ok) {
-        expected << QStringLiteral(" 0  0 ") + load.error;
+    const Result<AccessMap> load = wholeMap(readAccessFile(conf + QStringLiteral("/sdo.xml")));
+    if (!load.ok()) {
+        expected << QStringLiteral(" 0  0 ") + (load.missing() ? QString() : test::faultWords(load));
     } else {
         const Result<ParGenLoad> p = readParGen(conf + QStringLiteral("/ParGen.xml"));
         const int in = p && p->exists ? p->values.DN_NB_IN.toInt() : 455;
         const int out = p && p->exists ? p->values.DN_NB_OUT.toInt() : 455;
         const char *fields[] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo", ""};
-        for (const AccessFault &f : allAccessFaults(load.map.in, load.map.out, in, out, lang))
+        for (const AccessFault &f : allAccessFaults(load->in, load->out, in, out, lang))
             expected << QStringLiteral("%1 %2 %3 %4 %5")
-                            .arg(f.list == AccessFault::List::Read ? "DeviceNet_IN" : "DeviceNet_OUT")
+                            .arg(f.list == MapList::Read ? "DeviceNet_IN" : "DeviceNet_OUT")
                             .arg(f.line)
                             .arg(QLatin1String(fields[int(f.field)]))
                             .arg(f.message)
@@ -395,7 +395,7 @@ void TestPlant::byteUseClasses()
         {" ", "3", "3", ""},   // the list ends here
         {"5", "4", "4", ""},
     };
-    ByteUsage u(false, 6);
+    ByteUsage u(MapList::Read, 6);
     u.setLines(rows);
     QList<ByteClass> classes;
     for (int b = 1; b <= u.byteCount(); ++b)

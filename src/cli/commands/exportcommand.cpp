@@ -47,14 +47,15 @@ public:
 private:
     static int exportMap(const QString &dir, const std::optional<QString> &fileArg)
     {
-        const SdoLoad sdo = readSdo(joinPath(dir, QStringLiteral("sdo.xml")));
-        if (sdo.exists && !sdo.ok) {
-            err(sdo.error);
+        const Result<AccessMap> sdo = wholeMap(readAccessFile(joinPath(dir, QStringLiteral("sdo.xml"))));
+        if (!sdo && !sdo.missing()) {
+            err(faultWords(sdo.fault()));
             return Fault;
         }
+        const AccessMap map = sdo ? *sdo : AccessMap();
         // "-" is standard output, never a file of that name.
         if (!fileArg || *fileArg == u"-") {
-            outBytes(mapCsv(sdo.map));
+            outBytes(mapCsv(map));
             return Ok;
         }
         const QString &file = *fileArg;
@@ -66,12 +67,12 @@ private:
         // only with the mark.
         MapCsvOptions options;
         options.byteOrderMark = true;
-        const SaveResult saved = saveFileWhole(file, mapCsv(sdo.map, MapLists::Both, options));
+        const SaveResult saved = saveFileWhole(file, mapCsv(map, MapLists::Both, options));
         if (!saved) {
             err(faultWords(saved.fault()));
             return Fault;
         }
-        outBytes(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(file), rowCounts(sdo.map)).toLocal8Bit());
+        outBytes(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(file), rowCounts(map)).toLocal8Bit());
         return Ok;
     }
 };

@@ -14,7 +14,7 @@ namespace {
 using Sink = std::function<bool(AccessFault &&)>; // false: stop
 
 struct ListRules {
-    AccessFault::List list;
+    MapList list;
     int addressMessage; // then High, then Low
     int bound;
 };
@@ -74,22 +74,20 @@ bool checkNumbers(const Lines &lines, const ListRules &rules, const StringTable 
     return true;
 }
 
-bool checkCharacters(const QList<AccessRow> &lines, AccessFault::List list, const StringTable &lang, const Sink &sink)
+bool checkCharacters(const QList<AccessRow> &lines, MapList list, const StringTable &lang, const Sink &sink)
 {
-    const QString listName = lang.text(list == AccessFault::List::Read ? Text::ReadList : Text::WriteList);
+    const QString listName = lang.text(list == MapList::Read ? Text::ReadList : Text::WriteList);
     const QList<AccessRow> stored = listUpToBlankAddress(lines.first(qMin<qsizetype>(lines.size(), kAccessListLines)));
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const AccessRow &r = stored[i];
         const QString *cells[4] = {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic};
-        const int headers = list == AccessFault::List::Read ? Text::ReadAddressHeader : Text::WriteAddressHeader;
+        const int headers = list == MapList::Read ? Text::ReadAddressHeader : Text::WriteAddressHeader;
         for (int c = 0; c < 4; ++c) {
             const qsizetype at = firstNonXmlChar(*cells[c]);
             if (at < 0)
                 continue;
             const int line = int(i) + 1;
-            // The string table has no text for this fault.
-            const QString text = QStringLiteral("%1%2 [%3] %4 holds a control character (code %5) that cannot be "
-                                                "saved; remove it")
+            const QString text = lang.text(Text::CellCharacterFault)
                                      .arg(lang.text(Text::FaultRow))
                                      .arg(line)
                                      .arg(listName, lang.text(headers + c))
@@ -104,11 +102,11 @@ bool checkCharacters(const QList<AccessRow> &lines, AccessFault::List list, cons
 void checkAll(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines, int byteIn, int byteOut,
               const StringTable &lang, const Sink &sink)
 {
-    checkNumbers(GridLines{readLines}, {AccessFault::List::Read, Text::ReadAddressFault, byteIn}, lang, sink)
-        && checkNumbers(GridLines{writeLines}, {AccessFault::List::Write, Text::WriteAddressFault, byteOut}, lang,
+    checkNumbers(GridLines{readLines}, {MapList::Read, Text::ReadAddressFault, byteIn}, lang, sink)
+        && checkNumbers(GridLines{writeLines}, {MapList::Write, Text::WriteAddressFault, byteOut}, lang,
                         sink)
-        && checkCharacters(readLines, AccessFault::List::Read, lang, sink)
-        && checkCharacters(writeLines, AccessFault::List::Write, lang, sink);
+        && checkCharacters(readLines, MapList::Read, lang, sink)
+        && checkCharacters(writeLines, MapList::Write, lang, sink);
 }
 
 } // namespace
@@ -142,8 +140,8 @@ QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteO
         all.append(std::move(f));
         return true;
     };
-    checkNumbers(FileLines{file.lists[0].rows}, {AccessFault::List::Read, Text::ReadAddressFault, byteIn}, lang, sink);
-    checkNumbers(FileLines{file.lists[1].rows}, {AccessFault::List::Write, Text::WriteAddressFault, byteOut}, lang,
+    checkNumbers(FileLines{file.list(MapList::Read).rows}, {MapList::Read, Text::ReadAddressFault, byteIn}, lang, sink);
+    checkNumbers(FileLines{file.list(MapList::Write).rows}, {MapList::Write, Text::WriteAddressFault, byteOut}, lang,
                  sink);
     return all;
 }

@@ -16,9 +16,8 @@ class StringTable;
 inline constexpr int kDefaultByteCount = 455;
 
 struct AccessFault {
-    enum class List { Read, Write };
     enum class Field { Address, High, Low, Character };
-    List list;
+    MapList list;
     int line;    // grid line, = position in the list, from 1
     Field field;
     int message; // string-table number of the fault's text; 0 for Character
@@ -39,7 +38,7 @@ std::optional<AccessFault> firstAccessFault(const QList<AccessRow> &readLines, c
 QList<AccessFault> allAccessFaults(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines,
                                    int byteIn, int byteOut, const StringTable &lang);
 
-// The same for sdo.xml as read, once accessFileFault() found it whole: the
+// The same for sdo.xml as read, once AccessFile::whole() found it whole: the
 // numbers as its reader parsed them. Its reader refuses every character a
 // file cannot hold, so no Character fault can arise.
 QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteOut, const StringTable &lang);

@@ -18,8 +18,8 @@ QList<int> distinctSorted(QList<int> lines)
 
 } // namespace
 
-ByteUsage::ByteUsage(bool writeList, int byteCount)
-    : m_writeList(writeList)
+ByteUsage::ByteUsage(MapList list, int byteCount)
+    : m_list(list)
     , m_byteCount(qMax(0, byteCount))
 {
     m_uses.resize(size_t(m_byteCount) + 1);
@@ -167,7 +167,7 @@ QList<int> ByteUsage::bytesBeyond() const
 QList<ByteNote> ByteUsage::notes() const
 {
     QList<ByteNote> notes;
-    if (m_writeList) {
+    if (m_list == MapList::Write) {
         for (int b = 1; b <= m_byteCount; ++b) {
             const std::vector<int> &uses = m_uses[size_t(b)];
             if (uses.size() > 1)

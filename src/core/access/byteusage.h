@@ -32,11 +32,11 @@ struct ByteNote {
 
 class ByteUsage {
 public:
-    // `writeList`: the list whose bytes the device writes, where one byte
-    // named twice loses a value.
-    explicit ByteUsage(bool writeList = false, int byteCount = kAccessListLines);
+    // The write list is the one whose bytes the device writes, where one
+    // byte named twice loses a value.
+    explicit ByteUsage(MapList list = MapList::Read, int byteCount = kAccessListLines);
 
-    bool isWriteList() const { return m_writeList; }
+    MapList list() const { return m_list; }
     int byteCount() const { return m_byteCount; }
     void setByteCount(int count);
 
@@ -78,7 +78,7 @@ private:
     void rebuild();
     bool beyond(qint32 byte) const { return byte > m_byteCount; }
 
-    bool m_writeList;
+    MapList m_list;
     int m_byteCount;
     std::vector<Line> m_lines;            // index = line - 1
     int m_end = 0;                        // lines 1..m_end are the list

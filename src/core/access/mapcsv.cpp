@@ -356,9 +356,9 @@ QByteArray mapCsv(const AccessMap &map, MapLists lists, const MapCsvOptions &opt
         appendField(out, QString::fromUtf16(kColumns[c]));
     }
     out += u"\r\n";
-    if (lists != MapLists::Write)
+    if (includes(lists, MapList::Read))
         appendRows(out, options.separator, u"IN", map.in);
-    if (lists != MapLists::Read)
+    if (includes(lists, MapList::Write))
         appendRows(out, options.separator, u"OUT", map.out);
     QByteArray bytes = out.toUtf8();
     if (options.byteOrderMark)
@@ -409,11 +409,12 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
         }
         const QString list = trimBlanks(r.fields[0]).toUpper();
         const bool isIn = list == u"IN";
+        const MapList listOfRow = isIn ? MapList::Read : MapList::Write;
         if (!isIn && list != u"OUT") {
             faults.add(r.line, lang.text(Text::CsvListUnknown).arg(quoted(r.fields[0])), r.record);
             continue;
         }
-        if ((isIn && lists == MapLists::Write) || (!isIn && lists == MapLists::Read)) {
+        if (!includes(lists, listOfRow)) {
             faults.add(r.line, lang.text(Text::CsvOtherList).arg(quoted(list)), r.record);
             continue;
         }
@@ -439,8 +440,8 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
     }
     // Each cell fits, but all of them may still make a file its readers refuse.
     if (faults.count() == 0)
-        if (const QString why = sdoWriteFault(map); !why.isEmpty())
-            faults.addFile(why);
+        if (const Status writable = sdoWritable(map); !writable)
+            faults.addFile(faultText(lang, writable.fault()));
     return faults.finish(std::move(map));
 }
 
@@ -450,11 +451,8 @@ MapCsvImport readMapCsv(const QString &path, MapLists lists, int byteIn, int byt
     if (!file) {
         MapCsvImport r;
         r.faultCount = 1;
-        r.faults << (!file.missing() ? builtinFaultText(file.fault())
-                                     : QStringLiteral("Cannot read %1: %2")
-                                       .arg(QDir::toNativeSeparators(path),
-                                            QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
-                                                                    : QStringLiteral("no such file")));
+        r.faults << faultText(lang, file.missing() && QFileInfo(path).isDir() ? Fault(FaultKind::ReadIsFolder, path)
+                                                                               : file.fault());
         return r;
     }
     return parseMapCsv(*file, QDir::toNativeSeparators(path), lists, byteIn, byteOut, lang);

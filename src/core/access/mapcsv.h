@@ -14,8 +14,16 @@ namespace ru {
 
 class StringTable;
 
-// Which lists a file carries or an import replaces.
+// Which lists a file carries or an import replaces: both, or one alone.
 enum class MapLists { Both, Read, Write };
+constexpr bool includes(MapLists lists, MapList list)
+{
+    return lists == MapLists::Both || (lists == MapLists::Read) == (list == MapList::Read);
+}
+constexpr MapLists only(MapList list)
+{
+    return list == MapList::Read ? MapLists::Read : MapLists::Write;
+}
 
 // The header line, columns joined by `separator`.
 QString mapCsvHeader(QChar separator = u',');

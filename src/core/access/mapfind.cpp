@@ -24,10 +24,10 @@ QList<MapMatch> findInMap(const QList<AccessRow> *const lists[2], const QString 
     if (text.isEmpty())
         return matches;
     const std::optional<qint32> value = parseIntText(text);
-    for (int list = 0; list < 2; ++list) {
-        if (!lists[list])
+    for (MapList list : kMapLists) {
+        if (!lists[size_t(list)])
             continue;
-        const QList<AccessRow> &rows = *lists[list];
+        const QList<AccessRow> &rows = *lists[size_t(list)];
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const AccessRow &r = rows[i];
             const int line = int(i) + 1;

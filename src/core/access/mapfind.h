@@ -10,15 +10,15 @@
 namespace ru {
 
 struct MapMatch {
-    int list;   // 0 read, 1 write
+    MapList list;
     int line;   // from 1
     int column; // 1 Address, 2 High, 3 Low, 4 Mnemonic
     bool operator==(const MapMatch &) const = default;
 };
 
 // Every matching cell of the lists given (the read list first when both),
-// by line, then by column. `lists[i]` is every grid line of list i, or
-// null to leave that list out. A blank query matches nothing.
+// by line, then by column. `lists[i]` is every grid line of the list
+// kMapLists[i], or null to leave that list out. A blank query matches nothing.
 QList<MapMatch> findInMap(const QList<AccessRow> *const lists[2], const QString &query);
 
 // The match after (or, with `backwards`, before) the cell at list, line,

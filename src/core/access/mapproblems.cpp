@@ -39,23 +39,24 @@ int faultColumn(const AccessFault &f, const QList<AccessRow> &lines)
     return 4;
 }
 
-void mark(MapProblems &p, int list, int line, int column, const QString &text, bool fault)
+void mark(MapProblems &p, MapList list, int line, int column, const QString &text, bool fault)
 {
-    QString &hint = p.marks[list][cellKey(line, column)];
+    QString &hint = p.marks[size_t(list)][cellKey(line, column)];
     if (!hint.isEmpty())
         hint += u'\n';
     hint += text;
     if (fault)
-        p.faultCells[list][cellKey(line, column)] = true;
+        p.faultCells[size_t(list)][cellKey(line, column)] = true;
 }
 
 } // namespace
 
-QList<int> MapProblems::problemLines(int list) const
+QList<int> MapProblems::problemLines(MapList list) const
 {
+    const CellMarks &cells = marks[size_t(list)];
     QList<int> lines;
-    lines.reserve(marks[list].size());
-    for (auto it = marks[list].cbegin(); it != marks[list].cend(); ++it)
+    lines.reserve(cells.size());
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
         lines.append(int(it.key() >> 3));
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
@@ -66,19 +67,16 @@ MapProblems mapProblems(const QList<AccessRow> &readLines, const QList<AccessRow
                         const ByteUsage &readUsage, const ByteUsage &writeUsage, const StringTable &lang)
 {
     MapProblems p;
-    const QList<AccessRow> *lines[2] = {&readLines, &writeLines};
-    const ByteUsage *usage[2] = {&readUsage, &writeUsage};
     for (const AccessFault &f :
          allAccessFaults(readLines, writeLines, readUsage.byteCount(), writeUsage.byteCount(), lang)) {
-        const int list = f.list == AccessFault::List::Write ? 1 : 0;
-        const int column = faultColumn(f, *lines[list]);
-        p.items.append({MapProblem::Kind::Fault, list, f.line, column, f.text});
-        mark(p, list, f.line, column, f.text, true);
+        const int column = faultColumn(f, f.list == MapList::Read ? readLines : writeLines);
+        p.items.append({MapProblem::Kind::Fault, f.list, f.line, column, f.text});
+        mark(p, f.list, f.line, column, f.text, true);
     }
     p.faultCount = int(p.items.size());
 
-    for (int list = 0; list < 2; ++list) {
-        const ByteUsage &u = *usage[list];
+    for (MapList list : kMapLists) {
+        const ByteUsage &u = list == MapList::Read ? readUsage : writeUsage;
         for (int line : u.linesBeyond()) {
             const qint32 high = u.highOf(line), low = u.lowOf(line);
             const bool highBeyond = high > u.byteCount();

@@ -19,7 +19,7 @@ struct MapProblem {
     // In the order the panel's groups are sorted when their counts tie.
     enum class Kind { Fault, Beyond, WrittenTwice, SameAddress, NoByte };
     Kind kind;
-    int list;   // 0 read, 1 write
+    MapList list;
     int line;   // the cell a click selects
     int column; // 1..4
     QString text;
@@ -33,11 +33,11 @@ inline quint32 cellKey(int line, int column) { return quint32(line) << 3 | quint
 
 struct MapProblems {
     QList<MapProblem> items; // faults in the check's order, then the notes by list
-    CellMarks marks[2];      // by list
+    CellMarks marks[2];      // by list, in the order of MapList
     QHash<quint32, bool> faultCells[2]; // cells marked as faults (not notes)
     int faultCount = 0;
     // Lines of a list that hold any problem, ascending.
-    QList<int> problemLines(int list) const;
+    QList<int> problemLines(MapList list) const;
 };
 
 // `lines`: every grid line of each list, blank ones included; `usage`: the

@@ -2,11 +2,9 @@
 
 #include "core/version.h"
 #include "core/text/inttext.h"
-#include "core/lang/faulttext.h"
 #include "core/xml/xmlread.h"
 #include "core/xml/xmltext.h"
 
-#include <QDir>
 
 #include <cstring>
 
@@ -20,11 +18,6 @@ const QString kOut = QStringLiteral("DeviceNet_OUT");
 const QString kRow = QStringLiteral("row");
 const QString kAttr[4] = {QStringLiteral("Address"), QStringLiteral("Add_DeviceNet_Hi"),
                           QStringLiteral("Add_DeviceNet_Lo"), QStringLiteral("Mnemonic")};
-
-QString invalidMap(const QString &path, const QString &fault)
-{
-    return QStringLiteral("%1 is not a valid access map: %2").arg(QDir::toNativeSeparators(path), fault);
-}
 
 void appendEscaped(QString &out, const QString &text)
 {
@@ -72,34 +65,28 @@ void appendList(QString &out, const QString &name, const QList<AccessRow> &rows)
     out += u'>';
 }
 
-QString listWriteFault(const QString &name, const QList<AccessRow> &rows)
+Status listWritable(const QString &name, const QList<AccessRow> &rows)
 {
     if (rows.size() > kAccessListLines)
-        return QStringLiteral("%1 has %2 rows; at most %3 fit").arg(name).arg(rows.size()).arg(kAccessListLines);
+        return Fault(FaultKind::AccessTooManyRows, {},
+                     {name, QString::number(rows.size()), QString::number(kAccessListLines)});
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const AccessRow &r = rows[i];
         const QString *values[4] = {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic};
         for (int a = 0; a < 4; ++a) {
             if (values[a]->size() > kMaxCellChars)
-                return QStringLiteral("%1 of row %2 of %3 holds %4 characters; a cell holds at most %5")
-                    .arg(kAttr[a])
-                    .arg(i + 1)
-                    .arg(name)
-                    .arg(values[a]->size())
-                    .arg(kMaxCellChars);
+                return Fault(FaultKind::AccessCellTooLong, {},
+                             {kAttr[a], QString::number(i + 1), name, QString::number(values[a]->size()),
+                              QString::number(kMaxCellChars)});
             const qsizetype at = firstNonXmlChar(*values[a]);
             if (at >= 0)
-                return QStringLiteral("%1 of row %2 of %3 holds the character U+%4, which the file cannot hold")
-                    .arg(kAttr[a])
-                    .arg(i + 1)
-                    .arg(name)
-                    .arg(values[a]->at(at).unicode(), 4, 16, QLatin1Char('0'));
+                return Fault(FaultKind::AccessCellCharacter, {},
+                             {kAttr[a], QString::number(i + 1), name,
+                              QStringLiteral("%1").arg(values[a]->at(at).unicode(), 4, 16, QLatin1Char('0'))});
         }
     }
     return {};
 }
-
-const char *const kListNames[2] = {"DeviceNet_IN", "DeviceNet_OUT"};
 
 // An integer text read straight from its UTF-8: the common short ASCII
 // value needs no QString of its own.
@@ -123,20 +110,22 @@ std::optional<qint32> numberOf(const char *utf8)
     return parseIntText(QStringView(units, qsizetype(n)));
 }
 
-QString takeAccess(Result<XmlDocument> read, AccessFile &out)
+Result<AccessFile> takeAccess(Result<XmlDocument> read, const QString &path)
 {
-    out.exists = !read.missing();
     if (!read)
-        return out.exists ? builtinFaultText(read.fault()) : QString();
+        return read.fault();
+    AccessFile out;
+    out.path = path;
+    out.exists = true;
     XmlDocument &x = *read;
     const pugi::xml_node root = x.root();
     out.hasRoot = bool(root);
     const auto &names = AccessFile::attrNames();
-    for (int l = 0; l < 2; ++l) {
-        const pugi::xml_node list = childElement(root, kListNames[l]);
+    for (MapList l : kMapLists) {
+        const pugi::xml_node list = childElement(root, listElementName(l));
         if (!list)
             continue;
-        AccessFile::List &rows = out.lists[l];
+        AccessFile::List &rows = out.list(l);
         rows.present = true;
         rows.rows.reserve(kAccessListLines);
         for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) {
@@ -164,7 +153,7 @@ QString takeAccess(Result<XmlDocument> read, AccessFile &out)
         }
     }
     out.document = std::make_shared<const XmlDocument>(std::move(x));
-    return {};
+    return out;
 }
 
 } // namespace
@@ -181,75 +170,59 @@ const std::array<const char *, AccessFile::AttrCount> &AccessFile::attrNames()
     return names;
 }
 
-QString readAccessFile(const QString &path, AccessFile &out)
+const char *listElementName(MapList list)
 {
-    out = AccessFile();
-    out.path = path;
-    return takeAccess(readXmlFile(path), out);
+    return list == MapList::Read ? "DeviceNet_IN" : "DeviceNet_OUT";
 }
 
-QString parseAccessFile(const QByteArray &bytes, const QString &path, AccessFile &out)
+Result<AccessFile> readAccessFile(const QString &path)
 {
-    out = AccessFile();
-    out.path = path;
-    return takeAccess(parseXml(bytes, path), out);
+    return takeAccess(readXmlFile(path), path);
 }
 
-QString accessFileFault(const AccessFile &file, const QString &error)
+Result<AccessFile> parseAccessFile(const QByteArray &bytes, const QString &path)
 {
-    if (!file.exists || !error.isEmpty())
-        return error;
-    const auto refuse = [&](const QString &fault) { return invalidMap(file.path, fault); };
-    if (!file.hasRoot)
-        return refuse(QStringLiteral("its first node is not an element"));
-    for (int l = 0; l < 2; ++l) {
-        const QString name = QLatin1String(kListNames[l]);
-        const std::vector<AccessFile::Row> &rows = file.lists[l].rows;
+    return takeAccess(parseXml(bytes, path), path);
+}
+
+Status AccessFile::whole() const
+{
+    if (!hasRoot)
+        return Fault(FaultKind::AccessNoRootElement, path);
+    for (MapList l : kMapLists) {
+        const QString name = QLatin1String(listElementName(l));
+        const std::vector<Row> &rows = list(l).rows;
         for (size_t n = 0; n < rows.size(); ++n) {
             if (n == size_t(kAccessListLines))
-                return refuse(QStringLiteral("%1 holds more than %2 rows").arg(name).arg(kAccessListLines));
-            for (int a = 0; a < AccessFile::AttrCount; ++a)
+                return Fault(FaultKind::AccessListTooLong, path, {name, QString::number(kAccessListLines)});
+            for (int a = 0; a < AttrCount; ++a)
                 if (!rows[n].present(a))
-                    return refuse(
-                        QStringLiteral("row %1 of %2 has no attribute %3").arg(n + 1).arg(name, kAttr[a]));
+                    return Fault(FaultKind::AccessRowLacksAttribute, path, {QString::number(n + 1), name, kAttr[a]});
         }
     }
-    for (int l = 0; l < 2; ++l)
-        if (!file.lists[l].present)
-            return refuse(QStringLiteral("the element %1 is missing").arg(QLatin1String(kListNames[l])));
+    for (MapList l : kMapLists)
+        if (!list(l).present)
+            return Fault(FaultKind::AccessListMissing, path, {QLatin1String(listElementName(l))});
     return {};
 }
 
-SdoLoad sdoLoad(const AccessFile &file, const QString &error)
+Result<AccessMap> AccessFile::map() const
 {
-    // A map is taken whole or not at all, so no caller can store part of it.
-    SdoLoad r;
-    r.exists = file.exists;
-    r.error = accessFileFault(file, error);
-    if (!file.exists || !r.error.isEmpty())
-        return r;
-    for (int l = 0; l < 2; ++l) {
-        QList<AccessRow> &rows = l == 0 ? r.map.in : r.map.out;
-        rows.reserve(qsizetype(file.lists[l].rows.size()));
-        for (const AccessFile::Row &row : file.lists[l].rows)
+    if (Status w = whole(); !w)
+        return w.fault();
+    AccessMap map;
+    for (MapList l : kMapLists) {
+        QList<AccessRow> &rows = l == MapList::Read ? map.in : map.out;
+        rows.reserve(qsizetype(list(l).rows.size()));
+        for (const Row &row : list(l).rows)
             rows.append({row.text(0), row.text(1), row.text(2), row.text(3)});
     }
-    r.ok = true;
-    return r;
+    return map;
 }
 
-SdoLoad readSdo(const QString &path)
+Result<AccessMap> wholeMap(const Result<AccessFile> &file)
 {
-    AccessFile file;
-    const QString error = readAccessFile(path, file);
-    return sdoLoad(file, error);
-}
-
-SdoLoad parseSdo(const QByteArray &xml, const QString &pathForMessages)
-{
-    AccessFile file;
-    const QString error = parseAccessFile(xml, pathForMessages, file);
-    return sdoLoad(file, error);
+    return file ? file->map() : Result<AccessMap>(file.fault());
 }
 
 QList<AccessRow> listUpToBlankAddress(const QList<AccessRow> &lines)
@@ -272,24 +245,25 @@ qint64 sdoBytesBound(const AccessMap &map)
     return bytes;
 }
 
-QString sizeFault(qint64 bytes)
+Fault sizeFault(qint64 bytes)
 {
-    return QStringLiteral("the file would be %1 bytes long; it may be at most %2 bytes").arg(bytes).arg(kMaxSdoBytes);
+    return Fault(FaultKind::AccessFileTooLarge, {}, {QString::number(bytes), QString::number(kMaxSdoBytes)});
 }
 
 } // namespace
 
-QString sdoWriteFault(const AccessMap &map)
+Status sdoWritable(const AccessMap &map)
 {
-    QString fault = listWriteFault(kIn, map.in);
-    if (fault.isEmpty())
-        fault = listWriteFault(kOut, map.out);
-    if (fault.isEmpty() && sdoBytesBound(map) > kMaxSdoBytes) {
+    if (Status s = listWritable(kIn, map.in); !s)
+        return s;
+    if (Status s = listWritable(kOut, map.out); !s)
+        return s;
+    if (sdoBytesBound(map) > kMaxSdoBytes) {
         const qint64 bytes = sdoXml(map).size();
         if (bytes > kMaxSdoBytes)
-            fault = sizeFault(bytes);
+            return sizeFault(bytes);
     }
-    return fault;
+    return {};
 }
 
 QByteArray sdoXml(const AccessMap &map)
@@ -311,12 +285,11 @@ QByteArray sdoXml(const AccessMap &map)
 
 SaveResult writeSdo(const QString &path, const AccessMap &map)
 {
-    const QString fault = sdoWriteFault(map);
-    if (!fault.isEmpty())
-        return Fault(FaultKind::WriteFailed, path, {fault});
+    if (Status s = sdoWritable(map); !s)
+        return Fault(FaultKind::WriteFailed, path).because(s.fault());
     const QByteArray xml = sdoXml(map);
     if (xml.size() > kMaxSdoBytes) // cannot be after the check; kept for the writer's own sake
-        return Fault(FaultKind::WriteFailed, path, {sizeFault(xml.size())});
+        return Fault(FaultKind::WriteFailed, path).because(sizeFault(xml.size()));
     return saveFileWhole(path, xml);
 }
 

@@ -3,6 +3,7 @@
 // Modbus register to the DeviceNet bytes of its high and low byte. Every
 // field is kept as the text the user typed; only the check and the image
 // compiler read numbers from it.
+#include "core/access/maplist.h"
 #include "core/io/savefile.h"
 #include "core/xml/xmlread.h"
 
@@ -45,6 +46,9 @@ inline constexpr int kMaxCellChars = 1000;
 // so a map the program writes is one it can read back and export.
 inline constexpr qint64 kMaxSdoBytes = 8 * 1024 * 1024;
 
+// The element of the list in sdo.xml.
+const char *listElementName(MapList list);
+
 // sdo.xml as read, the one model of the file that the editor, the check,
 // the image compiler and the command line all take: the child elements of
 // DeviceNet_IN and DeviceNet_OUT (the first of each name below the
@@ -72,38 +76,34 @@ struct AccessFile {
     };
 
     QString path;
-    bool exists = false;
+    bool exists = false;  // read from a file; a default one stands for no file
     bool hasRoot = false; // the first node is an element
-    List lists[2];        // DeviceNet_IN, DeviceNet_OUT
     std::shared_ptr<const XmlDocument> document; // holds what the rows point into
+
+    List &list(MapList l) { return m_lists[size_t(l)]; }
+    const List &list(MapList l) const { return m_lists[size_t(l)]; }
+
+    // What keeps the file from being taken as a map: no root element, a list
+    // missing or longer than the editor holds, a row without one of its four
+    // attributes. A map is taken whole or not at all, so no caller can
+    // store part of it.
+    Status whole() const;
+    // The whole map, or the fault of whole().
+    Result<AccessMap> map() const;
+
+private:
+    std::array<List, 2> m_lists;
 };
 
-// The one reader of sdo.xml. A missing file gives exists == false and an
-// empty text; a file that cannot be read or is not well-formed gives the
-// text naming it, the fault, line and column, and no lists.
-QString readAccessFile(const QString &path, AccessFile &out);
-// The same from a file's bytes; `path` names it in errors.
-QString parseAccessFile(const QByteArray &bytes, const QString &path, AccessFile &out);
+// The one reader of sdo.xml. A missing file is the FileMissing fault (to
+// most callers an empty map); a file that cannot be read or is not
+// well-formed gives the fault naming it, line and column.
+Result<AccessFile> readAccessFile(const QString &path);
+// The same from a file's bytes; `path` names it in faults.
+Result<AccessFile> parseAccessFile(const QByteArray &bytes, const QString &path);
 
-struct SdoLoad {
-    bool ok = false;
-    bool exists = false; // false: no file; ok is false and error empty
-    QString error;       // names the file and the fault
-    AccessMap map;       // complete when ok; empty otherwise
-};
-
-// Reads a whole map. A file that is not well-formed, lacks one of the two
-// lists, has a row without one of its four attributes or more rows than a
-// list can hold is refused as a whole, so no caller can store part of it.
-SdoLoad readSdo(const QString &path);
-// The same from the file's bytes; `pathForMessages` names it in errors.
-SdoLoad parseSdo(const QByteArray &xml, const QString &pathForMessages);
-// Why a file already read cannot be taken as a map: `error`, what its reader
-// returned, or what makes it incomplete (as readSdo() refuses it). Empty when
-// the file is whole or missing.
-QString accessFileFault(const AccessFile &file, const QString &error);
-// The map from a file already read; `error` is what its reader returned.
-SdoLoad sdoLoad(const AccessFile &file, const QString &error);
+// The whole map of a file as read: the reader's fault, or that of whole().
+Result<AccessMap> wholeMap(const Result<AccessFile> &file);
 
 // The list as the editor stores it: the lines before the first one whose
 // Address is blank.
@@ -111,14 +111,15 @@ QList<AccessRow> listUpToBlankAddress(const QList<AccessRow> &lines);
 
 // Where a map cannot be written without loss: a list longer than the editor
 // holds, a text with a character XML 1.0 cannot carry, a cell longer than
-// kMaxCellChars, or a file larger than kMaxSdoBytes. Empty when it can.
-QString sdoWriteFault(const AccessMap &map);
+// kMaxCellChars, or a file larger than kMaxSdoBytes. The fault names no
+// file: it is the cause of the writer's or the import's own.
+Status sdoWritable(const AccessMap &map);
 
-// The document, rows as given. Only meaningful when sdoWriteFault() is empty.
+// The document, rows as given. Only meaningful when sdoWritable() is ok.
 QByteArray sdoXml(const AccessMap &map);
 
-// Refuses (ok == false, the file untouched) what sdoWriteFault() names, so a
-// file that cannot be read back is never written.
-SaveResult writeSdo(const QString &path, const AccessMap &map);
+// Refuses (the file untouched) what sdoWritable() names, so a file that
+// cannot be read back is never written.
+Status writeSdo(const QString &path, const AccessMap &map);
 
 } // namespace ru

@@ -59,9 +59,6 @@ public:
     // A fault in the chosen language.
     QString text(const Fault &fault) const { return faultText(texts, fault); }
 
-    // Last copied grid line, shared by every grid.
-    QStringList copiedRow;
-
     bool hasActiveProject() const { return !projectDir.isEmpty(); }
 
     // Sets baseDir and the three folders below it, creating the folders

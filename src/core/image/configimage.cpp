@@ -162,7 +162,7 @@ CompileResult ConfigImage::buildBank1(const ParGenFile &parGen, const AccessFile
 
     if (access.exists) {
         for (int l = 0; l < 2; ++l) {
-            const AccessFile::List &list = access.lists[l];
+            const AccessFile::List &list = access.list(MapList(l));
             if (!list.present)
                 return fault(access, QStringLiteral("the element %1 is missing").arg(kListNames[l]));
             if (list.rows.size() > size_t(kAccessTableEntries))
@@ -171,14 +171,14 @@ CompileResult ConfigImage::buildBank1(const ParGenFile &parGen, const AccessFile
                                          .arg(list.rows.size())
                                          .arg(kAccessTableEntries));
         }
-        putU16(b, quint16(access.lists[0].rows.size()));
-        putU16(b, quint16(access.lists[1].rows.size()));
+        putU16(b, quint16(access.list(MapList::Read).rows.size()));
+        putU16(b, quint16(access.list(MapList::Write).rows.size()));
         const qsizetype rowsAt = b.size();
-        b.resize(rowsAt + 6 * qsizetype(access.lists[0].rows.size() + access.lists[1].rows.size()));
+        b.resize(rowsAt + 6 * qsizetype(access.list(MapList::Read).rows.size() + access.list(MapList::Write).rows.size()));
         uchar *out = reinterpret_cast<uchar *>(b.data()) + rowsAt;
         for (int l = 0; l < 2; ++l) {
             int n = 0;
-            for (const AccessFile::Row &r : access.lists[l].rows) {
+            for (const AccessFile::Row &r : access.list(MapList(l)).rows) {
                 ++n;
                 for (int k = 0; k < AccessFile::kNumbers; ++k) {
                     const std::optional<qint32> &value = r.number[size_t(k)];
@@ -268,25 +268,27 @@ void ConfigImage::loadAccessTables(const AccessFile &access)
     if (!access.exists)
         return;
     // Rows past a table's end are dropped: nothing beyond it may be touched.
-    loadTable(access.lists[0], tableIn, p.Rows_In);
-    loadTable(access.lists[1], tableOut, p.Rows_Out);
+    loadTable(access.list(MapList::Read), tableIn, p.Rows_In);
+    loadTable(access.list(MapList::Write), tableOut, p.Rows_Out);
 }
 
 CompileResult ConfigImage::compile(const QString &fileParGen, const QString &fileAccess)
 {
-    const Result<ParGenFile> read = readParGenFile(fileParGen);
-    if (!read)
-        return {false, builtinFaultText(read.fault())};
-    const ParGenFile &parGen = *read;
-    AccessFile access;
-    if (QString error = readAccessFile(fileAccess, access); !error.isEmpty()) {
+    const Result<ParGenFile> parGenRead = readParGenFile(fileParGen);
+    if (!parGenRead)
+        return {false, builtinFaultText(parGenRead.fault())};
+    const ParGenFile &parGen = *parGenRead;
+    Result<AccessFile> read = readAccessFile(fileAccess);
+    if (!read && !read.missing()) {
         // bank.bin takes the parameters before it reads sdo.xml: a fault
         // among them is the one to report.
         ConfigImage parametersOnly;
         if (CompileResult r = parametersOnly.buildBank1(parGen, AccessFile()); !r)
             return r;
-        return {false, error};
+        return {false, builtinFaultText(read.fault())};
     }
+    // No sdo.xml compiles as no map at all.
+    const AccessFile access = read ? std::move(read).value() : AccessFile();
     if (CompileResult r = buildBank1(parGen, access); !r)
         return r;
     buildBank2(parGen, access);

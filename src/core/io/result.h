@@ -43,6 +43,19 @@ enum class FaultKind : int {
     XmlNotWellFormed = 748,     // %1 is not well-formed XML: %2 (line %3, column %4)
     XmlCannotDecode = 749,      // %1 cannot be read: %2 (line %3, column %4)
 
+    // The access map (core/access): sdo.xml that is not a whole map, a map
+    // the file cannot hold, a CSV that cannot be read
+    AccessNoRootElement = 770,     // %1 is not a valid access map: its first node is not an element
+    AccessListTooLong = 771,       // ... %2 holds more than %3 rows
+    AccessRowLacksAttribute = 772, // ... row %2 of %3 has no attribute %4
+    AccessListMissing = 773,       // ... the element %2 is missing
+    // Why a map cannot be written, the cause of a write or an import fault
+    AccessTooManyRows = 774,       // %2 has %3 rows; at most %4 fit
+    AccessCellTooLong = 775,       // %2 of row %3 of %4 holds %5 characters; ...
+    AccessCellCharacter = 776,     // %2 of row %3 of %4 holds the character U+%5, ...
+    AccessFileTooLarge = 777,      // the file would be %2 bytes long; ...
+    ReadIsFolder = 778,            // Cannot read %1: it is a folder
+
     // Compiling and keeping configurations (core/image, core/configs, core/plant)
     BankFilesNoConfiguration = 800, // Cannot write the bank files: no configuration is active
 

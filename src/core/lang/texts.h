@@ -273,6 +273,9 @@ enum : int {
     ModbusWritesTo = 726,
     ModbusReadsFrom = 727,
 
+    // Access map check
+    CellCharacterFault = 779, // the cell of a row holds a character sdo.xml cannot hold
+
     // Update
     UpdateSerialTitle = 1000,
     UpdateSerialDescription = 1001,

@@ -1,5 +1,6 @@
 #include "core/modbus/registerlogic.h"
 
+#include "core/access/maplist.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 
@@ -338,11 +339,13 @@ QStringList describeMapping(const SlaveMap &map, QByteArrayView pdu, const Strin
     if (pdu.size() < 5 || map.readIndex.empty())
         return out;
     const auto *d = reinterpret_cast<const uchar *>(pdu.data());
-    auto bytePair = [&lang](bool output, const MapRow &r) {
+    auto bytePair = [&lang](MapList list, const MapRow &r) {
         auto one = [&lang](quint16 b) { return b ? QString::number(b) : lang.text(Text::ModbusNoByte); };
-        return lang.text(output ? Text::ModbusOutputBytes : Text::ModbusInputBytes).arg(one(r.high), one(r.low));
+        return lang.text(list == MapList::Write ? Text::ModbusOutputBytes : Text::ModbusInputBytes)
+            .arg(one(r.high), one(r.low));
     };
-    auto add = [&](quint16 reg, bool write) {
+    auto add = [&](quint16 reg, MapList list) {
+        const bool write = list == MapList::Write;
         if (out.size() == limit) {
             out << QStringLiteral("…");
             return false;
@@ -358,24 +361,24 @@ QStringList describeMapping(const SlaveMap &map, QByteArrayView pdu, const Strin
                 out << lang.text(Text::ModbusNotMapped).arg(reg);
         } else {
             const MapRow &r = (write ? map.writeList : map.readList)[size_t(i)];
-            out << lang.text(write ? Text::ModbusWritesTo : Text::ModbusReadsFrom).arg(QString::number(reg), bytePair(write, r));
+            out << lang.text(write ? Text::ModbusWritesTo : Text::ModbusReadsFrom).arg(QString::number(reg), bytePair(list, r));
         }
         return true;
     };
-    auto range = [&](quint16 start, int count, bool write) {
+    auto range = [&](quint16 start, int count, MapList list) {
         for (int k = 0; k < count && int(start) + k < kRegisters; ++k)
-            if (!add(quint16(start + k), write))
+            if (!add(quint16(start + k), list))
                 return;
     };
     switch (d[0]) {
     case 0x03:
-    case 0x04: range(be16(d + 1), qMin<int>(be16(d + 3), kMaxRead), false); break;
-    case 0x06: range(be16(d + 1), 1, true); break;
-    case 0x10: range(be16(d + 1), qMin<int>(be16(d + 3), kMaxWrite), true); break;
+    case 0x04: range(be16(d + 1), qMin<int>(be16(d + 3), kMaxRead), MapList::Read); break;
+    case 0x06: range(be16(d + 1), 1, MapList::Write); break;
+    case 0x10: range(be16(d + 1), qMin<int>(be16(d + 3), kMaxWrite), MapList::Write); break;
     case 0x17:
         if (pdu.size() >= 10) {
-            range(be16(d + 5), qMin<int>(be16(d + 7), kMaxReadWriteWrite), true);
-            range(be16(d + 1), qMin<int>(be16(d + 3), kMaxRead), false);
+            range(be16(d + 5), qMin<int>(be16(d + 7), kMaxReadWriteWrite), MapList::Write);
+            range(be16(d + 1), qMin<int>(be16(d + 3), kMaxRead), MapList::Read);
         }
         break;
     default: break;

@@ -85,13 +85,12 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
 
     // The mnemonics are not in the image: take them from the rows the image
     // was compiled from, which it holds in file order.
-    AccessFile access;
-    if (readAccessFile(sdoPath, access).isEmpty() && access.exists) {
-        std::vector<MapRow> *lists[2] = {&s.map.readList, &s.map.writeList};
-        for (int l = 0; l < 2; ++l) {
-            const auto &rows = access.lists[l].rows;
-            for (size_t i = 0; i < rows.size() && i < lists[l]->size(); ++i)
-                (*lists[l])[i].mnemonic = rows[i].text(AccessFile::Mnemonic);
+    if (const Result<AccessFile> access = readAccessFile(sdoPath)) {
+        for (MapList l : kMapLists) {
+            const auto &rows = access->list(l).rows;
+            std::vector<MapRow> &into = l == MapList::Read ? s.map.readList : s.map.writeList;
+            for (size_t i = 0; i < rows.size() && i < into.size(); ++i)
+                into[i].mnemonic = rows[i].text(AccessFile::Mnemonic);
         }
     }
     s.map.buildIndex();

@@ -380,18 +380,18 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
             compareParameters(*pa, *pb, lang, diff);
     }
 
-    const SdoLoad sa = readSdo(joinPath(folderA, kSdo));
-    const SdoLoad sb = readSdo(joinPath(folderB, kSdo));
-    if (sa.exists && !sa.ok)
-        diff.errors << sa.error;
-    if (sb.exists && !sb.ok)
-        diff.errors << sb.error;
-    if (!(sa.exists && !sa.ok) && !(sb.exists && !sb.ok)) {
-        if (sa.exists != sb.exists) {
-            diff.differences.append(fileDifference(kSdo, sa.exists, lang));
-        } else if (sa.exists) {
-            compareLists(sa.map.in, sb.map.in, true, lang, diff);
-            compareLists(sa.map.out, sb.map.out, false, lang, diff);
+    const Result<AccessMap> sa = wholeMap(readAccessFile(joinPath(folderA, kSdo)));
+    const Result<AccessMap> sb = wholeMap(readAccessFile(joinPath(folderB, kSdo)));
+    if (!sa && !sa.missing())
+        diff.errors << builtinFaultText(sa.fault());
+    if (!sb && !sb.missing())
+        diff.errors << builtinFaultText(sb.fault());
+    if ((sa || sa.missing()) && (sb || sb.missing())) {
+        if (sa.ok() != sb.ok()) {
+            diff.differences.append(fileDifference(kSdo, sa.ok(), lang));
+        } else if (sa) {
+            compareLists(sa->in, sb->in, true, lang, diff);
+            compareLists(sa->out, sb->out, false, lang, diff);
         }
     }
 

@@ -44,24 +44,24 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
     // A file it cannot read gives the defaults to the map's bounds below.
     const ParGen values = p ? p->values : ParGen::defaults();
     if (!p) {
-        faults.append({parGenName, 0, builtinFaultText(p.fault()), {}, {}, 0, {}});
+        faults.append({parGenName, 0, faultText(lang, p.fault()), {}, {}, 0, {}});
     } else {
         for (int n : allParGenFaults(values))
             faults.append({parGenName, n, lang.text(n), QLatin1String(parGenParameterOfFault(n)->element), {}, 0, {}});
     }
 
-    AccessFile sdo;
-    const QString sdoFault = accessFileFault(sdo, readAccessFile(joinPath(folder, sdoName), sdo));
-    if (!sdoFault.isEmpty()) {
-        faults.append({sdoName, 0, sdoFault, {}, {}, 0, {}});
-    } else if (sdo.exists) {
+    const Result<AccessFile> sdo = readAccessFile(joinPath(folder, sdoName));
+    const Status sdoWhole = sdo ? sdo->whole() : Status(sdo.fault());
+    if (!sdoWhole && !sdoWhole.missing()) {
+        faults.append({sdoName, 0, faultText(lang, sdoWhole.fault()), {}, {}, 0, {}});
+    } else if (sdo) {
         // The editor's bounds: the counts of ParGen.xml, 455 where it gives
         // none (a file it cannot read gives its defaults, 455 as well).
         const int byteIn = intTextOr(values.DN_NB_IN, kDefaultByteCount);
         const int byteOut = intTextOr(values.DN_NB_OUT, kDefaultByteCount);
-        for (const AccessFault &f : allAccessFaults(sdo, byteIn, byteOut, lang)) {
+        for (const AccessFault &f : allAccessFaults(*sdo, byteIn, byteOut, lang)) {
             faults.append({sdoName, f.message, f.text, {},
-                           f.list == AccessFault::List::Read ? QStringLiteral("DeviceNet_IN")
+                           f.list == MapList::Read ? QStringLiteral("DeviceNet_IN")
                                                              : QStringLiteral("DeviceNet_OUT"),
                            f.line, fieldName(f.field)});
         }

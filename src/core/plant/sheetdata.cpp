@@ -82,14 +82,15 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
     }
     const Result<ParGenLoad> p = readParGen(parGenPath);
     if (!p) {
-        r.error = builtinFaultText(p.fault());
+        r.error = faultText(lang, p.fault());
         return r;
     }
-    const SdoLoad s = readSdo(sdoPath);
-    if (s.exists && !s.ok) {
-        r.error = s.error;
+    const Result<AccessMap> s = wholeMap(readAccessFile(sdoPath));
+    if (!s && !s.missing()) {
+        r.error = faultText(lang, s.fault());
         return r;
     }
+    const AccessMap map = s ? *s : AccessMap();
 
     d.product = QStringLiteral("RU40517");
     d.folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
@@ -97,8 +98,8 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
     d.date = date;
     d.version = QString::fromUtf16(kOwnVersion);
     d.parameters = parameters(p->values, lang);
-    d.in = s.map.in;
-    d.out = s.map.out;
+    d.in = map.in;
+    d.out = map.out;
     d.byteIn = intTextOr(p->values.DN_NB_IN, kDefaultByteCount);
     d.byteOut = intTextOr(p->values.DN_NB_OUT, kDefaultByteCount);
     d.banks = {bank(QStringLiteral("bank.bin"), image.bank1(), false),

@@ -47,18 +47,18 @@ QString describeFault(const CheckFault &f, const StringTable &lang)
 RowsBeyond rowsBeyond(const QString &accessFile, int byteIn, int byteOut)
 {
     RowsBeyond r;
-    AccessFile file;
-    if (!accessFileFault(file, readAccessFile(accessFile, file)).isEmpty())
+    const Result<AccessFile> file = readAccessFile(accessFile);
+    if (!file || !file->whole()) // a missing file has no rows either
         return r;
-    const int bounds[2] = {byteIn, byteOut};
-    int *counts[2] = {&r.read, &r.write};
-    for (int l = 0; l < 2; ++l) {
-        for (const AccessFile::Row &row : file.lists[l].rows) {
+    for (MapList list : kMapLists) {
+        const int bound = list == MapList::Read ? byteIn : byteOut;
+        int &count = list == MapList::Read ? r.read : r.write;
+        for (const AccessFile::Row &row : file->list(list).rows) {
             const auto beyond = [&](int k) {
-                return row.number[size_t(k)].has_value() && *row.number[size_t(k)] > bounds[l];
+                return row.number[size_t(k)].has_value() && *row.number[size_t(k)] > bound;
             };
             if (beyond(AccessFile::Add_DeviceNet_Hi) || beyond(AccessFile::Add_DeviceNet_Lo))
-                ++*counts[l];
+                ++count;
         }
     }
     return r;

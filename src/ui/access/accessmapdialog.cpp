@@ -220,9 +220,10 @@ bool AccessMapDialog::load()
     // into the new contents.
     sga->discardOpenEditor();
     sgb->discardOpenEditor();
-    const SdoLoad sdo = readSdo(m_state.accessFile);
-    fillGrid(sga, sdo.map.in);
-    fillGrid(sgb, sdo.map.out);
+    const Result<AccessMap> sdo = wholeMap(readAccessFile(m_state.accessFile));
+    const AccessMap stored = sdo ? *sdo : AccessMap();
+    fillGrid(sga, stored.in);
+    fillGrid(sgb, stored.out);
     m_loadedRead = gridRows(sga);
     m_loadedWrite = gridRows(sgb);
     PageControl1->setCurrentIndex(0);
@@ -234,8 +235,8 @@ bool AccessMapDialog::load()
     copiedFromRead = false;
     copiedFromWrite = false;
     editing->reset(bytesIn, bytesOut);
-    if (sdo.exists && !sdo.ok) {
-        MessageBox::error(parentWidget(), sdo.error);
+    if (!sdo && !sdo.missing()) {
+        MessageBox::error(parentWidget(), m_state.text(sdo.fault()));
         return false;
     }
     return true;
@@ -270,7 +271,7 @@ void AccessMapDialog::layoutBands()
     }
     // The byte pictures grow with the window, slower than the grids.
     const int strip = kStripWidth + qBound(0, (w - kWidth) / 4, 260);
-    for (int list = 0; list < 2; ++list)
+    for (MapList list : kMapLists)
         if (editing->strip(list)->width() != strip)
             editing->strip(list)->setFixedWidth(strip);
     if (!m_splitterMoved) {
@@ -394,14 +395,13 @@ bool AccessMapDialog::validate()
         return true;
     MessageBox::error(this, fault->text);
     // The message names the line; the grid shows it.
-    const int list = fault->list == AccessFault::List::Write ? 1 : 0;
     int column = 1;
     for (const MapProblem &p : editing->problems().items)
-        if (p.kind == MapProblem::Kind::Fault && p.list == list && p.line == fault->line) {
+        if (p.kind == MapProblem::Kind::Fault && p.list == fault->list && p.line == fault->line) {
             column = p.column;
             break;
         }
-    editing->showCell(list, fault->line, column);
+    editing->showCell(fault->list, fault->line, column);
     return false;
 }
 

@@ -35,9 +35,9 @@ QString lineList(const QList<int> &lines)
 
 } // namespace
 
-ByteStrip::ByteStrip(bool writeList, const StringTable &lang, QWidget *parent)
+ByteStrip::ByteStrip(MapList list, const StringTable &lang, QWidget *parent)
     : QWidget(parent)
-    , m_usage(writeList)
+    , m_usage(list)
     , m_lang(lang)
 {
     setMouseTracking(false);
@@ -165,7 +165,7 @@ QColor ByteStrip::colour(int cell) const
     switch (m_usage.byteClass(cell)) {
     case ByteClass::Unused: return kUnused;
     case ByteClass::One: return kOne;
-    case ByteClass::Several: return m_usage.isWriteList() ? kSeveralWrite : kSeveralRead;
+    case ByteClass::Several: return m_usage.list() == MapList::Write ? kSeveralWrite : kSeveralRead;
     }
     return kUnused;
 }
@@ -256,7 +256,7 @@ void ByteStrip::paintEvent(QPaintEvent *)
         const std::pair<QColor, int> entries[] = {
             {kUnused, Text::LegendUnused},
             {kOne, Text::LegendOne},
-            {m_usage.isWriteList() ? kSeveralWrite : kSeveralRead, Text::LegendSeveral},
+            {m_usage.list() == MapList::Write ? kSeveralWrite : kSeveralRead, Text::LegendSeveral},
             {kBeyond, Text::LegendBeyond}};
         int y = legend.top();
         for (const auto &[colour, text] : entries) {

@@ -15,7 +15,7 @@ class StringTable;
 class ByteStrip : public QWidget {
     Q_OBJECT
 public:
-    ByteStrip(bool writeList, const StringTable &lang, QWidget *parent = nullptr);
+    ByteStrip(MapList list, const StringTable &lang, QWidget *parent = nullptr);
 
     ByteUsage &usage() { return m_usage; }
     const ByteUsage &usage() const { return m_usage; }

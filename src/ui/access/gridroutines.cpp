@@ -38,14 +38,14 @@ void insertRow(const AppState &state, int line, ColumnGrid *grid)
     grid->changeLines([line](GridLines &g) { insertGridRow(g, line); });
 }
 
-void copyRow(AppState &state, ColumnGrid *grid, int line)
+void copyRow(QStringList &buffer, ColumnGrid *grid, int line)
 {
-    state.copiedRow = copyGridRow(grid->lines(), line);
+    buffer = copyGridRow(grid->lines(), line);
 }
 
-void pasteRow(AppState &state, ColumnGrid *grid, int line, bool copied)
+void pasteRow(const AppState &state, const QStringList &buffer, ColumnGrid *grid, int line, bool copied)
 {
-    switch (pasteStep(grid->lines(), line, copied, state.copiedRow)) {
+    switch (pasteStep(grid->lines(), line, copied, buffer)) {
     case PasteStep::NotCopied:
         MessageBox::error(grid, state.text(Text::PasteNothingCopied));
         return;
@@ -59,8 +59,8 @@ void pasteRow(AppState &state, ColumnGrid *grid, int line, bool copied)
     case PasteStep::Paste:
         break;
     }
-    const QStringList buffer = state.copiedRow;
-    grid->changeLines([&](GridLines &g) { pasteGridRow(g, line, buffer); });
+    const QStringList row = buffer; // the grid's change may not alias it
+    grid->changeLines([&](GridLines &g) { pasteGridRow(g, line, row); });
 }
 
 } // namespace ru

@@ -3,6 +3,7 @@
 // routines act on the line the caller passes (its selected line); Paste
 // reports its refusals itself.
 #include <QChar>
+#include <QStringList>
 
 class QWidget;
 
@@ -22,9 +23,9 @@ void deleteRow(int line, ColumnGrid *grid);
 // Asks first (Text::InsertLosesLastLine) when the last line is in use, since inserting pushes it
 // out of the grid; on No nothing changes.
 void insertRow(const AppState &state, int line, ColumnGrid *grid);
-// Replaces the shared copy buffer with the line's data texts.
-void copyRow(AppState &state, ColumnGrid *grid, int line);
+// Replaces the editor's copy buffer with the line's data texts.
+void copyRow(QStringList &buffer, ColumnGrid *grid, int line);
 // `copied`: the buffer holds a line of this grid.
-void pasteRow(AppState &state, ColumnGrid *grid, int line, bool copied);
+void pasteRow(const AppState &state, const QStringList &buffer, ColumnGrid *grid, int line, bool copied);
 
 } // namespace ru

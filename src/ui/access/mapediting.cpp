@@ -81,24 +81,24 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
     m_panel = new ProblemsPanel(m_state.texts, parent);
     m_panel->setObjectName(QStringLiteral("ProblemsPanel"));
     connect(m_panel, &ProblemsPanel::problemPicked, this, &AccessMapEditing::showCell);
-    for (int list = 0; list < 2; ++list) {
-        ColumnGrid *grid = m_grids[list];
+    for (MapList list : kMapLists) {
+        ColumnGrid *grid = m_grids[size_t(list)];
         QWidget *page = grid->parentWidget();
         // Beside the grid its byte picture, under both the list's end and
         // the note of a selection.
         auto *layout = qobject_cast<QGridLayout *>(page->layout());
         Q_ASSERT(layout);
-        auto *strip = new ByteStrip(list == 1, m_state.texts, page);
-        strip->setObjectName(QLatin1String(list == 0 ? "BytesRead" : "BytesWrite"));
+        auto *strip = new ByteStrip(list, m_state.texts, page);
+        strip->setObjectName(QLatin1String(list == MapList::Read ? "BytesRead" : "BytesWrite"));
         strip->setFixedWidth(kStripWidth);
         auto *box = new QWidget(page);
-        box->setObjectName(QLatin1String(list == 0 ? "StatusRead" : "StatusWrite"));
+        box->setObjectName(QLatin1String(list == MapList::Read ? "StatusRead" : "StatusWrite"));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(2, 0, 2, 0);
-        QLabel *banner = newPlainLabel(box, QLatin1String(list == 0 ? "BannerRead" : "BannerWrite"));
+        QLabel *banner = newPlainLabel(box, QLatin1String(list == MapList::Read ? "BannerRead" : "BannerWrite"));
         banner->setStyleSheet(QStringLiteral("QLabel { background: #FFE08A; color: #5A3A00; font-weight: bold; }"));
         banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QLabel *note = newPlainLabel(box, QLatin1String(list == 0 ? "SelectionRead" : "SelectionWrite"));
+        QLabel *note = newPlainLabel(box, QLatin1String(list == MapList::Read ? "SelectionRead" : "SelectionWrite"));
         row->addWidget(banner, 1);
         row->addWidget(note, 0);
         banner->hide();
@@ -106,10 +106,10 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
         box->hide();
         layout->addWidget(strip, 0, 1);
         layout->addWidget(box, 1, 0, 1, 2);
-        m_strips[list] = strip;
-        m_banners[list] = banner;
-        m_selectionNotes[list] = note;
-        m_statusBoxes[list] = box;
+        m_strips[size_t(list)] = strip;
+        m_banners[size_t(list)] = banner;
+        m_selectionNotes[size_t(list)] = note;
+        m_statusBoxes[size_t(list)] = box;
 
         connect(strip, &ByteStrip::linesPicked, this, [this, list](const QList<int> &lines) { pickLines(list, lines); });
         connect(grid, &ColumnGrid::cellEdited, this, [this, grid](int row, int col, const QString &previous) {
@@ -122,9 +122,9 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
         connect(grid, &ColumnGrid::clearRequested, this, [this, grid] { clearCells(grid); });
         // A note about a selection the editor made goes with the next move.
         connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, list] {
-            if (!m_selectionNotes[list]->isHidden()) {
-                m_selectionNotes[list]->hide();
-                m_statusBoxes[list]->setVisible(!m_banners[list]->isHidden());
+            if (!m_selectionNotes[size_t(list)]->isHidden()) {
+                m_selectionNotes[size_t(list)]->hide();
+                m_statusBoxes[size_t(list)]->setVisible(!m_banners[size_t(list)]->isHidden());
             }
         });
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -277,17 +277,17 @@ void AccessMapEditing::reset(int bytesIn, int bytesOut)
     m_undo.clear();
     m_bytes[0] = bytesIn;
     m_bytes[1] = bytesOut;
-    for (int list = 0; list < 2; ++list) {
-        ByteUsage &u = m_strips[list]->usage();
-        u.setByteCount(m_bytes[list]);
-        u.setLines(rowsOf(m_grids[list]));
-        m_strips[list]->changed();
+    for (MapList list : kMapLists) {
+        ByteUsage &u = m_strips[size_t(list)]->usage();
+        u.setByteCount(m_bytes[size_t(list)]);
+        u.setLines(rowsOf(m_grids[size_t(list)]));
+        m_strips[size_t(list)]->changed();
     }
     m_copiedLines.clear();
     m_findStatus->clear();
-    for (int list = 0; list < 2; ++list) {
-        m_selectionNotes[list]->hide();
-        m_statusBoxes[list]->setVisible(!m_banners[list]->isHidden());
+    for (MapList list : kMapLists) {
+        m_selectionNotes[size_t(list)]->hide();
+        m_statusBoxes[size_t(list)]->setVisible(!m_banners[size_t(list)]->isHidden());
     }
     updateProblems();
 }
@@ -324,7 +324,7 @@ void AccessMapEditing::reveal(const QUndoCommand *step)
     const auto [grid, line] = changedPlace(step);
     if (!grid)
         return;
-    m_pages->setCurrentIndex(listOf(grid));
+    m_pages->setCurrentIndex(int(listOf(grid)));
     const int last = changedLastLine(step);
     // A step over a few lines shows them all selected; over many (lines
     // moved by a delete or insert) just where it began.
@@ -360,8 +360,8 @@ void AccessMapEditing::cellEdited(ColumnGrid *grid, int row, int col, const QStr
 
 void AccessMapEditing::linesChanged(ColumnGrid *grid, int first, int last)
 {
-    const int list = listOf(grid);
-    ByteUsage &u = m_strips[list]->usage();
+    const MapList list = listOf(grid);
+    ByteUsage &u = m_strips[size_t(list)]->usage();
     // One line at a time while that is cheaper than counting afresh.
     if (last - first < 16) {
         for (int n = first; n <= last; ++n)
@@ -369,7 +369,7 @@ void AccessMapEditing::linesChanged(ColumnGrid *grid, int first, int last)
     } else {
         u.setLines(rowsOf(grid));
     }
-    m_strips[list]->changed();
+    m_strips[size_t(list)]->changed();
     updateProblems();
 }
 
@@ -379,11 +379,11 @@ void AccessMapEditing::updateProblems()
     m_problems = mapProblems(read, write, m_strips[0]->usage(), m_strips[1]->usage(), m_state.texts);
     m_panel->setProblems(m_problems);
     const QList<AccessRow> *rows[2] = {&read, &write};
-    for (int list = 0; list < 2; ++list) {
-        const LinesLeftOut left = linesLeftOut(*rows[list]);
+    for (MapList list : kMapLists) {
+        const LinesLeftOut left = linesLeftOut(*rows[size_t(list)]);
         const int greyFrom = left.inUse > 0 ? left.blankLine : 0;
-        m_grids[list]->setMarks(m_problems.marks[list], m_problems.faultCells[list], greyFrom);
-        QLabel *banner = m_banners[list];
+        m_grids[size_t(list)]->setMarks(m_problems.marks[size_t(list)], m_problems.faultCells[size_t(list)], greyFrom);
+        QLabel *banner = m_banners[size_t(list)];
         const bool show = greyFrom > 0;
         if (show) {
             const QString text = m_state.text(Text::TailBanner).arg(left.blankLine).arg(left.inUse);
@@ -394,7 +394,7 @@ void AccessMapEditing::updateProblems()
         }
         if (banner->isHidden() == show) {
             banner->setVisible(show);
-            m_statusBoxes[list]->setVisible(show || !m_selectionNotes[list]->isHidden());
+            m_statusBoxes[size_t(list)]->setVisible(show || !m_selectionNotes[size_t(list)]->isHidden());
         }
     }
     if (m_problemsOnly)
@@ -403,8 +403,8 @@ void AccessMapEditing::updateProblems()
 
 void AccessMapEditing::applyFilter()
 {
-    for (int list = 0; list < 2; ++list) {
-        ColumnGrid *grid = m_grids[list];
+    for (MapList list : kMapLists) {
+        ColumnGrid *grid = m_grids[size_t(list)];
         std::vector<bool> keep(size_t(grid->rowCount()), !m_problemsOnly);
         if (m_problemsOnly)
             for (int line : m_problems.problemLines(list))
@@ -430,10 +430,10 @@ void AccessMapEditing::setProblemsOnly(bool on)
             g->scrollTo(g->currentIndex());
 }
 
-void AccessMapEditing::noteSelection(int list, const QList<int> &lines)
+void AccessMapEditing::noteSelection(MapList list, const QList<int> &lines)
 {
-    ColumnGrid *grid = m_grids[list];
-    QLabel *note = m_selectionNotes[list];
+    ColumnGrid *grid = m_grids[size_t(list)];
+    QLabel *note = m_selectionNotes[size_t(list)];
     int inView = 0;
     const QRect view = grid->viewport()->rect();
     for (int line : lines)
@@ -445,25 +445,25 @@ void AccessMapEditing::noteSelection(int list, const QList<int> &lines)
     } else {
         note->hide();
     }
-    m_statusBoxes[list]->setVisible(!note->isHidden() || !m_banners[list]->isHidden());
+    m_statusBoxes[size_t(list)]->setVisible(!note->isHidden() || !m_banners[size_t(list)]->isHidden());
 }
 
-void AccessMapEditing::pickLines(int list, const QList<int> &lines)
+void AccessMapEditing::pickLines(MapList list, const QList<int> &lines)
 {
-    m_pages->setCurrentIndex(list);
-    m_grids[list]->selectLines(lines);
-    m_grids[list]->setFocus();
+    m_pages->setCurrentIndex(int(list));
+    m_grids[size_t(list)]->selectLines(lines);
+    m_grids[size_t(list)]->setFocus();
     noteSelection(list, lines);
 }
 
-void AccessMapEditing::showCell(int list, int line, int column)
+void AccessMapEditing::showCell(MapList list, int line, int column)
 {
-    ColumnGrid *grid = m_grids[list];
+    ColumnGrid *grid = m_grids[size_t(list)];
     if (!grid->lines().isDataLine(line))
         return;
     if (m_problemsOnly && grid->isRowHidden(line - 1))
         grid->setRowHidden(line - 1, false);
-    m_pages->setCurrentIndex(list);
+    m_pages->setCurrentIndex(int(list));
     grid->setCurrentCell(line, qBound(1, column, grid->columnCount() - 1));
     grid->scrollTo(grid->currentIndex(), QAbstractItemView::PositionAtCenter);
     grid->setFocus();
@@ -472,15 +472,15 @@ void AccessMapEditing::showCell(int list, int line, int column)
 QString AccessMapEditing::find(const QString &query, bool bothLists, bool backwards)
 {
     commitOpenEditors();
-    const int shown = m_pages->currentIndex() == 1 ? 1 : 0;
-    const QList<AccessRow> read = bothLists || shown == 0 ? rowsOf(m_grids[0]) : QList<AccessRow>();
-    const QList<AccessRow> write = bothLists || shown == 1 ? rowsOf(m_grids[1]) : QList<AccessRow>();
-    const QList<AccessRow> *lists[2] = {bothLists || shown == 0 ? &read : nullptr,
-                                        bothLists || shown == 1 ? &write : nullptr};
+    const MapList shown = m_pages->currentIndex() == 1 ? MapList::Write : MapList::Read;
+    const bool withRead = bothLists || shown == MapList::Read, withWrite = bothLists || shown == MapList::Write;
+    const QList<AccessRow> read = withRead ? rowsOf(m_grids[0]) : QList<AccessRow>();
+    const QList<AccessRow> write = withWrite ? rowsOf(m_grids[1]) : QList<AccessRow>();
+    const QList<AccessRow> *lists[2] = {withRead ? &read : nullptr, withWrite ? &write : nullptr};
     QList<MapMatch> matches = findInMap(lists, query);
     if (m_problemsOnly) // hidden lines are not there to be found
-        matches.removeIf([this](const MapMatch &m) { return m_grids[m.list]->isRowHidden(m.line - 1); });
-    const ColumnGrid *grid = m_grids[shown];
+        matches.removeIf([this](const MapMatch &m) { return m_grids[size_t(m.list)]->isRowHidden(m.line - 1); });
+    const ColumnGrid *grid = m_grids[size_t(shown)];
     const MapMatch from{shown, qMax(0, grid->currentLine()), grid->currentLine() >= 1 ? grid->currentColumn() : 0};
     bool wrapped = false;
     const int i = nextMatch(matches, from, backwards, &wrapped);
@@ -570,10 +570,10 @@ void AccessMapEditing::pasteCopiedLine(ColumnGrid *grid, bool copied)
     const int line = grid->currentLine();
     if (line < 1)
         return;
-    // One line, or a buffer another window replaced: the row routine and
-    // its messages.
-    if (m_copiedLines.size() <= 1 || !copied || m_state.copiedRow != m_copiedLines.first()) {
-        record(grid, [&] { pasteRow(m_state, grid, line, copied); });
+    // One line, or a buffer replaced since: the row routine and its
+    // messages.
+    if (m_copiedLines.size() <= 1 || !copied || m_copiedRow != m_copiedLines.first()) {
+        record(grid, [&] { pasteRow(m_state, m_copiedRow, grid, line, copied); });
         return;
     }
     const QList<QStringList> rows = m_copiedLines;
@@ -617,8 +617,8 @@ void AccessMapEditing::copyLines(ColumnGrid *grid)
     const auto [first, last] = grid->selectedLines();
     if (first < 1)
         return;
-    // What every other reader of the shared buffer expects: one line.
-    copyRow(m_state, grid, first);
+    // What every other reader of the row buffer expects: one line.
+    copyRow(m_copiedRow, grid, first);
     m_copiedLines.clear();
     for (int line = first; line <= last; ++line)
         m_copiedLines.append(grid->lines().dataTexts(line));
@@ -629,8 +629,8 @@ void AccessMapEditing::insertCopiedLines(ColumnGrid *grid, bool copied)
     const int line = grid->currentLine();
     if (line < 1)
         return;
-    // Another window may have copied a line since: the buffer tells.
-    if (!copied || m_copiedLines.isEmpty() || m_state.copiedRow != m_copiedLines.first()) {
+    // A line may have been copied since: the buffer tells.
+    if (!copied || m_copiedLines.isEmpty() || m_copiedRow != m_copiedLines.first()) {
         MessageBox::error(grid, m_state.text(Text::PasteNothingCopied));
         return;
     }
@@ -727,7 +727,7 @@ void AccessMapEditing::clearCells(ColumnGrid *grid)
 
 MapLists AccessMapEditing::shownList() const
 {
-    return m_pages->currentIndex() == 1 ? MapLists::Write : MapLists::Read;
+    return only(m_pages->currentIndex() == 1 ? MapList::Write : MapList::Read);
 }
 
 bool AccessMapEditing::exportCsv(MapLists lists, const QString &path)
@@ -758,12 +758,12 @@ bool AccessMapEditing::importCsv(MapLists lists, const QString &path)
     }
     // Both lists are one step.
     auto *step = new QUndoCommand;
-    for (int list = 0; list < 2; ++list) {
-        if ((list == 0 && lists == MapLists::Write) || (list == 1 && lists == MapLists::Read))
+    for (MapList list : kMapLists) {
+        if (!includes(lists, list))
             continue;
-        ColumnGrid *grid = m_grids[list];
+        ColumnGrid *grid = m_grids[size_t(list)];
         grid->discardOpenEditor();
-        const QList<AccessRow> &rows = list == 0 ? csv.map.in : csv.map.out;
+        const QList<AccessRow> &rows = list == MapList::Read ? csv.map.in : csv.map.out;
         recordLinesChange(grid, [&] { grid->changeLines([&](GridLines &g) { fillLines(g, rows); }); }, step);
     }
     if (step->childCount() == 0)

@@ -36,14 +36,14 @@ public:
     AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGrid *readGrid, ColumnGrid *writeGrid,
                      QWidget *parent);
 
-    ByteStrip *strip(int list) const { return m_strips[list]; }
+    ByteStrip *strip(MapList list) const { return m_strips[size_t(list)]; }
     QUndoStack *undoStack() { return &m_undo; }
     ProblemsPanel *problemsPanel() const { return m_panel; }
     QWidget *findBar() const { return m_findBar; }
     // Under each grid: where the list ends while lines below it hold texts,
     // and how many lines a pick selected when not all of them are in view.
-    QLabel *banner(int list) const { return m_banners[list]; }
-    QLabel *selectionNote(int list) const { return m_selectionNotes[list]; }
+    QLabel *banner(MapList list) const { return m_banners[size_t(list)]; }
+    QLabel *selectionNote(MapList list) const { return m_selectionNotes[size_t(list)]; }
     const MapProblems &problems() const { return m_problems; }
 
     // A new opening: the grids hold what was loaded. Forgets every step.
@@ -58,15 +58,18 @@ public:
     void deleteLines(ColumnGrid *grid);
     void insertLines(ColumnGrid *grid);
     void pasteCopiedLine(ColumnGrid *grid, bool copied);
-    // Copy Row on the selected lines: the shared buffer keeps the first, the
+    // Copy Row on the selected lines: the row buffer keeps the first, the
     // editor all of them. Paste Row then overwrites from the current line
     // (pasteCopiedLine), insertCopiedLines inserts them there.
     void copyLines(ColumnGrid *grid);
     void insertCopiedLines(ColumnGrid *grid, bool copied);
     int copiedLineCount() const { return int(m_copiedLines.size()); }
+    // The last line copied, kept while the program runs: the editor is
+    // hidden, not destroyed, between showings.
+    const QStringList &copiedRow() const { return m_copiedRow; }
 
     // The cell, on its tab, current and in view.
-    void showCell(int list, int line, int column);
+    void showCell(MapList list, int line, int column);
     // The next (or previous) match of `query` after the current cell of the
     // list shown, in that list or in both; the text saying which it is.
     QString find(const QString &query, bool bothLists, bool backwards);
@@ -107,12 +110,12 @@ public:
     void retranslate();
 
 private:
-    int listOf(const ColumnGrid *grid) const { return grid == m_grids[1] ? 1 : 0; }
+    MapList listOf(const ColumnGrid *grid) const { return grid == m_grids[1] ? MapList::Write : MapList::Read; }
     // Runs `change` on `grid` and keeps it as one step.
     bool record(ColumnGrid *grid, const std::function<void()> &change);
     void cellEdited(ColumnGrid *grid, int row, int col, const QString &previous);
     void linesChanged(ColumnGrid *grid, int first, int last);
-    void pickLines(int list, const QList<int> &lines);
+    void pickLines(MapList list, const QList<int> &lines);
     void reveal(const QUndoCommand *step);
     void updateProblems();
     void applyFilter();
@@ -123,7 +126,7 @@ private:
     void selectPlacedLines(ColumnGrid *grid, int line, int count);
     // Lines selected by the editor itself: in view, with a note when not
     // all of them fit.
-    void noteSelection(int list, const QList<int> &lines);
+    void noteSelection(MapList list, const QList<int> &lines);
     void commitOpenEditors();
     QString csvFolder() const;
 
@@ -138,6 +141,7 @@ private:
     MapProblems m_problems;
     bool m_problemsOnly = false;
     QList<QStringList> m_copiedLines;
+    QStringList m_copiedRow;
     QWidget *m_findBar;
     QLineEdit *m_findText;
     QCheckBox *m_findBoth;

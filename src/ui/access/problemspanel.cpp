@@ -129,8 +129,8 @@ void ProblemsPanel::rebuild()
             auto *item = new QTreeWidgetItem(group);
             item->setText(0, p.text);
             item->setToolTip(0, p.text);
-            item->setText(1, m_listNames[p.list]);
-            item->setToolTip(1, m_listNames[p.list]);
+            item->setText(1, m_listNames[size_t(p.list)]);
+            item->setToolTip(1, m_listNames[size_t(p.list)]);
             item->setData(0, kProblemRole, i);
         }
         tops.append(group);

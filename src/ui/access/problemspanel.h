@@ -27,7 +27,7 @@ public:
     QStringList shownTexts() const;
 
 Q_SIGNALS:
-    void problemPicked(int list, int line, int column);
+    void problemPicked(ru::MapList list, int line, int column);
 
 private:
     void rebuild();

@@ -1,5 +1,6 @@
 #include "ui/simulate/trymapwindow.h"
 
+#include "core/access/maplist.h"
 #include "core/app/appstate.h"
 #include "core/io/savefile.h"
 #include "core/lang/texts.h"
@@ -411,16 +412,17 @@ void TryMapWindow::fillTables()
     const int rows = int(m.readList.size() + m.writeList.size());
     Tbl_Map->setRowCount(rows);
     int r = 0;
-    for (int l = 0; l < 2; ++l) {
-        for (const MapRow &row : l == 0 ? m.readList : m.writeList) {
-            Tbl_Map->setItem(r, 0, fixedItem(m_state.text(l == 0 ? Text::TryMapReadList : Text::TryMapWriteList)));
+    for (MapList list : kMapLists) {
+        const bool read = list == MapList::Read;
+        for (const MapRow &row : read ? m.readList : m.writeList) {
+            Tbl_Map->setItem(r, 0, fixedItem(m_state.text(read ? Text::TryMapReadList : Text::TryMapWriteList)));
             Tbl_Map->setItem(r, 1, fixedItem(QString::number(row.address)));
             Tbl_Map->setItem(r, 2, fixedItem(QStringLiteral("4%1").arg(int(row.address) + 1, 4, 10, QLatin1Char('0'))));
             Tbl_Map->setItem(r, 3, fixedItem(QString::number(row.high)));
             Tbl_Map->setItem(r, 4, fixedItem(QString::number(row.low)));
             Tbl_Map->setItem(r, 5, fixedItem(row.mnemonic));
             // A read row's value is the engineer's to set: it sets its two bytes.
-            Tbl_Map->setItem(r, 6, l == 0 ? new QTableWidgetItem : fixedItem(QString()));
+            Tbl_Map->setItem(r, 6, read ? new QTableWidgetItem : fixedItem(QString()));
             ++r;
         }
     }
