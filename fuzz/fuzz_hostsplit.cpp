@@ -1,6 +1,6 @@
 #include "core/text/inttext.h"
-#include "core/update/echocheck.h"
-#include "core/update/updatejob.h"
+#include "device/echocheck.h"
+#include "device/updatejob.h"
 
 #include <QHostAddress>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/io/paths.h"
-#include "core/update/programrunner.h"
-#include "core/update/updatejob.h"
+#include "device/programrunner.h"
+#include "device/updatejob.h"
 
 #include <QString>
 

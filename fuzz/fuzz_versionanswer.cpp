@@ -1,5 +1,5 @@
 #include "core/version.h"
-#include "core/options/versioncheck.h"
+#include "device/versioncheck.h"
 #include "core/text/inttext.h"
 
 #include <QByteArray>

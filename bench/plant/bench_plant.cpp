@@ -8,9 +8,9 @@
 #include "core/access/sdo.h"
 #include "core/lang/stringtable.h"
 #include "core/pargen/pargen.h"
-#include "core/plant/configdiff.h"
-#include "core/plant/foldercheck.h"
-#include "core/plant/sheetdata.h"
+#include "core/configuration/compare.h"
+#include "core/configuration/check.h"
+#include "core/configuration/sheetdata.h"
 #include "sheet/commissioningsheet.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 
 #include "core/lang/stringtable.h"
 #include "core/update/preflight.h"
-#include "core/update/programrunner.h"
+#include "device/programrunner.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "cli/output.h"
 #include "core/image/bankdecode.h"
 #include "core/modbus/virtualconverter.h"
-#include "core/plant/configdiff.h"
-#include "core/plant/foldercheck.h"
+#include "core/configuration/compare.h"
+#include "core/configuration/check.h"
 
 #include <QDateTime>
 #include <QJsonArray>

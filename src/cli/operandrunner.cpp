@@ -1,7 +1,7 @@
 #include "cli/operandrunner.h"
 
 #include "cli/json.h"
-#include "core/plant/plantfolder.h"
+#include "core/configuration/folder.h"
 
 
 namespace ru::cli {

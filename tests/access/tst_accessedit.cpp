@@ -19,7 +19,7 @@
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "core/lang/stringtable.h"
-#include "core/plant/sheetdata.h"
+#include "core/configuration/sheetdata.h"
 #include "sheet/commissioningsheet.h"
 
 #include <QAction>

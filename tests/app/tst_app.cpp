@@ -1,6 +1,6 @@
 #include "core/app/appstate.h"
 #include "core/app/settings.h"
-#include "core/configs/configs.h"
+#include "core/configuration/list.h"
 #include "core/io/savefile.h"
 #include "testutil.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // ICMP datagrams as the echo sockets hand them over, and whether this
 // process may ask for an echo at all.
-#include "core/update/echocheck.h"
+#include "device/echocheck.h"
 
 #include <QByteArray>
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 // two dialogs driven through the main window.
 #include "ui/app/program.h"
 #include "ui/app/mainwindow.h"
-#include "core/configs/configmanage.h"
-#include "core/configs/configs.h"
+#include "core/configuration/manage.h"
+#include "core/configuration/list.h"
 #include "ui/configs/newconfigurationdialog.h"
 #include "ui/configs/openconfigurationdialog.h"
 #include "ui/kit/look.h"

@@ -6,7 +6,7 @@
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
-#include "core/options/versioncheck.h"
+#include "device/versioncheck.h"
 #include "messageboxscript.h"
 #include "programfixture.h"
 #include "testutil.h"

@@ -4,7 +4,7 @@
 // stand-in updater, the program closed through its own Close button. A
 // screenshot of each window is kept as a test artefact.
 #include "testutil.h"
-#include "core/update/comports.h"
+#include "device/comports.h"
 #include "core/update/preflight.h"
 
 #include <QDir>

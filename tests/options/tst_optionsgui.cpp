@@ -12,7 +12,7 @@
 #include "ui/kit/messagebox.h"
 #include "ui/options/aboutdialog.h"
 #include "ui/options/optionsdialog.h"
-#include "core/options/versioncheck.h"
+#include "device/versioncheck.h"
 #include "programfixture.h"
 #include "messageboxscript.h"
 #include "testutil.h"

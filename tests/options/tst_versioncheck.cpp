@@ -1,6 +1,6 @@
 // The version check against a server on 127.0.0.1.
 #include "httpfixture.h"
-#include "core/options/versioncheck.h"
+#include "device/versioncheck.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -8,10 +8,10 @@
 #include "core/access/accesscheck.h"
 #include "core/access/byteusage.h"
 #include "core/access/sdo.h"
-#include "core/plant/configdiff.h"
-#include "core/plant/foldercheck.h"
-#include "core/plant/plantfolder.h"
-#include "core/plant/sheetdata.h"
+#include "core/configuration/compare.h"
+#include "core/configuration/check.h"
+#include "core/configuration/folder.h"
+#include "core/configuration/sheetdata.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

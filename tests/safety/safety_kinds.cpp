@@ -6,7 +6,7 @@
 #include "core/image/configimage.h"
 #include "core/io/savefile.h"
 #include "core/pargen/pargen.h"
-#include "core/update/updatejob.h"
+#include "device/updatejob.h"
 
 #include <QDir>
 #include <QTemporaryDir>

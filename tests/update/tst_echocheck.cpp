@@ -1,6 +1,6 @@
 // The reply rules of the echo check, fed with crafted datagrams instead of an
 // ICMP socket, so they run where such sockets are not permitted.
-#include "core/update/echocheck.h"
+#include "device/echocheck.h"
 
 #include "echofixture.h"
 #include "testutil.h"

@@ -11,7 +11,7 @@
 
 #include "core/app/appstate.h"
 #include "core/lang/stringtable.h"
-#include "core/plant/foldercheck.h"
+#include "core/configuration/check.h"
 #include "core/update/preflight.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/program.h"

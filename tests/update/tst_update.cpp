@@ -8,11 +8,11 @@
 #include "testutil.h"
 #include "echofixture.h"
 #include "updatedriver.h"
-#include "core/update/comports.h"
-#include "core/update/echocheck.h"
-#include "core/update/programrunner.h"
+#include "device/comports.h"
+#include "device/echocheck.h"
+#include "device/programrunner.h"
 #include "ui/update/updatedialog.h"
-#include "core/update/updatejob.h"
+#include "device/updatejob.h"
 #include "core/xml/xmlread.h"
 
 #include <QApplication>

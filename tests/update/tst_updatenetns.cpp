@@ -4,7 +4,7 @@
 // namespace its CTest entry makes (tests/common/innetns.sh): only loopback
 // is up there, and the settings of this namespace are ours to change.
 #include "core/app/appstate.h"
-#include "core/update/echocheck.h"
+#include "device/echocheck.h"
 #include "messageboxscript.h"
 #include "testutil.h"
 #include "ui/kit/look.h"

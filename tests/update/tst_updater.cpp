@@ -10,11 +10,11 @@
 #include "testutil.h"
 #include "echofixture.h"
 #include "updatedriver.h"
-#include "core/update/echocheck.h"
-#include "core/update/programrunner.h"
+#include "device/echocheck.h"
+#include "device/programrunner.h"
 #include "ui/update/updatedialog.h"
-#include "core/update/updaterlaunch.h"
-#include "core/update/wine.h"
+#include "device/updaterlaunch.h"
+#include "device/wine.h"
 #include "core/xml/xmlread.h"
 
 #include <QApplication>

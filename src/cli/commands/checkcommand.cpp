@@ -4,7 +4,7 @@
 #include "cli/languagechoice.h"
 #include "cli/operandrunner.h"
 
-#include "core/plant/foldercheck.h"
+#include "core/configuration/check.h"
 
 #include <QDir>
 #include <QJsonArray>

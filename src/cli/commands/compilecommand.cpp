@@ -5,7 +5,7 @@
 
 #include "core/io/paths.h"
 #include "core/image/configimage.h"
-#include "core/plant/plantfolder.h"
+#include "core/configuration/folder.h"
 
 #include <QDir>
 

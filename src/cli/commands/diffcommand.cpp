@@ -6,8 +6,8 @@
 #include "cli/operandrunner.h"
 
 #include "core/io/paths.h"
-#include "core/plant/configdiff.h"
-#include "core/plant/plantfolder.h"
+#include "core/configuration/compare.h"
+#include "core/configuration/folder.h"
 
 #include <QDir>
 

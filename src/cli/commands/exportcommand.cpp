@@ -7,7 +7,7 @@
 #include "core/access/sdo.h"
 #include "core/io/paths.h"
 #include "core/io/savefile.h"
-#include "core/plant/plantfolder.h"
+#include "core/configuration/folder.h"
 
 #include <QDir>
 

@@ -5,7 +5,7 @@
 
 #include "core/image/bankdecode.h"
 #include "core/io/readfile.h"
-#include "core/plant/plantfolder.h"
+#include "core/configuration/folder.h"
 
 #include <QDir>
 #include <QFileInfo>

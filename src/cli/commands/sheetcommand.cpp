@@ -6,8 +6,8 @@
 
 #include "core/io/paths.h"
 #include "core/io/savefile.h"
-#include "core/plant/plantfolder.h"
-#include "core/plant/sheetdata.h"
+#include "core/configuration/folder.h"
+#include "core/configuration/sheetdata.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "core/lang/stringtable.h"
 #include "core/modbus/slavesource.h"
 #include "core/modbus/virtualconverter.h"
-#include "core/plant/plantfolder.h"
+#include "core/configuration/folder.h"
 #include "core/text/inttext.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 #include "core/app/datafolder.h"
 
 #include "core/app/settings.h"
+#include "core/configuration/list.h"
 #include "core/options/languages.h"
 
 #include <QDir>
@@ -78,19 +79,6 @@ QString AppState::applyLanguage(const QString &name)
     return english;
 }
 
-} // namespace ru
-
-namespace ru {
-
-// A name that stands for a folder directly below PROJECTS. Looser than
-// isValidProjectName: a folder made outside the program, which the open
-// dialog lists and opens, must reopen at the next start as well.
-static bool isChildFolderName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QDir::separator());
-}
-
 void AppState::startUp(const QString &baseDir)
 {
     setUpFolders(baseDir);
@@ -100,7 +88,7 @@ void AppState::startUp(const QString &baseDir)
     (void)readSettings(*this, settingsFile());
     languageName = loadLanguage(languageName);
     const QString name = activeProject;
-    if (isChildFolderName(name) && QFileInfo(joinPath(projectsDir, name)).isDir())
+    if (isConfigurationFolderName(name) && QFileInfo(joinPath(projectsDir, name)).isDir())
         activateProject(name);
     else
         activateProject(QString());

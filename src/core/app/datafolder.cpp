@@ -1,7 +1,7 @@
 #include "core/app/datafolder.h"
 
 #include "core/app/appstate.h"
-#include "core/configs/configs.h"
+#include "core/configuration/list.h"
 #include "core/io/readfile.h"
 #include "core/io/savefile.h"
 

@@ -56,7 +56,7 @@ enum class FaultKind : int {
     AccessFileTooLarge = 777,      // the file would be %2 bytes long; ...
     ReadIsFolder = 778,            // Cannot read %1: it is a folder
 
-    // Compiling and keeping configurations (core/image, core/configs, core/plant)
+    // Compiling and keeping configurations (core/image, core/configuration)
     BankFilesNoConfiguration = 800, // Cannot write the bank files: no configuration is active
 
     // Copying configurations of an earlier location (core/app)
@@ -69,7 +69,7 @@ enum class FaultKind : int {
     CreateFailed = 807,          // Cannot create %1: %2
     ConfigurationNotCopied = 808, // %1 (the name): the cause
 
-    // Creating, duplicating, renaming and deleting configurations (core/configs)
+    // Creating, duplicating, renaming and deleting configurations (core/configuration)
     ConfigurationFolderCreate = 810, // Cannot create the folder %1: %2
     CopyIsLink = 811,                // %1 is a link, which is not copied
     CopyNotRegular = 812,            // %1 is not a regular file

@@ -7,7 +7,7 @@
 #include "core/image/configimage.h"
 #include "core/io/readfile.h"
 #include "core/pargen/pargen.h"
-#include "core/plant/foldercheck.h"
+#include "core/configuration/check.h"
 #include "core/text/inttext.h"
 
 #include <QDir>

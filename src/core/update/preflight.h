@@ -3,7 +3,7 @@
 // configuration (with the checks its two windows run before they save), the
 // firmware file the chosen option writes, and the serial port.
 #include "core/io/result.h"
-#include "core/plant/foldercheck.h"
+#include "core/configuration/check.h"
 
 #include <QList>
 #include <QString>

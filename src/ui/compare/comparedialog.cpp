@@ -2,9 +2,9 @@
 
 #include "core/app/appstate.h"
 #include "core/lang/texts.h"
-#include "core/plant/plantfolder.h"
-#include "core/configs/configmanage.h"
-#include "core/configs/configs.h"
+#include "core/configuration/folder.h"
+#include "core/configuration/manage.h"
+#include "core/configuration/list.h"
 #include "ui/kit/everywindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/plaintext.h"

@@ -2,7 +2,7 @@
 // The differences between the active configuration and another one, or
 // its bank files in a bin folder, in one table: parameters first, then the
 // read list and the write list, differing values highlighted.
-#include "core/plant/configdiff.h"
+#include "core/configuration/compare.h"
 
 #include <QDialog>
 

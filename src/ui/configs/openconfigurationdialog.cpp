@@ -1,8 +1,8 @@
 #include "ui/configs/openconfigurationdialog.h"
 
 #include "core/app/appstate.h"
-#include "core/configs/configmanage.h"
-#include "core/configs/configs.h"
+#include "core/configuration/manage.h"
+#include "core/configuration/list.h"
 #include "ui/kit/everywindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"

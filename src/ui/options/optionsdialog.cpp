@@ -7,7 +7,7 @@
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 #include "core/options/languages.h"
-#include "core/options/versioncheck.h"
+#include "device/versioncheck.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

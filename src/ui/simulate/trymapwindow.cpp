@@ -6,7 +6,7 @@
 #include "core/lang/texts.h"
 #include "core/modbus/slavesource.h"
 #include "core/text/inttext.h"
-#include "core/update/comports.h"
+#include "device/comports.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/app/appstate.h"
 #include "core/pargen/pargen.h"
-#include "core/update/comports.h"
+#include "device/comports.h"
 #include "core/update/preflight.h"
-#include "core/update/updatejob.h"
+#include "device/updatejob.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"

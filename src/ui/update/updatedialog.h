@@ -2,9 +2,9 @@
 // The update dialog: which device (COM port or IP address), which parts to
 // write, the checks before anything is sent, then the external updater that
 // does the transfer, watched while it runs and stoppable.
-#include "core/update/echocheck.h"
-#include "core/update/programrunner.h"
-#include "core/update/updaterlaunch.h"
+#include "device/echocheck.h"
+#include "device/programrunner.h"
+#include "device/updaterlaunch.h"
 #include "ui/update/preflightprompt.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "core/update/programrunner.h"
+#include "device/programrunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "core/update/updaterlaunch.h"
+#include "device/updaterlaunch.h"
 
 #include "core/lang/faulttext.h"
-#include "core/update/updatejob.h"
-#include "core/update/wine.h"
+#include "device/updatejob.h"
+#include "device/wine.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/configs/configs.h"
+#include "core/configuration/list.h"
 
 #include "core/app/appstate.h"
 
@@ -133,6 +133,12 @@ NewConfiguration createConfiguration(const QString &projectsDir, const QString &
     QDir().mkpath(joinPath(folder, QStringLiteral("bin")));
     r.folder = folder;
     return r;
+}
+
+bool isConfigurationFolderName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QDir::separator());
 }
 
 bool isValidConfigurationName(const QString &name)

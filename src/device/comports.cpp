@@ -1,4 +1,4 @@
-#include "core/update/comports.h"
+#include "device/comports.h"
 
 #include <QSerialPortInfo>
 #include <algorithm>

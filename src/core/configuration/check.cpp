@@ -1,4 +1,4 @@
-#include "core/plant/foldercheck.h"
+#include "core/configuration/check.h"
 
 #include "core/access/accesscheck.h"
 #include "core/access/sdo.h"

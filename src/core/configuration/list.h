@@ -1,5 +1,10 @@
 #pragma once
-// Configurations are the folders directly below PROJECTS, one per name.
+// The configurations of one PROJECTS folder: their names, listing and
+// creation. (What a single configuration folder is, and what can be done
+// with one, is in this room too: folder.h says what a folder is and where
+// the program may write, check.h checks it, compare.h compares two,
+// sheetdata.h gathers its commissioning sheet, manage.h duplicates, renames
+// and deletes.)
 #include "core/io/result.h"
 
 #include <QFileInfo>
@@ -12,6 +17,11 @@ namespace ru {
 // refused in names, so no configuration can start so, and one a crash left
 // behind is never listed.
 inline const QString kDuplicateStaging = QStringLiteral(".copy*");
+
+// Whether `name` stands for a folder directly below PROJECTS. Looser than
+// isValidConfigurationName: a folder made outside the program, which the
+// open dialog lists and opens, must reopen at the next start as well.
+bool isConfigurationFolderName(const QString &name);
 
 // Whether `name` may be given to a new configuration folder below PROJECTS:
 // no separators, no "."/"..", no characters that the file systems

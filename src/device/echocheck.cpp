@@ -1,4 +1,4 @@
-#include "core/update/echocheck.h"
+#include "device/echocheck.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

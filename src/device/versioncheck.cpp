@@ -1,4 +1,4 @@
-#include "core/options/versioncheck.h"
+#include "device/versioncheck.h"
 
 #include "core/version.h"
 #include "core/app/maker.h"

@@ -1,4 +1,4 @@
-#include "core/update/wine.h"
+#include "device/wine.h"
 
 #include "core/io/readfile.h"
 

@@ -1,8 +1,8 @@
-#include "core/update/updatejob.h"
+#include "device/updatejob.h"
 
 #include "core/io/paths.h"
 #include "core/text/inttext.h"
-#include "core/update/wine.h"
+#include "device/wine.h"
 #include "core/xml/xmltext.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/plant/sheetdata.h"
+#include "core/configuration/sheetdata.h"
 
 #include "core/access/accesscheck.h"
 #include "core/app/appstate.h"
@@ -6,7 +6,7 @@
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/pargen/pargen.h"
-#include "core/plant/foldercheck.h"
+#include "core/configuration/check.h"
 #include "core/lang/texts.h"
 #include "core/text/inttext.h"
 #include "core/version.h"

@@ -3,7 +3,7 @@
 // program under Wine with Windows forms of its paths and port; its output
 // kept in a log beside the bank files.
 #include "core/io/savefile.h"
-#include "core/update/programrunner.h"
+#include "device/programrunner.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "core/plant/configdiff.h"
+#include "core/configuration/compare.h"
 
 #include "core/lang/faulttext.h"
 #include "core/access/sdo.h"
@@ -8,7 +8,7 @@
 #include "core/io/readfile.h"
 #include "core/lang/stringtable.h"
 #include "core/pargen/pargen.h"
-#include "core/plant/parameterrows.h"
+#include "core/configuration/parameterrows.h"
 #include "core/lang/texts.h"
 #include "core/text/inttext.h"
 

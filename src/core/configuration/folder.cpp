@@ -1,4 +1,4 @@
-#include "core/plant/plantfolder.h"
+#include "core/configuration/folder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "core/configs/configmanage.h"
+#include "core/configuration/manage.h"
 
-#include "core/configs/configs.h"
+#include "core/configuration/list.h"
 
 #include "core/app/appstate.h"
 #include "core/io/readfile.h"

@@ -1,4 +1,4 @@
-#include "core/plant/parameterrows.h"
+#include "core/configuration/parameterrows.h"
 
 #include "core/lang/stringtable.h"
 #include "core/text/inttext.h"
