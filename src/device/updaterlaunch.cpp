@@ -230,7 +230,7 @@ QByteArray updateLogText(const UpdaterLaunch &l)
 {
     const UpdaterRequest &r = l.request;
     QString t;
-    auto line = [&t](const QString &label, const QString &value) { t += label + QStringLiteral(": ") + value + '\n'; };
+    auto line = [&t](const QString &label, const QString &value) { t += label + QStringLiteral(": ") + value + u'\n'; };
     line(QStringLiteral("Time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     line(QStringLiteral("Program"), r.program);
     if (l.windows) {
@@ -248,7 +248,7 @@ QByteArray updateLogText(const UpdaterLaunch &l)
             line(QStringLiteral("Environment"), wineEnvironment().join(QLatin1Char(' ')));
     }
     for (const QString &n : l.notes)
-        t += n + '\n';
+        t += n + u'\n';
 
     QString result;
     switch (l.fault) {

@@ -624,7 +624,7 @@ void TestOptionsGui::periodicCheck()
     }
     p.start();
     MainWindow *w = p->mainWindow.get();
-    OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
+    QVERIFY(test::child<OptionsDialog>(w, "FSoftOptions"));
     w->versionCheck().setUrl(server.queryUrl());
     QSignalSpy checked(&w->versionCheck(), &VersionCheck::checked);
 

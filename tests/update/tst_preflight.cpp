@@ -208,7 +208,8 @@ void TestPreflight::refusalsAndConfirmations()
 
     const auto shown = boxes.shown();
     if (message.isEmpty()) {
-        QVERIFY2(shown.size() == 1 && shown[0].kind == MessageBox::Information, qPrintable(boxes.texts().join('|')));
+        const QString all = boxes.texts().join(u'|');
+        QVERIFY2(shown.size() == 1 && shown[0].kind == MessageBox::Information, qPrintable(all));
     } else {
         QVERIFY(!shown.isEmpty());
         QCOMPARE(int(shown[0].kind), boxKind);

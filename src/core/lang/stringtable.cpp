@@ -43,7 +43,7 @@ static QString decodeCp1252(const QByteArray &data)
     QChar *p = out.data();
     for (char c : data) {
         const unsigned char b = static_cast<unsigned char>(c);
-        *p++ = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
+        *p++ = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(char16_t(b));
     }
     return out;
 }
