@@ -3,7 +3,6 @@
 #include "cli/json.h"
 #include "core/configuration/folder.h"
 
-
 namespace ru::cli {
 
 OperandRunner::OperandRunner(const QString &command, const QString &listKey, bool json, bool several)
@@ -20,18 +19,22 @@ void OperandRunner::done(int status, QJsonObject entry)
     }
 }
 
+void OperandRunner::skip(const Reporter &rep, QJsonObject &entry, const QString &why)
+{
+    entry.insert(QStringLiteral("status"), QStringLiteral("skipped"));
+    entry.insert(QStringLiteral("reason"), why);
+    if (!m_json)
+        rep.error(why);
+    done(Fault, entry);
+}
+
 void OperandRunner::configuration(const QString &arg, const EachConfiguration &each)
 {
     const Reporter rep = reporter(reportName(arg));
     QJsonObject entry{{QStringLiteral("folder"), rep.name}};
     const FolderKind kind = folderKind(arg);
     if (kind != FolderKind::Configuration) {
-        const QString why = faultWords(notAConfigurationReason(arg, kind));
-        entry.insert(QStringLiteral("status"), QStringLiteral("skipped"));
-        entry.insert(QStringLiteral("reason"), why);
-        if (!m_json)
-            rep.error(why);
-        done(Fault, entry);
+        skip(rep, entry, faultWords(notAConfigurationReason(arg, kind)));
         return;
     }
     const int status = each(arg, rep, entry);
@@ -43,11 +46,7 @@ void OperandRunner::writableConfiguration(const QString &arg, const EachConfigur
     const Reporter rep = reporter(reportName(arg));
     QJsonObject entry{{QStringLiteral("folder"), rep.name}};
     if (const QString why = faultWords(writableConfigurationFault(arg)); !why.isEmpty()) {
-        entry.insert(QStringLiteral("status"), QStringLiteral("skipped"));
-        entry.insert(QStringLiteral("reason"), why);
-        if (!m_json)
-            rep.error(why);
-        done(Fault, entry);
+        skip(rep, entry, why);
         return;
     }
     done(each(arg, rep, entry), entry);

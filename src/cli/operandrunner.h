@@ -53,6 +53,8 @@ public:
     int finish() const;
 
 private:
+    // A folder refused before its command ran: its reason, under its name.
+    void skip(const Reporter &rep, QJsonObject &entry, const QString &why);
     QString m_command;
     QString m_listKey;
     bool m_json;
