@@ -10,16 +10,28 @@ namespace {
 const QString kPath = QStringLiteral("ParGen.xml");
 
 QString ru::ParGen::*const kTexts[] = {
-    &ru::ParGen::Ser_ID,   &ru::ParGen::DN_ID,    &ru::ParGen::DN_NB_IN, &ru::ParGen::DN_NB_OUT,
-    &ru::ParGen::Eth_IP1,  &ru::ParGen::Eth_IP2,  &ru::ParGen::Eth_IP3,  &ru::ParGen::Eth_IP4,
-    &ru::ParGen::Eth_SUB1, &ru::ParGen::Eth_SUB2, &ru::ParGen::Eth_SUB3, &ru::ParGen::Eth_SUB4,
-    &ru::ParGen::Eth_GAT1, &ru::ParGen::Eth_GAT2, &ru::ParGen::Eth_GAT3, &ru::ParGen::Eth_GAT4,
+    &ru::ParGen::Ser_ID,
+    &ru::ParGen::DN_ID,
+    &ru::ParGen::DN_NB_IN,
+    &ru::ParGen::DN_NB_OUT,
+    &ru::ParGen::Eth_IP1,
+    &ru::ParGen::Eth_IP2,
+    &ru::ParGen::Eth_IP3,
+    &ru::ParGen::Eth_IP4,
+    &ru::ParGen::Eth_SUB1,
+    &ru::ParGen::Eth_SUB2,
+    &ru::ParGen::Eth_SUB3,
+    &ru::ParGen::Eth_SUB4,
+    &ru::ParGen::Eth_GAT1,
+    &ru::ParGen::Eth_GAT2,
+    &ru::ParGen::Eth_GAT3,
+    &ru::ParGen::Eth_GAT4,
 };
-const char *const kTextNames[] = {"Ser_ID",   "DN_ID",    "DN_NB_IN", "DN_NB_OUT", "Eth_IP1",  "Eth_IP2",
-                                  "Eth_IP3",  "Eth_IP4",  "Eth_SUB1", "Eth_SUB2",  "Eth_SUB3", "Eth_SUB4",
+const char *const kTextNames[] = {"Ser_ID", "DN_ID", "DN_NB_IN", "DN_NB_OUT", "Eth_IP1", "Eth_IP2",
+                                  "Eth_IP3", "Eth_IP4", "Eth_SUB1", "Eth_SUB2", "Eth_SUB3", "Eth_SUB4",
                                   "Eth_GAT1", "Eth_GAT2", "Eth_GAT3", "Eth_GAT4"};
 int ru::ParGen::*const kIndexes[] = {&ru::ParGen::Device_Type, &ru::ParGen::Ser_Baud, &ru::ParGen::Ser_Par,
-                                 &ru::ParGen::Ser_Type,    &ru::ParGen::Ser_Prot, &ru::ParGen::DN_Baud};
+                                     &ru::ParGen::Ser_Type, &ru::ParGen::Ser_Prot, &ru::ParGen::DN_Baud};
 
 // Values the writer takes must come back unchanged from the editor's
 // reading, and the image compiler must see the same texts in the file.

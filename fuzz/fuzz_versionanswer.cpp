@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (server < -1 || server > 9999)
         __builtin_trap();
     // Newer only when the answer names a version above our own.
-    if (newer && (server <= ru::versionNumber(QString::fromUtf16(ru::kOwnVersion))
-                  || qsizetype(size) > ru::VersionCheck::MaxAnswerBytes))
+    if (newer && (server <= ru::versionNumber(QString::fromUtf16(ru::kOwnVersion)) || qsizetype(size) > ru::VersionCheck::MaxAnswerBytes))
         __builtin_trap();
     if (newer != ru::isNewerVersion(text) && qsizetype(size) <= ru::VersionCheck::MaxAnswerBytes)
         __builtin_trap();

@@ -39,39 +39,40 @@ int main(int argc, char **argv)
     bool ok = true;
 
     // Opening: read both files, fill both grids, paint.
-    const double open = bench::medianMicros(runs, [] {}, [&] {
+    const double open = bench::medianMicros(
+        runs, [] {}, [&] {
         w.load();
-        app.processEvents();
-    });
+        app.processEvents(); });
     ok &= bench::report("open editor, 455+455 rows (incl. paint)", open, 50000);
 
-    const double read = bench::medianMicros(runs, [] {}, [&] { (void)wholeMap(readAccessFile(state.accessFile)); });
+    const double read = bench::medianMicros(
+        runs, [] {}, [&] { (void)wholeMap(readAccessFile(state.accessFile)); });
     bench::report("  of which reading sdo.xml", read, 50000);
 
     ColumnGrid *g = test::child<ColumnGrid>(&w, "sga");
-    const double del = bench::medianMicros(runs, [&] { w.load(); app.processEvents(); }, [&] {
+    const double del = bench::medianMicros(
+        runs, [&] { w.load(); app.processEvents(); }, [&] {
         deleteRow(1, g);
-        app.processEvents();
-    });
+        app.processEvents(); });
     ok &= bench::report("delete row 1 of a full grid (incl. paint)", del, 5000);
 
-    const double ins = bench::medianMicros(runs, [&] { w.load(); app.processEvents(); }, [&] {
+    const double ins = bench::medianMicros(
+        runs, [&] { w.load(); app.processEvents(); }, [&] {
         insertRow(state, 1, g); // asks, answered Yes: the grid is full
-        app.processEvents();
-    });
+        app.processEvents(); });
     ok &= bench::report("insert row 1 in a full grid (incl. paint)", ins, 5000);
 
     const QStringList copied = {"1", "2", "3", "x"};
-    const double paste = bench::medianMicros(runs, [&] {
+    const double paste = bench::medianMicros(
+        runs, [&] {
         w.load();
-        app.processEvents();
-    }, [&] {
+        app.processEvents(); }, [&] {
         pasteRow(state, copied, g, 200, true);
-        app.processEvents();
-    });
+        app.processEvents(); });
     ok &= bench::report("paste over a used row (incl. paint)", paste, 5000);
 
-    const double save = bench::medianMicros(runs, [&] { w.load(); w.show(); }, [&] { w.submit(); });
+    const double save = bench::medianMicros(
+        runs, [&] { w.load(); w.show(); }, [&] { w.submit(); });
     ok &= bench::report("OK: check and write 455+455 rows", save, 50000);
 
     return ok ? 0 : 1;

@@ -27,11 +27,11 @@ int main(int argc, char **argv)
     bool ok = true;
     for (const auto &f : files) {
         const QByteArray data = header + f.body;
-        const double us = bench::medianMicros(5, [] {}, [&] {
+        const double us = bench::medianMicros(
+            5, [] {}, [&] {
             const MapCsvImport r = parseMapCsv(data, QStringLiteral("m.csv"), MapLists::Both, 455, 455, lang);
             if (r.ok)
-                std::abort();
-        });
+                std::abort(); });
         ok = bench::report(f.name, us, 1e6) && ok;
     }
     return ok ? 0 : 1;

@@ -37,14 +37,15 @@ int main(int argc, char **argv)
     bool ok = true;
 
     const QByteArray csv = mapCsv(full);
-    const double import = bench::medianMicros(runs, [] {}, [&] {
+    const double import = bench::medianMicros(
+        runs, [] {}, [&] {
         const MapCsvImport r = parseMapCsv(csv, QStringLiteral("map.csv"), MapLists::Both, 455, 455, lang);
         if (!r.ok || r.map.in.size() != kAccessListLines)
-            std::abort();
-    });
+            std::abort(); });
     ok &= bench::report("import CSV of 455+455 rows", import, 30000);
 
-    const double exportCsv = bench::medianMicros(runs, [] {}, [&] { (void)mapCsv(full); });
+    const double exportCsv = bench::medianMicros(
+        runs, [] {}, [&] { (void)mapCsv(full); });
     bench::report("  export CSV of 455+455 rows", exportCsv, 30000);
 
     // One edit on each list, then what the picture asks: every byte's
@@ -53,7 +54,8 @@ int main(int argc, char **argv)
     in.setLines(full.in);
     out.setLines(full.out);
     int k = 0;
-    const double edit = bench::medianMicros(runs * 10, [] {}, [&] {
+    const double edit = bench::medianMicros(
+        runs * 10, [] {}, [&] {
         ByteUsage &u = k % 2 ? out : in;
         const QList<AccessRow> &rows = k % 2 ? full.out : full.in;
         AccessRow r = rows[k % kAccessListLines];
@@ -65,14 +67,14 @@ int main(int argc, char **argv)
         const auto notes = u.notes();
         if (used < 0 || notes.size() < 0)
             std::abort();
-        ++k;
-    });
+        ++k; });
     ok &= bench::report("byte picture after one cell edit (model)", edit, 2000);
 
     // The worst edit: line 1's Address blanked or filled again moves the
     // end of the whole list.
     bool blank = false;
-    const double end = bench::medianMicros(runs * 10, [] {}, [&] {
+    const double end = bench::medianMicros(
+        runs * 10, [] {}, [&] {
         blank = !blank;
         AccessRow r = full.out[0];
         if (blank)
@@ -82,8 +84,7 @@ int main(int argc, char **argv)
         for (int b = 1; b <= out.byteCount(); ++b)
             used += out.byteClass(b) != ByteClass::Unused;
         if (out.notes().size() < 0 || used < 0)
-            std::abort();
-    });
+            std::abort(); });
     ok &= bench::report("byte picture after line 1's Address (model)", end, 2000);
 
     // The editor on full lists, painted.
@@ -116,14 +117,13 @@ int main(int argc, char **argv)
     });
     ok &= bench::report("paste 455 lines into an empty list (incl. paint)", paste, 30000);
 
-    const double undo = bench::medianMicros(runs, [&] {
+    const double undo = bench::medianMicros(
+        runs, [&] {
         emptyEditor();
         editing->pasteText(sga, tsv);
-        app.processEvents();
-    }, [&] {
+        app.processEvents(); }, [&] {
         editing->undo();
-        app.processEvents();
-    });
+        app.processEvents(); });
     ok &= bench::report("undo of a full-list paste (incl. paint)", undo, 30000);
 
     const QString csvPath = dir.filePath(QStringLiteral("map.csv"));
@@ -141,34 +141,34 @@ int main(int argc, char **argv)
     w.load();
     app.processEvents();
     int n = 0;
-    const double typed = bench::medianMicros(runs * 5, [] {}, [&] {
+    const double typed = bench::medianMicros(
+        runs * 5, [] {}, [&] {
         ++n;
         sgb->model()->setData(sgb->model()->index(n % 455, 2), QString::number(n % 456));
-        app.processEvents();
-    });
+        app.processEvents(); });
     ok &= bench::report("byte picture after one typed cell (incl. paint)", typed, 2000);
 
     // The problems of both lists after one edit: every fault and note
     // counted afresh, cells marked, the panel (unchanged here) left as it is.
-    const double problems = bench::medianMicros(runs * 5, [] {}, [&] {
+    const double problems = bench::medianMicros(
+        runs * 5, [] {}, [&] {
         ++n;
-        sga->model()->setData(sga->model()->index(n % 455, 4), QStringLiteral("edited %1").arg(n));
-    });
+        sga->model()->setData(sga->model()->index(n % 455, 4), QStringLiteral("edited %1").arg(n)); });
     ok &= bench::report("problems panel after one edit (model)", problems, 2000);
 
     // Find over both full lists: a byte number (every High, Low and Address
     // parsed) and a mnemonic text.
     const QList<AccessRow> inRows = AccessMapDialog::gridRows(sga), outRows = AccessMapDialog::gridRows(sgb);
     const QList<AccessRow> *lists[2] = {&inRows, &outRows};
-    const double findNumber = bench::medianMicros(runs * 5, [] {}, [&] {
+    const double findNumber = bench::medianMicros(
+        runs * 5, [] {}, [&] {
         if (findInMap(lists, QStringLiteral("$1C8")).size() < 0)
-            std::abort();
-    });
+            std::abort(); });
     ok &= bench::report("find a number over 910 rows", findNumber, 1000);
-    const double findText = bench::medianMicros(runs * 5, [] {}, [&] {
+    const double findText = bench::medianMicros(
+        runs * 5, [] {}, [&] {
         if (findInMap(lists, QStringLiteral("register \"4")).size() < 0)
-            std::abort();
-    });
+            std::abort(); });
     ok &= bench::report("find a mnemonic text over 910 rows", findText, 1000);
 
     // One frame of a resize with full lists: layout and paint of the whole
@@ -176,13 +176,13 @@ int main(int argc, char **argv)
     const QSize sizes[2] = {QSize(798, 337), QSize(1500, 1000)};
     int frame = 0;
     w.setMinimumSize(798, 337);
-    const double resize = bench::medianMicros(runs, [] {}, [&] {
+    const double resize = bench::medianMicros(
+        runs, [] {}, [&] {
         const QSize sz = sizes[frame % 2] + QSize(frame % 7, frame % 5);
         ++frame;
         w.resize(sz);
         app.sendPostedEvents();
-        w.repaint();
-    });
+        w.repaint(); });
     ok &= bench::report("resize frame with full lists (incl. paint)", resize, 16000);
 
     return ok ? 0 : 1;

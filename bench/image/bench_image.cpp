@@ -74,13 +74,19 @@ int main(int argc, char **argv)
             std::abort();
     };
 
-    ok &= bench::report("compile 455+455 rows", bench::medianMicros(runs, [] {}, [&] { compileIn(inMemory); }), 1000);
-    const double read = bench::medianMicros(runs, [] {}, [&] { (void)readAccessFile(inMemory + QStringLiteral("/sdo.xml")); });
+    ok &= bench::report("compile 455+455 rows", bench::medianMicros(
+                                                    runs, [] {}, [&] { compileIn(inMemory); }),
+                        1000);
+    const double read = bench::medianMicros(
+        runs, [] {}, [&] { (void)readAccessFile(inMemory + QStringLiteral("/sdo.xml")); });
     std::printf("%-48s median %10.1f us\n", "  of which reading sdo.xml", read);
     ok &= bench::report(qPrintable(QStringLiteral("compile and save 455+455 rows%1").arg(QLatin1String(where))),
-                        bench::medianMicros(runs, [] {}, [&] { compileIn(inMemory); saveIn(inMemory); }), 1000);
+                        bench::medianMicros(
+                            runs, [] {}, [&] { compileIn(inMemory); saveIn(inMemory); }),
+                        1000);
     std::printf("%-48s median %10.1f us\n", "compile and save on disk (with its flushes)",
-                bench::medianMicros(51, [] {}, [&] { compileIn(onDisk); saveIn(onDisk); }));
+                bench::medianMicros(
+                    51, [] {}, [&] { compileIn(onDisk); saveIn(onDisk); }));
 
     // Whole processes, interleaved so drifts of the machine hit all alike.
     const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../../ru40517-cli");

@@ -59,23 +59,23 @@ int main(int argc, char **argv)
     bool ok = true;
     const int runs = 21;
 
-    ok &= bench::report("check 100 x (455+455 rows), in process", bench::medianMicros(runs, [] {}, [&] {
+    ok &= bench::report("check 100 x (455+455 rows), in process", bench::medianMicros(
+                                                                      runs, [] {}, [&] {
                             for (const QString &f : folders) {
                                 if (!checkConfiguration(f, lang).isEmpty())
                                     std::abort();
-                            }
-                        }),
+                            } }),
                         100000);
-    const double sdo = bench::medianMicros(runs, [] {}, [&] {
+    const double sdo = bench::medianMicros(
+        runs, [] {}, [&] {
         for (const QString &f : folders) {
             (void)readAccessFile(f + QStringLiteral("/sdo.xml"));
-        }
-    });
+        } });
     std::printf("%-48s median %10.1f us\n", "  of which reading 100 sdo.xml", sdo);
-    const double parGen = bench::medianMicros(runs, [] {}, [&] {
+    const double parGen = bench::medianMicros(
+        runs, [] {}, [&] {
         for (const QString &f : folders)
-            (void)readParGen(f + QStringLiteral("/ParGen.xml"));
-    });
+            (void)readParGen(f + QStringLiteral("/ParGen.xml")); });
     std::printf("%-48s median %10.1f us\n", "  of which reading 100 ParGen.xml", parGen);
 
     const QString cli = test::binDir().isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../..")
@@ -93,17 +93,18 @@ int main(int argc, char **argv)
     std::sort(whole.begin(), whole.end());
     std::printf("%-48s median %10.1f us\n", "  ru40517-cli check of the 100, whole process", whole[whole.size() / 2]);
 
-    ok &= bench::report("diff of two 455+455 configurations", bench::medianMicros(runs, [] {}, [&] {
-                            diffConfigurations(folders[0], folders[1], lang);
-                        }),
+    ok &= bench::report("diff of two 455+455 configurations", bench::medianMicros(
+                                                                  runs, [] {}, [&] { diffConfigurations(folders[0], folders[1], lang); }),
                         100000);
 
     SheetLoad load;
-    const double gather = bench::medianMicros(5, [] {}, [&] { load = loadSheetData(folders[0], lang, QDateTime::currentDateTime()); });
+    const double gather = bench::medianMicros(
+        5, [] {}, [&] { load = loadSheetData(folders[0], lang, QDateTime::currentDateTime()); });
     if (!load.ok)
         return 2;
     int pages = 0;
-    const double paint = bench::medianMicros(5, [] {}, [&] { commissioningSheetPdf(load.data, lang, &pages); });
+    const double paint = bench::medianMicros(
+        5, [] {}, [&] { commissioningSheetPdf(load.data, lang, &pages); });
     ok &= bench::report("commissioning sheet of 455+455 rows (PDF)", gather + paint, 1000000);
     std::printf("%-48s median %10.1f us, %d pages\n", "  of which drawing the PDF", paint, pages);
     return ok ? 0 : 1;

@@ -66,19 +66,23 @@ int main(int argc, char **argv)
 
     qsizetype faults = 0;
     ok &= bench::report("pre-flight, 455 + 455 rows, sound",
-                        bench::medianMicros(41, [] {}, [&] { faults += checkConfigurationFiles(sound, lang).faults.size(); }),
+                        bench::medianMicros(
+                            41, [] {}, [&] { faults += checkConfigurationFiles(sound, lang).faults.size(); }),
                         20000);
     ok &= bench::report("pre-flight, 455 + 455 rows, byte count lowered",
-                        bench::medianMicros(41, [] {}, [&] { faults += checkConfigurationFiles(lowered, lang).faults.size(); }),
+                        bench::medianMicros(
+                            41, [] {}, [&] { faults += checkConfigurationFiles(lowered, lang).faults.size(); }),
                         20000);
     if (faults == 0)
         std::printf("the lowered configuration showed no faults\n");
 
     const QByteArray talker = RU_TALKER;
-    const double alone = bench::medianMicros(5, [] {}, [&] { runAlone(talker); });
+    const double alone = bench::medianMicros(
+        5, [] {}, [&] { runAlone(talker); });
     std::printf("%-48s median %10.1f us\n", "100,000 lines in 1 s, alone", alone);
     qint64 seen = 0;
-    const double runner = bench::medianMicros(5, [] {}, [&] {
+    const double runner = bench::medianMicros(
+        5, [] {}, [&] {
         RunOptions o;
         QByteArray shown;
         o.onOutput = [&](const QByteArray &chunk) {
@@ -87,8 +91,7 @@ int main(int argc, char **argv)
             if (shown.size() > 64 * 1024)
                 shown.remove(0, shown.size() - 16 * 1024);
         };
-        runProgramAndWait(QString::fromLocal8Bit(talker), QStringList{}, o);
-    });
+        runProgramAndWait(QString::fromLocal8Bit(talker), QStringList{}, o); });
     ok &= bench::report("100,000 lines in 1 s, through the runner", runner, alone * 1.10);
     return ok && seen > 0 ? 0 : 1;
 }

@@ -56,7 +56,8 @@ int main(int argc, char **argv)
     ports->setCurrentIndex(0);
 
     const QByteArray talker = RU_TALKER;
-    const double alone = bench::medianMicros(5, [] {}, [&] {
+    const double alone = bench::medianMicros(
+        5, [] {}, [&] {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -64,17 +65,16 @@ int main(int argc, char **argv)
         pid_t pid = -1;
         if (::posix_spawn(&pid, talker.constData(), &actions, nullptr, args, environ) == 0)
             ::waitpid(pid, nullptr, 0);
-        posix_spawn_file_actions_destroy(&actions);
-    });
+        posix_spawn_file_actions_destroy(&actions); });
     std::printf("%-48s median %10.1f us\n", "100,000 lines in 1 s, alone", alone);
     bool ended = true;
-    const double dialog = bench::medianMicros(5, [] { MessageBox::clearShown(); }, [&] {
+    const double dialog = bench::medianMicros(
+        5, [] { MessageBox::clearShown(); }, [&] {
         d->findChild<PictureButton *>("Btn_Update")->click();
         do
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         while (d->isBusy());
-        ended = ended && d->lastLaunch().run.succeeded();
-    });
+        ended = ended && d->lastLaunch().run.succeeded(); });
     const bool ok = bench::report("100,000 lines in 1 s, in the update dialog", dialog, alone * 1.10);
     ::close(master);
     return ok && ended ? 0 : 1;

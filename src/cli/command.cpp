@@ -19,7 +19,8 @@ QString withArgument(const QString &text, const QString &arg)
 
 } // namespace
 
-CommandLine::CommandLine(const Command &command) : m_command(command) {}
+CommandLine::CommandLine(const Command &command)
+    : m_command(command) {}
 
 QString CommandLine::plain(const QString &spelling) const
 {

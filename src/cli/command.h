@@ -18,18 +18,22 @@ namespace ru::cli {
 // "--output"), and the name of its value when it takes one.
 struct CommandOption {
     QStringList spellings;
-    QString valueName;      // empty: a switch
+    QString valueName; // empty: a switch
     QString description;
-    bool once = false;      // given twice is wrong usage
+    bool once = false; // given twice is wrong usage
 };
 
 // One argument as the command line sorts it, in the order given.
 struct Token {
-    enum Kind { Option, Operand, UnknownOption, MissingValue, Repeated };
+    enum Kind { Option,
+                Operand,
+                UnknownOption,
+                MissingValue,
+                Repeated };
     Kind kind = Operand;
-    QString text;   // as typed: the operand, or the option's spelling
-    QString name;   // the option's first spelling, whichever was typed
-    QString value;  // an option's value
+    QString text;  // as typed: the operand, or the option's spelling
+    QString name;  // the option's first spelling, whichever was typed
+    QString value; // an option's value
     bool hasValue = false;
 };
 

@@ -61,7 +61,7 @@ void addConfigDiffJson(QJsonObject &c, const ConfigDiff &diff, const QString &su
     for (const Difference &d : diff.differences)
         differences.append(differenceJson(d, lang));
     c.insert(QStringLiteral("mode"), diff.mode == ConfigDiff::Mode::Configurations ? QStringLiteral("configurations")
-                                                                                    : QStringLiteral("bankFiles"));
+                                                                                   : QStringLiteral("bankFiles"));
     c.insert(QStringLiteral("status"), diff.equal() ? QStringLiteral("equal") : QStringLiteral("different"));
     if (diff.mode == ConfigDiff::Mode::Configurations) {
         QJsonObject images{{QStringLiteral("known"), diff.imagesKnown}};
@@ -122,7 +122,7 @@ QJsonObject servingJson(const modbus::ServeSettings &serve, const QString &endpo
                   {QStringLiteral("endpoint"), endpoint},
                   {QStringLiteral("slave"), m.slaveId},
                   {QStringLiteral("framing"), m.framing == modbus::Framing::Rtu ? QStringLiteral("rtu")
-                                                                               : QStringLiteral("ascii")},
+                                                                                : QStringLiteral("ascii")},
                   {QStringLiteral("inputBytes"), m.inputBytes},
                   {QStringLiteral("outputBytes"), m.outputBytes}};
     if (!serve.link.isEmpty())

@@ -6,7 +6,10 @@
 namespace ru::cli {
 
 OperandRunner::OperandRunner(const QString &command, const QString &listKey, bool json, bool several)
-    : m_command(command), m_listKey(listKey), m_json(json), m_several(several)
+    : m_command(command)
+    , m_listKey(listKey)
+    , m_json(json)
+    , m_several(several)
 {
 }
 

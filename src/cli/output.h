@@ -7,7 +7,9 @@
 
 namespace ru::cli {
 
-enum Exit { Ok = 0, Fault = 1, Usage = 2 };
+enum Exit { Ok = 0,
+            Fault = 1,
+            Usage = 2 };
 
 // Both print control characters other than line ends and tabs as visible
 // codes (\x1B): messages quote file contents, which must not steer the

@@ -176,8 +176,9 @@ std::unique_ptr<SheetPrinter> loadSheetPrinter(QString &error)
     const QString file = QLatin1String(kSheetModuleFile);
     const QStringList folders = sheetModuleFolders();
     if (folders.isEmpty()) {
-        error = QStringLiteral("The commissioning sheet needs the module %1, but where this program lies cannot be "
-                               "told (/proc/self/exe cannot be read)")
+        error = QStringLiteral(
+                    "The commissioning sheet needs the module %1, but where this program lies cannot be "
+                    "told (/proc/self/exe cannot be read)")
                     .arg(file);
         return nullptr;
     }

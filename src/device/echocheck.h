@@ -18,7 +18,9 @@ class QTimer;
 
 namespace ru {
 
-enum class HostKind { Address, Name, Invalid };
+enum class HostKind { Address,
+                      Name,
+                      Invalid };
 
 // How a host text is taken: a numeric IPv4 address (four decimal parts are
 // read as decimal even with leading zeros; other numeric forms as the classic
@@ -42,7 +44,8 @@ using Resolver = std::function<Resolved(const QString &name)>;
 Resolved resolveIPv4(const QString &name);
 
 // What one ICMP message read from the socket tells the check.
-enum class EchoReplyKind { NotOurs, Reply };
+enum class EchoReplyKind { NotOurs,
+                           Reply };
 struct EchoReply {
     EchoReplyKind kind = EchoReplyKind::NotOurs;
     qsizetype dataBytes = 0; // bytes after the ICMP header
@@ -65,10 +68,19 @@ class EchoCheck : public QObject {
     Q_OBJECT
 public:
     // Program: the requests go through the echo program (echoProgram).
-    enum class Socket { Auto, Raw, Datagram, Program };
+    enum class Socket { Auto,
+                        Raw,
+                        Datagram,
+                        Program };
     // NotPermitted: neither a raw nor an unprivileged ICMP socket may be
     // opened by this process (a matter of rights, not of the address).
-    enum class Outcome { Idle, Running, Answered, Silent, Impossible, Cancelled, NotPermitted };
+    enum class Outcome { Idle,
+                         Running,
+                         Answered,
+                         Silent,
+                         Impossible,
+                         Cancelled,
+                         NotPermitted };
 
     struct Settings {
         int replyWaitMs = 400;

@@ -449,7 +449,8 @@ void RunControl::requestStop()
     d->requested = true;
     const quint64 one = 1;
     if (d->fd >= 0)
-        [[maybe_unused]] const ssize_t n = ::write(d->fd, &one, sizeof one);
+        [[maybe_unused]]
+        const ssize_t n = ::write(d->fd, &one, sizeof one);
 }
 
 bool RunControl::stopRequested() const { return d->requested; }

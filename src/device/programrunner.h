@@ -65,7 +65,10 @@ struct RunOptions {
     RunControl *control = nullptr;
 };
 
-enum class RunEnd { NotStarted, Ended, GaveUp, Stopped };
+enum class RunEnd { NotStarted,
+                    Ended,
+                    GaveUp,
+                    Stopped };
 
 struct RunResult {
     RunEnd end = RunEnd::NotStarted;

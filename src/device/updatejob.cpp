@@ -81,8 +81,7 @@ JobXml buildJobXml(const EthernetJob &job)
     JobXml out;
     const int option = validOption(job.option);
     QString firmwareFile = joinPath(job.pathMaster, QStringLiteral("Zoz40517U.sim"));
-    QString configurationFile =
-        joinPath(joinPath(job.pathProject, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
+    QString configurationFile = joinPath(joinPath(job.pathProject, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
     if (job.windowsPaths) {
         for (QString *f : {&firmwareFile, &configurationFile}) {
             if (const Status fault = windowsPathFault(*f); !fault) {

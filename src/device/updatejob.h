@@ -16,7 +16,9 @@ inline QString serialUpdaterName() { return QStringLiteral("Ser_40517_Update.exe
 inline QString jobFileName() { return QStringLiteral("Devizizi_Dizeze.xml"); }
 
 // Update options, in list order.
-enum UpdateOption { FirmwareAndConfiguration = 0, FirmwareOnly = 1, ConfigurationOnly = 2 };
+enum UpdateOption { FirmwareAndConfiguration = 0,
+                    FirmwareOnly = 1,
+                    ConfigurationOnly = 2 };
 
 // The four operation tokens: firmware write, firmware read back,
 // configuration write, configuration read back ("NO" skips a step).

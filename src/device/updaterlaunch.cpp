@@ -272,8 +272,9 @@ QByteArray updateLogText(const UpdaterLaunch &l)
         result = QStringLiteral("not started: a Windows program needs Wine; install the package %1").arg(l.package);
         break;
     case LaunchFault::NoWine32:
-        result = QStringLiteral("not started: a 32-bit Windows program needs 32-bit Wine, which is not installed "
-                                "(dpkg --add-architecture i386; apt install wine32:i386)");
+        result = QStringLiteral(
+            "not started: a 32-bit Windows program needs 32-bit Wine, which is not installed "
+            "(dpkg --add-architecture i386; apt install wine32:i386)");
         break;
     default:
         result = QStringLiteral("not started: ") + (l.detail ? logWords(*l.detail) : QString());

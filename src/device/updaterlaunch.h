@@ -12,7 +12,8 @@
 namespace ru {
 
 struct UpdaterRequest {
-    enum Kind { Serial, Ethernet };
+    enum Kind { Serial,
+                Ethernet };
     Kind kind = Serial;
     QString program; // full path of the updater
     // Serial: what goes on the argument line.
@@ -48,7 +49,7 @@ struct UpdaterLaunch {
     UpdaterRequest request;
     LaunchFault fault = LaunchFault::None;
     std::optional<Fault> detail; // why, for the faults that have a reason
-    QString package; // to install, for NoWine
+    QString package;             // to install, for NoWine
     bool windows = false;
     quint16 machine = 0;
     QString wine;
@@ -66,8 +67,7 @@ struct UpdaterLaunch {
 
 // Runs a program and waits (runProgramAndWait, which keeps the windows
 // painted; tests hand in their own).
-using ProgramStarter =
-    std::function<RunResult(const QString &program, const QString &parameter, const RunOptions &options)>;
+using ProgramStarter = std::function<RunResult(const QString &program, const QString &parameter, const RunOptions &options)>;
 
 // Whether a job file for `updater` should carry Windows paths.
 bool updaterIsWindowsProgram(const QString &updater);

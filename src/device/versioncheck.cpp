@@ -50,7 +50,7 @@ bool answerNamesNewerVersion(const QByteArray &body)
 QString linkAnchor(const QString &target, const QString &text)
 {
     return QStringLiteral("<a href=\"") + target.toHtmlEscaped() + QStringLiteral("\">")
-         + text.toHtmlEscaped() + QStringLiteral("</a>");
+           + text.toHtmlEscaped() + QStringLiteral("</a>");
 }
 
 QUrl versionQueryUrl()
@@ -146,8 +146,11 @@ void VersionCheck::check(QObject *context, std::function<void(bool)> done)
     QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
     if (m_url.port() != -1 && m_url.port() != 80)
         host += ':' + QByteArray::number(m_url.port());
-    const QByteArray request = "GET " + target + " HTTP/1.0\r\n"
-                               "Host: " + host + "\r\n"
+    const QByteArray request = "GET " + target +
+                               " HTTP/1.0\r\n"
+                               "Host: "
+                               + host +
+                               "\r\n"
                                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
                                "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
                                "\r\n";

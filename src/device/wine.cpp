@@ -202,11 +202,20 @@ bool isWineMessage(QByteArrayView line)
         }
     }
     static const char *const starts[] = {
-        "wine: ", "wine64: ", "wineserver: ", "preloader: ",
-        "it looks like wine32 is missing", "multiarch needs to be enabled",
-        "execute \"dpkg --add-architecture", "apt-get install wine32", "wine32 is missing",
-        "Wine cannot find the ", "Could not find Wine Gecko", "Could not find Wine Mono",
-        "ALSA lib ", "Fontconfig ",
+        "wine: ",
+        "wine64: ",
+        "wineserver: ",
+        "preloader: ",
+        "it looks like wine32 is missing",
+        "multiarch needs to be enabled",
+        "execute \"dpkg --add-architecture",
+        "apt-get install wine32",
+        "wine32 is missing",
+        "Wine cannot find the ",
+        "Could not find Wine Gecko",
+        "Could not find Wine Mono",
+        "ALSA lib ",
+        "Fontconfig ",
     };
     for (const char *s : starts)
         if (line.startsWith(s))

@@ -24,7 +24,7 @@ inline constexpr quint16 kPeMachineAmd64 = 0x8664;
 
 struct ExecutableInfo {
     ExecutableKind kind = ExecutableKind::Missing;
-    quint16 machine = 0; // PE machine field, for Windows programs
+    quint16 machine = 0;        // PE machine field, for Windows programs
     std::optional<Fault> error; // for Unreadable
 };
 
@@ -73,7 +73,7 @@ Status windowsPathFault(const QString &path);
 QMap<int, QString> wineAssignedPorts(const QString &prefix, const QString &devFolder = QStringLiteral("/dev"));
 
 struct PortMapping {
-    int number = 0;      // n of COMn; 0 when none could be had
+    int number = 0;       // n of COMn; 0 when none could be had
     bool created = false; // we made the comN link just now
     std::optional<Fault> error;
     QString comName() const { return QStringLiteral("COM%1").arg(number); }

@@ -37,7 +37,11 @@ constexpr int kCellWrap = 0;
 class Layout {
 public:
     Layout(QPagedPaintDevice &device, QPainter *painter, const SheetData &data, const StringTable &lang, int total)
-        : dev_(device), p_(painter), data_(data), lang_(lang), total_(total)
+        : dev_(device)
+        , p_(painter)
+        , data_(data)
+        , lang_(lang)
+        , total_(total)
     {
         dpi_ = device.logicalDpiY();
         width_ = device.width();
@@ -55,7 +59,7 @@ public:
         mono_.setStyleHint(QFont::Monospace);
         mono_.setStyleStrategy(QFont::PreferNoShaping);
         mono_.setPointSizeF(7);
-        top_ = lineHeight(small_) * 2;        // the page head
+        top_ = lineHeight(small_) * 2;              // the page head
         bottom_ = height_ - lineHeight(small_) * 2; // the footer
         y_ = top_;
         pageHead();

@@ -146,20 +146,24 @@ void TestAccessCore::sdoReadAccepts_data()
     QTest::addColumn<int>("inRows");
     QTest::addColumn<int>("outRows");
     QTest::newRow("rows named otherwise, whitespace and comments between")
-        << sdoWithLists("\n <x Address=\"1\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>"
-                        "<!-- c --><row Mnemonic=\"m\" Add_DeviceNet_Lo=\"1\" Add_DeviceNet_Hi=\"1\" Address=\"2\"/>\n",
-                        "")
+        << sdoWithLists(
+               "\n <x Address=\"1\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>"
+               "<!-- c --><row Mnemonic=\"m\" Add_DeviceNet_Lo=\"1\" Add_DeviceNet_Hi=\"1\" Address=\"2\"/>\n",
+               "")
         << 2 << 0;
     QTest::newRow("declaration, other root name, lists swapped")
         << QByteArray("<?xml version=\"1.0\"?>\n<Other><DeviceNet_OUT>" + manyRows(3)
                       + "</DeviceNet_OUT><DeviceNet_IN/></Other>")
         << 0 << 3;
     QTest::newRow("first list of each name, children of the root only")
-        << QByteArray("<Serial_to_DeviceNet><Other><DeviceNet_IN>" + manyRows(5) + "</DeviceNet_IN></Other>"
-                      "<DeviceNet_IN>" + manyRows(1) + "</DeviceNet_IN><DeviceNet_IN>" + manyRows(3)
-                      + "</DeviceNet_IN><DeviceNet_OUT><row Address=\"1\" Add_DeviceNet_Hi=\"1\" "
-                        "Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"><nested/></row></DeviceNet_OUT>"
-                        "</Serial_to_DeviceNet>")
+        << QByteArray("<Serial_to_DeviceNet><Other><DeviceNet_IN>" + manyRows(5) +
+                      "</DeviceNet_IN></Other>"
+                      "<DeviceNet_IN>"
+                      + manyRows(1) + "</DeviceNet_IN><DeviceNet_IN>" + manyRows(3)
+                      +
+                      "</DeviceNet_IN><DeviceNet_OUT><row Address=\"1\" Add_DeviceNet_Hi=\"1\" "
+                      "Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"><nested/></row></DeviceNet_OUT>"
+                      "</Serial_to_DeviceNet>")
         << 1 << 1;
     QTest::newRow("455 rows fit") << sdoWithLists(manyRows(455), manyRows(455)) << 455 << 455;
     // Markup inside comments, values and instructions counts toward no limit.
@@ -198,8 +202,9 @@ void TestAccessCore::sdoReadRefuses_data()
         << QByteArray("<Serial_to_DeviceNet><DeviceNet_OUT/></Serial_to_DeviceNet>") << "DeviceNet_IN is missing";
     QTest::newRow("no DeviceNet_OUT")
         << QByteArray("<Serial_to_DeviceNet><DeviceNet_IN/></Serial_to_DeviceNet>") << "DeviceNet_OUT is missing";
-    QTest::newRow("comment first") << QByteArray("<!--x--><Serial_to_DeviceNet><DeviceNet_IN/><DeviceNet_OUT/>"
-                                                 "</Serial_to_DeviceNet>")
+    QTest::newRow("comment first") << QByteArray(
+        "<!--x--><Serial_to_DeviceNet><DeviceNet_IN/><DeviceNet_OUT/>"
+        "</Serial_to_DeviceNet>")
                                    << "first node is not an element";
     QTest::newRow("row without Mnemonic")
         << sdoWithLists("", manyRows(2) + "<row Address=\"1\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"1\"/>")
@@ -420,9 +425,7 @@ void TestAccessCore::checkAllFaults()
     QList<std::tuple<L, int, F>> got;
     for (const AccessFault &f : allAccessFaults(readLines, writeLines, 10, 4, m_lang))
         got.append({f.list, f.line, f.field});
-    const QList<std::tuple<L, int, F>> expected{{L::Read, 1, F::Address},  {L::Read, 1, F::Low},
-                                                {L::Read, 3, F::High},     {L::Write, 1, F::High},
-                                                {L::Write, 1, F::Low},     {L::Read, 3, F::Character}};
+    const QList<std::tuple<L, int, F>> expected{{L::Read, 1, F::Address}, {L::Read, 1, F::Low}, {L::Read, 3, F::High}, {L::Write, 1, F::High}, {L::Write, 1, F::Low}, {L::Read, 3, F::Character}};
     QCOMPARE(got, expected);
 }
 

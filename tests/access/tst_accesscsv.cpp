@@ -219,9 +219,10 @@ void TestAccessCsv::importNamesTheRecord()
 {
     // A quoted line break: the spreadsheet's row 3 starts on line 4 of the
     // file; where they agree only the line is named.
-    const QByteArray file = "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\r\n"
-                            "IN,1,2,3,\"two\r\nlines\"\r\n"
-                            "IN,x,2,3,m\r\n";
+    const QByteArray file =
+        "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\r\n"
+        "IN,1,2,3,\"two\r\nlines\"\r\n"
+        "IN,x,2,3,m\r\n";
     const MapCsvImport r = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455, m_lang);
     QVERIFY(!r.ok);
     QCOMPARE(r.faults.size(), 1);
@@ -294,8 +295,9 @@ void TestAccessCsv::importRefuses_data()
     QTest::newRow("negative low") << csv("OUT,1,2,-1,\r\n") << both << QList<int>{2} << 1363 << "\"-1\"";
     QTest::newRow("four columns") << csv("IN,1,2,3\r\n") << both << QList<int>{2} << 1356 << "4";
     QTest::newRow("six columns") << csv("IN,1,2,3,a,b\r\n") << both << QList<int>{2} << 1356 << "6";
-    QTest::newRow("semicolon file with a comma line") << QByteArray("List;Address;DeviceNet High;DeviceNet Low;"
-                                                                   "Mnemonic\nIN,1,2,3,m\n")
+    QTest::newRow("semicolon file with a comma line") << QByteArray(
+        "List;Address;DeviceNet High;DeviceNet Low;"
+        "Mnemonic\nIN,1,2,3,m\n")
                                                       << both << QList<int>{2} << 1356 << "1";
     QTest::newRow("quote never closed") << csv("IN,1,2,3,ok\r\nIN,2,2,3,\"open\r\nIN,3,2,3,x\r\n") << both
                                         << QList<int>{3} << 1357 << "";
@@ -360,9 +362,12 @@ void TestAccessCsv::hugeRefusalStaysShort_data()
     constexpr int k15MB = 15 * 1000 * 1000;
     QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<int>("faults");
-    QTest::newRow("one huge mnemonic") << "IN,1,1,1," + QByteArray(k15MB, 'm') + "\r\n" << 1;
-    QTest::newRow("one huge quoted list name") << "\"" + QByteArray(k15MB, 'L') + "\",1,1,1,\r\n" << 1;
-    QTest::newRow("one huge address") << "IN," + QByteArray(k15MB, '9') + ",1,1,\r\n" << 1;
+    QTest::newRow("one huge mnemonic") << "IN,1,1,1," + QByteArray(k15MB, 'm') + "\r\n"
+                                       << 1;
+    QTest::newRow("one huge quoted list name") << "\"" + QByteArray(k15MB, 'L') + "\",1,1,1,\r\n"
+                                               << 1;
+    QTest::newRow("one huge address") << "IN," + QByteArray(k15MB, '9') + ",1,1,\r\n"
+                                      << 1;
     QTest::newRow("a million bad lines") << QByteArray("IN,x,1,1,\r\n").repeated(k15MB / 11) << k15MB / 11;
     QTest::newRow("long lines beyond the list") << ("IN,1,1,1," + QByteArray(2000, 'a') + "\r\n").repeated(k15MB / 2011)
                                                 << k15MB / 2011;
@@ -395,8 +400,8 @@ void TestAccessCsv::byteClasses()
                 {"", "4", "4", ""},
                 {"14", "5", "6", ""}});
     QCOMPARE(u.listLength(), 4);
-    const ByteClass want[9] = {ByteClass::Unused, ByteClass::One,    ByteClass::Several,
-                               ByteClass::One,    ByteClass::Unused, ByteClass::Unused,
+    const ByteClass want[9] = {ByteClass::Unused, ByteClass::One, ByteClass::Several,
+                               ByteClass::One, ByteClass::Unused, ByteClass::Unused,
                                ByteClass::Unused, ByteClass::Unused, ByteClass::Unused};
     for (int b = 1; b <= 8; ++b)
         QCOMPARE(u.byteClass(b), want[b]);
@@ -425,16 +430,12 @@ void TestAccessCsv::byteClasses()
 
 void TestAccessCsv::byteNotes()
 {
-    const QList<AccessRow> lines = {{"100", "1", "2", ""}, {"$64", "2", "1", ""}, {"7", "0", "0", ""},
-                                    {"7", "3", "3", ""},   {"8", "0", "x", ""},   {"101", "0", "0", ""}};
+    const QList<AccessRow> lines = {{"100", "1", "2", ""}, {"$64", "2", "1", ""}, {"7", "0", "0", ""}, {"7", "3", "3", ""}, {"8", "0", "x", ""}, {"101", "0", "0", ""}};
     using K = ByteNote::Kind;
     ByteUsage write(MapList::Write, 8);
     write.setLines(lines);
     const QList<ByteNote> w = write.notes();
-    const QList<ByteNote> wantWrite = {{K::ByteWrittenTwice, 1, {1, 2}}, {K::ByteWrittenTwice, 2, {1, 2}},
-                                       {K::ByteWrittenTwice, 3, {4}},    {K::SameAddress, 7, {3, 4}},
-                                       {K::SameAddress, 100, {1, 2}},    {K::NoByte, 3, {3}},
-                                       {K::NoByte, 6, {6}}};
+    const QList<ByteNote> wantWrite = {{K::ByteWrittenTwice, 1, {1, 2}}, {K::ByteWrittenTwice, 2, {1, 2}}, {K::ByteWrittenTwice, 3, {4}}, {K::SameAddress, 7, {3, 4}}, {K::SameAddress, 100, {1, 2}}, {K::NoByte, 3, {3}}, {K::NoByte, 6, {6}}};
     QCOMPARE(w, wantWrite);
     // Reading one input byte into several registers is what a read list
     // may do.
@@ -492,15 +493,21 @@ void TestAccessCsv::tsvFromSpreadsheets_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<CellBlock>("block");
-    QTest::newRow("rows with final crlf") << "1\t2\r\n3\t4\r\n" << CellBlock{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("rows with final crlf") << "1\t2\r\n3\t4\r\n"
+                                          << CellBlock{{"1", "2"}, {"3", "4"}};
     QTest::newRow("no final break") << "1\t2\n3\t4" << CellBlock{{"1", "2"}, {"3", "4"}};
-    QTest::newRow("empty last cell") << "1\t\n" << CellBlock{{"1", ""}};
-    QTest::newRow("empty line kept inside") << "a\n\nb\n" << CellBlock{{"a"}, {""}, {"b"}};
+    QTest::newRow("empty last cell") << "1\t\n"
+                                     << CellBlock{{"1", ""}};
+    QTest::newRow("empty line kept inside") << "a\n\nb\n"
+                                            << CellBlock{{"a"}, {""}, {"b"}};
     QTest::newRow("quoted cell with break") << "1\t\"two\nlines \"\"x\"\"\"\r\n"
                                             << CellBlock{{"1", "two\nlines \"x\""}};
-    QTest::newRow("quote that does not close a cell") << "\"a\"b\tc\n" << CellBlock{{"\"a\"b", "c"}};
-    QTest::newRow("open quote kept") << "\"abc\n" << CellBlock{{"\"abc"}};
-    QTest::newRow("ragged") << "1\t2\t3\n4\n" << CellBlock{{"1", "2", "3"}, {"4"}};
+    QTest::newRow("quote that does not close a cell") << "\"a\"b\tc\n"
+                                                      << CellBlock{{"\"a\"b", "c"}};
+    QTest::newRow("open quote kept") << "\"abc\n"
+                                     << CellBlock{{"\"abc"}};
+    QTest::newRow("ragged") << "1\t2\t3\n4\n"
+                            << CellBlock{{"1", "2", "3"}, {"4"}};
 }
 
 void TestAccessCsv::tsvFromSpreadsheets()
@@ -563,22 +570,19 @@ void TestAccessCsv::blockPastePlan()
 
 void TestAccessCsv::lineRanges()
 {
-    const QList<QStringList> start = {{"1", "a", "", ""}, {"2", "", "", ""}, {"3", "", "", ""}, {"4", "", "", ""},
-                                      {"5", "", "", ""},  {"6", "", "", ""}, {"7", "", "", "z"}};
+    const QList<QStringList> start = {{"1", "a", "", ""}, {"2", "", "", ""}, {"3", "", "", ""}, {"4", "", "", ""}, {"5", "", "", ""}, {"6", "", "", ""}, {"7", "", "", "z"}};
     GridLines g = grid(start);
     QVERIFY(anyLineInUse(g, 6, 7));
     QVERIFY(!anyLineInUse(grid({}), 1, 7));
     const LinesSnapshot before(g, 1, 7);
 
     deleteGridRows(g, 2, 3);
-    QCOMPARE(texts(g), (QList<QStringList>{start[0], start[4], start[5], start[6], {"", "", "", ""}, {"", "", "", ""},
-                                           {"", "", "", ""}}));
+    QCOMPARE(texts(g), (QList<QStringList>{start[0], start[4], start[5], start[6], {"", "", "", ""}, {"", "", "", ""}, {"", "", "", ""}}));
     before.restore(g);
     QCOMPARE(texts(g), start);
 
     insertGridRows(g, 3, 2);
-    QCOMPARE(texts(g), (QList<QStringList>{start[0], start[1], {"", "", "", ""}, {"", "", "", ""}, start[2], start[3],
-                                           start[4]}));
+    QCOMPARE(texts(g), (QList<QStringList>{start[0], start[1], {"", "", "", ""}, {"", "", "", ""}, start[2], start[3], start[4]}));
     // More lines than remain: everything from there is emptied.
     insertGridRows(g, 6, 5);
     QCOMPARE(texts(g).mid(5), (QList<QStringList>{{"", "", "", ""}, {"", "", "", ""}}));

@@ -201,13 +201,16 @@ void TestAccessMapEditing::pasteRefusals_data()
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("message");
-    QTest::newRow("past line 455") << 454 << 1 << "1\n2\n3\n" << "3 rows, but from row 454 only 2 fit";
-    QTest::newRow("past column 4") << 5 << 3 << "1\t2\t3\n" << "3 columns, but from the column Address DeviceNet Low only 2 fit";
-    QTest::newRow("control character") << 5 << 1 << "1\t2\n3\tx\x07y\n" << "Row 6, Address DeviceNet High: the character with code 7";
+    QTest::newRow("past line 455") << 454 << 1 << "1\n2\n3\n"
+                                   << "3 rows, but from row 454 only 2 fit";
+    QTest::newRow("past column 4") << 5 << 3 << "1\t2\t3\n"
+                                   << "3 columns, but from the column Address DeviceNet Low only 2 fit";
+    QTest::newRow("control character") << 5 << 1 << "1\t2\n3\tx\x07y\n"
+                                       << "Row 6, Address DeviceNet High: the character with code 7";
     QTest::newRow("a cell beyond the bound") << 5 << 4 << "ok\n" + QString(1001, u'&') + "\n"
                                              << "Row 6, Mnemonic: the pasted cell holds 1001 characters; a cell holds at most 1000. Nothing";
     QTest::newRow("a 10 MB cell") << 5 << 4 << QString(10 * 1000 * 1000, u'm')
-                                   << "Row 5, Mnemonic: the pasted cell holds 10000000 characters; a cell holds at most 1000. Nothing";
+                                  << "Row 5, Mnemonic: the pasted cell holds 10000000 characters; a cell holds at most 1000. Nothing";
 }
 
 void TestAccessMapEditing::pasteRefusals()
@@ -242,8 +245,9 @@ void TestAccessMapEditing::pasteKeepsTextsExactly()
     g->setFocus();
     g->setCurrentCell(1, 1);
     // As a spreadsheet puts it: a cell with a line break in quotes, CR LF.
-    QApplication::clipboard()->setText(QStringLiteral(" 1\t$2\t0x3 \t\"two\nlines, \"\"q\"\"\"\r\n"
-                                                      "4\t5\t6\t  ü € \r\n"));
+    QApplication::clipboard()->setText(QStringLiteral(
+        " 1\t$2\t0x3 \t\"two\nlines, \"\"q\"\"\"\r\n"
+        "4\t5\t6\t  ü € \r\n"));
     key(g, Qt::Key_V, Qt::ControlModifier);
     QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(g->lines().dataTexts(1), (QStringList{" 1", "$2", "0x3 ", "two\nlines, \"q\""}));
@@ -542,8 +546,9 @@ void TestAccessMapEditing::resizeAndMaximise()
     QVERIFY(readSettingsXml(read, xml));
     QCOMPARE(QSize(read.accessEditorWidth, read.accessEditorHeight), QSize(1600, 1100));
     // A file without it (or with nonsense) opens at the classic size.
-    QVERIFY(readSettingsXml(read, "<Conf_Settings><lasteditor><access_width>-5</access_width>"
-                                  "<access_height>x</access_height></lasteditor></Conf_Settings>"));
+    QVERIFY(readSettingsXml(read,
+                            "<Conf_Settings><lasteditor><access_width>-5</access_width>"
+                            "<access_height>x</access_height></lasteditor></Conf_Settings>"));
     QCOMPARE(QSize(read.accessEditorWidth, read.accessEditorHeight), QSize(0, 0));
     QSize reopened;
     QTimer::singleShot(0, f.w, [&] {

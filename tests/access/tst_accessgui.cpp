@@ -221,7 +221,6 @@ void TestAccessGui::paste()
 
 // ---- the editor -----------------------------------------------------------
 
-
 namespace {
 
 using Fixture = test::AccessEditorFixture;
@@ -474,7 +473,7 @@ void TestAccessGui::typingReachesTheCell_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("pauseAfter"); // keys typed before a pause; -1: none
-    QTest::addColumn<bool>("waitFirst");  // the click's own editor opens first
+    QTest::addColumn<bool>("waitFirst"); // the click's own editor opens first
     QTest::newRow("typed at once") << "100" << -1 << false;
     QTest::newRow("pause after the first key") << "345" << 1 << false;
     QTest::newRow("typed into the editor the click opened") << "100" << -1 << true;
@@ -556,8 +555,10 @@ void TestAccessGui::leavingAsksBeforeDiscarding_data()
         QTest::addRow("%s, changed, Yes", way) << w << "read" << true << true << true;
         QTest::addRow("%s, write list changed, No", way) << w << "write" << false << true << false;
     }
-    QTest::newRow("Cancel, row inserted, No") << "Cancel" << "insert" << false << true << false;
-    QTest::newRow("Cancel, typed in an open cell editor, No") << "Cancel" << "open editor" << false << true << false;
+    QTest::newRow("Cancel, row inserted, No") << "Cancel"
+                                              << "insert" << false << true << false;
+    QTest::newRow("Cancel, typed in an open cell editor, No") << "Cancel"
+                                                              << "open editor" << false << true << false;
 }
 
 void TestAccessGui::leavingAsksBeforeDiscarding()
@@ -620,7 +621,7 @@ void TestAccessGui::leavingAsksBeforeDiscarding()
 // blank line, Yes saves the list as it stands.
 void TestAccessGui::okAsksBeforeDroppingLines_data()
 {
-    QTest::addColumn<int>("list");       // 0 read, 1 write
+    QTest::addColumn<int>("list"); // 0 read, 1 write
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<bool>("faultAbove"); // a line above the gap fails the check
     QTest::newRow("read list, No") << 0 << QList<bool>{false} << false;
@@ -662,7 +663,8 @@ void TestAccessGui::okAsksBeforeDroppingLines()
     test::child<PictureButton>(w, "Btn_OK")->click();
 
     const QString listName = list == 0 ? "DeviceNet IN --> Modbus Read" : "Modbus Write --> DeviceNet OUT";
-    QStringList expected{"Row 3 of [" + listName + "] has no Address Register: the list ends there and 3 row(s) in use "
+    QStringList expected{"Row 3 of [" + listName +
+                         "] has no Address Register: the list ends there and 3 row(s) in use "
                          "from there on will not be saved. Do you want to save anyway?"};
     if (answers.first() && faultAbove)
         expected << "Error row 1!! [DeviceNet IN --> Modbus Read] Address DeviceNet High must be between 0 and 455";

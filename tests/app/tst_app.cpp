@@ -28,12 +28,13 @@ private Q_SLOTS:
     void saveFileWhole();
 };
 
-static const char *kFull = "<Conf_Settings><lastproj><projectname>Plant 1</projectname></lastproj>"
-                           "<lastipadd><ipaddress>10.0.0.7</ipaddress></lastipadd>"
-                           "<lastlang><language>Italiano</language></lastlang>"
-                           "<lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update>"
-                           "<enable_jump_field_tables>1</enable_jump_field_tables>"
-                           "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
+static const char *kFull =
+    "<Conf_Settings><lastproj><projectname>Plant 1</projectname></lastproj>"
+    "<lastipadd><ipaddress>10.0.0.7</ipaddress></lastipadd>"
+    "<lastlang><language>Italiano</language></lastlang>"
+    "<lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update>"
+    "<enable_jump_field_tables>1</enable_jump_field_tables>"
+    "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
 
 void TestApp::settingsRead_data()
 {
@@ -43,38 +44,74 @@ void TestApp::settingsRead_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("flags"); // internet, update, jump, autosize as 0/1
 
-    QTest::newRow("no file") << QByteArray() << "" << "192.168.2.205" << "English" << "0000";
-    QTest::newRow("full") << QByteArray(kFull) << "Plant 1" << "10.0.0.7" << "Italiano" << "1111";
+    QTest::newRow("no file") << QByteArray() << ""
+                             << "192.168.2.205"
+                             << "English"
+                             << "0000";
+    QTest::newRow("full") << QByteArray(kFull) << "Plant 1"
+                          << "10.0.0.7"
+                          << "Italiano"
+                          << "1111";
     QTest::newRow("other root name")
-        << QByteArray(kFull).replace("Conf_Settings", "Whatever") << "Plant 1" << "10.0.0.7" << "Italiano" << "1111";
+        << QByteArray(kFull).replace("Conf_Settings", "Whatever") << "Plant 1"
+        << "10.0.0.7"
+        << "Italiano"
+        << "1111";
     QTest::newRow("declaration is not the first node")
-        << QByteArray("<?xml version=\"1.0\"?>\n") + kFull << "Plant 1" << "10.0.0.7" << "Italiano" << "1111";
+        << QByteArray("<?xml version=\"1.0\"?>\n") + kFull << "Plant 1"
+        << "10.0.0.7"
+        << "Italiano"
+        << "1111";
     QTest::newRow("comment first: nothing found")
-        << QByteArray("<!-- x -->") + kFull << "" << "192.168.2.205" << "English" << "0000";
+        << QByteArray("<!-- x -->") + kFull << ""
+        << "192.168.2.205"
+        << "English"
+        << "0000";
     QTest::newRow("no lastinternet")
-        << QByteArray("<Conf_Settings><lastproj><projectname>P</projectname></lastproj>"
-                      "<lastipadd><ipaddress>1.2.3.4</ipaddress></lastipadd></Conf_Settings>")
-        << "P" << "1.2.3.4" << "English" << "0000";
+        << QByteArray(
+               "<Conf_Settings><lastproj><projectname>P</projectname></lastproj>"
+               "<lastipadd><ipaddress>1.2.3.4</ipaddress></lastipadd></Conf_Settings>")
+        << "P"
+        << "1.2.3.4"
+        << "English"
+        << "0000";
     QTest::newRow("empty elements give empty texts")
         << QByteArray("<C><lastipadd><ipaddress/></lastipadd><lastlang><language></language></lastlang></C>")
-        << "" << "" << "" << "0000";
+        << ""
+        << ""
+        << ""
+        << "0000";
     QTest::newRow("flags other than exactly 1")
-        << QByteArray("<C><lastinternet><enable_internet> 1</enable_internet><enable_update>true</enable_update>"
-                      "<enable_jump_field_tables>01</enable_jump_field_tables>"
-                      "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet></C>")
-        << "" << "192.168.2.205" << "English" << "0001";
+        << QByteArray(
+               "<C><lastinternet><enable_internet> 1</enable_internet><enable_update>true</enable_update>"
+               "<enable_jump_field_tables>01</enable_jump_field_tables>"
+               "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet></C>")
+        << ""
+        << "192.168.2.205"
+        << "English"
+        << "0001";
     QTest::newRow("update without internet is read as written")
-        << QByteArray("<C><lastinternet><enable_internet>0</enable_internet><enable_update>1</enable_update>"
-                      "</lastinternet></C>")
-        << "" << "192.168.2.205" << "English" << "0100";
+        << QByteArray(
+               "<C><lastinternet><enable_internet>0</enable_internet><enable_update>1</enable_update>"
+               "</lastinternet></C>")
+        << ""
+        << "192.168.2.205"
+        << "English"
+        << "0100";
     QTest::newRow("names are case-sensitive")
-        << QByteArray("<C><LastIpAdd><ipaddress>1.1.1.1</ipaddress></LastIpAdd></C>") << "" << "192.168.2.205"
-        << "English" << "0000";
+        << QByteArray("<C><LastIpAdd><ipaddress>1.1.1.1</ipaddress></LastIpAdd></C>") << ""
+        << "192.168.2.205"
+        << "English"
+        << "0000";
     QTest::newRow("not well-formed: all defaults")
-        << QByteArray("<Conf_Settings><lastproj><projectname>P</projectname>") << "" << "192.168.2.205"
-        << "English" << "0000";
-    QTest::newRow("binary junk: all defaults") << QByteArray("\x00\xff\x10garbage", 10) << "" << "192.168.2.205"
-                                               << "English" << "0000";
+        << QByteArray("<Conf_Settings><lastproj><projectname>P</projectname>") << ""
+        << "192.168.2.205"
+        << "English"
+        << "0000";
+    QTest::newRow("binary junk: all defaults") << QByteArray("\x00\xff\x10garbage", 10) << ""
+                                               << "192.168.2.205"
+                                               << "English"
+                                               << "0000";
 }
 
 void TestApp::settingsRead()

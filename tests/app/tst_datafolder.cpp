@@ -76,8 +76,7 @@ void TestDataFolder::baseFolder()
     QFETCH(bool, userFolder);
     QTemporaryDir exe;
     QVERIFY(QDir().mkpath(exe.filePath("sub")));
-    const QStringList sharedFolders =
-        shared.isEmpty() ? QStringList{} : QStringList{"/usr/bin", exe.path() + "/" + shared};
+    const QStringList sharedFolders = shared.isEmpty() ? QStringList{} : QStringList{"/usr/bin", exe.path() + "/" + shared};
     const QString base = programBaseFolder(exe.path(), sharedFolders);
     QCOMPARE(base, userFolder ? m_data.filePath("ru40517") : exe.path());
     if (userFolder)
@@ -180,10 +179,12 @@ void TestDataFolder::offerAcceptedCopies()
     QCOMPARE(shown[0].kind, MessageBox::Question);
     QCOMPARE(shown[0].text, "Configurations kept at an earlier location were found in " + old.filePath("PROJECTS")
                                 + ":\n  Plant A\n\nCopy them to " + s.projectsDir
-                                + ", where the configurator keeps them now? A configuration that already exists "
-                                  "there is left as it is.");
+                                +
+                                ", where the configurator keeps them now? A configuration that already exists "
+                                "there is left as it is.");
     QCOMPARE(shown[1].kind, MessageBox::Information);
-    QCOMPARE(shown[1].text, "Copied to " + s.projectsDir + ": Plant A\n\n"
+    QCOMPARE(shown[1].text, "Copied to " + s.projectsDir +
+                                ": Plant A\n\n"
                                 "Not copied, a configuration of the same name is already there: Plant B");
     QCOMPARE(test::readFile(s.projectsDir + "/Plant A/ParGen.xml"), QByteArray("<ParGen>A</ParGen>"));
     QCOMPARE(test::readFile(s.projectsDir + "/plant b/ParGen.xml"), QByteArray("<ParGen>mine</ParGen>"));

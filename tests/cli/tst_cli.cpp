@@ -770,15 +770,23 @@ void TestCli::sheet()
     const QString text = pdfText(pdf);
     const QString flat = text.simplified();
     for (const QString &expected : {
-             QStringLiteral("Commissioning Sheet"), QStringLiteral("Configuration Line 7 <west>"),
-             QStringLiteral("Program Version 2.003"), QStringLiteral("Modbus Slave Parity ODD"),
-             QStringLiteral("DeviceNet Slave Number Byte IN 4"), QStringLiteral("IP ADDRESS 192.168.0.10"),
-             QStringLiteral("GATEWAY 192.168.0.1 (enabled)"), QStringLiteral("DeviceNet IN --> Modbus Read"),
-             QStringLiteral("40001 1 2 Tank <b>level</b>"), QStringLiteral("Modbus Write --> DeviceNet OUT"),
+             QStringLiteral("Commissioning Sheet"),
+             QStringLiteral("Configuration Line 7 <west>"),
+             QStringLiteral("Program Version 2.003"),
+             QStringLiteral("Modbus Slave Parity ODD"),
+             QStringLiteral("DeviceNet Slave Number Byte IN 4"),
+             QStringLiteral("IP ADDRESS 192.168.0.10"),
+             QStringLiteral("GATEWAY 192.168.0.1 (enabled)"),
+             QStringLiteral("DeviceNet IN --> Modbus Read"),
+             QStringLiteral("40001 1 2 Tank <b>level</b>"),
+             QStringLiteral("Modbus Write --> DeviceNet OUT"),
              QStringLiteral("(no rows)"),
              // Recompiled: the stale bank.bin in bin does not count.
-             QStringLiteral("bank.bin 30 bytes"), QStringLiteral("bank2.bin 8192 bytes"),
-             QStringLiteral("Signatures"), QStringLiteral("Commissioned by"), QStringLiteral("Page 2 of 2"),
+             QStringLiteral("bank.bin 30 bytes"),
+             QStringLiteral("bank2.bin 8192 bytes"),
+             QStringLiteral("Signatures"),
+             QStringLiteral("Commissioned by"),
+             QStringLiteral("Page 2 of 2"),
          })
         QVERIFY2(flat.contains(expected), qPrintable(expected + QStringLiteral("\n---\n") + text));
     QVERIFY(!flat.contains(QStringLiteral("stale")));
@@ -1068,8 +1076,8 @@ void TestCli::controlCharactersShownAsCodes()
                                     QString())));
         const QString other = dir.filePath(QStringLiteral("Other"));
         QVERIFY(writeFile(other + QStringLiteral("/sdo.xml"), sdoXmlRaw(QStringLiteral("<row Address=\"1\" Add_DeviceNet_Hi=\"0\" "
-                                                                                      "Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>"),
-                                                                       QString())));
+                                                                                       "Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>"),
+                                                                        QString())));
         args << other;
     }
     const Run r = runCli(args);

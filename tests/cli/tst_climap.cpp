@@ -125,14 +125,18 @@ void TestCliMap::importRefuses_data()
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QList<int>>("lines");
     QTest::addColumn<QByteArray>("reason"); // part of the first fault
-    QTest::newRow("bad number") << kHeader + "IN,1,1,1,\r\nIN,1O,1,1,\r\n" << QList<int>{3} << QByteArray("\"1O\"");
-    QTest::newRow("byte beyond DN_NB_IN") << kHeader + "OUT,1,5,5,\r\nIN,1,5,1,\r\n" << QList<int>{3}
+    QTest::newRow("bad number") << kHeader + "IN,1,1,1,\r\nIN,1O,1,1,\r\n"
+                                << QList<int>{3} << QByteArray("\"1O\"");
+    QTest::newRow("byte beyond DN_NB_IN") << kHeader + "OUT,1,5,5,\r\nIN,1,5,1,\r\n"
+                                          << QList<int>{3}
                                           << QByteArray("between 0 and 4");
     QTest::newRow("too many lines") << kHeader + QByteArray("OUT,1,1,1,\r\n").repeated(457) << QList<int>{457, 458}
                                     << QByteArray("455 rows");
-    QTest::newRow("wrong column count") << kHeader + "IN,1,1\r\nIN,1,1,1,x,y\r\n" << QList<int>{2, 3}
+    QTest::newRow("wrong column count") << kHeader + "IN,1,1\r\nIN,1,1,1,x,y\r\n"
+                                        << QList<int>{2, 3}
                                         << QByteArray("3 columns");
-    QTest::newRow("unterminated quote") << kHeader + "IN,1,1,1,\"x\r\nIN,2,1,1,\r\n" << QList<int>{2}
+    QTest::newRow("unterminated quote") << kHeader + "IN,1,1,1,\"x\r\nIN,2,1,1,\r\n"
+                                        << QList<int>{2}
                                         << QByteArray("never closed");
     QTest::newRow("xml-illegal character") << kHeader + QByteArray("IN,1,1,1,bell\x07\r\n") << QList<int>{2}
                                            << QByteArray("code 7");
@@ -145,7 +149,8 @@ void TestCliMap::importRefuses_data()
                + ",1,1,\r\n"
         << QList<int>{3} << QByteArray("Address Register holds 1001 characters");
     // Faults quote the file; its escape sequences must not reach the terminal.
-    QTest::newRow("escape sequences") << kHeader + "\x1b]0;owned\x07,1,1,1,\r\nIN,\x1b[2J,1,1,\r\n" << QList<int>{2, 3}
+    QTest::newRow("escape sequences") << kHeader + "\x1b]0;owned\x07,1,1,1,\r\nIN,\x1b[2J,1,1,\r\n"
+                                      << QList<int>{2, 3}
                                       << QByteArray("\\x1B]0;owned\\x07");
     QTest::newRow("a huge cell is not quoted whole") << kHeader + "IN," + QByteArray(5000, '9') + ",1,1,\r\n"
                                                      << QList<int>{2} << QByteArray("99999...");

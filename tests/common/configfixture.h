@@ -17,11 +17,29 @@ using ElementChanges = QList<QPair<QString, QString>>;
 inline QByteArray parGenXml(const ElementChanges &changes = {})
 {
     QList<QPair<QString, QString>> values = {
-        {"Device_Type", "0"}, {"Ser_Baud", "3"},   {"Ser_Par", "2"},     {"Ser_ID", "1"},     {"Ser_Type", "1"},
-        {"Ser_Prot", "0"},    {"DN_ID", "5"},      {"DN_Baud", "1"},     {"DN_NB_IN", "4"},   {"DN_NB_OUT", "2"},
-        {"Eth_IP1", "192"},   {"Eth_IP2", "168"},  {"Eth_IP3", "0"},     {"Eth_IP4", "10"},   {"Eth_SUB1", "255"},
-        {"Eth_SUB2", "255"},  {"Eth_SUB3", "255"}, {"Eth_SUB4", "0"},    {"Eth_GAT1", "192"}, {"Eth_GAT2", "168"},
-        {"Eth_GAT3", "0"},    {"Eth_GAT4", "1"},   {"Eth_EN_GAT", "0"},
+        {"Device_Type", "0"},
+        {"Ser_Baud", "3"},
+        {"Ser_Par", "2"},
+        {"Ser_ID", "1"},
+        {"Ser_Type", "1"},
+        {"Ser_Prot", "0"},
+        {"DN_ID", "5"},
+        {"DN_Baud", "1"},
+        {"DN_NB_IN", "4"},
+        {"DN_NB_OUT", "2"},
+        {"Eth_IP1", "192"},
+        {"Eth_IP2", "168"},
+        {"Eth_IP3", "0"},
+        {"Eth_IP4", "10"},
+        {"Eth_SUB1", "255"},
+        {"Eth_SUB2", "255"},
+        {"Eth_SUB3", "255"},
+        {"Eth_SUB4", "0"},
+        {"Eth_GAT1", "192"},
+        {"Eth_GAT2", "168"},
+        {"Eth_GAT3", "0"},
+        {"Eth_GAT4", "1"},
+        {"Eth_EN_GAT", "0"},
     };
     for (const auto &[name, text] : changes) {
         bool known = false;
@@ -59,8 +77,9 @@ inline QString rowsXml(const QList<RowText> &rows)
 // Lists given as their inner XML, for fixtures that are not plain rows.
 inline QByteArray sdoXmlRaw(const QString &in, const QString &out)
 {
-    return QStringLiteral("<Serial_to_DeviceNet><DeviceNet_IN>%1</DeviceNet_IN><DeviceNet_OUT>%2</DeviceNet_OUT>"
-                          "</Serial_to_DeviceNet><!--SW_VERSION = 2.003-->")
+    return QStringLiteral(
+               "<Serial_to_DeviceNet><DeviceNet_IN>%1</DeviceNet_IN><DeviceNet_OUT>%2</DeviceNet_OUT>"
+               "</Serial_to_DeviceNet><!--SW_VERSION = 2.003-->")
         .arg(in, out)
         .toUtf8();
 }
@@ -84,9 +103,9 @@ inline QByteArray hexBytes(const char *hex)
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
 }
 
-inline const QByteArray kReferenceBank1 =
-    hexBytes("08 00 00 00 14 00 00 00 03 02 01 00 00 05 01 04 00 02 00 00 02 00 01 00 01 00 00 00 01 00 02 00 "
-             "02 00 03 00 0A 00 00 00 01 00");
+inline const QByteArray kReferenceBank1 = hexBytes(
+    "08 00 00 00 14 00 00 00 03 02 01 00 00 05 01 04 00 02 00 00 02 00 01 00 01 00 00 00 01 00 02 00 "
+    "02 00 03 00 0A 00 00 00 01 00");
 
 // bank2.bin of the reference configuration, put together byte by byte.
 inline QByteArray referenceBank2()
@@ -98,15 +117,15 @@ inline QByteArray referenceBank2()
     };
     put(0, "01 00 00 00 01 00 02 00 02 00 03 00");
     put(3072, "0A 00 00 00 01 00");
-    put(6144, "90 D0 03 00 90 D0 03 00");      // DeviceNet 250000 twice
-    put(6156, "80 25 00 00 08 00 01 00");      // 9600, 8 bits, parity odd
-    put(6168, "01 00 00 00 05 00 00 00");      // Modbus ID, DeviceNet ID
+    put(6144, "90 D0 03 00 90 D0 03 00");             // DeviceNet 250000 twice
+    put(6156, "80 25 00 00 08 00 01 00");             // 9600, 8 bits, parity odd
+    put(6168, "01 00 00 00 05 00 00 00");             // Modbus ID, DeviceNet ID
     put(6184, "C0 A8 00 0A FF FF FF 00 FF FF FF FF"); // IP, mask, no gateway
-    put(6196, "10 27 11 27 11 27 00 00");      // ports
-    put(6204, "80 25 00 00 08 00 01 00");      // second serial group
-    put(6260, "04 00 00 00 02 00 00 00");      // DeviceNet byte counts
+    put(6196, "10 27 11 27 11 27 00 00");             // ports
+    put(6204, "80 25 00 00 08 00 01 00");             // second serial group
+    put(6260, "04 00 00 00 02 00 00 00");             // DeviceNet byte counts
     put(6504, "00 68 06 00 00 74 06 00 02 00 00 00 01 00 00 00");
-    put(8188, "2B 0E 00 00");                  // 3,627
+    put(8188, "2B 0E 00 00"); // 3,627
     return b;
 }
 
@@ -114,10 +133,11 @@ inline QByteArray referenceBank2()
 inline QByteArray emptyConfigurationBank2()
 {
     QByteArray b(8192, '\0');
-    const QByteArray block = hexBytes("90 D0 03 00 90 D0 03 00 00 00 00 00 80 25 00 00 08 00 00 00 "
-                                      "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-                                      "C0 A8 02 CD FF FF FF 00 C0 A8 02 01 10 27 11 27 11 27 00 00 "
-                                      "80 25 00 00 08 00 00 00");
+    const QByteArray block = hexBytes(
+        "90 D0 03 00 90 D0 03 00 00 00 00 00 80 25 00 00 08 00 00 00 "
+        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+        "C0 A8 02 CD FF FF FF 00 C0 A8 02 01 10 27 11 27 11 27 00 00 "
+        "80 25 00 00 08 00 00 00");
     b.replace(6144, block.size(), block);
     b.replace(6504, 8, hexBytes("00 68 06 00 00 74 06 00"));
     b.replace(8188, 4, hexBytes("4E 0C 00 00")); // 3,150

@@ -33,7 +33,8 @@ enum class Hostile {
 // Files outside the folders under test, with a fingerprint of all of it.
 class Decoy {
 public:
-    explicit Decoy(const QString &dir) : m_dir(dir)
+    explicit Decoy(const QString &dir)
+        : m_dir(dir)
     {
         QDir().mkpath(folder());
         writeBytes(file(), "decoy file, must stay as it is\n");
@@ -110,7 +111,8 @@ inline bool plantHostile(const QString &path, Hostile kind, const Decoy *decoy =
 // on its clock instead of hanging. Records whether anybody was waiting.
 class FifoGuard {
 public:
-    explicit FifoGuard(QStringList fifos) : m_fifos(std::move(fifos))
+    explicit FifoGuard(QStringList fifos)
+        : m_fifos(std::move(fifos))
     {
         m_thread = std::thread([this] {
             std::unique_lock<std::mutex> lock(m_mutex);

@@ -41,9 +41,11 @@ public:
 
     static QByteArray response(int status, const QByteArray &body, const QByteArray &extraHeaders = {})
     {
-        return "HTTP/1.0 " + QByteArray::number(status) + " Status\r\n"
+        return "HTTP/1.0 " + QByteArray::number(status) +
+               " Status\r\n"
                "Content-Type: text/html\r\n"
-               "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+               "Content-Length: "
+               + QByteArray::number(body.size()) + "\r\n"
                + extraHeaders + "\r\n" + body;
     }
 

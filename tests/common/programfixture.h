@@ -14,7 +14,8 @@ class TempProgram {
 public:
     // Later: the test fills the folder first (files the program reads at
     // start) and calls start().
-    enum Start { Now, Later };
+    enum Start { Now,
+                 Later };
 
     // `base`: the program's folder inside the temporary one ("app"), so that
     // a test can watch what lies beside it; empty: the temporary folder.

@@ -55,14 +55,15 @@ struct UpdateInstallation {
 // a copy of the job file as it was when it ran; then sleeps `seconds`.
 inline bool writeUpdaterDouble(const QString &path, int seconds = 0)
 {
-    const QByteArray script = "#!/bin/sh\n"
-                              "d=$(dirname \"$0\")\n"
-                              "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0.args\"\n"
-                              "[ -f \"$d/Devizizi_Dizeze.xml\" ] && cp \"$d/Devizizi_Dizeze.xml\" \"$0.job\"\n"
-                              + (seconds ? "sleep " + QByteArray::number(seconds) + "\n" : QByteArray())
-                              + "exit 0\n";
+    const QByteArray script =
+        "#!/bin/sh\n"
+        "d=$(dirname \"$0\")\n"
+        "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0.args\"\n"
+        "[ -f \"$d/Devizizi_Dizeze.xml\" ] && cp \"$d/Devizizi_Dizeze.xml\" \"$0.job\"\n"
+        + (seconds ? "sleep " + QByteArray::number(seconds) + "\n" : QByteArray())
+        + "exit 0\n";
     return writeFile(path, script)
-        && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+           && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
 }
 
 } // namespace ru::test

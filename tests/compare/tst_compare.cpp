@@ -339,8 +339,7 @@ void TestCompare::rowsLinedUpInCli()
     QStringList kinds;
     for (const QJsonValue &v : differences) {
         const QJsonObject o = v.toObject();
-        kinds << QStringLiteral("%1:%2>%3").arg(o.value(QStringLiteral("kind")).toString())
-                     .arg(o.value(QStringLiteral("lineA")).toInt()).arg(o.value(QStringLiteral("lineB")).toInt());
+        kinds << QStringLiteral("%1:%2>%3").arg(o.value(QStringLiteral("kind")).toString()).arg(o.value(QStringLiteral("lineA")).toInt()).arg(o.value(QStringLiteral("lineB")).toInt());
     }
     kinds.sort();
     QCOMPARE(kinds.join(u' '), QStringLiteral("moved:10>1 onlyInA:6>0 onlyInB:0>5"));

@@ -115,7 +115,6 @@ void setFieldText(ParameterBlock &b, const QString &name, const QString &text)
     });
 }
 
-
 // Line ends and tabs made visible, so a table row stays on one line.
 QString shown(QString text)
 {
@@ -223,14 +222,30 @@ void TestImage::fieldLayout_data()
         const char *name;
         int offset, width;
     } fields[] = {
-        {"DN_Baud_Rate", 0, 4},        {"DN_Baud_Rate_2", 4, 4},      {"Serial_Baud_Rate", 12, 4},
-        {"Serial_Data_Bits", 16, 2},   {"Serial_Parity", 18, 2},      {"Modbus_ID", 24, 4},
-        {"DeviceNet_ID", 28, 4},       {"IP_Address", 40, 4},         {"Subnet_Mask", 44, 4},
-        {"Gateway", 48, 4},            {"Eth_Port_1", 52, 2},         {"Eth_Port_2", 54, 2},
-        {"Eth_Port_3", 56, 2},         {"Eth_Port_4", 58, 2},         {"Serial2_Baud_Rate", 60, 4},
-        {"Serial2_Data_Bits", 64, 2},  {"Serial2_Parity", 66, 2},     {"Serial_Flags", 97, 1},
-        {"DN_Bytes_In", 116, 4},       {"DN_Bytes_Out", 120, 4},      {"Table_In_Address", 360, 4},
-        {"Table_Out_Address", 364, 4}, {"Rows_In", 368, 4},           {"Rows_Out", 372, 4},
+        {"DN_Baud_Rate", 0, 4},
+        {"DN_Baud_Rate_2", 4, 4},
+        {"Serial_Baud_Rate", 12, 4},
+        {"Serial_Data_Bits", 16, 2},
+        {"Serial_Parity", 18, 2},
+        {"Modbus_ID", 24, 4},
+        {"DeviceNet_ID", 28, 4},
+        {"IP_Address", 40, 4},
+        {"Subnet_Mask", 44, 4},
+        {"Gateway", 48, 4},
+        {"Eth_Port_1", 52, 2},
+        {"Eth_Port_2", 54, 2},
+        {"Eth_Port_3", 56, 2},
+        {"Eth_Port_4", 58, 2},
+        {"Serial2_Baud_Rate", 60, 4},
+        {"Serial2_Data_Bits", 64, 2},
+        {"Serial2_Parity", 66, 2},
+        {"Serial_Flags", 97, 1},
+        {"DN_Bytes_In", 116, 4},
+        {"DN_Bytes_Out", 120, 4},
+        {"Table_In_Address", 360, 4},
+        {"Table_Out_Address", 364, 4},
+        {"Rows_In", 368, 4},
+        {"Rows_Out", 372, 4},
     };
     for (const auto &f : fields)
         QTest::newRow(f.name) << QString::fromLatin1(f.name) << f.offset << f.width;
@@ -323,29 +338,51 @@ void TestImage::bank1Conversions_data()
     QTest::addColumn<int>("at");
     QTest::addColumn<QByteArray>("bytes");
     // Reference bank.bin bytes 8..19: 03 02 01 00 00 05 01 04 00 02 00 00
-    QTest::newRow("Ser_Par 1 copied") << "Ser_Par" << "1" << 9 << hexBytes("01");
-    QTest::newRow("Ser_Baud -1 as FF") << "Ser_Baud" << "-1" << 8 << hexBytes("FF");
-    QTest::newRow("Ser_Par -1 as FF") << "Ser_Par" << "-1" << 9 << hexBytes("FF");
-    QTest::newRow("DN_Baud -1 as FF") << "DN_Baud" << "-1" << 14 << hexBytes("FF");
-    QTest::newRow("Device_Type -1 as FF") << "Device_Type" << "-1" << 19 << hexBytes("FF");
-    QTest::newRow("Device_Type 1") << "Device_Type" << "1" << 19 << hexBytes("01");
+    QTest::newRow("Ser_Par 1 copied") << "Ser_Par"
+                                      << "1" << 9 << hexBytes("01");
+    QTest::newRow("Ser_Baud -1 as FF") << "Ser_Baud"
+                                       << "-1" << 8 << hexBytes("FF");
+    QTest::newRow("Ser_Par -1 as FF") << "Ser_Par"
+                                      << "-1" << 9 << hexBytes("FF");
+    QTest::newRow("DN_Baud -1 as FF") << "DN_Baud"
+                                      << "-1" << 14 << hexBytes("FF");
+    QTest::newRow("Device_Type -1 as FF") << "Device_Type"
+                                          << "-1" << 19 << hexBytes("FF");
+    QTest::newRow("Device_Type 1") << "Device_Type"
+                                   << "1" << 19 << hexBytes("01");
     QTest::newRow("Device_Type missing") << "Device_Type" << QString() << 19 << hexBytes("00");
-    QTest::newRow("Device_Type not a number") << "Device_Type" << "R2" << 19 << hexBytes("00");
-    QTest::newRow("Ser_Type 0 is RS232") << "Ser_Type" << "0" << 11 << hexBytes("01");
-    QTest::newRow("Ser_Type -1") << "Ser_Type" << "-1" << 11 << hexBytes("01");
-    QTest::newRow("Ser_Type 257 low bits") << "Ser_Type" << "257" << 11 << hexBytes("00");
-    QTest::newRow("Ser_Prot 1 ASCII") << "Ser_Prot" << "1" << 12 << hexBytes("01");
-    QTest::newRow("Ser_Prot 4 ASCII") << "Ser_Prot" << "4" << 12 << hexBytes("01");
-    QTest::newRow("Ser_Prot 2") << "Ser_Prot" << "2" << 12 << hexBytes("00");
-    QTest::newRow("Ser_Prot 3") << "Ser_Prot" << "3" << 12 << hexBytes("00");
-    QTest::newRow("Ser_Prot 5 outside") << "Ser_Prot" << "5" << 12 << hexBytes("00");
-    QTest::newRow("Ser_Prot -1 outside") << "Ser_Prot" << "-1" << 12 << hexBytes("00");
-    QTest::newRow("Ser_ID hex") << "Ser_ID" << "0x1F" << 10 << hexBytes("1F");
-    QTest::newRow("Ser_ID dollar hex") << "Ser_ID" << "$F7" << 10 << hexBytes("F7");
-    QTest::newRow("DN_ID leading blanks") << "DN_ID" << "  63" << 13 << hexBytes("3F");
-    QTest::newRow("DN_NB_IN two bytes") << "DN_NB_IN" << "455" << 15 << hexBytes("C7 01");
-    QTest::newRow("DN_NB_OUT low 16 bits") << "DN_NB_OUT" << "70000" << 17 << hexBytes("70 11");
-    QTest::newRow("Ser_ID leading zeros") << "Ser_ID" << "007" << 10 << hexBytes("07");
+    QTest::newRow("Device_Type not a number") << "Device_Type"
+                                              << "R2" << 19 << hexBytes("00");
+    QTest::newRow("Ser_Type 0 is RS232") << "Ser_Type"
+                                         << "0" << 11 << hexBytes("01");
+    QTest::newRow("Ser_Type -1") << "Ser_Type"
+                                 << "-1" << 11 << hexBytes("01");
+    QTest::newRow("Ser_Type 257 low bits") << "Ser_Type"
+                                           << "257" << 11 << hexBytes("00");
+    QTest::newRow("Ser_Prot 1 ASCII") << "Ser_Prot"
+                                      << "1" << 12 << hexBytes("01");
+    QTest::newRow("Ser_Prot 4 ASCII") << "Ser_Prot"
+                                      << "4" << 12 << hexBytes("01");
+    QTest::newRow("Ser_Prot 2") << "Ser_Prot"
+                                << "2" << 12 << hexBytes("00");
+    QTest::newRow("Ser_Prot 3") << "Ser_Prot"
+                                << "3" << 12 << hexBytes("00");
+    QTest::newRow("Ser_Prot 5 outside") << "Ser_Prot"
+                                        << "5" << 12 << hexBytes("00");
+    QTest::newRow("Ser_Prot -1 outside") << "Ser_Prot"
+                                         << "-1" << 12 << hexBytes("00");
+    QTest::newRow("Ser_ID hex") << "Ser_ID"
+                                << "0x1F" << 10 << hexBytes("1F");
+    QTest::newRow("Ser_ID dollar hex") << "Ser_ID"
+                                       << "$F7" << 10 << hexBytes("F7");
+    QTest::newRow("DN_ID leading blanks") << "DN_ID"
+                                          << "  63" << 13 << hexBytes("3F");
+    QTest::newRow("DN_NB_IN two bytes") << "DN_NB_IN"
+                                        << "455" << 15 << hexBytes("C7 01");
+    QTest::newRow("DN_NB_OUT low 16 bits") << "DN_NB_OUT"
+                                           << "70000" << 17 << hexBytes("70 11");
+    QTest::newRow("Ser_ID leading zeros") << "Ser_ID"
+                                          << "007" << 10 << hexBytes("07");
 }
 
 // A full compile changes exactly the bytes of the converted value.
@@ -372,42 +409,70 @@ void TestImage::blockConversions_data()
     const QStringList parity = {"Serial_Parity", "Serial2_Parity"};
     const QStringList dnRate = {"DN_Baud_Rate", "DN_Baud_Rate_2"};
 
-    QTest::newRow("Ser_Baud 0") << "Ser_Baud" << "0" << serialRate << "1200";
-    QTest::newRow("Ser_Baud 6") << "Ser_Baud" << "6" << serialRate << "57600";
-    QTest::newRow("Ser_Baud 8") << "Ser_Baud" << "8" << serialRate << "115200";
-    QTest::newRow("Ser_Baud -1") << "Ser_Baud" << "-1" << serialRate << "115200";
-    QTest::newRow("Ser_Baud text") << "Ser_Baud" << "abc" << serialRate << "115200";
+    QTest::newRow("Ser_Baud 0") << "Ser_Baud"
+                                << "0" << serialRate << "1200";
+    QTest::newRow("Ser_Baud 6") << "Ser_Baud"
+                                << "6" << serialRate << "57600";
+    QTest::newRow("Ser_Baud 8") << "Ser_Baud"
+                                << "8" << serialRate << "115200";
+    QTest::newRow("Ser_Baud -1") << "Ser_Baud"
+                                 << "-1" << serialRate << "115200";
+    QTest::newRow("Ser_Baud text") << "Ser_Baud"
+                                   << "abc" << serialRate << "115200";
     QTest::newRow("Ser_Baud missing") << "Ser_Baud" << QString() << serialRate << "115200";
-    QTest::newRow("Ser_Par 0 none") << "Ser_Par" << "0" << parity << "0";
-    QTest::newRow("Ser_Par 1 even") << "Ser_Par" << "1" << parity << "2";
-    QTest::newRow("Ser_Par 3 unchanged") << "Ser_Par" << "3" << parity << "3";
-    QTest::newRow("Ser_Par -1") << "Ser_Par" << "-1" << parity << "65535";
-    QTest::newRow("Ser_Par 65537 low bits") << "Ser_Par" << "65537" << parity << "2";
+    QTest::newRow("Ser_Par 0 none") << "Ser_Par"
+                                    << "0" << parity << "0";
+    QTest::newRow("Ser_Par 1 even") << "Ser_Par"
+                                    << "1" << parity << "2";
+    QTest::newRow("Ser_Par 3 unchanged") << "Ser_Par"
+                                         << "3" << parity << "3";
+    QTest::newRow("Ser_Par -1") << "Ser_Par"
+                                << "-1" << parity << "65535";
+    QTest::newRow("Ser_Par 65537 low bits") << "Ser_Par"
+                                            << "65537" << parity << "2";
     QTest::newRow("Ser_Par missing") << "Ser_Par" << QString() << parity << "0";
-    QTest::newRow("DN_Baud 0") << "DN_Baud" << "0" << dnRate << "125000";
-    QTest::newRow("DN_Baud 2") << "DN_Baud" << "2" << dnRate << "500000";
-    QTest::newRow("DN_Baud 3") << "DN_Baud" << "3" << dnRate << "250000";
-    QTest::newRow("DN_Baud -1") << "DN_Baud" << "-1" << dnRate << "250000";
+    QTest::newRow("DN_Baud 0") << "DN_Baud"
+                               << "0" << dnRate << "125000";
+    QTest::newRow("DN_Baud 2") << "DN_Baud"
+                               << "2" << dnRate << "500000";
+    QTest::newRow("DN_Baud 3") << "DN_Baud"
+                               << "3" << dnRate << "250000";
+    QTest::newRow("DN_Baud -1") << "DN_Baud"
+                                << "-1" << dnRate << "250000";
     QTest::newRow("DN_Baud missing") << "DN_Baud" << QString() << dnRate << "500000";
-    QTest::newRow("Ser_Type 0") << "Ser_Type" << "0" << QStringList{"Serial_Flags"} << "1";
-    QTest::newRow("Ser_Type -1") << "Ser_Type" << "-1" << QStringList{"Serial_Flags"} << "0";
+    QTest::newRow("Ser_Type 0") << "Ser_Type"
+                                << "0" << QStringList{"Serial_Flags"} << "1";
+    QTest::newRow("Ser_Type -1") << "Ser_Type"
+                                 << "-1" << QStringList{"Serial_Flags"} << "0";
     QTest::newRow("Ser_Type missing") << "Ser_Type" << QString() << QStringList{"Serial_Flags"} << "0";
-    QTest::newRow("Ser_Prot 1") << "Ser_Prot" << "1" << QStringList{"Serial_Flags"} << "2";
-    QTest::newRow("Ser_Prot 4") << "Ser_Prot" << "4" << QStringList{"Serial_Flags"} << "2";
-    QTest::newRow("Ser_Prot 3") << "Ser_Prot" << "3" << QStringList{"Serial_Flags"} << "0";
+    QTest::newRow("Ser_Prot 1") << "Ser_Prot"
+                                << "1" << QStringList{"Serial_Flags"} << "2";
+    QTest::newRow("Ser_Prot 4") << "Ser_Prot"
+                                << "4" << QStringList{"Serial_Flags"} << "2";
+    QTest::newRow("Ser_Prot 3") << "Ser_Prot"
+                                << "3" << QStringList{"Serial_Flags"} << "0";
     QTest::newRow("Ser_ID missing") << "Ser_ID" << QString() << QStringList{"Modbus_ID"} << "1";
-    QTest::newRow("Ser_ID 300 kept whole") << "Ser_ID" << "300" << QStringList{"Modbus_ID"} << "300";
-    QTest::newRow("DN_ID trailing blank") << "DN_ID" << "7 " << QStringList{"DeviceNet_ID"} << "1";
+    QTest::newRow("Ser_ID 300 kept whole") << "Ser_ID"
+                                           << "300" << QStringList{"Modbus_ID"} << "300";
+    QTest::newRow("DN_ID trailing blank") << "DN_ID"
+                                          << "7 " << QStringList{"DeviceNet_ID"} << "1";
     QTest::newRow("DN_NB_IN missing") << "DN_NB_IN" << QString() << QStringList{"DN_Bytes_In"} << "455";
-    QTest::newRow("DN_NB_OUT hex") << "DN_NB_OUT" << "X10" << QStringList{"DN_Bytes_Out"} << "16";
-    QTest::newRow("Eth_IP4 300") << "Eth_IP4" << "300" << QStringList{"IP_Address"} << "192.168.0.44";
+    QTest::newRow("DN_NB_OUT hex") << "DN_NB_OUT"
+                                   << "X10" << QStringList{"DN_Bytes_Out"} << "16";
+    QTest::newRow("Eth_IP4 300") << "Eth_IP4"
+                                 << "300" << QStringList{"IP_Address"} << "192.168.0.44";
     QTest::newRow("Eth_IP1 missing") << "Eth_IP1" << QString() << QStringList{"IP_Address"} << "192.168.0.10";
-    QTest::newRow("Eth_IP1 text") << "Eth_IP1" << "ten" << QStringList{"IP_Address"} << "192.168.0.10";
-    QTest::newRow("Eth_SUB4 -1") << "Eth_SUB4" << "-1" << QStringList{"Subnet_Mask"} << "255.255.255.255";
-    QTest::newRow("Eth_EN_GAT 1") << "Eth_EN_GAT" << "1" << QStringList{"Gateway"} << "192.168.0.1";
+    QTest::newRow("Eth_IP1 text") << "Eth_IP1"
+                                  << "ten" << QStringList{"IP_Address"} << "192.168.0.10";
+    QTest::newRow("Eth_SUB4 -1") << "Eth_SUB4"
+                                 << "-1" << QStringList{"Subnet_Mask"} << "255.255.255.255";
+    QTest::newRow("Eth_EN_GAT 1") << "Eth_EN_GAT"
+                                  << "1" << QStringList{"Gateway"} << "192.168.0.1";
     QTest::newRow("Eth_EN_GAT missing") << "Eth_EN_GAT" << QString() << QStringList{"Gateway"} << "255.255.255.255";
-    QTest::newRow("Eth_EN_GAT true") << "Eth_EN_GAT" << "true" << QStringList{"Gateway"} << "192.168.0.1";
-    QTest::newRow("Eth_EN_GAT blank 0") << "Eth_EN_GAT" << " 0" << QStringList{"Gateway"} << "192.168.0.1";
+    QTest::newRow("Eth_EN_GAT true") << "Eth_EN_GAT"
+                                     << "true" << QStringList{"Gateway"} << "192.168.0.1";
+    QTest::newRow("Eth_EN_GAT blank 0") << "Eth_EN_GAT"
+                                        << " 0" << QStringList{"Gateway"} << "192.168.0.1";
 }
 
 // The lenient loader: one value changes its own fields and nothing else.
@@ -507,8 +572,7 @@ void TestImage::strictErrors()
     const ParameterBlock block = image.parameters;
 
     putFiles(dir.path(), parGen, sdo);
-    const CompileResult r =
-        image.compile(dir.filePath(QStringLiteral("ParGen.xml")), dir.filePath(QStringLiteral("sdo.xml")));
+    const CompileResult r = image.compile(dir.filePath(QStringLiteral("ParGen.xml")), dir.filePath(QStringLiteral("sdo.xml")));
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(QDir::toNativeSeparators(dir.filePath(file))), qPrintable(r.error));
     for (const QString &n : named)
@@ -538,9 +602,10 @@ void TestImage::rowsAreChildElements()
 {
     QTemporaryDir dir;
     ConfigImage image;
-    const QString in = QStringLiteral("\n  <!-- first -->\n  <row Address=\"1\" Add_DeviceNet_Hi=\"0\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>"
-                                      "<?pi data?> stray text <![CDATA[x]]>\n"
-                                      "  <line Address=\"2\" Add_DeviceNet_Hi=\"2\" Add_DeviceNet_Lo=\"3\"><!--c--></line>\n");
+    const QString in = QStringLiteral(
+        "\n  <!-- first -->\n  <row Address=\"1\" Add_DeviceNet_Hi=\"0\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>"
+        "<?pi data?> stray text <![CDATA[x]]>\n"
+        "  <line Address=\"2\" Add_DeviceNet_Hi=\"2\" Add_DeviceNet_Lo=\"3\"><!--c--></line>\n");
     const CompileResult r = compileIn(image, dir.path(), parGenXml(), sdoXmlRaw(in, rowsXml({{"10", "0", "1"}})));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(image.bank1().toHex(' '), kReferenceBank1.toHex(' '));
@@ -600,7 +665,6 @@ void TestImage::lenientRowValues()
     QCOMPARE(image.bank1().toHex(' '), hexBytes("08 00 00 00 08 00 00 00 01 00 00 00 70 11 01 00 02 00").toHex(' '));
 }
 
-
 void TestImage::readingRules_data()
 {
     QTest::addColumn<QByteArray>("xml");
@@ -629,8 +693,11 @@ void TestImage::readingRules_data()
         "0:r[]{} 1:e[a=Temp\xC3\xA9rature \xF0\x9F\x98\x80]{\xC3\xA9}");
     row("spaced tags", "<r ><e a = '1' b=\"2\"></e\n></r >", "0:r[]{} 1:e[a=1|b=2]{}");
     row("quotes and greater-than in values", "<r><e a=\"'\" b='\"' c='>'>-></e></r>", "0:r[]{} 1:e[a='|b=\"|c=>]{->}");
-    row("U+FEFF starting texts", "<r><e a='\xEF\xBB\xBFx'>\xEF\xBB\xBF" "1</e></r>",
-        "0:r[]{} 1:e[a=\xEF\xBB\xBFx]{\xEF\xBB\xBF" "1}");
+    row("U+FEFF starting texts",
+        "<r><e a='\xEF\xBB\xBFx'>\xEF\xBB\xBF"
+        "1</e></r>",
+        "0:r[]{} 1:e[a=\xEF\xBB\xBFx]{\xEF\xBB\xBF"
+        "1}");
     row("byte order mark", "\xEF\xBB\xBF<r/>", "0:r[]{}");
     row("prefixed names", "<r><ns:e ns:a='1'/></r>", "0:r[]{} 1:ns:e[ns:a=1]{}");
     const QByteArray deep = QByteArray("<a>").repeated(63) + "<e/>" + QByteArray("</a>").repeated(63);
@@ -777,8 +844,7 @@ void TestImage::otherFormsReadTheSame()
     QTemporaryDir dir;
     ConfigImage image;
     QVERIFY(compileIn(image, dir.path(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + parGenXml(),
-                      QByteArray("\xEF\xBB\xBF") + sdoXmlRaw(rowsXml({{"1", "0", "1"}}) + "<![CDATA[x]]>"
-                                     + rowsXml({{"2", "2", "3"}}), "<?pi?>" + rowsXml({{"10", "0", "1"}}))));
+                      QByteArray("\xEF\xBB\xBF") + sdoXmlRaw(rowsXml({{"1", "0", "1"}}) + "<![CDATA[x]]>" + rowsXml({{"2", "2", "3"}}), "<?pi?>" + rowsXml({{"10", "0", "1"}}))));
     QCOMPARE(image.bank1().toHex(' '), kReferenceBank1.toHex(' '));
     QCOMPARE(image.bank2().toHex(), referenceBank2().toHex());
 }
@@ -790,7 +856,7 @@ void TestImage::recompileLeavesNoTrace()
     ConfigImage image;
     const auto saved = [&] {
         return readFile(dir.filePath(QStringLiteral("bin/bank.bin"))) + "|"
-             + readFile(dir.filePath(QStringLiteral("bin/bank2.bin")));
+               + readFile(dir.filePath(QStringLiteral("bin/bank2.bin")));
     };
     QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
     QVERIFY(image.saveBankFiles(dir.path()));
@@ -955,7 +1021,7 @@ void TestImage::updateDevice()
     QVERIFY(!updateOpensDialog(program->mainWindow.get(), 1));
     QCOMPARE(boxes.shown().size(), 1);
     QVERIFY2(boxes.shown().at(0).text.endsWith(QDir::toNativeSeparators(bin)
-                                                     + QStringLiteral(" is a symbolic link, not a folder")),
+                                               + QStringLiteral(" is a symbolic link, not a folder")),
              qPrintable(boxes.shown().at(0).text));
     QCOMPARE(decoy.fingerprint(), before);
 }

@@ -250,8 +250,7 @@ void TestPlainText::literalRichText()
     // The link labels: the target is ours, the visible text as written.
     QTextDocument link;
     link.setHtml(linkAnchor(QStringLiteral("http://example.invalid/a?b=1&c=2"), text));
-    QCOMPARE(link.toPlainText(), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))
-                                     .simplified());
+    QCOMPARE(link.toPlainText(), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
     QVERIFY(!hasImage(&link));
     QStringList anchors;
     for (QTextBlock b = link.begin(); b.isValid(); b = b.next())
@@ -342,7 +341,7 @@ void TestPlainText::windowsShowTextsAsWritten()
             if (hint.isEmpty() || h->isSectionHidden(s) || mid < 0)
                 continue;
             const QPoint at = h->orientation() == Qt::Horizontal ? QPoint(mid, h->height() / 2)
-                                                                  : QPoint(h->width() / 2, mid);
+                                                                 : QPoint(h->width() / 2, mid);
             QString why;
             QVERIFY2(tipShows(hover(h->viewport(), at), hint, &why), qPrintable(QString::number(s) + ": " + why));
             ++headerHints;

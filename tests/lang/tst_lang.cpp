@@ -61,7 +61,7 @@ void TestLang::lines_data()
     const QString pil = QString(QChar(0x00B6));
     QTest::newRow("plain") << "STR15 = New Configuration" << 15 << "New Configuration";
     QTest::newRow("leading zeros and comment") << "STR0015 = Nuova Configurazione /#/ button of Step 1" << 15
-                                                << "Nuova Configurazione";
+                                               << "Nuova Configurazione";
     QTest::newRow("pilcrows keep blanks") << "STR1200 = " + pil + " DeviceNet Slave " + pil << 1200
                                           << " DeviceNet Slave ";
     QTest::newRow("separator eats a digit") << "STR15=New" << 1 << "New";

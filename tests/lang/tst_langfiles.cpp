@@ -186,8 +186,10 @@ void TestLangFiles::checkFindsEachFault_data()
     const QByteArray full = englishTemplate();
     QTest::newRow("complete") << full << QString() << -1 << true;
     QTest::newRow("missing") << templateWith(52, {}) << "missing" << 52 << true;
-    QTest::newRow("not used") << full + "STR999 = Spare\r\n" << "unused" << 999 << true;
-    QTest::newRow("outside the table") << full + "STR1750 = Late\r\n" << "unused" << 1750 << true;
+    QTest::newRow("not used") << full + "STR999 = Spare\r\n"
+                              << "unused" << 999 << true;
+    QTest::newRow("outside the table") << full + "STR1750 = Late\r\n"
+                                       << "unused" << 1750 << true;
     QTest::newRow("placeholder lost") << templateWith(52, "STR52 = Kopiert nach %1") << "placeholders" << 52 << true;
     QTest::newRow("placeholder of another kind") << templateWith(52, "STR52 = Kopiert nach %1: %s") << "placeholders" << 52
                                                  << true;
@@ -199,7 +201,8 @@ void TestLangFiles::checkFindsEachFault_data()
         << withLine(templateWith(15, "STR15 = &Neu"), 16, "STR16 = &nicht neu") << "mnemonic" << 15 << true;
     QTest::newRow("same letter, other windows")
         << withLine(templateWith(15, "STR15 = &Neu"), 102, "STR102 = &Name") << QString() << -1 << true;
-    QTest::newRow("set twice") << full + "STR15 = New Configuration\r\n" << "duplicate" << 15 << true;
+    QTest::newRow("set twice") << full + "STR15 = New Configuration\r\n"
+                               << "duplicate" << 15 << true;
     QTest::newRow("UTF-8 without mark") << full.mid(3) << "encoding" << -1 << false;
 }
 

@@ -176,13 +176,17 @@ void TestMainWindow::hostileReadFiles_data()
             return QTest::newRow(QByteArray(what) + ", " + k.first);
         };
         // The chosen language unreadable: English.lng applies.
-        row("active language") << "Italiano.lng" << kind << "Italiano" << "New (English.lng)" << true;
+        row("active language") << "Italiano.lng" << kind << "Italiano"
+                               << "New (English.lng)" << true;
         // English.lng itself unreadable: the built-in texts.
-        row("English.lng") << "English.lng" << kind << "English" << "New Configuration" << true;
+        row("English.lng") << "English.lng" << kind << "English"
+                           << "New Configuration" << true;
         // Own flag unreadable: the default flag; default flag unreadable too:
         // no picture.
-        row("own flag") << "A.bmp" << kind << "English" << "New (English.lng)" << true;
-        row("default flag") << "DefaultFlag.bmp" << kind << "English" << "New (English.lng)" << false;
+        row("own flag") << "A.bmp" << kind << "English"
+                        << "New (English.lng)" << true;
+        row("default flag") << "DefaultFlag.bmp" << kind << "English"
+                            << "New (English.lng)" << false;
     }
 }
 

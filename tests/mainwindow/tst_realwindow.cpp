@@ -96,7 +96,7 @@ void TestRealWindow::typeText(const QString &text)
 }
 
 QString TestRealWindow::startOnXvfb(const QString &xvfb, const QString &screen, const QString &dir,
-                                   const QString &exe, QProcess &server, QProcess &app)
+                                    const QString &exe, QProcess &server, QProcess &app)
 {
     server.start(xvfb, {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
     if (!server.waitForStarted())

@@ -257,11 +257,11 @@ void TestOptionsGui::pickLanguage()
     OptionsDialog *d = test::child<OptionsDialog>(w, "FSoftOptions");
 
     // No: every text stays.
-    const int noResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
+    const int noResult = runModal(
+        d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         boxes.answer({false});
         QTest::mouseClick(test::child<QLabel>(d, QStringLiteral("L_L3")), Qt::LeftButton);
-        d->reject();
-    });
+        d->reject(); });
     QCOMPARE(noResult, int(QDialog::Rejected));
     QCOMPARE(boxes.texts(),
              QStringList{QStringLiteral("Do you want to change the language from English to Italiano ?")});
@@ -272,13 +272,13 @@ void TestOptionsGui::pickLanguage()
     // setting does not.
     boxes.clear();
     QString selected, page;
-    const int cancelResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
+    const int cancelResult = runModal(
+        d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         boxes.answer({true});
         QTest::mouseClick(test::child<QLabel>(d, QStringLiteral("I_L3")), Qt::LeftButton);
         selected = test::child<QLabel>(d, "L_Sel_Lang")->text();
         page = test::child<QLabel>(d, "L_Page_Lang")->text();
-        QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
-    });
+        QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton); });
     QCOMPARE(cancelResult, int(QDialog::Rejected));
     QCOMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown().at(0).kind, MessageBox::Question);
@@ -293,13 +293,13 @@ void TestOptionsGui::pickLanguage()
     // The next opening starts from the saved language; a pick of a file that
     // vanished meanwhile falls back to English texts yet keeps the name, and
     // OK makes it the saved setting.
-    const int okResult = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
+    const int okResult = runModal(
+        d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         QCOMPARE(d->languageInUse, QStringLiteral("English"));
         QVERIFY(QFile::remove(languageDir(p.dir) + QStringLiteral("/Deutsch.lng")));
         boxes.answer({true});
         d->pickLanguage(1);
-        QTest::mouseClick(test::child<PictureButton>(d, "Btn_OK"), Qt::LeftButton);
-    });
+        QTest::mouseClick(test::child<PictureButton>(d, "Btn_OK"), Qt::LeftButton); });
     QCOMPARE(okResult, int(QDialog::Accepted));
     QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("New Configuration"));
     QCOMPARE(p->state.languageName, QStringLiteral("Deutsch"));
@@ -496,7 +496,8 @@ void TestOptionsGui::optionsResultInMainWindow()
     if (startOn)
         QTest::qWait(kElapsed);
 
-    const int result = runModal(d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
+    const int result = runModal(
+        d, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Opz"), Qt::LeftButton); }, [&] {
         QCOMPARE(test::child<QCheckBox>(d, "CB_En_Con")->isChecked(), startOn);
         test::child<QTabWidget>(d, "PC_Options")->setCurrentWidget(test::child<QWidget>(d, "TS_Con_Options"));
         if (test::child<QCheckBox>(d, "CB_En_Con")->isChecked() != tickInternet)
@@ -504,8 +505,7 @@ void TestOptionsGui::optionsResultInMainWindow()
         if (test::child<QCheckBox>(d, "CB_Update")->isChecked() != tickUpdate)
             clickBox(test::child<QCheckBox>(d, "CB_Update"));
         test::child<QCheckBox>(d, "CB_Soft_Set_Jump_Table")->setChecked(true);
-        QTest::mouseClick(ok ? test::child<PictureButton>(d, "Btn_OK") : test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
-    });
+        QTest::mouseClick(ok ? test::child<PictureButton>(d, "Btn_OK") : test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton); });
     QCOMPARE(result, int(ok ? QDialog::Accepted : QDialog::Rejected));
     QCOMPARE(test::child<QTimer>(w, "Timer_Update")->isActive(), timerAfter);
     QCOMPARE(test::child<QTimer>(w, "Timer_Update")->interval(), 60000);
@@ -591,7 +591,7 @@ void TestOptionsGui::manualCheck()
     QVERIFY(target.endsWith(QStringLiteral("/Home/download/download.asp#RI40517")));
     QCOMPARE(test::child<QLabel>(d, "LL_Check_Update")->textFormat(), Qt::RichText);
     QCOMPARE(test::child<QLabel>(d, "LL_Check_Update")->text(), QStringLiteral("<a href=\"") + target
-                                             + QStringLiteral("\">New Version Available. Click Here for more Details</a>"));
+                                                                    + QStringLiteral("\">New Version Available. Click Here for more Details</a>"));
     Q_EMIT test::child<QLabel>(d, "LL_Check_Update")->linkActivated(target);
     QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(target)});
 
@@ -641,7 +641,7 @@ void TestOptionsGui::periodicCheck()
     QVERIFY(test::child<QTimer>(w, "Timer_Update")->isActive());
     QVERIFY(test::child<QLabel>(w, "LL_Update")->isVisibleTo(w));
     QCOMPARE(test::child<QLabel>(w, "LL_Update")->text(), QStringLiteral("<a href=\"") + downloadPageUrl()
-                                       + QStringLiteral("\">New Version Available. Click Here for more Details</a>"));
+                                                              + QStringLiteral("\">New Version Available. Click Here for more Details</a>"));
     Q_EMIT test::child<QLabel>(w, "LL_Update")->linkActivated(downloadPageUrl());
     QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(downloadPageUrl())});
 
@@ -672,14 +672,14 @@ void TestOptionsGui::aboutBox()
     AboutDialog *a = test::child<AboutDialog>(w, "FAbout");
     QStringList texts;
     QSize size;
-    const int result = runModal(a, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Info"), Qt::LeftButton); }, [&] {
+    const int result = runModal(
+        a, [&] { QTest::mouseClick(test::child<PictureButton>(w, "Btn_Info"), Qt::LeftButton); }, [&] {
         size = a->size();
         for (QLabel *l : {test::child<QLabel>(a, "Label1"), test::child<QLabel>(a, "Label2"), test::child<QLabel>(a, "Label6"), test::child<QLabel>(a, "Label9"), test::child<QLabel>(a, "Label3"), test::child<QLabel>(a, "Label10"), test::child<QLabel>(a, "Label8"), test::child<QLabel>(a, "Label12")})
             texts << l->text();
         QTest::mouseClick(test::child<QLabel>(a, "Image2"), Qt::LeftButton);
         QTest::mouseClick(test::child<QLabel>(a, "Label4"), Qt::LeftButton);
-        QTest::mouseClick(test::child<PictureButton>(a, "LbButton1"), Qt::LeftButton);
-    });
+        QTest::mouseClick(test::child<PictureButton>(a, "LbButton1"), Qt::LeftButton); });
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(a->windowTitle(), QStringLiteral("About..."));
     QCOMPARE(size, QSize(425, 148));

@@ -48,7 +48,8 @@ void TestVersionCheck::convVersion_data()
     QTest::addColumn<int>("number");
     QTest::newRow("with first word") << "VER. 2.004" << 2004;
     QTest::newRow("no first word") << "2.003" << 2003;
-    QTest::newRow("blanks and controls around") << "VER.  \t2.005\r\n" << 2005;
+    QTest::newRow("blanks and controls around") << "VER.  \t2.005\r\n"
+                                                << 2005;
     QTest::newRow("second character is not examined") << "VER. 2,004" << 2004;
     QTest::newRow("more after the version") << "VER. 2.004 beta" << 2004;
     QTest::newRow("two-digit major") << "VER. 12.000" << -1;

@@ -23,12 +23,7 @@ inline QString *textValue(ParGen &v, const QString &element)
     const struct {
         const char *name;
         QString ParGen::*m;
-    } map[] = {{"Ser_ID", &ParGen::Ser_ID},     {"DN_ID", &ParGen::DN_ID},       {"DN_NB_IN", &ParGen::DN_NB_IN},
-               {"DN_NB_OUT", &ParGen::DN_NB_OUT}, {"Eth_IP1", &ParGen::Eth_IP1},   {"Eth_IP2", &ParGen::Eth_IP2},
-               {"Eth_IP3", &ParGen::Eth_IP3},   {"Eth_IP4", &ParGen::Eth_IP4},   {"Eth_SUB1", &ParGen::Eth_SUB1},
-               {"Eth_SUB2", &ParGen::Eth_SUB2}, {"Eth_SUB3", &ParGen::Eth_SUB3}, {"Eth_SUB4", &ParGen::Eth_SUB4},
-               {"Eth_GAT1", &ParGen::Eth_GAT1}, {"Eth_GAT2", &ParGen::Eth_GAT2}, {"Eth_GAT3", &ParGen::Eth_GAT3},
-               {"Eth_GAT4", &ParGen::Eth_GAT4}};
+    } map[] = {{"Ser_ID", &ParGen::Ser_ID}, {"DN_ID", &ParGen::DN_ID}, {"DN_NB_IN", &ParGen::DN_NB_IN}, {"DN_NB_OUT", &ParGen::DN_NB_OUT}, {"Eth_IP1", &ParGen::Eth_IP1}, {"Eth_IP2", &ParGen::Eth_IP2}, {"Eth_IP3", &ParGen::Eth_IP3}, {"Eth_IP4", &ParGen::Eth_IP4}, {"Eth_SUB1", &ParGen::Eth_SUB1}, {"Eth_SUB2", &ParGen::Eth_SUB2}, {"Eth_SUB3", &ParGen::Eth_SUB3}, {"Eth_SUB4", &ParGen::Eth_SUB4}, {"Eth_GAT1", &ParGen::Eth_GAT1}, {"Eth_GAT2", &ParGen::Eth_GAT2}, {"Eth_GAT3", &ParGen::Eth_GAT3}, {"Eth_GAT4", &ParGen::Eth_GAT4}};
     for (const auto &e : map) {
         if (element == QLatin1String(e.name))
             return &(v.*e.m);
@@ -42,8 +37,7 @@ inline QString encodedValue(const ParGen &v, const QString &element)
     const struct {
         const char *name;
         int ParGen::*m;
-    } lists[] = {{"Device_Type", &ParGen::Device_Type}, {"Ser_Baud", &ParGen::Ser_Baud}, {"Ser_Par", &ParGen::Ser_Par},
-                 {"Ser_Type", &ParGen::Ser_Type},       {"Ser_Prot", &ParGen::Ser_Prot}, {"DN_Baud", &ParGen::DN_Baud}};
+    } lists[] = {{"Device_Type", &ParGen::Device_Type}, {"Ser_Baud", &ParGen::Ser_Baud}, {"Ser_Par", &ParGen::Ser_Par}, {"Ser_Type", &ParGen::Ser_Type}, {"Ser_Prot", &ParGen::Ser_Prot}, {"DN_Baud", &ParGen::DN_Baud}};
     for (const auto &e : lists) {
         if (element == QLatin1String(e.name))
             return QString::number(v.*e.m);

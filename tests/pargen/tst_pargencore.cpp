@@ -57,47 +57,78 @@ void TestParGenCore::readingRules_data()
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("list position") << doc("<Ser_Baud>3</Ser_Baud>") << "Ser_Baud" << "3";
-    QTest::newRow("list position leading blanks") << doc("<Ser_Baud>  3</Ser_Baud>") << "Ser_Baud" << "3";
-    QTest::newRow("list position hex $") << doc("<Ser_Baud>$4</Ser_Baud>") << "Ser_Baud" << "4";
-    QTest::newRow("list position hex 0x") << doc("<Ser_Par>0x2</Ser_Par>") << "Ser_Par" << "2";
-    QTest::newRow("list position past the items kept") << doc("<Ser_Baud>9</Ser_Baud>") << "Ser_Baud" << "9";
-    QTest::newRow("list position letters") << doc("<Ser_Baud>abc</Ser_Baud>") << "Ser_Baud" << "7";
-    QTest::newRow("list position trailing blank") << doc("<Ser_Baud>3 </Ser_Baud>") << "Ser_Baud" << "7";
-    QTest::newRow("list position fraction") << doc("<DN_Baud>1.5</DN_Baud>") << "DN_Baud" << "2";
-    QTest::newRow("list position empty") << doc("<Ser_Type></Ser_Type>") << "Ser_Type" << "1";
-    QTest::newRow("list position missing") << doc("<Ser_Baud>3</Ser_Baud>") << "Ser_Type" << "1";
-    QTest::newRow("text unchanged") << doc("<DN_ID>abc</DN_ID>") << "DN_ID" << "abc";
-    QTest::newRow("text empty") << doc("<DN_ID></DN_ID>") << "DN_ID" << "";
-    QTest::newRow("text leading zeros") << doc("<Ser_ID>007</Ser_ID>") << "Ser_ID" << "007";
-    QTest::newRow("text missing") << doc("<DN_ID>5</DN_ID>") << "DN_NB_IN" << "455";
-    QTest::newRow("flag 1") << doc("<Eth_EN_GAT>1</Eth_EN_GAT>") << "Eth_EN_GAT" << "1";
-    QTest::newRow("flag true") << doc("<Eth_EN_GAT>true</Eth_EN_GAT>") << "Eth_EN_GAT" << "0";
-    QTest::newRow("flag 01") << doc("<Eth_EN_GAT>01</Eth_EN_GAT>") << "Eth_EN_GAT" << "0";
-    QTest::newRow("flag blank 1") << doc("<Eth_EN_GAT> 1</Eth_EN_GAT>") << "Eth_EN_GAT" << "0";
-    QTest::newRow("first of two counts") << doc("<Ser_Par>2</Ser_Par><Ser_Par>1</Ser_Par>") << "Ser_Par" << "2";
-    QTest::newRow("nested deeper is not found") << doc("<X><Ser_Par>2</Ser_Par></X>") << "Ser_Par" << "0";
-    QTest::newRow("root of any name") << QByteArray("<Other><Ser_Par>2</Ser_Par></Other>") << "Ser_Par" << "2";
+    QTest::newRow("list position") << doc("<Ser_Baud>3</Ser_Baud>") << "Ser_Baud"
+                                   << "3";
+    QTest::newRow("list position leading blanks") << doc("<Ser_Baud>  3</Ser_Baud>") << "Ser_Baud"
+                                                  << "3";
+    QTest::newRow("list position hex $") << doc("<Ser_Baud>$4</Ser_Baud>") << "Ser_Baud"
+                                         << "4";
+    QTest::newRow("list position hex 0x") << doc("<Ser_Par>0x2</Ser_Par>") << "Ser_Par"
+                                          << "2";
+    QTest::newRow("list position past the items kept") << doc("<Ser_Baud>9</Ser_Baud>") << "Ser_Baud"
+                                                       << "9";
+    QTest::newRow("list position letters") << doc("<Ser_Baud>abc</Ser_Baud>") << "Ser_Baud"
+                                           << "7";
+    QTest::newRow("list position trailing blank") << doc("<Ser_Baud>3 </Ser_Baud>") << "Ser_Baud"
+                                                  << "7";
+    QTest::newRow("list position fraction") << doc("<DN_Baud>1.5</DN_Baud>") << "DN_Baud"
+                                            << "2";
+    QTest::newRow("list position empty") << doc("<Ser_Type></Ser_Type>") << "Ser_Type"
+                                         << "1";
+    QTest::newRow("list position missing") << doc("<Ser_Baud>3</Ser_Baud>") << "Ser_Type"
+                                           << "1";
+    QTest::newRow("text unchanged") << doc("<DN_ID>abc</DN_ID>") << "DN_ID"
+                                    << "abc";
+    QTest::newRow("text empty") << doc("<DN_ID></DN_ID>") << "DN_ID"
+                                << "";
+    QTest::newRow("text leading zeros") << doc("<Ser_ID>007</Ser_ID>") << "Ser_ID"
+                                        << "007";
+    QTest::newRow("text missing") << doc("<DN_ID>5</DN_ID>") << "DN_NB_IN"
+                                  << "455";
+    QTest::newRow("flag 1") << doc("<Eth_EN_GAT>1</Eth_EN_GAT>") << "Eth_EN_GAT"
+                            << "1";
+    QTest::newRow("flag true") << doc("<Eth_EN_GAT>true</Eth_EN_GAT>") << "Eth_EN_GAT"
+                               << "0";
+    QTest::newRow("flag 01") << doc("<Eth_EN_GAT>01</Eth_EN_GAT>") << "Eth_EN_GAT"
+                             << "0";
+    QTest::newRow("flag blank 1") << doc("<Eth_EN_GAT> 1</Eth_EN_GAT>") << "Eth_EN_GAT"
+                                  << "0";
+    QTest::newRow("first of two counts") << doc("<Ser_Par>2</Ser_Par><Ser_Par>1</Ser_Par>") << "Ser_Par"
+                                         << "2";
+    QTest::newRow("nested deeper is not found") << doc("<X><Ser_Par>2</Ser_Par></X>") << "Ser_Par"
+                                                << "0";
+    QTest::newRow("root of any name") << QByteArray("<Other><Ser_Par>2</Ser_Par></Other>") << "Ser_Par"
+                                      << "2";
     QTest::newRow("declaration is not the first node")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + doc("<Ser_Par>2</Ser_Par>") << "Ser_Par" << "2";
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + doc("<Ser_Par>2</Ser_Par>") << "Ser_Par"
+        << "2";
     QTest::newRow("comment first: all defaults")
-        << QByteArray("<!--x-->") + doc("<Ser_Par>2</Ser_Par>") << "Ser_Par" << "0";
-    QTest::newRow("64 levels") << doc("<X>" + nested(62) + "</X><Ser_Par>2</Ser_Par>") << "Ser_Par" << "2";
-    QTest::newRow("64 attributes") << doc(withAttributes(64) + "<Ser_Par>2</Ser_Par>") << "Ser_Par" << "2";
+        << QByteArray("<!--x-->") + doc("<Ser_Par>2</Ser_Par>") << "Ser_Par"
+        << "0";
+    QTest::newRow("64 levels") << doc("<X>" + nested(62) + "</X><Ser_Par>2</Ser_Par>") << "Ser_Par"
+                               << "2";
+    QTest::newRow("64 attributes") << doc(withAttributes(64) + "<Ser_Par>2</Ser_Par>") << "Ser_Par"
+                                   << "2";
     QTest::newRow("markup in comments, values, sections, instructions and DTD counts for no limit")
         << "<!DOCTYPE Par_Gen [<!ELEMENT Par_Gen ANY><!-- ]> <!ENTITY f '" + nested(70) + "'> -->]>"
                + doc("<!--" + nested(70) + withAttributes(70) + "--><X a=\"" + QByteArray("= />").repeated(70)
                      + "\"><![CDATA[" + nested(70) + "]]><?pi " + withAttributes(70) + "?></X><Ser_Par>2</Ser_Par>")
-        << "Ser_Par" << "2";
+        << "Ser_Par"
+        << "2";
     QTest::newRow("instruction first: all defaults")
-        << QByteArray("<?app x?>") + doc("<DN_ID>9</DN_ID>") << "DN_ID" << "1";
+        << QByteArray("<?app x?>") + doc("<DN_ID>9</DN_ID>") << "DN_ID"
+        << "1";
     QTest::newRow("DOCTYPE is not the first node")
-        << QByteArray("<!DOCTYPE Par_Gen SYSTEM \"x.dtd\">\n") + doc("<DN_ID>9</DN_ID>") << "DN_ID" << "9";
-    QTest::newRow("white space alone kept") << doc("<DN_ID> \t\n </DN_ID>") << "DN_ID" << " \t\n ";
-    QTest::newRow("line ends normalised") << doc("<DN_ID>1\r\n2\r3</DN_ID>") << "DN_ID" << "1\n2\n3";
+        << QByteArray("<!DOCTYPE Par_Gen SYSTEM \"x.dtd\">\n") + doc("<DN_ID>9</DN_ID>") << "DN_ID"
+        << "9";
+    QTest::newRow("white space alone kept") << doc("<DN_ID> \t\n </DN_ID>") << "DN_ID"
+                                            << " \t\n ";
+    QTest::newRow("line ends normalised") << doc("<DN_ID>1\r\n2\r3</DN_ID>") << "DN_ID"
+                                          << "1\n2\n3";
     QTest::newRow("references and CDATA") << doc("<DN_ID>&lt;&#65;&#x42;<![CDATA[&amp;]]>&#13;</DN_ID>") << "DN_ID"
                                           << "<AB&amp;\r";
-    QTest::newRow("nested texts") << doc("<DN_ID>1<b>2</b><!--c-->3</DN_ID>") << "DN_ID" << "123";
+    QTest::newRow("nested texts") << doc("<DN_ID>1<b>2</b><!--c-->3</DN_ID>") << "DN_ID"
+                                  << "123";
     QTest::newRow("ISO-8859-1 declared")
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + doc("<DN_ID>\xE9\x80</DN_ID>") << "DN_ID"
         << QString::fromUtf8("\xC3\xA9\xC2\x80");
@@ -112,7 +143,7 @@ void TestParGenCore::readingRules_data()
     for (QChar c : QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + wide)
         bigEndian += char(c.unicode() >> 8), bigEndian += char(c.unicode() & 0xFF);
     QTest::newRow("UTF-16 with byte order mark, big-endian, declared") << bigEndian << "DN_ID"
-                                                                        << QString::fromUtf8("\xC3\xA9");
+                                                                       << QString::fromUtf8("\xC3\xA9");
     QTest::newRow("UTF-8 with byte order mark") << QByteArray("\xEF\xBB\xBF") + doc("<DN_ID>\xC3\xA9</DN_ID>") << "DN_ID"
                                                 << QString::fromUtf8("\xC3\xA9");
 }
@@ -272,43 +303,80 @@ void TestParGenCore::checks_data()
     QTest::addColumn<bool>("gateway");
     QTest::addColumn<int>("message");
 
-    QTest::newRow("modbus 0") << "Ser_ID" << "0" << false << 496;
-    QTest::newRow("modbus 1") << "Ser_ID" << "1" << false << 0;
-    QTest::newRow("modbus 247") << "Ser_ID" << "247" << false << 0;
-    QTest::newRow("modbus 248") << "Ser_ID" << "248" << false << 496;
-    QTest::newRow("modbus empty") << "Ser_ID" << "" << false << 496;
-    QTest::newRow("modbus 7a") << "Ser_ID" << "7a" << false << 496;
-    QTest::newRow("modbus 1.5") << "Ser_ID" << "1.5" << false << 496;
-    QTest::newRow("modbus trailing blank") << "Ser_ID" << "7 " << false << 496;
-    QTest::newRow("modbus leading blank") << "Ser_ID" << " 7" << false << 0;
-    QTest::newRow("modbus hex F7") << "Ser_ID" << "$F7" << false << 0;
-    QTest::newRow("modbus hex F8") << "Ser_ID" << "0xF8" << false << 496;
-    QTest::newRow("modbus -1") << "Ser_ID" << "-1" << false << 496;
-    QTest::newRow("devicenet 0") << "DN_ID" << "0" << false << 0;
-    QTest::newRow("devicenet 63") << "DN_ID" << "63" << false << 0;
-    QTest::newRow("devicenet 64") << "DN_ID" << "64" << false << 1205;
-    QTest::newRow("bytes in 0") << "DN_NB_IN" << "0" << false << 0;
-    QTest::newRow("bytes in 455") << "DN_NB_IN" << "455" << false << 0;
-    QTest::newRow("bytes in 456") << "DN_NB_IN" << "456" << false << 1206;
-    QTest::newRow("bytes out 456") << "DN_NB_OUT" << "456" << false << 1207;
-    QTest::newRow("bytes out letters") << "DN_NB_OUT" << "abc" << false << 1207;
-    QTest::newRow("ip 1 256") << "Eth_IP1" << "256" << false << 435;
-    QTest::newRow("ip 2 empty") << "Eth_IP2" << "" << false << 436;
-    QTest::newRow("ip 3 -1") << "Eth_IP3" << "-1" << false << 437;
-    QTest::newRow("ip 4 255") << "Eth_IP4" << "255" << false << 0;
-    QTest::newRow("ip 4 x100") << "Eth_IP4" << "x100" << false << 438;
-    QTest::newRow("mask 1 0") << "Eth_SUB1" << "0" << false << 0;
-    QTest::newRow("mask 1 256") << "Eth_SUB1" << "256" << false << 439;
-    QTest::newRow("mask 2 1.5") << "Eth_SUB2" << "1.5" << false << 440;
-    QTest::newRow("mask 3 300") << "Eth_SUB3" << "300" << false << 441;
-    QTest::newRow("mask 4 7a") << "Eth_SUB4" << "7a" << false << 442;
-    QTest::newRow("gateway off letters") << "Eth_GAT1" << "abc" << false << 0;
-    QTest::newRow("gateway off 256") << "Eth_GAT4" << "256" << false << 0;
-    QTest::newRow("gateway on 1 letters") << "Eth_GAT1" << "abc" << true << 443;
-    QTest::newRow("gateway on 2 256") << "Eth_GAT2" << "256" << true << 444;
-    QTest::newRow("gateway on 3 empty") << "Eth_GAT3" << "" << true << 445;
-    QTest::newRow("gateway on 4 256") << "Eth_GAT4" << "256" << true << 446;
-    QTest::newRow("gateway on 4 255") << "Eth_GAT4" << "255" << true << 0;
+    QTest::newRow("modbus 0") << "Ser_ID"
+                              << "0" << false << 496;
+    QTest::newRow("modbus 1") << "Ser_ID"
+                              << "1" << false << 0;
+    QTest::newRow("modbus 247") << "Ser_ID"
+                                << "247" << false << 0;
+    QTest::newRow("modbus 248") << "Ser_ID"
+                                << "248" << false << 496;
+    QTest::newRow("modbus empty") << "Ser_ID"
+                                  << "" << false << 496;
+    QTest::newRow("modbus 7a") << "Ser_ID"
+                               << "7a" << false << 496;
+    QTest::newRow("modbus 1.5") << "Ser_ID"
+                                << "1.5" << false << 496;
+    QTest::newRow("modbus trailing blank") << "Ser_ID"
+                                           << "7 " << false << 496;
+    QTest::newRow("modbus leading blank") << "Ser_ID"
+                                          << " 7" << false << 0;
+    QTest::newRow("modbus hex F7") << "Ser_ID"
+                                   << "$F7" << false << 0;
+    QTest::newRow("modbus hex F8") << "Ser_ID"
+                                   << "0xF8" << false << 496;
+    QTest::newRow("modbus -1") << "Ser_ID"
+                               << "-1" << false << 496;
+    QTest::newRow("devicenet 0") << "DN_ID"
+                                 << "0" << false << 0;
+    QTest::newRow("devicenet 63") << "DN_ID"
+                                  << "63" << false << 0;
+    QTest::newRow("devicenet 64") << "DN_ID"
+                                  << "64" << false << 1205;
+    QTest::newRow("bytes in 0") << "DN_NB_IN"
+                                << "0" << false << 0;
+    QTest::newRow("bytes in 455") << "DN_NB_IN"
+                                  << "455" << false << 0;
+    QTest::newRow("bytes in 456") << "DN_NB_IN"
+                                  << "456" << false << 1206;
+    QTest::newRow("bytes out 456") << "DN_NB_OUT"
+                                   << "456" << false << 1207;
+    QTest::newRow("bytes out letters") << "DN_NB_OUT"
+                                       << "abc" << false << 1207;
+    QTest::newRow("ip 1 256") << "Eth_IP1"
+                              << "256" << false << 435;
+    QTest::newRow("ip 2 empty") << "Eth_IP2"
+                                << "" << false << 436;
+    QTest::newRow("ip 3 -1") << "Eth_IP3"
+                             << "-1" << false << 437;
+    QTest::newRow("ip 4 255") << "Eth_IP4"
+                              << "255" << false << 0;
+    QTest::newRow("ip 4 x100") << "Eth_IP4"
+                               << "x100" << false << 438;
+    QTest::newRow("mask 1 0") << "Eth_SUB1"
+                              << "0" << false << 0;
+    QTest::newRow("mask 1 256") << "Eth_SUB1"
+                                << "256" << false << 439;
+    QTest::newRow("mask 2 1.5") << "Eth_SUB2"
+                                << "1.5" << false << 440;
+    QTest::newRow("mask 3 300") << "Eth_SUB3"
+                                << "300" << false << 441;
+    QTest::newRow("mask 4 7a") << "Eth_SUB4"
+                               << "7a" << false << 442;
+    QTest::newRow("gateway off letters") << "Eth_GAT1"
+                                         << "abc" << false << 0;
+    QTest::newRow("gateway off 256") << "Eth_GAT4"
+                                     << "256" << false << 0;
+    QTest::newRow("gateway on 1 letters") << "Eth_GAT1"
+                                          << "abc" << true << 443;
+    QTest::newRow("gateway on 2 256") << "Eth_GAT2"
+                                      << "256" << true << 444;
+    QTest::newRow("gateway on 3 empty") << "Eth_GAT3"
+                                        << "" << true << 445;
+    QTest::newRow("gateway on 4 256") << "Eth_GAT4"
+                                      << "256" << true << 446;
+    QTest::newRow("gateway on 4 255") << "Eth_GAT4"
+                                      << "255" << true << 0;
 }
 
 void TestParGenCore::checks()

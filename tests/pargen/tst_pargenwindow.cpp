@@ -106,9 +106,10 @@ void TestParGenWindow::newConfigurationSavesDefaults()
 void TestParGenWindow::loadsStoredValues()
 {
     Fixture f;
-    QVERIFY(writeFile(f.file, "<Par_Gen><Device_Type>1</Device_Type><Ser_Baud>9</Ser_Baud><Ser_Par>2</Ser_Par>"
-                              "<Ser_Prot>abc</Ser_Prot><DN_ID>abc</DN_ID><Eth_EN_GAT>1</Eth_EN_GAT>"
-                              "<Eth_GAT1>7</Eth_GAT1></Par_Gen>"));
+    QVERIFY(writeFile(f.file,
+                      "<Par_Gen><Device_Type>1</Device_Type><Ser_Baud>9</Ser_Baud><Ser_Par>2</Ser_Par>"
+                      "<Ser_Prot>abc</Ser_Prot><DN_ID>abc</DN_ID><Eth_EN_GAT>1</Eth_EN_GAT>"
+                      "<Eth_GAT1>7</Eth_GAT1></Par_Gen>"));
     QVERIFY(f.w->load());
     QCOMPARE(test::child<QComboBox>(f.w, "CB_Hard_Type")->currentText(), QStringLiteral("ZO40517-R2"));
     QCOMPARE(test::child<QComboBox>(f.w, "CB_Baud_Modbus_Slave")->currentIndex(), -1);
@@ -236,7 +237,7 @@ void TestParGenWindow::collapseMovesGroups()
                                         test::child<PictureButton>(w, "Btn_DNET_Slave_Expande"), test::child<PictureButton>(w, "Btn_Ethernet_Expande")};
     const QList<QWidget *> firstRow{test::child<QComboBox>(w, "CB_Hard_Type"), test::child<QComboBox>(w, "CB_Serial_Modbus_Slave"), test::child<QLineEdit>(w, "E_ID_DNET_Slave"), test::child<QLabel>(w, "L_Eth_IP")};
     const QList<bool CommunicationDialog::*> flags{&CommunicationDialog::hardwareExpanded, &CommunicationDialog::modbusExpanded,
-                                        &CommunicationDialog::deviceNetExpanded, &CommunicationDialog::ethernetExpanded};
+                                                   &CommunicationDialog::deviceNetExpanded, &CommunicationDialog::ethernetExpanded};
     auto checkStacking = [&] {
         QCOMPARE(boxes[0]->geometry().top(), 70);
         for (int i = 0; i < 4; ++i) {
@@ -304,11 +305,16 @@ void TestParGenWindow::dotMovesFocus_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("IP1 to IP2") << "E_Eth_IP1" << "E_Eth_IP2";
-    QTest::newRow("IP4 to SM1") << "E_Eth_IP4" << "E_Eth_SM1";
-    QTest::newRow("SM4 to GAT1, gateway off") << "E_Eth_SM4" << "E_Eth_GAT1";
-    QTest::newRow("GAT3 to GAT4") << "E_Eth_GAT3" << "E_Eth_GAT4";
-    QTest::newRow("GAT4 stays") << "E_Eth_GAT4" << "E_Eth_GAT4";
+    QTest::newRow("IP1 to IP2") << "E_Eth_IP1"
+                                << "E_Eth_IP2";
+    QTest::newRow("IP4 to SM1") << "E_Eth_IP4"
+                                << "E_Eth_SM1";
+    QTest::newRow("SM4 to GAT1, gateway off") << "E_Eth_SM4"
+                                              << "E_Eth_GAT1";
+    QTest::newRow("GAT3 to GAT4") << "E_Eth_GAT3"
+                                  << "E_Eth_GAT4";
+    QTest::newRow("GAT4 stays") << "E_Eth_GAT4"
+                                << "E_Eth_GAT4";
 }
 
 void TestParGenWindow::dotMovesFocus()

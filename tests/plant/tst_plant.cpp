@@ -98,44 +98,68 @@ void TestPlant::diffConfigurations_data()
     QTest::addColumn<bool>("bank2Differs");
 
     QTest::newRow("one parameter")
-        << parGenXml({{"Ser_Baud", "7"}}) << sdo() << "ParGen.xml/Ser_Baud" << "Modbus Slave / Baudrate" << "3" << "7"
+        << parGenXml({{"Ser_Baud", "7"}}) << sdo() << "ParGen.xml/Ser_Baud"
+        << "Modbus Slave / Baudrate"
+        << "3"
+        << "7"
         << int(Kind::Value) << true << true << true;
     QTest::newRow("an address byte, not in bank.bin")
-        << parGenXml({{"Eth_IP4", "11"}}) << sdo() << "ParGen.xml/Eth_IP4" << "Ethernet / IP ADDRESS 4" << "10"
+        << parGenXml({{"Eth_IP4", "11"}}) << sdo() << "ParGen.xml/Eth_IP4"
+        << "Ethernet / IP ADDRESS 4"
+        << "10"
         << "11" << int(Kind::Value) << true << false << true;
     QTest::newRow("gateway typed while it is off")
-        << parGenXml({{"Eth_GAT1", "10"}}) << sdo() << "ParGen.xml/Eth_GAT1" << "Ethernet / GATEWAY 1" << "192"
+        << parGenXml({{"Eth_GAT1", "10"}}) << sdo() << "ParGen.xml/Eth_GAT1"
+        << "Ethernet / GATEWAY 1"
+        << "192"
         << "10" << int(Kind::Value) << false << false << false;
     QTest::newRow("number spelled differently")
-        << parGenXml({{"DN_ID", "$5"}}) << sdo() << "ParGen.xml/DN_ID" << "DeviceNet Slave / ID Device" << "5" << "$5"
+        << parGenXml({{"DN_ID", "$5"}}) << sdo() << "ParGen.xml/DN_ID"
+        << "DeviceNet Slave / ID Device"
+        << "5"
+        << "$5"
         << int(Kind::Spelling) << false << false << false;
     QTest::newRow("an element missing")
-        << parGenXml({{"Device_Type", QString()}}) << sdo() << "ParGen.xml/Device_Type" << "Hardware Type / Device"
-        << "0" << "(missing)" << int(Kind::Value) << false << false << false;
+        << parGenXml({{"Device_Type", QString()}}) << sdo() << "ParGen.xml/Device_Type"
+        << "Hardware Type / Device"
+        << "0"
+        << "(missing)" << int(Kind::Value) << false << false << false;
     QTest::newRow("one map cell")
         << parGenXml() << sdo({{"1", "0", "1", "Temperature"}, {"2", "4", "3", "Pressure"}})
         << "sdo.xml/DeviceNet_IN/2/Add_DeviceNet_Hi"
-        << "DeviceNet IN --> Modbus Read, line 2, Address DeviceNet High" << "2" << "4" << int(Kind::Value) << true
+        << "DeviceNet IN --> Modbus Read, line 2, Address DeviceNet High"
+        << "2"
+        << "4" << int(Kind::Value) << true
         << true << true;
     QTest::newRow("only the spelling of a number: $10 and 16")
         << parGenXml() << sdo(kIn, {{"$10", "0", "1", "Valve"}}) << "sdo.xml/DeviceNet_OUT/1/Address"
-        << "Modbus Write --> DeviceNet OUT, line 1, Address Register" << "16" << "$10" << int(Kind::Spelling) << false
+        << "Modbus Write --> DeviceNet OUT, line 1, Address Register"
+        << "16"
+        << "$10" << int(Kind::Spelling) << false
         << false << false;
     QTest::newRow("hex of another value")
         << parGenXml() << sdo(kIn, {{"$11", "0", "1", "Valve"}}) << "sdo.xml/DeviceNet_OUT/1/Address"
-        << "Modbus Write --> DeviceNet OUT, line 1, Address Register" << "16" << "$11" << int(Kind::Value) << true
+        << "Modbus Write --> DeviceNet OUT, line 1, Address Register"
+        << "16"
+        << "$11" << int(Kind::Value) << true
         << true << true;
     QTest::newRow("an address past 16 bits lands on the same word")
         << parGenXml() << sdo(kIn, {{"65552", "0", "1", "Valve"}}) << "sdo.xml/DeviceNet_OUT/1/Address"
-        << "Modbus Write --> DeviceNet OUT, line 1, Address Register" << "16" << "65552" << int(Kind::Value) << false
+        << "Modbus Write --> DeviceNet OUT, line 1, Address Register"
+        << "16"
+        << "65552" << int(Kind::Value) << false
         << false << false;
     QTest::newRow("only the mnemonic")
         << parGenXml() << sdo({{"1", "0", "1", "Temp"}, {"2", "2", "3", "Pressure"}})
-        << "sdo.xml/DeviceNet_IN/1/Mnemonic" << "DeviceNet IN --> Modbus Read, line 1, Mnemonic" << "Temperature"
+        << "sdo.xml/DeviceNet_IN/1/Mnemonic"
+        << "DeviceNet IN --> Modbus Read, line 1, Mnemonic"
+        << "Temperature"
         << "Temp" << int(Kind::Mnemonic) << false << false << false;
     QTest::newRow("one row more")
         << parGenXml() << sdo(kIn, kOut + QList<Row4>{{"11", "2", "0", "Pump"}}) << "sdo.xml/DeviceNet_OUT/2"
-        << "Modbus Write --> DeviceNet OUT, line 2" << "(no row)" << "11 | 2 | 0 | Pump" << int(Kind::OnlyInB)
+        << "Modbus Write --> DeviceNet OUT, line 2"
+        << "(no row)"
+        << "11 | 2 | 0 | Pump" << int(Kind::OnlyInB)
         << true << true << true;
 }
 
@@ -313,9 +337,7 @@ void TestPlant::checkReadsTheFileAsTheEditorWould_data()
     QTest::addColumn<QByteArray>("parGen");
     QTest::addColumn<QByteArray>("sdoXml");
     QTest::addColumn<int>("faultCount");
-    const QList<Row4> spellings = {{" $10", "x3", "0X4", ""}, {"+7", " 1", "-0", ""},       {"65535", "0", "0", ""},
-                                   {"65536", "5", "0", ""},    {"-1", "1.5", "", ""},       {"\u0663", "", "4", ""},
-                                   {"0x10000", "$0004", "x", ""}};
+    const QList<Row4> spellings = {{" $10", "x3", "0X4", ""}, {"+7", " 1", "-0", ""}, {"65535", "0", "0", ""}, {"65536", "5", "0", ""}, {"-1", "1.5", "", ""}, {"\u0663", "", "4", ""}, {"0x10000", "$0004", "x", ""}};
     QTest::newRow("numbers in every spelling") << parGenXml() << sdo(spellings, spellings) << 22;
     QTest::newRow("up to the first blank Address")
         << parGenXml() << sdo({{"1", "0", "0", ""}, {" \t ", "99", "99", ""}, {"x", "x", "x", ""}}, {}) << 0;
@@ -388,11 +410,11 @@ void TestPlant::folderKinds()
 void TestPlant::byteUseClasses()
 {
     const QList<AccessRow> rows = {
-        {"1", "1", "2", ""},   // 1 once, 2 twice (with the next row)
-        {"2", "2", "2", ""},   // one row naming 2 for both halves: once
-        {"3", "0", "$5", ""},  // 0 names nothing; hex counts
-        {"4", "7", "x", ""},   // 7 beyond the count of 6; x names nothing
-        {" ", "3", "3", ""},   // the list ends here
+        {"1", "1", "2", ""},  // 1 once, 2 twice (with the next row)
+        {"2", "2", "2", ""},  // one row naming 2 for both halves: once
+        {"3", "0", "$5", ""}, // 0 names nothing; hex counts
+        {"4", "7", "x", ""},  // 7 beyond the count of 6; x names nothing
+        {" ", "3", "3", ""},  // the list ends here
         {"5", "4", "4", ""},
     };
     ByteUsage u(MapList::Read, 6);

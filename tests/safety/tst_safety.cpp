@@ -87,7 +87,10 @@ void TestSafety::fullOrReadOnlyFolder_data()
     }
     // Room for the new bank.bin (two pages) but not for bank2.bin as well:
     // the old pair stays, not a new bank.bin beside an old bank2.bin.
-    QTest::newRow("banks room for one") << "banks" << "one" << "bin/bank2.bin" << "No space left on device";
+    QTest::newRow("banks room for one") << "banks"
+                                        << "one"
+                                        << "bin/bank2.bin"
+                                        << "No space left on device";
 }
 
 // Runs in a private mount namespace on a small tmpfs, so that a full disk
@@ -106,20 +109,19 @@ void TestSafety::fullOrReadOnlyFolder()
     const QString mnt = dir.filePath("mnt");
     QVERIFY(QDir().mkpath(mnt));
     const QString w = writer();
-    const QString script =
-        QStringLiteral(
-            "set -e\n"
-            "mount -t tmpfs -o size=%5k tmpfs '%1' || exit 77\n"
-            "'%2' once %3 '%1' 0 >/dev/null\n"
-            "if [ %4 != ro ]; then dd if=/dev/zero of='%1/filler' bs=4k 2>/dev/null || true; fi\n"
-            "if [ %4 = one ]; then truncate -s -8k '%1/filler'; fi\n"
-            "if [ %4 = ro ]; then mount -o remount,ro '%1'; fi\n"
-            "set +e\n"
-            "'%2' once %3 '%1' 1; echo \"rc=$?\"\n"
-            "rm -f '%6/out' && mkdir '%6/out' && cp -a '%1'/. '%6/out/'\n")
-            .arg(mnt, w, kind, fault)
-            .arg(256)
-            .arg(dir.path());
+    const QString script = QStringLiteral(
+                               "set -e\n"
+                               "mount -t tmpfs -o size=%5k tmpfs '%1' || exit 77\n"
+                               "'%2' once %3 '%1' 0 >/dev/null\n"
+                               "if [ %4 != ro ]; then dd if=/dev/zero of='%1/filler' bs=4k 2>/dev/null || true; fi\n"
+                               "if [ %4 = one ]; then truncate -s -8k '%1/filler'; fi\n"
+                               "if [ %4 = ro ]; then mount -o remount,ro '%1'; fi\n"
+                               "set +e\n"
+                               "'%2' once %3 '%1' 1; echo \"rc=$?\"\n"
+                               "rm -f '%6/out' && mkdir '%6/out' && cp -a '%1'/. '%6/out/'\n")
+                               .arg(mnt, w, kind, fault)
+                               .arg(256)
+                               .arg(dir.path());
     QProcess p;
     p.start(unshare, {"-m", "--propagation", "private", "sh", "-c", script});
     QVERIFY(p.waitForFinished(30000));
@@ -158,12 +160,16 @@ void TestSafety::notARegularFileInPlace_data()
         }
     }
     QTest::newRow("bin: link to a folder outside")
-        << "banks" << "bin" << int(Hostile::LinkOutside) << "bin is a symbolic link, not a folder";
-    QTest::newRow("bin: dangling link") << "banks" << "bin" << int(Hostile::LinkDangling)
+        << "banks"
+        << "bin" << int(Hostile::LinkOutside) << "bin is a symbolic link, not a folder";
+    QTest::newRow("bin: dangling link") << "banks"
+                                        << "bin" << int(Hostile::LinkDangling)
                                         << "bin is a symbolic link, not a folder";
-    QTest::newRow("bin: link to /dev/null") << "banks" << "bin" << int(Hostile::LinkDevNull)
+    QTest::newRow("bin: link to /dev/null") << "banks"
+                                            << "bin" << int(Hostile::LinkDevNull)
                                             << "bin is a symbolic link, not a folder";
-    QTest::newRow("bin: a file") << "banks" << "bin" << int(Hostile::PlainFile) << "bin is a file, not a folder";
+    QTest::newRow("bin: a file") << "banks"
+                                 << "bin" << int(Hostile::PlainFile) << "bin is a file, not a folder";
 }
 
 // A link or a special file where the program writes is refused and named;
@@ -203,8 +209,7 @@ void TestSafety::notARegularFileInPlace()
             QCOMPARE(test::readFile(QDir(conf).filePath(f)), safety::expected(kind, f, 0));
     }
     // No temporary left behind.
-    const QStringList hidden = QDir(QFileInfo(target).absolutePath()).entryList({QStringLiteral(".*")},
-                                                                                QDir::Files | QDir::Hidden);
+    const QStringList hidden = QDir(QFileInfo(target).absolutePath()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u' ')));
 }
 
@@ -236,7 +241,8 @@ void TestSafety::readOnlyMarkHeld_data()
             QTest::newRow(qPrintable(f + QStringLiteral(" 0400"))) << QString::fromLatin1(k.name) << f << 0400;
         }
     // Writable by the group alone, but the file is ours: our bit counts.
-    QTest::newRow("sdo.xml 0464") << "sdo" << "sdo.xml" << 0464;
+    QTest::newRow("sdo.xml 0464") << "sdo"
+                                  << "sdo.xml" << 0464;
 }
 
 // A file marked read-only is not replaced, by root neither, who is granted

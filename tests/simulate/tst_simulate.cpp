@@ -44,10 +44,8 @@ QByteArray fixtureSdo()
             .arg(lo)
             .arg(QLatin1String(m));
     };
-    return sdoXmlRaw(row(100, 1, 2, "Speed") + row(101, 3, 0, "High only") + row(102, 0, 4, "Low only") +
-                         row(103, 1, 5, "Shares byte 1") + row(200, 6, 7, "Both lists"),
-                     row(200, 1, 2, "Command") + row(201, 0, 3, "Low out") + row(202, 4, 0, "High out") +
-                         row(203, 5, 6, "Twice") + row(203, 0, 4, "Twice again"));
+    return sdoXmlRaw(row(100, 1, 2, "Speed") + row(101, 3, 0, "High only") + row(102, 0, 4, "Low only") + row(103, 1, 5, "Shares byte 1") + row(200, 6, 7, "Both lists"),
+                     row(200, 1, 2, "Command") + row(201, 0, 3, "Low out") + row(202, 4, 0, "High out") + row(203, 5, 6, "Twice") + row(203, 0, 4, "Twice again"));
 }
 
 QString makeConfig(const QTemporaryDir &dir, const QString &name, const ElementChanges &changes = {})
@@ -574,9 +572,15 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("servedAnyway");
-        QTest::newRow("Binary") << "Ser_Prot" << "3" << "\"Binary\", which is not Modbus" << false;
-        QTest::newRow("ASCII") << "Ser_Prot" << "4" << "\"ASCII\", which is not Modbus" << false;
-        QTest::newRow("failing the checks") << "Ser_ID" << "0" << "fails the checks" << true;
+        QTest::newRow("Binary") << "Ser_Prot"
+                                << "3"
+                                << "\"Binary\", which is not Modbus" << false;
+        QTest::newRow("ASCII") << "Ser_Prot"
+                               << "4"
+                               << "\"ASCII\", which is not Modbus" << false;
+        QTest::newRow("failing the checks") << "Ser_ID"
+                                            << "0"
+                                            << "fails the checks" << true;
     }
 
     void refusals()
@@ -721,8 +725,7 @@ private slots:
         QJsonObject req = nextJson();
         QCOMPARE(req.value(QLatin1String("event")).toString(), QStringLiteral("request"));
         QCOMPARE(req.value(QLatin1String("function")).toInt(), 3);
-        QVERIFY(req.value(QLatin1String("mapping")).toArray().first().toString().contains(
-            QStringLiteral("register 100 ← input bytes 1 (high), 2 (low)")));
+        QVERIFY(req.value(QLatin1String("mapping")).toArray().first().toString().contains(QStringLiteral("register 100 ← input bytes 1 (high), 2 (low)")));
 
         cli.write("set 3 0x56\n");
         QCOMPARE(nextJson().value(QLatin1String("event")).toString(), QStringLiteral("ok"));

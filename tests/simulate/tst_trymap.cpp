@@ -81,10 +81,13 @@ private slots:
         QTest::addColumn<QList<bool>>("answers");
         QTest::addColumn<bool>("opened");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("Binary") << "Ser_Prot" << "3" << QList<bool>{} << false << "which is not Modbus";
-        QTest::newRow("failing checks, not served") << "Ser_ID" << "0" << QList<bool>{false} << false
+        QTest::newRow("Binary") << "Ser_Prot"
+                                << "3" << QList<bool>{} << false << "which is not Modbus";
+        QTest::newRow("failing checks, not served") << "Ser_ID"
+                                                    << "0" << QList<bool>{false} << false
                                                     << "The configuration fails the checks:";
-        QTest::newRow("failing checks, served anyway") << "Ser_ID" << "0" << QList<bool>{true} << true
+        QTest::newRow("failing checks, served anyway") << "Ser_ID"
+                                                       << "0" << QList<bool>{true} << true
                                                        << "Serve it anyway";
     }
 
@@ -167,10 +170,11 @@ private slots:
         const QString csv = p.dir.filePath(QStringLiteral("log.csv"));
         QVERIFY(w->exportLog(csv));
         const QByteArray text = readFile(csv);
-        QVERIFY(text.startsWith("\xEF\xBB\xBF" "Time,From,Frame,Request,Mapping,Answer\r\n"));
+        QVERIFY(text.startsWith(
+            "\xEF\xBB\xBF"
+            "Time,From,Frame,Request,Mapping,Answer\r\n"));
         QCOMPARE(text.count("\r\n"), 1 + log->rowCount());
-        QVERIFY(text.contains("\"register 200 → output bytes 1 (high), 2 (low)\"") ||
-                text.contains("register 200 → output bytes 1 (high)"));
+        QVERIFY(text.contains("\"register 200 → output bytes 1 (high), 2 (low)\"") || text.contains("register 200 → output bytes 1 (high)"));
 
         w->close();
         QVERIFY(!vc->isRunning());

@@ -160,7 +160,9 @@ void TestEchoCheck::echoProgramIsNotQt()
     QFile f(echoProgram());
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray image = f.readAll();
-    QVERIFY(image.startsWith("\x7f" "ELF"));
+    QVERIFY(image.startsWith(
+        "\x7f"
+        "ELF"));
     // No Qt anywhere in it.
     QVERIFY(!image.contains("libQt6"));
     QVERIFY(!image.contains("QT_PLUGIN_PATH"));

@@ -118,10 +118,10 @@ private Q_SLOTS:
 void TestPreflight::refusalsAndConfirmations_data()
 {
     QTest::addColumn<QString>("cause");
-    QTest::addColumn<int>("kind");         // UpdateDialog::Kind
+    QTest::addColumn<int>("kind"); // UpdateDialog::Kind
     QTest::addColumn<int>("option");
     QTest::addColumn<QList<int>>("choices"); // scripted answers, in order
-    QTest::addColumn<QString>("message");  // the first box, its start
+    QTest::addColumn<QString>("message");    // the first box, its start
     QTest::addColumn<int>("boxKind");
     QTest::addColumn<bool>("started");
     const int Q = MessageBox::Question, E = MessageBox::Error;
@@ -413,13 +413,17 @@ void TestPreflight::loweredByteCountAsked_data()
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QString>("question"); // empty: none
     // numberedRows: High 1..455, Low 0..454; rows beyond 100 in either.
-    QTest::newRow("read list, No") << "100" << "455" << false
+    QTest::newRow("read list, No") << "100"
+                                   << "455" << false
                                    << "361 rows of the read list name bytes beyond 100";
-    QTest::newRow("read list, Yes") << "100" << "455" << true << "361 rows of the read list name bytes beyond 100";
-    QTest::newRow("both lists") << "100" << "5" << false
+    QTest::newRow("read list, Yes") << "100"
+                                    << "455" << true << "361 rows of the read list name bytes beyond 100";
+    QTest::newRow("both lists") << "100"
+                                << "5" << false
                                 << "361 rows of the read list name bytes beyond 100\n"
                                    "10 rows of the write list name bytes beyond 5";
-    QTest::newRow("not lowered") << "455" << "455" << false << QString();
+    QTest::newRow("not lowered") << "455"
+                                 << "455" << false << QString();
 }
 
 void TestPreflight::loweredByteCountAsked()

@@ -86,22 +86,12 @@ using Pairs = QList<QPair<QString, QString>>;
 
 Pairs firmwareOperation(const QString &master, const QString &readBack, const QString &goToApp)
 {
-    return {{"Ope_Protection_Enabled", ""}, {"Ope_GoToBoot_Before", "0"}, {"Ope_GoToApp_Before", "0"},
-            {"Ope_IP_Address", ""},         {"Ope_Port", "2008"},         {"Ope_Port_Sec", "2007"},
-            {"Ope_Erase_Memory", "0"},      {"Ope_FileName", master + "/Zoz40517U.sim"},
-            {"Ope_Start_Address", "0x8000"}, {"Ope_Memory_Type", "0"},     {"Ope_Bank_Type", "1"},
-            {"Ope_Read_Back", readBack},    {"Ope_Write_CSS", "1"},       {"Ope_Address_CSS", "0x78100"},
-            {"Ope_Command_CSS", "0x0B"},    {"Ope_GoToApp_After", goToApp}};
+    return {{"Ope_Protection_Enabled", ""}, {"Ope_GoToBoot_Before", "0"}, {"Ope_GoToApp_Before", "0"}, {"Ope_IP_Address", ""}, {"Ope_Port", "2008"}, {"Ope_Port_Sec", "2007"}, {"Ope_Erase_Memory", "0"}, {"Ope_FileName", master + "/Zoz40517U.sim"}, {"Ope_Start_Address", "0x8000"}, {"Ope_Memory_Type", "0"}, {"Ope_Bank_Type", "1"}, {"Ope_Read_Back", readBack}, {"Ope_Write_CSS", "1"}, {"Ope_Address_CSS", "0x78100"}, {"Ope_Command_CSS", "0x0B"}, {"Ope_GoToApp_After", goToApp}};
 }
 
 Pairs configurationOperation(const QString &project, const QString &readBack)
 {
-    return {{"Ope_Protection_Enabled", ""}, {"Ope_GoToBoot_Before", "0"}, {"Ope_GoToApp_Before", "0"},
-            {"Ope_IP_Address", ""},          {"Ope_Port", "2008"},         {"Ope_Port_Sec", "2007"},
-            {"Ope_Erase_Memory", "0"},       {"Ope_FileName", project + "/bin/bank2.bin"},
-            {"Ope_Start_Address", "0x66800"}, {"Ope_Memory_Type", "0"},     {"Ope_Bank_Type", "2"},
-            {"Ope_Read_Back", readBack},     {"Ope_Write_CSS", "0"},       {"Ope_Address_CSS", "0x50100"},
-            {"Ope_Command_CSS", "0x0B"},     {"Ope_GoToApp_After", "1"}};
+    return {{"Ope_Protection_Enabled", ""}, {"Ope_GoToBoot_Before", "0"}, {"Ope_GoToApp_Before", "0"}, {"Ope_IP_Address", ""}, {"Ope_Port", "2008"}, {"Ope_Port_Sec", "2007"}, {"Ope_Erase_Memory", "0"}, {"Ope_FileName", project + "/bin/bank2.bin"}, {"Ope_Start_Address", "0x66800"}, {"Ope_Memory_Type", "0"}, {"Ope_Bank_Type", "2"}, {"Ope_Read_Back", readBack}, {"Ope_Write_CSS", "0"}, {"Ope_Address_CSS", "0x50100"}, {"Ope_Command_CSS", "0x0B"}, {"Ope_GoToApp_After", "1"}};
 }
 
 QStringList recordedArgs(const QString &doublePath)
@@ -256,13 +246,20 @@ void TestUpdate::serialLine_data()
     QTest::addColumn<bool>("readBack");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("tokens");
-    QTest::newRow("both, read back") << 0 << true << "ttyUSB0" << "FW FR PW PR";
-    QTest::newRow("both") << 0 << false << "ttyUSB0" << "FW NO PW NO";
-    QTest::newRow("firmware, read back") << 1 << true << "ttyS1" << "FW FR NO NO";
-    QTest::newRow("firmware") << 1 << false << "ttyS1" << "FW NO NO NO";
-    QTest::newRow("configuration, read back") << 2 << true << "ttyACM0" << "NO NO PW PR";
-    QTest::newRow("configuration") << 2 << false << "ttyACM0" << "NO NO PW NO";
-    QTest::newRow("no port") << 0 << true << "" << "FW FR PW PR";
+    QTest::newRow("both, read back") << 0 << true << "ttyUSB0"
+                                     << "FW FR PW PR";
+    QTest::newRow("both") << 0 << false << "ttyUSB0"
+                          << "FW NO PW NO";
+    QTest::newRow("firmware, read back") << 1 << true << "ttyS1"
+                                         << "FW FR NO NO";
+    QTest::newRow("firmware") << 1 << false << "ttyS1"
+                              << "FW NO NO NO";
+    QTest::newRow("configuration, read back") << 2 << true << "ttyACM0"
+                                              << "NO NO PW PR";
+    QTest::newRow("configuration") << 2 << false << "ttyACM0"
+                                   << "NO NO PW NO";
+    QTest::newRow("no port") << 0 << true << ""
+                             << "FW FR PW PR";
 }
 
 void TestUpdate::serialLine()
@@ -320,11 +317,7 @@ void TestUpdate::jobFile()
     const XmlDocument &load = *read;
     const pugi::xml_node root = load.root();
     QCOMPARE(QString::fromUtf8(root.name()), "Devizizi_Dizeze");
-    const Pairs top{{"Version", "1000"},          {"Title", "Zorvik - RU40517 Ethernet Update"},
-                    {"IP_Address_Dev", "192.168.002.205"}, {"Application_Port", "10000"},
-                    {"Boot_Port", "2008"},        {"Boot_Port_Sec", "2007"},
-                    {"Address_Protection", "0x78000"}, {"Protections", "<>"},
-                    {"Operations", "<>"}};
+    const Pairs top{{"Version", "1000"}, {"Title", "Zorvik - RU40517 Ethernet Update"}, {"IP_Address_Dev", "192.168.002.205"}, {"Application_Port", "10000"}, {"Boot_Port", "2008"}, {"Boot_Port_Sec", "2007"}, {"Address_Protection", "0x78000"}, {"Protections", "<>"}, {"Operations", "<>"}};
     QCOMPARE(childPairs(root), top);
     QCOMPARE(childPairs(childElement(root, "Protections")), (Pairs{{"Protection", "0x8N5"}}));
     QList<Pairs> got;
@@ -576,7 +569,6 @@ void TestUpdate::echoNameLookupBounded()
     QCOMPARE(check.pingRes(), 0);
     QVERIFY2(check.error().contains(error) && check.error().contains("plc-7.plant.example"), qPrintable(check.error()));
 
-
     // The abandoned lookup answers late: nothing happens.
     letGo();
     QTest::qWait(200);
@@ -592,7 +584,8 @@ void TestUpdate::dialogLayout_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("description");
     // The bands of the form, and under the title one that names what is sent where.
-    QTest::newRow("serial") << 0 << QSize(449, 232 + 34) << "Update Device by Serial" << "Update Device Using the Serial Port";
+    QTest::newRow("serial") << 0 << QSize(449, 232 + 34) << "Update Device by Serial"
+                            << "Update Device Using the Serial Port";
     QTest::newRow("ethernet") << 1 << QSize(449, 230 + 34) << "Update Device by Ethernet (UDP)"
                               << "Update Device Using the Ethernet Port";
 }
@@ -648,11 +641,16 @@ void TestUpdate::lastAddressIntoEdits_data()
 {
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("valid") << "10.0.0.9" << "10.0.0.9";
-    QTest::newRow("trimmed parts as written") << " 010 . 1.2.0x0A" << "010.1.2.0x0A";
-    QTest::newRow("five parts") << "1.2.3.4.5" << "192.168.2.205";
-    QTest::newRow("256") << "1.2.3.256" << "192.168.2.205";
-    QTest::newRow("empty") << "" << "192.168.2.205";
+    QTest::newRow("valid") << "10.0.0.9"
+                           << "10.0.0.9";
+    QTest::newRow("trimmed parts as written") << " 010 . 1.2.0x0A"
+                                              << "010.1.2.0x0A";
+    QTest::newRow("five parts") << "1.2.3.4.5"
+                                << "192.168.2.205";
+    QTest::newRow("256") << "1.2.3.256"
+                         << "192.168.2.205";
+    QTest::newRow("empty") << ""
+                           << "192.168.2.205";
 }
 
 void TestUpdate::lastAddressIntoEdits()
@@ -840,7 +838,7 @@ void TestUpdate::ethernetJobFileUnwritable()
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QVERIFY2(shown[0].text.startsWith("Cannot write " + jobPath + ": "), qPrintable(shown[0].text));
     QVERIFY(!QFile::exists(updater + ".args")); // not started
-    QCOMPARE(s.lastIpAddress, "127.0.0.1");   // the check had passed
+    QCOMPARE(s.lastIpAddress, "127.0.0.1");     // the check had passed
     QVERIFY(d->isVisible());
 }
 

@@ -54,7 +54,7 @@ using test::execute;
 bool writeScript(const QString &path, const QByteArray &body)
 {
     return test::writeFile(path, "#!/bin/sh\n" + body)
-        && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+           && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
 }
 
 // The start of a PE file: DOS header with e_lfanew, the signature, the machine.
@@ -349,7 +349,10 @@ void TestUpdater::executableKinds()
     if (what == "beyond")
         QVERIFY(test::writeFile(path, fakePe(kPeMachineI386, 0x80).left(0x40) + QByteArray(0x40, '\0')));
     if (what == "elf")
-        QVERIFY(test::writeFile(path, QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(120, '\0')));
+        QVERIFY(test::writeFile(path, QByteArray("\x7f"
+                                                 "ELF\x02\x01\x01",
+                                                 7)
+                                          + QByteArray(120, '\0')));
     if (what == "script")
         QVERIFY(writeScript(path, "exit 0\n"));
     if (what == "empty")
@@ -369,15 +372,21 @@ void TestUpdater::windowsPaths_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("windows");
-    QTest::newRow("file") << "/home/op/MASTER/sim40517.sim" << "Z:\\home\\op\\MASTER\\sim40517.sim";
+    QTest::newRow("file") << "/home/op/MASTER/sim40517.sim"
+                          << "Z:\\home\\op\\MASTER\\sim40517.sim";
     QTest::newRow("blanks") << "/tmp/ru updater/PROJECTS/Plant 1/bin/bank2.bin"
                             << "Z:\\tmp\\ru updater\\PROJECTS\\Plant 1\\bin\\bank2.bin";
-    QTest::newRow("trailing separator kept") << "/a b/bin/" << "Z:\\a b\\bin\\";
-    QTest::newRow("root") << "/" << "Z:\\";
-    QTest::newRow("dots and doubled slashes") << "/a//b/./c/../d" << "Z:\\a\\b\\d";
+    QTest::newRow("trailing separator kept") << "/a b/bin/"
+                                             << "Z:\\a b\\bin\\";
+    QTest::newRow("root") << "/"
+                          << "Z:\\";
+    QTest::newRow("dots and doubled slashes") << "/a//b/./c/../d"
+                                              << "Z:\\a\\b\\d";
     QTest::newRow("relative") << "PROJECTS/x" << winePathOf(QDir::currentPath() + "/PROJECTS/x");
-    QTest::newRow("non-ASCII") << "/tmp/Überprüfung/ß" << "Z:\\tmp\\Überprüfung\\ß";
-    QTest::newRow("characters Windows names lack") << "/tmp/a:b*c" << "Z:\\tmp\\a:b*c";
+    QTest::newRow("non-ASCII") << "/tmp/Überprüfung/ß"
+                               << "Z:\\tmp\\Überprüfung\\ß";
+    QTest::newRow("characters Windows names lack") << "/tmp/a:b*c"
+                                                   << "Z:\\tmp\\a:b*c";
 }
 
 void TestUpdater::windowsPaths()
@@ -423,8 +432,7 @@ void TestUpdater::wineAssignedPortsFollowWine()
                             "\n"
                             "[Software\\\\Wine\\\\Other] 1700000000\n"
                             "\"COM8\"=\"/dev/not-a-port\"\n"));
-    const QMap<int, QString> expected{{1, dev + "/ttyS0"},   {2, "/dev/ttyS9"},      {3, dev + "/ttyS1"},
-                                      {4, dev + "/ttyUSB0"}, {5, dev + "/ttyACM0"}};
+    const QMap<int, QString> expected{{1, dev + "/ttyS0"}, {2, "/dev/ttyS9"}, {3, dev + "/ttyS1"}, {4, dev + "/ttyUSB0"}, {5, dev + "/ttyACM0"}};
     QCOMPARE(wineAssignedPorts(prefix, dev), expected);
 }
 
@@ -467,7 +475,8 @@ void TestUpdater::serialPortMapping()
                                              : dir.filePath("adapter");
     for (const QString &l : links) {
         QString target = l.section('=', 1);
-        target = target == "DEVICE" ? path : target == "ALIAS" ? dir.filePath("alias") : target;
+        target = target == "DEVICE" ? path : target == "ALIAS" ? dir.filePath("alias")
+                                                               : target;
         QVERIFY(QFile::link(target, dosdevices + "/com" + l.section('=', 0, 0)));
     }
     const PortMapping m = mapSerialPort(prefix, path, dev);
@@ -510,11 +519,12 @@ void TestUpdater::outputKeptInOrderAndBounded()
 {
     QTemporaryDir dir;
     const QString program = dir.filePath("chatty");
-    QVERIFY(writeScript(program, "echo first\n"
-                                 "echo second >&2\n"
-                                 "head -c 3000000 /dev/zero | tr '\\0' x\n"
-                                 "echo\n"
-                                 "echo last >&2\n"));
+    QVERIFY(writeScript(program,
+                        "echo first\n"
+                        "echo second >&2\n"
+                        "head -c 3000000 /dev/zero | tr '\\0' x\n"
+                        "echo\n"
+                        "echo last >&2\n"));
     RunOptions o;
     o.outputHeadBytes = 1000;
     o.outputTailBytes = 2000;
@@ -543,7 +553,6 @@ void TestUpdater::abandonedChattyProgramDrained()
     QVERIFY(!processGone(r.pid));
     QTRY_VERIFY_WITH_TIMEOUT(processGone(r.pid), 30000);
 }
-
 
 void TestUpdater::chattyProgramEndsAtItsOwnPace_data()
 {
@@ -578,12 +587,13 @@ void TestUpdater::wineMessagesKeptApart()
 {
     QTemporaryDir dir;
     const QString program = dir.filePath("talks");
-    QVERIFY(writeScript(program, "echo 'it looks like wine32 is missing, you should install it.' >&2\n"
-                                 "echo 'step 1 of 2'\n"
-                                 "echo '0024:fixme:ntdll:NtQuerySystemInformation info_class' >&2\n"
-                                 "echo 'wine: configuration in L\"/root/.wine\" has been updated.' >&2\n"
-                                 "echo 'step 2 of 2'\n"
-                                 "printf 'no end of line'\n"));
+    QVERIFY(writeScript(program,
+                        "echo 'it looks like wine32 is missing, you should install it.' >&2\n"
+                        "echo 'step 1 of 2'\n"
+                        "echo '0024:fixme:ntdll:NtQuerySystemInformation info_class' >&2\n"
+                        "echo 'wine: configuration in L\"/root/.wine\" has been updated.' >&2\n"
+                        "echo 'step 2 of 2'\n"
+                        "printf 'no end of line'\n"));
     RunOptions o;
     o.isSideLine = isWineMessage;
     QByteArray live;
@@ -604,8 +614,9 @@ void TestUpdater::wineMessagesKeptApart()
     l.run = r;
     const QString log = QString::fromUtf8(updateLogText(l));
     QVERIFY2(log.contains("\nEnvironment: WINEDEBUG=-all\n"), qPrintable(log));
-    QVERIFY(log.contains("--- standard output and standard error ---\nstep 1 of 2\nstep 2 of 2\nno end of line\n"
-                         "--- Wine's own messages (not the updater's) ---\nit looks like wine32 is missing"));
+    QVERIFY(log.contains(
+        "--- standard output and standard error ---\nstep 1 of 2\nstep 2 of 2\nno end of line\n"
+        "--- Wine's own messages (not the updater's) ---\nit looks like wine32 is missing"));
     QCOMPARE(lastOutputLines(l.run.output, 10), (QStringList{"step 1 of 2", "step 2 of 2", "no end of line"}));
 }
 
@@ -616,8 +627,9 @@ void TestUpdater::outputShownWhileRunning()
     // lines appear in the window while it runs, with the time taken.
     Installation inst;
     const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
-    QVERIFY(writeScript(updater, "i=1\nwhile [ $i -le 15 ]; do echo \"block $i written\"; i=$((i+1)); sleep 0.1; done\n"
-                                 "echo 'warning on stderr' >&2\n"));
+    QVERIFY(writeScript(updater,
+                        "i=1\nwhile [ $i -le 15 ]; do echo \"block $i written\"; i=$((i+1)); sleep 0.1; done\n"
+                        "echo 'warning on stderr' >&2\n"));
     UpdateDialog *d = inst.open(0);
     auto *output = test::child<QPlainTextEdit>(d, "T_Output");
     auto *status = test::child<QLabel>(d, "L_Run");
@@ -669,8 +681,9 @@ void TestUpdater::stopEndsUpdaterAndWhatItStarted()
     // its warning, ends both.
     Installation inst;
     const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
-    QVERIFY(writeScript(updater, "trap '' TERM\nsleep 60 &\necho $! > \"$0.helper\"\necho 'writing flash'\n"
-                                 "while :; do sleep 0.2; done\n"));
+    QVERIFY(writeScript(updater,
+                        "trap '' TERM\nsleep 60 &\necho $! > \"$0.helper\"\necho 'writing flash'\n"
+                        "while :; do sleep 0.2; done\n"));
     UpdateDialog *d = inst.open(0);
     test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, inst.adapter.port);
     test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
@@ -692,8 +705,9 @@ void TestUpdater::stopEndsUpdaterAndWhatItStarted()
     const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].kind, MessageBox::Question);
-    QVERIFY(shown[0].text.startsWith("Stop the updater Ser_40517_Update.exe now? The converter may be left "
-                                     "half-written"));
+    QVERIFY(shown[0].text.startsWith(
+        "Stop the updater Ser_40517_Update.exe now? The converter may be left "
+        "half-written"));
     QCOMPARE(shown[1].kind, MessageBox::Warning);
     QVERIFY2(shown[1].text.startsWith("The updater Ser_40517_Update.exe was stopped after "), qPrintable(shown[1].text));
     QVERIFY(shown[1].text.contains("Last lines of the log:\nwriting flash"));
@@ -729,14 +743,20 @@ void TestUpdater::nativeUpdaterReports_data()
     QTest::addColumn<QString>("result");
     const QByteArray talk = "echo \"working in $(pwd)\"\necho 'line two' >&2\n";
     const QString name = "Ser_40517_Update.exe";
-    QTest::newRow("success") << talk + "exit 0\n" << int(MessageBox::Information)
-                             << "The updater " + name + " reported success (exit status 0)." << "exit status 0 (success)";
-    QTest::newRow("failure") << talk + "exit 3\n" << int(MessageBox::Error)
+    QTest::newRow("success") << talk + "exit 0\n"
+                             << int(MessageBox::Information)
+                             << "The updater " + name + " reported success (exit status 0)."
+                             << "exit status 0 (success)";
+    QTest::newRow("failure") << talk + "exit 3\n"
+                             << int(MessageBox::Error)
                              << "The updater " + name + " reported a failure (exit status 3)."
                              << "exit status 3 (failure)";
-    QTest::newRow("killed") << talk + "kill -9 $$\n" << int(MessageBox::Error)
-                            << "The updater " + name + " was ended by signal 9." << "ended by signal 9";
-    QTest::newRow("gave up") << talk + "sleep 3\n" << int(MessageBox::Warning)
+    QTest::newRow("killed") << talk + "kill -9 $$\n"
+                            << int(MessageBox::Error)
+                            << "The updater " + name + " was ended by signal 9."
+                            << "ended by signal 9";
+    QTest::newRow("gave up") << talk + "sleep 3\n"
+                             << int(MessageBox::Warning)
                              << "The updater " + name + " did not end within 0.5 seconds; it was left running."
                              << "still running after 0.5 s; left running";
     QTest::newRow("missing") << QByteArray() << int(MessageBox::Error)
@@ -744,8 +764,9 @@ void TestUpdater::nativeUpdaterReports_data()
                              << "not started: no such file";
     QTest::newRow("not executable") << QByteArray("-") << int(MessageBox::Error)
                                     << "The updater program " + name
-                                           + " in the folder %1 could not be started: Cannot start %2: not an "
-                                             "executable file"
+                                           +
+                                           " in the folder %1 could not be started: Cannot start %2: not an "
+                                           "executable file"
                                     << "not started: Cannot start %2: not an executable file";
 }
 
@@ -817,8 +838,10 @@ void TestUpdater::windowsUpdaterWithoutWine_data()
     QTest::addColumn<int>("machine");
     QTest::addColumn<QString>("package");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("x86-64") << int(kPeMachineAmd64) << "wine" << "x86-64";
-    QTest::newRow("32-bit") << int(kPeMachineI386) << "wine32:i386" << "32-bit x86";
+    QTest::newRow("x86-64") << int(kPeMachineAmd64) << "wine"
+                            << "x86-64";
+    QTest::newRow("32-bit") << int(kPeMachineI386) << "wine32:i386"
+                            << "32-bit x86";
 }
 
 void TestUpdater::windowsUpdaterWithoutWine()
@@ -850,7 +873,6 @@ void TestUpdater::windowsUpdaterWithoutWine()
     QVERIFY(log.contains("\nResult: not started: a Windows program needs Wine; install the package " + package));
 }
 
-
 void TestUpdater::windows32BitUpdaterWithout32BitWine()
 {
     const test::MessageBoxScript boxes;
@@ -870,11 +892,13 @@ void TestUpdater::windows32BitUpdaterWithout32BitWine()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
     QCOMPARE(shown[0].text, "The updater program Ser_40517_Update.exe in the folder " + s.baseDir
-                                + " is a 32-bit Windows program, and the Wine of this system runs only 64-bit "
-                                  "programs: 32-bit Wine is not installed. Add it with these two commands, then "
-                                  "start the update again:\nsudo dpkg --add-architecture i386\n"
-                                  "sudo apt update && sudo apt install wine32:i386\n\n"
-                                  "Its output is kept in the log " + inst.logPath() + ".");
+                                +
+                                " is a 32-bit Windows program, and the Wine of this system runs only 64-bit "
+                                "programs: 32-bit Wine is not installed. Add it with these two commands, then "
+                                "start the update again:\nsudo dpkg --add-architecture i386\n"
+                                "sudo apt update && sudo apt install wine32:i386\n\n"
+                                "Its output is kept in the log "
+                                + inst.logPath() + ".");
     QVERIFY(inst.log().contains("\nKind: Windows program (32-bit x86)\n"));
 
     // A 64-bit updater never needs it.
@@ -970,7 +994,8 @@ void TestUpdater::windowsEthernetUpdaterUnderWine()
     QVERIFY(!updater.isEmpty());
     UpdateDialog *d = inst.open(1);
     for (QLineEdit *e : {test::child<QLineEdit>(d, "E_IP1"), test::child<QLineEdit>(d, "E_IP2"), test::child<QLineEdit>(d, "E_IP3"), test::child<QLineEdit>(d, "E_IP4")})
-        e->setText(e == test::child<QLineEdit>(d, "E_IP1") ? "127" : e == test::child<QLineEdit>(d, "E_IP4") ? "1" : "0");
+        e->setText(e == test::child<QLineEdit>(d, "E_IP1") ? "127" : e == test::child<QLineEdit>(d, "E_IP4") ? "1"
+                                                                                                             : "0");
     execute(d);
     QVERIFY2(boxes.texts().value(0).startsWith("The updater Devizizi_Dizeze.exe reported success (exit status 0)."),
              qPrintable(boxes.texts().join('|')));
@@ -1005,9 +1030,12 @@ void TestUpdater::windowsUpdaterFailsUnderWine()
     const auto shown = boxes.shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Error);
-    QCOMPARE(shown[0].text, "The updater Ser_40517_Update.exe reported a failure (exit status 5).\n\n"
-                            "Its output is kept in the log " + inst.logPath() + ".\n\n"
-                            "Last lines of the log:\nstand-in ran with 7 arguments\nstand-in says goodbye");
+    QCOMPARE(shown[0].text,
+             "The updater Ser_40517_Update.exe reported a failure (exit status 5).\n\n"
+             "Its output is kept in the log "
+                 + inst.logPath() +
+                 ".\n\n"
+                 "Last lines of the log:\nstand-in ran with 7 arguments\nstand-in says goodbye");
     QVERIFY(values(readRecord(updater + ".args"), "arg").value(0).startsWith("\\\\.\\COM"));
     QVERIFY(inst.log().contains("\nResult: exit status 5 (failure)\n"));
 }
@@ -1045,7 +1073,6 @@ void TestUpdater::newPrefixSetUpByFirstRun()
     QVERIFY(log.contains("\nSerial port: COM"));
     QCOMPARE(pty.read(), QByteArray("RU40517"));
 }
-
 
 void TestUpdater::windows32BitUpdaterUnderWine()
 {

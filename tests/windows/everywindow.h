@@ -27,9 +27,17 @@ struct WindowCase {
 inline const QList<WindowCase> &everyWindow()
 {
     static const QList<WindowCase> windows{
-        {"FVodedoruzFirmWare"}, {"FNew_Project"}, {"FOpenConf"},   {"FAbout"},
-        {"FParGen"},            {"FCompare"},     {"FComparePick"}, {"FSoftOptions"},
-        {"FBoot"},              {"FDNetS_ModBusS_Set_Access"},      {"TFTryMap"},
+        {"FVodedoruzFirmWare"},
+        {"FNew_Project"},
+        {"FOpenConf"},
+        {"FAbout"},
+        {"FParGen"},
+        {"FCompare"},
+        {"FComparePick"},
+        {"FSoftOptions"},
+        {"FBoot"},
+        {"FDNetS_ModBusS_Set_Access"},
+        {"TFTryMap"},
     };
     return windows;
 }

@@ -18,8 +18,9 @@ public:
     QString name() const override { return QStringLiteral("check"); }
     QString usage() const override
     {
-        return QStringLiteral("  check [--json] DIR... run the checks of the communication parameters and of the access\n"
-                              "                        map on the stored values and print every fault, one a line\n");
+        return QStringLiteral(
+            "  check [--json] DIR... run the checks of the communication parameters and of the access\n"
+            "                        map on the stored values and print every fault, one a line\n");
     }
     QList<CommandOption> options() const override
     {

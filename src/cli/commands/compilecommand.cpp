@@ -18,8 +18,9 @@ public:
     QString name() const override { return QStringLiteral("compile"); }
     QString usage() const override
     {
-        return QStringLiteral("  compile DIR...        compile DIR/ParGen.xml and DIR/sdo.xml, as \"Update Device\" does,\n"
-                              "                        into DIR/bin/bank.bin and DIR/bin/bank2.bin\n");
+        return QStringLiteral(
+            "  compile DIR...        compile DIR/ParGen.xml and DIR/sdo.xml, as \"Update Device\" does,\n"
+            "                        into DIR/bin/bank.bin and DIR/bin/bank2.bin\n");
     }
 
     int run(const QStringList &args) override

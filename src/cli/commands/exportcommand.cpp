@@ -22,8 +22,9 @@ public:
     QString name() const override { return QStringLiteral("export"); }
     QString usage() const override
     {
-        return QStringLiteral("  export DIR [FILE]     write the access map of DIR/sdo.xml as CSV to FILE, or to the\n"
-                              "                        standard output when FILE is missing or -\n");
+        return QStringLiteral(
+            "  export DIR [FILE]     write the access map of DIR/sdo.xml as CSV to FILE, or to the\n"
+            "                        standard output when FILE is missing or -\n");
     }
     // Every argument is an operand: "export -x" names a folder "-x".
     bool readsOptions() const override { return false; }

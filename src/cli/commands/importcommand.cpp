@@ -23,9 +23,10 @@ public:
     QString name() const override { return QStringLiteral("import"); }
     QString usage() const override
     {
-        return QStringLiteral("  import DIR FILE       replace DIR/sdo.xml with the access map of the CSV file FILE,\n"
-                              "                        after the checks of the editor's OK; a file with any bad line\n"
-                              "                        imports nothing\n");
+        return QStringLiteral(
+            "  import DIR FILE       replace DIR/sdo.xml with the access map of the CSV file FILE,\n"
+            "                        after the checks of the editor's OK; a file with any bad line\n"
+            "                        imports nothing\n");
     }
     // Every argument is an operand, as for export.
     bool readsOptions() const override { return false; }

@@ -19,8 +19,9 @@ public:
     QString name() const override { return QStringLiteral("inspect"); }
     QString usage() const override
     {
-        return QStringLiteral("  inspect [--json] FILE...\n"
-                              "                        decode a bank.bin or bank2.bin and verify it\n");
+        return QStringLiteral(
+            "  inspect [--json] FILE...\n"
+            "                        decode a bank.bin or bank2.bin and verify it\n");
     }
     QList<CommandOption> options() const override
     {
@@ -62,9 +63,9 @@ private:
         } else if (!r) {
             refusal = !r.missing() ? faultWords(r.fault())
                                    : QStringLiteral("Cannot read %1: %2")
-                                     .arg(QDir::toNativeSeparators(path),
-                                          QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
-                                                                  : QStringLiteral("no such file"));
+                                         .arg(QDir::toNativeSeparators(path),
+                                              QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
+                                                                      : QStringLiteral("no such file"));
         } else {
             d = describeBank(*r);
             if (d.kind == BankDescription::Kind::Neither)

@@ -67,7 +67,7 @@ constexpr WindowTexts kWindows[] = {
 
 struct Finding {
     QString kind;
-    int line = 0;       // 0: not tied to a line
+    int line = 0; // 0: not tied to a line
     qlonglong number = -1;
     QString message;
 };
@@ -218,17 +218,17 @@ QList<Finding> checkLanguageFile(const QByteArray &data)
     return faults;
 }
 
-
 class LangCheckCommand final : public Command {
 public:
     QString name() const override { return QStringLiteral("check"); }
     QString fullName() const override { return QStringLiteral("lang check"); }
     QString usage() const override
     {
-        return QStringLiteral("  lang check [--json] FILE.lng...\n"
-                              "                        list what a language file lacks or gets wrong against the built-in\n"
-                              "                        texts: missing and unused numbers, placeholders, blanks at the ends,\n"
-                              "                        Alt mnemonics shared within one window\n");
+        return QStringLiteral(
+            "  lang check [--json] FILE.lng...\n"
+            "                        list what a language file lacks or gets wrong against the built-in\n"
+            "                        texts: missing and unused numbers, placeholders, blanks at the ends,\n"
+            "                        Alt mnemonics shared within one window\n");
     }
     QList<CommandOption> options() const override
     {

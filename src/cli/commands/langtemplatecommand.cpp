@@ -14,8 +14,9 @@ public:
     QString fullName() const override { return QStringLiteral("lang template"); }
     QString usage() const override
     {
-        return QStringLiteral("  lang template [-o FILE.lng]\n"
-                              "                        write the built-in English texts as a language file (English.lng)\n");
+        return QStringLiteral(
+            "  lang template [-o FILE.lng]\n"
+            "                        write the built-in English texts as a language file (English.lng)\n");
     }
     QList<CommandOption> options() const override
     {

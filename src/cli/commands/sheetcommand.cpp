@@ -24,9 +24,10 @@ public:
     QString name() const override { return QStringLiteral("sheet"); }
     QString usage() const override
     {
-        return QStringLiteral("  sheet [-o FILE.pdf] DIR...\n"
-                              "                        write the commissioning sheet of DIR as a PDF (NAME.pdf in the\n"
-                              "                        current folder; with several DIR, -o names the folder for them)\n");
+        return QStringLiteral(
+            "  sheet [-o FILE.pdf] DIR...\n"
+            "                        write the commissioning sheet of DIR as a PDF (NAME.pdf in the\n"
+            "                        current folder; with several DIR, -o names the folder for them)\n");
     }
     QList<CommandOption> options() const override
     {

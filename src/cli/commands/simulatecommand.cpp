@@ -211,7 +211,10 @@ void onSignal(int)
 
 class Session : public QObject {
 public:
-    Session(VirtualConverter &vc, bool json) : vc_(vc), json_(json), lang_(chosenLanguageTexts())
+    Session(VirtualConverter &vc, bool json)
+        : vc_(vc)
+        , json_(json)
+        , lang_(chosenLanguageTexts())
     {
         connect(&vc_, &VirtualConverter::requestServed, this, [this](const RequestRecord &r) { printRequest(r); });
         connect(&vc_, &VirtualConverter::outputsChanged, this, [this](const QList<int> &bytes) {
@@ -248,7 +251,7 @@ public:
     void printRequest(const RequestRecord &r)
     {
         const QString request = r.frameFault != FrameFault::None ? QString::fromLatin1(frameFaultText(r.frameFault))
-                                                                  : describeRequest(r.pdu, lang_);
+                                                                 : describeRequest(r.pdu, lang_);
         QString answer;
         if (r.frameFault != FrameFault::None)
             answer = QStringLiteral("dropped");

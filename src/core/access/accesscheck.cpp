@@ -27,7 +27,9 @@ struct GridLines {
     qint32 number(qsizetype i, int k) const
     {
         const AccessRow &r = lines[i];
-        return intTextOr(k == 0 ? r.Address : k == 1 ? r.Add_DeviceNet_Hi : r.Add_DeviceNet_Lo, -1);
+        return intTextOr(k == 0 ? r.Address : k == 1 ? r.Add_DeviceNet_Hi
+                                                     : r.Add_DeviceNet_Lo,
+                         -1);
     }
 };
 
@@ -48,7 +50,7 @@ struct FileLines {
 };
 
 // Reports the numeric faults of one list; false once the sink says stop.
-template<class Lines>
+template <class Lines>
 bool checkNumbers(const Lines &lines, const ListRules &rules, const StringTable &lang, const Sink &sink)
 {
     const auto head = [&](int line) { return lang.text(Text::FaultRow) + QString::number(line); };

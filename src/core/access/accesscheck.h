@@ -16,11 +16,14 @@ class StringTable;
 inline constexpr int kDefaultByteCount = 455;
 
 struct AccessFault {
-    enum class Field { Address, High, Low, Character };
+    enum class Field { Address,
+                       High,
+                       Low,
+                       Character };
     MapList list;
-    int line;    // grid line, = position in the list, from 1
+    int line; // grid line, = position in the list, from 1
     Field field;
-    int message; // string-table number of the fault's text; 0 for Character
+    int message;  // string-table number of the fault's text; 0 for Character
     QString text; // what the user is shown
 };
 

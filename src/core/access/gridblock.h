@@ -41,11 +41,11 @@ struct BlockPaste {
         Paste,
     };
     Step step = Step::Paste;
-    int lines = 0;   // the block's lines and columns
+    int lines = 0; // the block's lines and columns
     int columns = 0;
-    int linesFit = 0;   // how many fit from the target on
+    int linesFit = 0; // how many fit from the target on
     int columnsFit = 0;
-    int badLine = 0;    // grid line and column of the first bad character
+    int badLine = 0; // grid line and column of the first bad character
     int badColumn = 0;
     char16_t badCode = 0;
 };

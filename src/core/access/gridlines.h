@@ -49,9 +49,9 @@ QStringList copyGridRow(const GridLines &grid, int c);
 bool gridLineInUse(const GridLines &grid, int row);
 
 enum class PasteStep {
-    NotCopied,     // the buffer holds no line of this grid: refuse (Text::PasteNothingCopied)
-    WrongLength,   // the buffer does not fit the data columns: refuse (Text::PasteWrongLength)
-    AskOverwrite,  // the target line is in use: ask first (Text::PasteOverwriteQuestion)
+    NotCopied,    // the buffer holds no line of this grid: refuse (Text::PasteNothingCopied)
+    WrongLength,  // the buffer does not fit the data columns: refuse (Text::PasteWrongLength)
+    AskOverwrite, // the target line is in use: ask first (Text::PasteOverwriteQuestion)
     Paste,
 };
 PasteStep pasteStep(const GridLines &grid, int row, bool copied, const QStringList &buffer);

@@ -21,7 +21,6 @@ constexpr int kColumnCount = 5;
 // A sequence cut short by the end of the text is a fault too.
 constexpr QStringConverter::Flags kDecoding = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
-
 // A leading character that makes a spreadsheet read the cell as a formula.
 bool formulaStart(QChar c)
 {
@@ -89,7 +88,8 @@ struct Record {
 class RecordReader {
 public:
     RecordReader(QStringView text, QChar sep)
-        : m_s(text), m_sep(sep)
+        : m_s(text)
+        , m_sep(sep)
     {
     }
 
@@ -211,7 +211,8 @@ bool allEmpty(const QStringList &fields)
 class FaultList {
 public:
     FaultList(const QString &fileName, const StringTable &lang)
-        : m_file(fileName), m_lang(lang)
+        : m_file(fileName)
+        , m_lang(lang)
     {
     }
 
@@ -452,7 +453,7 @@ MapCsvImport readMapCsv(const QString &path, MapLists lists, int byteIn, int byt
         MapCsvImport r;
         r.faultCount = 1;
         r.faults << faultText(lang, file.missing() && QFileInfo(path).isDir() ? Fault(FaultKind::ReadIsFolder, path)
-                                                                               : file.fault());
+                                                                              : file.fault());
         return r;
     }
     return parseMapCsv(*file, QDir::toNativeSeparators(path), lists, byteIn, byteOut, lang);

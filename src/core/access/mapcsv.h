@@ -15,7 +15,9 @@ namespace ru {
 class StringTable;
 
 // Which lists a file carries or an import replaces: both, or one alone.
-enum class MapLists { Both, Read, Write };
+enum class MapLists { Both,
+                      Read,
+                      Write };
 constexpr bool includes(MapLists lists, MapList list)
 {
     return lists == MapLists::Both || (lists == MapLists::Read) == (list == MapList::Read);

@@ -7,7 +7,8 @@
 
 namespace ru {
 
-enum class MapList { Read, Write };
+enum class MapList { Read,
+                     Write };
 inline constexpr std::array<MapList, 2> kMapLists = {MapList::Read, MapList::Write};
 
 } // namespace ru

@@ -80,8 +80,7 @@ MapProblems mapProblems(const QList<AccessRow> &readLines, const QList<AccessRow
         for (int line : u.linesBeyond()) {
             const qint32 high = u.highOf(line), low = u.lowOf(line);
             const bool highBeyond = high > u.byteCount();
-            const QString text =
-                lang.text(Text::ProblemBeyond).arg(line).arg(highBeyond ? high : low).arg(u.byteCount());
+            const QString text = lang.text(Text::ProblemBeyond).arg(line).arg(highBeyond ? high : low).arg(u.byteCount());
             p.items.append({MapProblem::Kind::Beyond, list, line, highBeyond ? 2 : 3, text});
             if (highBeyond)
                 mark(p, list, line, 2, text, false);

@@ -17,7 +17,11 @@ class StringTable;
 
 struct MapProblem {
     // In the order the panel's groups are sorted when their counts tie.
-    enum class Kind { Fault, Beyond, WrittenTwice, SameAddress, NoByte };
+    enum class Kind { Fault,
+                      Beyond,
+                      WrittenTwice,
+                      SameAddress,
+                      NoByte };
     Kind kind;
     MapList list;
     int line;   // the cell a click selects
@@ -32,8 +36,8 @@ using CellMarks = QHash<quint32, QString>;
 inline quint32 cellKey(int line, int column) { return quint32(line) << 3 | quint32(column); }
 
 struct MapProblems {
-    QList<MapProblem> items; // faults in the check's order, then the notes by list
-    CellMarks marks[2];      // by list, in the order of MapList
+    QList<MapProblem> items;            // faults in the check's order, then the notes by list
+    CellMarks marks[2];                 // by list, in the order of MapList
     QHash<quint32, bool> faultCells[2]; // cells marked as faults (not notes)
     int faultCount = 0;
     // Lines of a list that hold any problem, ascending.

@@ -5,7 +5,6 @@
 #include "core/xml/xmlread.h"
 #include "core/xml/xmltext.h"
 
-
 #include <cstring>
 
 namespace ru {

@@ -55,7 +55,11 @@ const char *listElementName(MapList list);
 // document's first node), each a row whatever its name, with the
 // attributes it has.
 struct AccessFile {
-    enum Attr { Address, Add_DeviceNet_Hi, Add_DeviceNet_Lo, Mnemonic, AttrCount };
+    enum Attr { Address,
+                Add_DeviceNet_Hi,
+                Add_DeviceNet_Lo,
+                Mnemonic,
+                AttrCount };
     static constexpr int kNumbers = 3; // the attributes the image holds, first
     static const std::array<const char *, AttrCount> &attrNames();
 
@@ -76,8 +80,8 @@ struct AccessFile {
     };
 
     QString path;
-    bool exists = false;  // read from a file; a default one stands for no file
-    bool hasRoot = false; // the first node is an element
+    bool exists = false;                         // read from a file; a default one stands for no file
+    bool hasRoot = false;                        // the first node is an element
     std::shared_ptr<const XmlDocument> document; // holds what the rows point into
 
     List &list(MapList l) { return m_lists[size_t(l)]; }

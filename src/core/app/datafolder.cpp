@@ -63,7 +63,7 @@ struct CopyState {
 // The permission bits of a file or folder, without set-id bits.
 void keepMode(const QString &target, const QFileInfo &source)
 {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(QFile::encodeName(source.filePath()).constData(), &st) == 0)
         ::chmod(QFile::encodeName(target).constData(), st.st_mode & 0777);
 }
@@ -75,8 +75,7 @@ Status copyTree(const QString &from, const QString &to, const QString &relative,
 {
     if (depth > kMaxDepth)
         return Fault(FaultKind::CopyNestsTooDeep, from);
-    const QFileInfoList list =
-        QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList list = QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &e : list) {
         if (++state.entries > kMaxEntries)
             return Fault(FaultKind::CopyTooManyFiles, from);

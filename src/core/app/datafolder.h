@@ -31,10 +31,10 @@ QString programBaseFolder(const QString &exeDir, const QStringList &sharedFolder
 QString userDataLocation();
 
 struct EarlierConfigurations {
-    QString projects;   // the earlier PROJECTS folder
-    QStringList fresh;  // configurations not yet in the current PROJECTS
+    QString projects;    // the earlier PROJECTS folder
+    QStringList fresh;   // configurations not yet in the current PROJECTS
     QStringList present; // configurations whose name is taken there already
-    QStringList links;  // entries that are symbolic links: never followed
+    QStringList links;   // entries that are symbolic links: never followed
 };
 
 // The configurations in `earlierBase`/PROJECTS, sorted by name, split by
@@ -49,9 +49,9 @@ inline constexpr qint64 kMaxCopiedBytes = 256 * 1024 * 1024;
 
 struct CopyReport {
     QStringList copied;
-    QStringList present; // left alone: the name is taken
-    QList<Fault> failed; // ConfigurationNotCopied: the name, because of the fault
-    QStringList links;   // "name/path": links inside, not followed
+    QStringList present;     // left alone: the name is taken
+    QList<Fault> failed;     // ConfigurationNotCopied: the name, because of the fault
+    QStringList links;       // "name/path": links inside, not followed
     QStringList beyondLimit; // not copied: the bound of one offer was reached
 };
 

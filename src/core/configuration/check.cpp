@@ -60,10 +60,7 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
         const int byteIn = intTextOr(values.DN_NB_IN, kDefaultByteCount);
         const int byteOut = intTextOr(values.DN_NB_OUT, kDefaultByteCount);
         for (const AccessFault &f : allAccessFaults(*sdo, byteIn, byteOut, lang)) {
-            faults.append({sdoName, f.message, f.text, {},
-                           f.list == MapList::Read ? QStringLiteral("DeviceNet_IN")
-                                                             : QStringLiteral("DeviceNet_OUT"),
-                           f.line, fieldName(f.field)});
+            faults.append({sdoName, f.message, f.text, {}, f.list == MapList::Read ? QStringLiteral("DeviceNet_IN") : QStringLiteral("DeviceNet_OUT"), f.line, fieldName(f.field)});
         }
     }
     return faults;

@@ -21,20 +21,25 @@ namespace ru {
 class StringTable;
 
 struct Difference {
-    enum class Section { Files, Parameters, ReadList, WriteList, Bank1, Bank2 };
+    enum class Section { Files,
+                         Parameters,
+                         ReadList,
+                         WriteList,
+                         Bank1,
+                         Bank2 };
     enum class Kind {
         Value,    // different values
         Spelling, // the same number written differently
         Mnemonic, // a Mnemonic, which the compile does not read
         OnlyInA,  // a row or file only the first side has
         OnlyInB,
-        Moved,    // a row found at another line of the same list
+        Moved, // a row found at another line of the same list
     };
     Section section = Section::Parameters;
     Kind kind = Kind::Value;
-    QString path;  // language-free: "ParGen.xml/Ser_Baud", "sdo.xml/DeviceNet_IN/3/Add_DeviceNet_Hi", "bank.bin/Ser_ID"
-    QString label; // as the windows name it: "Modbus Slave / Baudrate"
-    QString a, b;  // the values as stored or decoded; for a missing side its note ("(no row)")
+    QString path;               // language-free: "ParGen.xml/Ser_Baud", "sdo.xml/DeviceNet_IN/3/Add_DeviceNet_Hi", "bank.bin/Ser_ID"
+    QString label;              // as the windows name it: "Modbus Slave / Baudrate"
+    QString a, b;               // the values as stored or decoded; for a missing side its note ("(no row)")
     QString aMeaning, bMeaning; // the list item an index names, a decoded value's meaning
     bool affectsImages = true;  // this difference alone changes bank.bin or bank2.bin
     // Map rows: the row's line in each list, 1-based; 0 where it has none.
@@ -42,7 +47,8 @@ struct Difference {
 };
 
 struct ConfigDiff {
-    enum class Mode { Configurations, BankFiles };
+    enum class Mode { Configurations,
+                      BankFiles };
     Mode mode = Mode::Configurations;
     bool bankFilesFirst = false; // BankFiles: the bin folder is side A
     QList<Difference> differences;

@@ -8,7 +8,10 @@
 
 namespace ru {
 
-enum class FolderKind { NotAFolder, Configuration, BankFiles, Neither };
+enum class FolderKind { NotAFolder,
+                        Configuration,
+                        BankFiles,
+                        Neither };
 
 // A link or a special file in place of a file counts as present: its reader
 // reports it.

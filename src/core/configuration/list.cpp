@@ -22,7 +22,6 @@ QFileInfoList folderEntries(const QString &dir)
                                    QDir::NoSort);
 }
 
-
 namespace {
 
 QString capitalsAtoZ(const QString &s)
@@ -66,7 +65,7 @@ QStringList configurationNamesNotUtf8(const QString &projectsDir)
         const QString decoded = utf8.decode(name); // decoding happens on conversion
         if (!utf8.hasError())
             continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode))
             continue;
         QString text;

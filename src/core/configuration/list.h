@@ -50,9 +50,9 @@ int searchConfiguration(const QStringList &names, const QString &name);
 QString configurationNameOf(const QString &projectDir, const QString &projectsDir);
 
 struct NewConfiguration {
-    int message = 0; // Text::NameEmpty, NameExists, NameRefused; 0 otherwise
+    int message = 0;            // Text::NameEmpty, NameExists, NameRefused; 0 otherwise
     std::optional<Fault> fault; // with NameRefused when the file system refused
-    QString folder;  // the created folder when ok()
+    QString folder;             // the created folder when ok()
     bool ok() const { return message == 0; }
 };
 

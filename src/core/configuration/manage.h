@@ -33,7 +33,7 @@ NameVerdict checkConfigurationName(const QString &projectsDir, const QString &na
 QDateTime lastChangeOf(const QString &folder);
 
 struct ManageResult {
-    NameVerdict verdict; // the name refused
+    NameVerdict verdict;        // the name refused
     std::optional<Fault> fault; // the file system refused
     bool ok() const { return verdict.ok() && !fault; }
 };

@@ -28,7 +28,7 @@ struct SheetData {
     };
 
     QString product;
-    QString name;   // the configuration's name: its folder's name
+    QString name; // the configuration's name: its folder's name
     QString folder;
     QDateTime date;
     QString version;

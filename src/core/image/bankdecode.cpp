@@ -114,11 +114,12 @@ BankDescription describeBank1(const QByteArray &d)
         put(r, QStringLiteral("Ser_Par"), QString::number(p[1]), pick(p[1], {"NONE", "EVEN", "ODD"}));
         put(r, QStringLiteral("Ser_ID"), QString::number(p[2]), QStringLiteral("Modbus slave ID"));
         put(r, QStringLiteral("serial interface"), QString::number(p[3]),
-                  p[3] == 1 ? QStringLiteral("RS232") : p[3] == 0 ? QStringLiteral("RS485 / RS422") : QStringLiteral("not 0 or 1"));
+            p[3] == 1 ? QStringLiteral("RS232") : p[3] == 0 ? QStringLiteral("RS485 / RS422")
+                                                            : QStringLiteral("not 0 or 1"));
         put(r, QStringLiteral("ASCII framing"), QString::number(p[4]),
-                  p[4] == 1   ? QStringLiteral("yes (Modbus ASCII or ASCII)")
-                  : p[4] == 0 ? QStringLiteral("no (Modbus RTU, JBUS or Binary)")
-                              : QStringLiteral("not 0 or 1"));
+            p[4] == 1   ? QStringLiteral("yes (Modbus ASCII or ASCII)")
+            : p[4] == 0 ? QStringLiteral("no (Modbus RTU, JBUS or Binary)")
+                        : QStringLiteral("not 0 or 1"));
         put(r, QStringLiteral("DN_ID"), QString::number(p[5]), QStringLiteral("DeviceNet ID"));
         put(r, QStringLiteral("DN_Baud"), QString::number(p[6]), pick(p[6], {"125K", "250K", "500K"}));
         put(r, QStringLiteral("DN_NB_IN"), QString::number(u16At(d, 15)), QStringLiteral("DeviceNet input bytes"));
@@ -190,7 +191,7 @@ BankDescription describeBank2(const QByteArray &d)
     put(r, QStringLiteral("IP_Address"), octets(b.IP_Address));
     put(r, QStringLiteral("Subnet_Mask"), octets(b.Subnet_Mask));
     put(r, QStringLiteral("Gateway"), octets(b.Gateway),
-              b.Gateway == std::array<quint8, 4>{255, 255, 255, 255} ? QStringLiteral("no gateway") : QString());
+        b.Gateway == std::array<quint8, 4>{255, 255, 255, 255} ? QStringLiteral("no gateway") : QString());
     put(r, QStringLiteral("Eth_Port_1"), QString::number(b.Eth_Port_1));
     put(r, QStringLiteral("Eth_Port_2"), QString::number(b.Eth_Port_2));
     put(r, QStringLiteral("Eth_Port_3"), QString::number(b.Eth_Port_3));
@@ -199,9 +200,9 @@ BankDescription describeBank2(const QByteArray &d)
     put(r, QStringLiteral("Serial2_Data_Bits"), QString::number(b.Serial2_Data_Bits));
     put(r, QStringLiteral("Serial2_Parity"), QString::number(b.Serial2_Parity), parityName(b.Serial2_Parity));
     put(r, QStringLiteral("Serial_Flags"), QStringLiteral("0x%1").arg(b.Serial_Flags, 2, 16, QLatin1Char('0')),
-              QStringLiteral("%1, %2")
-                  .arg(b.Serial_Flags & kFlagRs232 ? QStringLiteral("RS232") : QStringLiteral("RS485 / RS422"),
-                       b.Serial_Flags & kFlagAscii ? QStringLiteral("ASCII framing") : QStringLiteral("no ASCII framing")));
+        QStringLiteral("%1, %2")
+            .arg(b.Serial_Flags & kFlagRs232 ? QStringLiteral("RS232") : QStringLiteral("RS485 / RS422"),
+                 b.Serial_Flags & kFlagAscii ? QStringLiteral("ASCII framing") : QStringLiteral("no ASCII framing")));
     put(r, QStringLiteral("DN_Bytes_In"), QString::number(b.DN_Bytes_In), QStringLiteral("DeviceNet input bytes"));
     put(r, QStringLiteral("DN_Bytes_Out"), QString::number(b.DN_Bytes_Out), QStringLiteral("DeviceNet output bytes"));
     put(r, QStringLiteral("Table_In_Address"), hexAddress(b.Table_In_Address));

@@ -9,16 +9,18 @@
 namespace ru {
 
 struct BankField {
-    QString name;    // "Ser_Baud", "DeviceNet_IN/3/Address", "Checksum"
+    QString name; // "Ser_Baud", "DeviceNet_IN/3/Address", "Checksum"
     QString value;
     QString meaning; // what the value stands for, when it needs saying
 };
 
 struct BankDescription {
-    enum class Kind { Neither, Bank1, Bank2 };
+    enum class Kind { Neither,
+                      Bank1,
+                      Bank2 };
     Kind kind = Kind::Neither;
-    QString text;       // the decoded file, one value a line; for Neither the reason
-    QStringList faults; // what a compiled file could not hold (a wrong checksum, ...)
+    QString text;            // the decoded file, one value a line; for Neither the reason
+    QStringList faults;      // what a compiled file could not hold (a wrong checksum, ...)
     QList<BankField> fields; // every value of the text, in its order
 };
 

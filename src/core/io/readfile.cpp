@@ -23,7 +23,8 @@ Fault missing(const QString &path)
     return {FaultKind::FileMissing, path};
 }
 
-enum class Past { Refuse, Cut };
+enum class Past { Refuse,
+                  Cut };
 
 // Reads at most `maxBytes`; what lies past them is refused or left unread.
 Result<QByteArray> readRegular(const QString &path, qint64 maxBytes, Past past)

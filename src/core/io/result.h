@@ -20,28 +20,28 @@ namespace ru {
 // last. Kinds are grouped by the room that raises them.
 enum class FaultKind : int {
     // Reading and writing files (core/io, core/xml)
-    FileMissing = 728,          // Cannot read %1: no such file
-    WriteNotXmlText = 729,      // Cannot write %1: %2 holds a character that an XML file cannot store
-    ReadFailed = 730,           // Cannot read %1: %2 (the system's reason)
-    ReadNotRegular = 731,       // Cannot read %1: it is not a regular file
-    ReadTooLarge = 732,         // Cannot read %1: it is larger than %2 bytes
-    WriteFailed = 733,          // Cannot write %1: %2 (the system's reason)
-    WriteFolderMissing = 734,   // ... the folder %2 does not exist
-    WriteNotFolder = 735,       // ... %2 is not a folder
-    WriteBadFolderName = 736,   // ... %2 is not a folder name
-    WriteCreateFolder = 737,    // ... cannot create the folder %2: %3
-    WriteFolderIsLink = 738,    // ... %2 is a symbolic link, not a folder
-    WriteFolderIsFile = 739,    // ... %2 is a file, not a folder
-    WriteIsLink = 740,          // ... it is a symbolic link
-    WriteFolderInWay = 741,     // ... a folder of that name is in the way
-    WriteNotRegular = 742,      // ... it is not a regular file
-    WriteReadOnly = 743,        // ... it is marked read-only
-    WriteBadName = 744,         // ... not a plain file name
-    WriteTooLarge = 745,        // ... it would be %2 bytes long, more than %3
-    WritePartlyReplaced = 746,  // ... %2 (%3 already replaced)
-    WriteNoFileName = 747,      // ... no file name
-    XmlNotWellFormed = 748,     // %1 is not well-formed XML: %2 (line %3, column %4)
-    XmlCannotDecode = 749,      // %1 cannot be read: %2 (line %3, column %4)
+    FileMissing = 728,         // Cannot read %1: no such file
+    WriteNotXmlText = 729,     // Cannot write %1: %2 holds a character that an XML file cannot store
+    ReadFailed = 730,          // Cannot read %1: %2 (the system's reason)
+    ReadNotRegular = 731,      // Cannot read %1: it is not a regular file
+    ReadTooLarge = 732,        // Cannot read %1: it is larger than %2 bytes
+    WriteFailed = 733,         // Cannot write %1: %2 (the system's reason)
+    WriteFolderMissing = 734,  // ... the folder %2 does not exist
+    WriteNotFolder = 735,      // ... %2 is not a folder
+    WriteBadFolderName = 736,  // ... %2 is not a folder name
+    WriteCreateFolder = 737,   // ... cannot create the folder %2: %3
+    WriteFolderIsLink = 738,   // ... %2 is a symbolic link, not a folder
+    WriteFolderIsFile = 739,   // ... %2 is a file, not a folder
+    WriteIsLink = 740,         // ... it is a symbolic link
+    WriteFolderInWay = 741,    // ... a folder of that name is in the way
+    WriteNotRegular = 742,     // ... it is not a regular file
+    WriteReadOnly = 743,       // ... it is marked read-only
+    WriteBadName = 744,        // ... not a plain file name
+    WriteTooLarge = 745,       // ... it would be %2 bytes long, more than %3
+    WritePartlyReplaced = 746, // ... %2 (%3 already replaced)
+    WriteNoFileName = 747,     // ... no file name
+    XmlNotWellFormed = 748,    // %1 is not well-formed XML: %2 (line %3, column %4)
+    XmlCannotDecode = 749,     // %1 cannot be read: %2 (line %3, column %4)
 
     // The access map (core/access): sdo.xml that is not a whole map, a map
     // the file cannot hold, a CSV that cannot be read
@@ -50,23 +50,23 @@ enum class FaultKind : int {
     AccessRowLacksAttribute = 772, // ... row %2 of %3 has no attribute %4
     AccessListMissing = 773,       // ... the element %2 is missing
     // Why a map cannot be written, the cause of a write or an import fault
-    AccessTooManyRows = 774,       // %2 has %3 rows; at most %4 fit
-    AccessCellTooLong = 775,       // %2 of row %3 of %4 holds %5 characters; ...
-    AccessCellCharacter = 776,     // %2 of row %3 of %4 holds the character U+%5, ...
-    AccessFileTooLarge = 777,      // the file would be %2 bytes long; ...
-    ReadIsFolder = 778,            // Cannot read %1: it is a folder
+    AccessTooManyRows = 774,   // %2 has %3 rows; at most %4 fit
+    AccessCellTooLong = 775,   // %2 of row %3 of %4 holds %5 characters; ...
+    AccessCellCharacter = 776, // %2 of row %3 of %4 holds the character U+%5, ...
+    AccessFileTooLarge = 777,  // the file would be %2 bytes long; ...
+    ReadIsFolder = 778,        // Cannot read %1: it is a folder
 
     // Compiling and keeping configurations (core/image, core/configuration)
     BankFilesNoConfiguration = 800, // Cannot write the bank files: no configuration is active
 
     // Copying configurations of an earlier location (core/app)
-    CopyNestsTooDeep = 801,      // %1 nests folders too deep
-    CopyTooManyFiles = 802,      // %1 holds too many files
-    CopyCreateFolder = 803,      // Cannot create the folder %1
-    CopyTooLarge = 804,          // %1: the copy would exceed %2 MB
-    CopyDisappeared = 805,       // %1 disappeared while copying
-    CreateFolderIn = 806,        // Cannot create a folder in %1: %2
-    CreateFailed = 807,          // Cannot create %1: %2
+    CopyNestsTooDeep = 801,       // %1 nests folders too deep
+    CopyTooManyFiles = 802,       // %1 holds too many files
+    CopyCreateFolder = 803,       // Cannot create the folder %1
+    CopyTooLarge = 804,           // %1: the copy would exceed %2 MB
+    CopyDisappeared = 805,        // %1 disappeared while copying
+    CreateFolderIn = 806,         // Cannot create a folder in %1: %2
+    CreateFailed = 807,           // Cannot create %1: %2
     ConfigurationNotCopied = 808, // %1 (the name): the cause
 
     // Creating, duplicating, renaming and deleting configurations (core/configuration)
@@ -79,48 +79,48 @@ enum class FaultKind : int {
     TrashRefused = 816,              // The trash refused %1
 
     // What a folder is and what may be written into it (core/plant)
-    FolderNotFolder = 820,           // %1 is not a folder
-    FolderMissing = 821,             // %1 does not exist
+    FolderNotFolder = 820,                // %1 is not a folder
+    FolderMissing = 821,                  // %1 does not exist
     FolderNotWritableConfiguration = 822, // %1 is not a configuration folder: a configuration holds ...
-    OutputIsOwnFile = 823,           // Cannot write %1: %2 is a configuration's own file
-    OutputInBinFolder = 824,         // Cannot write %1: it lies in the bin folder of the configuration %2
-    OutputIsBinFolder = 825,         // Cannot write %1: it is the bin folder of a configuration
-    FolderHoldsBankFiles = 826,      // %1 is not a configuration folder: it holds bank files but ...
-    FolderHoldsNeither = 827,        // %1 is not a configuration folder: it holds neither ...
+    OutputIsOwnFile = 823,                // Cannot write %1: %2 is a configuration's own file
+    OutputInBinFolder = 824,              // Cannot write %1: it lies in the bin folder of the configuration %2
+    OutputIsBinFolder = 825,              // Cannot write %1: it is the bin folder of a configuration
+    FolderHoldsBankFiles = 826,           // %1 is not a configuration folder: it holds bank files but ...
+    FolderHoldsNeither = 827,             // %1 is not a configuration folder: it holds neither ...
 
     // Serving the virtual converter (core/modbus); the path is the address or device
-    ServeNotIpAddress = 900,     // '%1' is not an IP address
-    ServeCannotListen = 901,     // Cannot listen on %1:%2: %3
-    ServeCannotOpen = 902,       // Cannot open %1: %2
+    ServeNotIpAddress = 900,         // '%1' is not an IP address
+    ServeCannotListen = 901,         // Cannot listen on %1:%2: %3
+    ServeCannotOpen = 902,           // Cannot open %1: %2
     ServeCannotSetBaudRate = 903,    // Cannot set the baud rate of %1 (%2 bit/s): %3
     ServeCannotSetDataBits = 904,    // ... data bits ...
     ServeCannotSetParity = 905,      // ... parity ...
     ServeCannotSetStopBits = 906,    // ... stop bits ...
     ServeCannotSetFlowControl = 907, // ... flow control ...
-    ServeCannotCreatePty = 908,  // Cannot create a pseudo-terminal: %2 (no path)
-    ServeLinkInWay = 909,        // Cannot make the link %1: something other than a link is there
-    ServeCannotLink = 910,       // Cannot make the link %1: %2
+    ServeCannotCreatePty = 908,      // Cannot create a pseudo-terminal: %2 (no path)
+    ServeLinkInWay = 909,            // Cannot make the link %1: something other than a link is there
+    ServeCannotLink = 910,           // Cannot make the link %1: %2
 
     // Before and during an update (core/update)
-    FirmwareIsFolder = 911,        // it is a folder
-    FirmwareNotRegular = 912,      // it is not a regular file
-    FirmwareEmpty = 913,           // it is empty
-    PortGone = 914,                // it is gone (unplugged?)
-    PortNotSerialDevice = 915,     // it is not a serial device
-    PortInUse = 916,               // it is in use by another program
-    SystemReason = 917,            // %2: the system's own words, about %1
-    StartFailed = 920,             // Cannot start %1: %2
-    StartNoSuchFile = 921,         // Cannot start %1: no such file
-    StartNotExecutable = 922,      // Cannot start %1: not an executable file
-    SerialPathHoldsQuote = 923,    // Cannot hand %1 to the serial updater: the path holds a double quote
-    JobTextNotXml = 924,           // "%1" holds a character that XML cannot hold
-    WindowsPathBackslash = 925,    // %1 holds a backslash, which a Windows program reads as ...
-    WindowsPathBadCharacter = 926, // %1 holds a character that a Windows argument line cannot carry
-    WinePrefixNoDosdevices = 927,  // the Wine prefix %1 has no dosdevices folder
-    WineCannotLinkPort = 928,      // cannot create the link %1
-    WineNoFreeComNumber = 929,     // every COM number of %1 is taken
-    WineDriveZWrong = 930,         // its drive Z: (%1) does not lead to the root folder /
-    UpdaterNoPortChosen = 931,     // no serial port was chosen
+    FirmwareIsFolder = 911,            // it is a folder
+    FirmwareNotRegular = 912,          // it is not a regular file
+    FirmwareEmpty = 913,               // it is empty
+    PortGone = 914,                    // it is gone (unplugged?)
+    PortNotSerialDevice = 915,         // it is not a serial device
+    PortInUse = 916,                   // it is in use by another program
+    SystemReason = 917,                // %2: the system's own words, about %1
+    StartFailed = 920,                 // Cannot start %1: %2
+    StartNoSuchFile = 921,             // Cannot start %1: no such file
+    StartNotExecutable = 922,          // Cannot start %1: not an executable file
+    SerialPathHoldsQuote = 923,        // Cannot hand %1 to the serial updater: the path holds a double quote
+    JobTextNotXml = 924,               // "%1" holds a character that XML cannot hold
+    WindowsPathBackslash = 925,        // %1 holds a backslash, which a Windows program reads as ...
+    WindowsPathBadCharacter = 926,     // %1 holds a character that a Windows argument line cannot carry
+    WinePrefixNoDosdevices = 927,      // the Wine prefix %1 has no dosdevices folder
+    WineCannotLinkPort = 928,          // cannot create the link %1
+    WineNoFreeComNumber = 929,         // every COM number of %1 is taken
+    WineDriveZWrong = 930,             // its drive Z: (%1) does not lead to the root folder /
+    UpdaterNoPortChosen = 931,         // no serial port was chosen
     UpdaterStoppedInPrefixSetUp = 932, // stopped while Wine set up the prefix (%1)
     UpdaterPrefixSetUpTimedOut = 933,  // Wine did not finish setting it up within %2 s (%1 the prefix)
     UpdaterPrefixNotSetUp = 934,       // Wine did not set it up (%1 the prefix)
@@ -135,7 +135,9 @@ struct Fault {
 
     Fault() = default;
     Fault(FaultKind k, QString p, QStringList d = {})
-        : kind(k), path(std::move(p)), details(std::move(d)) {}
+        : kind(k)
+        , path(std::move(p))
+        , details(std::move(d)) {}
     Fault &because(Fault inner)
     {
         cause = std::make_shared<const Fault>(std::move(inner));
@@ -144,7 +146,7 @@ struct Fault {
     bool operator==(const Fault &o) const
     {
         return kind == o.kind && path == o.path && details == o.details
-            && (cause == o.cause || (cause && o.cause && *cause == *o.cause));
+               && (cause == o.cause || (cause && o.cause && *cause == *o.cause));
     }
 };
 
@@ -152,8 +154,10 @@ struct Fault {
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
-    Result(Fault fault) : m_v(std::in_place_index<1>, std::move(fault)) {}
+    Result(T value)
+        : m_v(std::in_place_index<0>, std::move(value)) {}
+    Result(Fault fault)
+        : m_v(std::in_place_index<1>, std::move(fault)) {}
 
     bool ok() const { return m_v.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -179,7 +183,8 @@ template <>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(Fault fault) : m_fault(std::move(fault)) {}
+    Result(Fault fault)
+        : m_fault(std::move(fault)) {}
 
     bool ok() const { return !m_fault; }
     explicit operator bool() const { return ok(); }

@@ -43,10 +43,12 @@ QString joined(const QString &folder, const QString &name)
 
 class Fd {
 public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
+    explicit Fd(int fd = -1)
+        : m_fd(fd) {}
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
-    Fd(Fd &&o) noexcept : m_fd(o.m_fd) { o.m_fd = -1; }
+    Fd(Fd &&o) noexcept
+        : m_fd(o.m_fd) { o.m_fd = -1; }
     ~Fd() { reset(); }
     int get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
@@ -238,7 +240,7 @@ int writeAll(int fd, const QByteArray &data)
 
 // `shown`: each file's path as the messages name it.
 Status saveSet(const QString &folder, const QList<FileContent> &files, SaveFolder mode,
-                   const QStringList &shown)
+               const QStringList &shown)
 {
     if (files.isEmpty())
         return {};

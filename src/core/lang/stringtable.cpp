@@ -106,7 +106,8 @@ QString withSeparatingBlanks(const QString &text, int number)
     return out;
 }
 
-enum class LineKind { Other, Entry };
+enum class LineKind { Other,
+                      Entry };
 
 // One line of a language file: number and text, or nothing. The number is
 // reported whatever its range; the caller decides whether it applies.

@@ -38,11 +38,11 @@ public:
 
 // One line of a language file that names an entry.
 struct LanguageLine {
-    int line = 0;       // from 1
+    int line = 0; // from 1
     qlonglong number = -1;
-    QString text;       // as the table takes it
-    QString written;    // as written, before the separating blanks of the
-                        // built-in text are restored
+    QString text;         // as the table takes it
+    QString written;      // as written, before the separating blanks of the
+                          // built-in text are restored
     bool inRange = false; // 0 .. maxIndex - 1: the line takes effect
 };
 

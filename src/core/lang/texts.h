@@ -151,15 +151,15 @@ enum : int {
     ConfigurationDeleteHint = 535,
     ConfigurationDuplicateTitle = 536,
     ConfigurationRenameTitle = 537,
-    ConfigurationNewNameFor = 538, // followed by the name
+    ConfigurationNewNameFor = 538,     // followed by the name
     ConfigurationDeleteQuestion = 539, // followed by the name
-    ConfigurationDeleteActive = 540, // followed by the name
-    ConfigurationDeleteFailed = 541, // followed by the name
-    ConfigurationCopyFailed = 542, // followed by the reason
-    ConfigurationRenameFailed = 543, // followed by the reason
-    NameBadCharacter = 544, // followed by the character
-    NameReserved = 545, // followed by the name
-    NameUsed = 546, // followed by the name
+    ConfigurationDeleteActive = 540,   // followed by the name
+    ConfigurationDeleteFailed = 541,   // followed by the name
+    ConfigurationCopyFailed = 542,     // followed by the reason
+    ConfigurationRenameFailed = 543,   // followed by the reason
+    NameBadCharacter = 544,            // followed by the character
+    NameReserved = 545,                // followed by the name
+    NameUsed = 546,                    // followed by the name
     NameTooLong = 547,
     NameBadEnd = 548,
     NameControlCharacter = 549,
@@ -316,9 +316,9 @@ enum : int {
     PreflightNoAccessMap = 1561,
     PreflightOpenStep2 = 1562,
     PreflightUseDefaults = 1563,
-    PreflightFaults = 1564,      // %1 configuration, %2 count
-    PreflightOneFault = 1565,    // %1 configuration
-    PreflightFirstFault = 1566,  // followed by the fault
+    PreflightFaults = 1564,     // %1 configuration, %2 count
+    PreflightOneFault = 1565,   // %1 configuration
+    PreflightFirstFault = 1566, // followed by the fault
     PreflightGoOnQuestion = 1567,
     PreflightFaultList = 1568,
     PreflightUpdateAnyway = 1569,
@@ -328,11 +328,11 @@ enum : int {
     FirmwareMissing = 1573,      // %1 file, %2 option, %3 folder
     FirmwareUnusable = 1574,     // %1 file, %2 folder, %3 why
     NoComPort = 1575,
-    PortNoPermission = 1576,     // %1 device, %2 group; the usermod command follows
-    PortCannotOpen = 1577,       // %1 device, %2 why
+    PortNoPermission = 1576, // %1 device, %2 group; the usermod command follows
+    PortCannotOpen = 1577,   // %1 device, %2 why
     ComPortLabel = 1578,
     ComPortRefreshHint = 1579,
-    UpdateSummary = 1580,        // %1 option, %2 configuration, %3 target
+    UpdateSummary = 1580, // %1 option, %2 configuration, %3 target
     UpdateNoPortTarget = 1581,
     UseConfiguredAddress = 1582, // %1 address
     UseConfiguredAddressHint = 1583,
@@ -343,20 +343,20 @@ enum : int {
     UpdaterEndedAfter = 1588,    // %1 program, %2 seconds
     UpdaterStop = 1589,
     UpdaterStopHint = 1590,
-    UpdaterStopQuestion = 1591,  // %1 program
-    UpdaterStopped = 1592,       // %1 program, %2 seconds
+    UpdaterStopQuestion = 1591, // %1 program
+    UpdaterStopped = 1592,      // %1 program, %2 seconds
     UpdateClose = 1593,
     UpdateCloseHint = 1594,
     UpdaterNeeds32BitWine = 1595, // %1 program, %2 folder
     UpdaterOutputHint = 1596,
-    MapBeyondReadCount = 1597,   // %1 rows, %2 bytes
-    MapBeyondWriteCount = 1598,  // %1 rows, %2 bytes
+    MapBeyondReadCount = 1597,  // %1 rows, %2 bytes
+    MapBeyondWriteCount = 1598, // %1 rows, %2 bytes
     MapBeyondSaveQuestion = 1599,
-    FirmwareWarning = 1600,      // %1 file, %2 folder, %3 kind
+    FirmwareWarning = 1600, // %1 file, %2 folder, %3 kind
     FirmwareKindEthernet = 1601,
     FirmwareKindSerial = 1602,
-    PreflightNoBankFiles = 1603, // %1 folder, %2 why
-    UpdaterStopping = 1604,      // %1 program
+    PreflightNoBankFiles = 1603,     // %1 folder, %2 why
+    UpdaterStopping = 1604,          // %1 program
     PreflightNoAccessMapOnly = 1605, // %1 configuration
     PreflightGoOnEmpty = 1606,
     UpdateOutputHeading = 1607,
@@ -399,10 +399,10 @@ enum : int {
     InsertRowHint = 1323,
     CopyRowHint = 1324,
     PasteRowHint = 1325,
-    ReadHeaderHint1 = 1326, // 1326..1329
+    ReadHeaderHint1 = 1326,  // 1326..1329
     WriteHeaderHint1 = 1330, // 1330..1333
     FaultRow = 1334,
-    ReadAddressFault = 1335, // then High 1336, Low 1337
+    ReadAddressFault = 1335,  // then High 1336, Low 1337
     WriteAddressFault = 1338, // then High 1339, Low 1340
     DeleteRowQuestion = 1341,
     AccessDiscardQuestion = 1350,
@@ -465,8 +465,8 @@ enum : int {
     SheetCommissionedBy = 1412,
     SheetName = 1413,
     SheetSignature = 1414,
-    SheetPage = 1415,      // "Page " n
-    SheetPageOf = 1416,    // " of " total
+    SheetPage = 1415,   // "Page " n
+    SheetPageOf = 1416, // " of " total
     SheetByteUsage = 1417,
     SheetUnused = 1418,
     SheetUsedOnce = 1419,
@@ -479,7 +479,7 @@ enum : int {
     SheetFaults = 1426,
     SheetProduct = 1427,
     SheetFolder = 1428,
-    SheetBytes = 1429,       // " bytes" after a length
+    SheetBytes = 1429, // " bytes" after a length
     CompareAction = 1430,
     CompareHint = 1431,
     PrintSheetAction = 1432,
@@ -490,7 +490,7 @@ enum : int {
     CompareSpelling = 1437,
     CompareMnemonicOnly = 1438,
     CompareNotInImages = 1439,
-    CompareLine = 1440,        // "line " n
+    CompareLine = 1440, // "line " n
     CompareMissing = 1441,
     CompareNoFile = 1442,
     CompareNoRow = 1443,
@@ -505,7 +505,7 @@ enum : int {
     CompareDifferences = 1452,    // followed by the count
     CompareNotABank = 1453,       // before why
     SheetWritten = 1454,
-    SheetByteCount = 1455,      // "byte count " n
+    SheetByteCount = 1455,            // "byte count " n
     CompareBytesDifferUnnamed = 1456, // after a count
 
     // Access map editor for a whole map: find, problems, ranges, sheet
@@ -559,14 +559,14 @@ enum : int {
     TailLine = 1687,
     // The virtual converter's window.
     EarlierLinksSkipped = 1500,
-    EarlierLimit = 1501,        // %1 configurations, %2 MB, %3 names
+    EarlierLimit = 1501, // %1 configurations, %2 MB, %3 names
     EarlierCopying = 1502,
-    ListMore = 1503,            // a cut list: "... and %1 more"
-    PasteCellTooLong = 1506,    // %1 row, %2 column, %3 length, %4 bound
+    ListMore = 1503,             // a cut list: "... and %1 more"
+    PasteCellTooLong = 1506,     // %1 row, %2 column, %3 length, %4 bound
     FolderIsLinkQuestion = 1507, // %1 folder, %2 target
     FolderIsLinkMark = 1508,
     NameNotUtf8 = 1509,
-    CsvCellTooLong = 1511,      // %1 column, %2 length, %3 bound
+    CsvCellTooLong = 1511, // %1 column, %2 length, %3 bound
 };
 
 } // namespace ru::Text

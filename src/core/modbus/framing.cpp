@@ -236,7 +236,7 @@ QByteArray buildMbap(quint16 transaction, quint8 unit, QByteArrayView pdu)
     out.reserve(kMbapHeader + pdu.size());
     const quint16 length = quint16(pdu.size() + 1);
     const char header[kMbapHeader] = {char(transaction >> 8), char(transaction & 0xFF), 0, 0,
-                                      char(length >> 8),      char(length & 0xFF),      char(unit)};
+                                      char(length >> 8), char(length & 0xFF), char(unit)};
     out.append(header, kMbapHeader);
     out.append(pdu.data(), pdu.size());
     return out;

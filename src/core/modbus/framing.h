@@ -23,7 +23,12 @@ int silenceMicros(int baud, int dataBits, bool parity);
 // Time one character takes on the line, in microseconds.
 int characterMicros(int baud, int dataBits, bool parity);
 
-enum class FrameFault { None, TooShort, TooLong, BadChecksum, BadCharacter, BadHeader };
+enum class FrameFault { None,
+                        TooShort,
+                        TooLong,
+                        BadChecksum,
+                        BadCharacter,
+                        BadHeader };
 const char *frameFaultText(FrameFault f);
 
 struct Frame {
@@ -48,7 +53,10 @@ QByteArray buildAscii(quint8 address, QByteArrayView pdu, bool breakChecksum = f
 class AsciiSplitter {
 public:
     struct Piece {
-        enum Kind { None, Frame, Dropped } kind = None;
+        enum Kind { None,
+                    Frame,
+                    Dropped } kind
+            = None;
         QByteArray bytes;
     };
     void feed(QByteArrayView bytes) { buffer_.append(bytes.data(), bytes.size()); }

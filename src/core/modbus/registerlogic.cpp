@@ -101,8 +101,7 @@ std::optional<quint16> appendRegisters(const SlaveMap &map, const SlaveState &st
             const quint8 hi = r.high && r.high <= inputs ? in[r.high - 1] : 0;
             const quint8 lo = r.low && r.low <= inputs ? in[r.low - 1] : 0;
             v = quint16((hi << 8) | lo);
-        } else if (o.readBackWrites &&
-                   (map.writeIndex[reg] >= 0 || (reg >= alsoStart && int(reg) < int(alsoStart) + alsoCount))) {
+        } else if (o.readBackWrites && (map.writeIndex[reg] >= 0 || (reg >= alsoStart && int(reg) < int(alsoStart) + alsoCount))) {
             v = state.lastWritten[reg];
         } else {
             return reg;

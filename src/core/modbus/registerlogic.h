@@ -26,8 +26,11 @@ struct MapRow {
     QString mnemonic;
 };
 
-enum class Framing { Rtu, Ascii };
-enum class Parity { None, Even, Odd };
+enum class Framing { Rtu,
+                     Ascii };
+enum class Parity { None,
+                    Even,
+                    Odd };
 
 // What a configuration (or its bank files) makes of the slave.
 struct SlaveMap {
@@ -54,8 +57,8 @@ struct Options {
 
 // The DeviceNet side and what the Modbus side last wrote.
 struct SlaveState {
-    QByteArray inputs;  // DN_NB_IN bytes, set by the engineer
-    QByteArray outputs; // DN_NB_OUT bytes, changed by Modbus writes
+    QByteArray inputs;                // DN_NB_IN bytes, set by the engineer
+    QByteArray outputs;               // DN_NB_OUT bytes, changed by Modbus writes
     std::vector<quint16> lastWritten; // by register, for read-back
     void reset(const SlaveMap &map);
 };
@@ -71,19 +74,19 @@ enum class Reason {
     None,
     EmptyRequest,
     UnknownFunction,
-    BadLength,       // the PDU's length does not fit its function
-    BadQuantity,     // outside 1–125 (read), 1–123 (16), 1–121 (23 write)
-    BadByteCount,    // the byte count does not match the quantity
+    BadLength,          // the PDU's length does not fit its function
+    BadQuantity,        // outside 1–125 (read), 1–123 (16), 1–121 (23 write)
+    BadByteCount,       // the byte count does not match the quantity
     BeyondLastRegister, // start + quantity passes 65535
-    Unmapped,        // a register of the request is in no list that serves it
+    Unmapped,           // a register of the request is in no list that serves it
 };
 
 struct Answer {
-    QByteArray pdu;         // function code + data; empty: nothing to answer
-    quint8 exception = 0;   // non-zero when pdu is an exception answer
+    QByteArray pdu;       // function code + data; empty: nothing to answer
+    quint8 exception = 0; // non-zero when pdu is an exception answer
     Reason reason = Reason::None;
     quint16 faultRegister = 0; // the first unmapped register, for Unmapped
-    bool wrote = false;     // output bytes may have changed
+    bool wrote = false;        // output bytes may have changed
 };
 
 // Serves one request. `pdu` is function code and data, without address or

@@ -30,7 +30,8 @@ void fillFromBlock(SlaveMap &m, const ParameterBlock &p)
     m.framing = (p.Serial_Flags & kFlagAscii) ? Framing::Ascii : Framing::Rtu;
     m.baud = int(p.Serial_Baud_Rate);
     // The device counts 0 none, 1 odd, 2 even.
-    m.parity = p.Serial_Parity == 1 ? Parity::Odd : p.Serial_Parity == 2 ? Parity::Even : Parity::None;
+    m.parity = p.Serial_Parity == 1 ? Parity::Odd : p.Serial_Parity == 2 ? Parity::Even
+                                                                         : Parity::None;
     m.dataBits = m.framing == Framing::Ascii ? 7 : 8;
 }
 
@@ -61,8 +62,9 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
     const std::optional<QString> prot = parGen->text(u"Ser_Prot");
     const qint32 protocol = prot ? intTextOr(*prot, 0) : 0;
     if (protocol == 3 || protocol == 4) {
-        s.error = QStringLiteral("%1: the serial protocol is \"%2\", which is not Modbus; the virtual converter "
-                                 "serves \"Modbus RTU\", \"Modbus ASCII\" and \"JBUS\"")
+        s.error = QStringLiteral(
+                      "%1: the serial protocol is \"%2\", which is not Modbus; the virtual converter "
+                      "serves \"Modbus RTU\", \"Modbus ASCII\" and \"JBUS\"")
                       .arg(QDir::toNativeSeparators(parGenPath), serialProtocolItems().value(protocol));
         return s;
     }

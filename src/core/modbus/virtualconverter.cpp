@@ -118,7 +118,8 @@ struct VirtualConverter::Impl {
     }
     QString endpoint;
 
-    explicit Impl(VirtualConverter *owner) : q(owner) {}
+    explicit Impl(VirtualConverter *owner)
+        : q(owner) {}
 
     void lineBytes(const char *data, qsizetype n);
     void lineFrameEnd();
@@ -140,7 +141,9 @@ struct VirtualConverter::Impl {
 };
 
 VirtualConverter::VirtualConverter(SlaveMap map, QObject *parent)
-    : QObject(parent), d(std::make_unique<Impl>(this)), map_(std::move(map))
+    : QObject(parent)
+    , d(std::make_unique<Impl>(this))
+    , map_(std::move(map))
 {
     if (map_.readIndex.empty())
         map_.buildIndex();
@@ -209,8 +212,8 @@ Status VirtualConverter::start(const ServeSettings &s)
         const QHostAddress bound = d->server->serverAddress();
         d->endpoint = (bound.protocol() == QAbstractSocket::IPv6Protocol
                            ? QStringLiteral("[%1]").arg(bound.toString())
-                           : bound.toString()) +
-                      QStringLiteral(":%1").arg(d->server->serverPort());
+                           : bound.toString())
+                      + QStringLiteral(":%1").arg(d->server->serverPort());
         d->running = true;
         return {};
     }
@@ -535,8 +538,7 @@ void VirtualConverter::Impl::newClient(qintptr descriptor)
         QHostAddress a(reinterpret_cast<const sockaddr *>(&peer));
         const quint16 port = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&peer)->sin6_port)
                                                         : ntohs(reinterpret_cast<sockaddr_in *>(&peer)->sin_port);
-        c->peer = (a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString()) : a.toString()) +
-                  QStringLiteral(":%1").arg(port);
+        c->peer = (a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString()) : a.toString()) + QStringLiteral(":%1").arg(port);
     }
     c->stall = new QTimer;
     c->stall->setSingleShot(true);

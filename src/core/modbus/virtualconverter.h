@@ -19,26 +19,33 @@
 
 namespace ru::modbus {
 
-enum class Transport { Serial, Pty, Tcp };
+enum class Transport { Serial,
+                       Pty,
+                       Tcp };
 
 struct ServeSettings {
     Transport transport = Transport::Tcp;
-    QString device;            // Serial: /dev/ttyUSB0
-    int baud = 0;              // Serial: 0 keeps the configuration's
-    std::optional<Parity> parity; // Serial: unset keeps the configuration's
-    QString link;              // Pty: a stable link to the terminal, when wanted
+    QString device;                                // Serial: /dev/ttyUSB0
+    int baud = 0;                                  // Serial: 0 keeps the configuration's
+    std::optional<Parity> parity;                  // Serial: unset keeps the configuration's
+    QString link;                                  // Pty: a stable link to the terminal, when wanted
     QString address = QStringLiteral("127.0.0.1"); // Tcp
-    quint16 port = 1502;       // Tcp
-    int maxClients = 16;       // Tcp
-    int idleEvictMs = 10000;   // Tcp: when full, a client silent this long gives way
-    bool anyUnit = false;      // Tcp: answer every unit identifier
+    quint16 port = 1502;                           // Tcp
+    int maxClients = 16;                           // Tcp
+    int idleEvictMs = 10000;                       // Tcp: when full, a client silent this long gives way
+    bool anyUnit = false;                          // Tcp: answer every unit identifier
     Options options;
 };
 
 // Each fault works on the next `remaining` requests (-1: until switched off;
 // 0: off). Several may be on at once.
 struct FaultPlan {
-    enum Kind { Delay, NoAnswer, ExceptionAnswer, BadChecksum, WrongAddress, KindCount };
+    enum Kind { Delay,
+                NoAnswer,
+                ExceptionAnswer,
+                BadChecksum,
+                WrongAddress,
+                KindCount };
     int remaining[KindCount] = {0, 0, 0, 0, 0};
     int delayMs = 100;
     int delayMaxMs = 0; // above delayMs: a random delay between the two
@@ -49,16 +56,16 @@ struct FaultPlan {
 const char *faultName(FaultPlan::Kind kind);
 
 struct RequestRecord {
-    qint64 timeMs = 0; // since the epoch; a clock read per request costs no time-zone lookup
-    QString peer;       // "serial", "pty" or the TCP client's address
-    QByteArray raw;     // the frame as received
+    qint64 timeMs = 0;                        // since the epoch; a clock read per request costs no time-zone lookup
+    QString peer;                             // "serial", "pty" or the TCP client's address
+    QByteArray raw;                           // the frame as received
     FrameFault frameFault = FrameFault::None; // dropped, not answered
     quint8 address = 0;
     QByteArray pdu;
-    bool forUs = true;  // false: another slave's address, ignored
+    bool forUs = true; // false: another slave's address, ignored
     bool broadcast = false;
-    Answer answer;      // what the map answered
-    QByteArray sent;    // the frame sent; empty when none
+    Answer answer;        // what the map answered
+    QByteArray sent;      // the frame sent; empty when none
     QStringList injected; // faults applied to this request
 };
 
@@ -69,8 +76,8 @@ struct FunctionCount {
 
 struct Counters {
     std::map<quint8, FunctionCount> functions;
-    quint64 badFrames = 0;     // checksum, framing, length
-    quint64 otherAddress = 0;  // ignored: another slave's address
+    quint64 badFrames = 0;    // checksum, framing, length
+    quint64 otherAddress = 0; // ignored: another slave's address
     quint64 broadcasts = 0;
     quint64 refusedClients = 0;
     quint64 droppedClients = 0; // closed for garbage, stalling or not reading

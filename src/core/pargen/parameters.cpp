@@ -13,7 +13,7 @@ namespace ru {
 QStringList hardwareTypeItems() { return {QStringLiteral("ZO40517-R1"), QStringLiteral("ZO40517-R2")}; }
 QStringList serialBaudItems()
 {
-    return {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),
+    return {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
             QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")};
 }
 QStringList parityItems() { return {QStringLiteral("NONE"), QStringLiteral("EVEN"), QStringLiteral("ODD")}; }

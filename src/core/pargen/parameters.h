@@ -36,7 +36,7 @@ struct ParGenParameter {
     QString ParGen::*text;
     bool ParGen::*flag;
     const char16_t *defaultText; // as the file stores it; also the value without file
-    QStringList (*items)();   // List: the fixed items, else null
+    QStringList (*items)();      // List: the fixed items, else null
 
     // Text: the check before a save, which takes low..high. No message, no
     // check; a flag named by onlyWhen limits it to while that flag is set.
@@ -50,8 +50,8 @@ struct ParGenParameter {
     int windowOrder;
     int groupMessage;
     int labelMessage;
-    int byte;        // 1..4 for the byte fields of an address row, else 0
-    int hintMessage; // the control's tool tip, 0 for none
+    int byte;            // 1..4 for the byte fields of an address row, else 0
+    int hintMessage;     // the control's tool tip, 0 for none
     const char *control; // objectName of the control holding the value
     const char *caption; // objectName of the row's caption label, or null
 

@@ -108,7 +108,7 @@ namespace {
 QString groupName(gid_t gid)
 {
     std::vector<char> buf(16384);
-    group g {};
+    group g{};
     group *found = nullptr;
     if (::getgrgid_r(gid, &g, buf.data(), buf.size(), &found) == 0 && found)
         return QString::fromLocal8Bit(found->gr_name);
@@ -118,7 +118,7 @@ QString groupName(gid_t gid)
 QString userName()
 {
     std::vector<char> buf(16384);
-    passwd pw {};
+    passwd pw{};
     passwd *found = nullptr;
     if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found)
         return QString::fromLocal8Bit(found->pw_name);

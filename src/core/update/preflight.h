@@ -33,14 +33,17 @@ struct RowsBeyond {
 };
 RowsBeyond rowsBeyond(const QString &accessFile, int byteIn, int byteOut);
 
-enum class UpdateKind { Serial, Ethernet };
+enum class UpdateKind { Serial,
+                        Ethernet };
 
 // The firmware file an update of `kind` with `option` writes (the options
 // "Firmware + Configuration" and "Firmware"); empty when it writes none.
 QString firmwareFileFor(UpdateKind kind, int option);
 
 struct FirmwareCheck {
-    enum Problem { None, Missing, Unusable };
+    enum Problem { None,
+                   Missing,
+                   Unusable };
     Problem problem = None;
     QString file;   // its name
     QString folder; // MASTER
@@ -52,7 +55,10 @@ struct FirmwareCheck {
 FirmwareCheck checkFirmware(const QString &masterDir, UpdateKind kind, int option);
 
 struct PortCheck {
-    enum Problem { None, NoPort, Permission, CannotOpen };
+    enum Problem { None,
+                   NoPort,
+                   Permission,
+                   CannotOpen };
     Problem problem = None;
     QString device; // /dev/...
     QString group;  // owning group, for Permission

@@ -84,9 +84,9 @@ std::pair<qsizetype, qsizetype> lineColumn(QByteArrayView text, qsizetype at)
 
 // The characters windows-1252 gives bytes 0x80..0x9F; 0 where it gives none.
 constexpr char16_t kWindows1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
 
 // Appends `c` as the parser sees it: line ends (CR LF, CR) become LF, as
 // XML does before parsing; a character XML 1.0 forbids is refused.
@@ -296,7 +296,11 @@ std::optional<Refusal> decode(const QByteArray &bytes, QByteArray &utf8)
 {
     Normaliser n;
     QByteArrayView body(bytes);
-    enum class Bom { None, Utf8, Utf16Le, Utf16Be } bom = Bom::None;
+    enum class Bom { None,
+                     Utf8,
+                     Utf16Le,
+                     Utf16Be } bom
+        = Bom::None;
     if (body.startsWith("\xEF\xBB\xBF")) {
         bom = Bom::Utf8;
         body = body.sliced(3);
@@ -352,7 +356,9 @@ std::optional<Refusal> decode(const QByteArray &bytes, QByteArray &utf8)
 
 class Checker {
 public:
-    Checker(char *base, qsizetype size) : m_base(base), m_size(size) {}
+    Checker(char *base, qsizetype size)
+        : m_base(base)
+        , m_size(size) {}
 
     Flaw document(pugi::xml_node doc, bool declared, pugi::xml_node &root);
 
@@ -512,19 +518,25 @@ Flaw Checker::resolve(char *value, bool attribute)
             return fault(r, QStringLiteral("'&' that begins no reference"));
         const QByteArrayView name(r + 1, end - r - 1);
         char32_t ch = 0;
-        if (name == "lt") ch = '<';
-        else if (name == "gt") ch = '>';
-        else if (name == "amp") ch = '&';
-        else if (name == "quot") ch = '"';
-        else if (name == "apos") ch = '\'';
+        if (name == "lt")
+            ch = '<';
+        else if (name == "gt")
+            ch = '>';
+        else if (name == "amp")
+            ch = '&';
+        else if (name == "quot")
+            ch = '"';
+        else if (name == "apos")
+            ch = '\'';
         else if (name.startsWith("#")) {
             const bool hex = name.startsWith("#x");
             const QByteArrayView digits = name.sliced(hex ? 2 : 1);
             bool ok = !digits.isEmpty() && digits.size() <= 8;
             for (char d : digits) {
-                const int v = d >= '0' && d <= '9' ? d - '0'
-                            : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
-                            : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+                const int v = d >= '0' && d <= '9'          ? d - '0'
+                              : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                              : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                            : -1;
                 ok = ok && v >= 0;
                 ch = ch * (hex ? 16 : 10) + char32_t(std::max(v, 0));
             }
@@ -659,8 +671,7 @@ Result<XmlDocument> parseXml(const QByteArray &data, const QString &path)
                                | pugi::parse_doctype | pugi::parse_ws_pcdata | pugi::parse_fragment;
     // The terminating NUL goes in too, so the parser never has to cut the
     // last character off to terminate its text.
-    const pugi::xml_parse_result parsed =
-        x.m_doc->load_buffer_inplace(x.m_buffer.data(), size_t(x.m_buffer.size()) + 1, flags, pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = x.m_doc->load_buffer_inplace(x.m_buffer.data(), size_t(x.m_buffer.size()) + 1, flags, pugi::encoding_utf8);
     if (!parsed) {
         const auto [line, column] = position(qsizetype(parsed.offset));
         return notWellFormed(path, parserReason(parsed), line, column);

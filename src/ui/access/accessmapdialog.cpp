@@ -110,8 +110,7 @@ AccessMapDialog::AccessMapDialog(AppState &state, QWidget *parent)
     P_Button = new QWidget(this);
     P_Button->setObjectName(QStringLiteral("P_Button"));
     const std::pair<PictureButton **, Glyph> buttons[] = {
-        {&Btn_OK, Glyph::Ok},           {&Btn_Cancel, Glyph::Cancel},   {&Btn_DelRow, Glyph::DeleteRow},
-        {&Btn_InsRow, Glyph::InsertRow}, {&Btn_CopyRow, Glyph::CopyRow}, {&Btn_PasteRow, Glyph::PasteRow}};
+        {&Btn_OK, Glyph::Ok}, {&Btn_Cancel, Glyph::Cancel}, {&Btn_DelRow, Glyph::DeleteRow}, {&Btn_InsRow, Glyph::InsertRow}, {&Btn_CopyRow, Glyph::CopyRow}, {&Btn_PasteRow, Glyph::PasteRow}};
     const char *names[] = {"Btn_OK", "Btn_Cancel", "Btn_DelRow", "Btn_InsRow", "Btn_CopyRow", "Btn_PasteRow"};
     int x = 16;
     for (int i = 0; i < 6; ++i) {
@@ -171,9 +170,7 @@ void AccessMapDialog::retranslate()
     setLiteralWindowTitle(this, s.text(Text::AccessTitle));
     setFittedText(L_SW_Desc, s.text(Text::AccessDescription));
     const std::tuple<PictureButton *, int, int> buttons[] = {
-        {Btn_OK, Text::AccessOk, Text::AccessOkHint},          {Btn_Cancel, Text::AccessCancel, Text::AccessCancelHint},
-        {Btn_DelRow, Text::DeleteRow, Text::DeleteRowHint},    {Btn_InsRow, Text::InsertRow, Text::InsertRowHint},
-        {Btn_CopyRow, Text::CopyRow, Text::CopyRowHint},       {Btn_PasteRow, Text::PasteRow, Text::PasteRowHint}};
+        {Btn_OK, Text::AccessOk, Text::AccessOkHint}, {Btn_Cancel, Text::AccessCancel, Text::AccessCancelHint}, {Btn_DelRow, Text::DeleteRow, Text::DeleteRowHint}, {Btn_InsRow, Text::InsertRow, Text::InsertRowHint}, {Btn_CopyRow, Text::CopyRow, Text::CopyRowHint}, {Btn_PasteRow, Text::PasteRow, Text::PasteRowHint}};
     for (const auto &[b, caption, hint] : buttons) {
         b->setText(s.text(caption));
         b->setToolTip(s.text(hint));

@@ -16,7 +16,7 @@ namespace {
 
 const QColor kUnused(0xE4, 0xE4, 0xE4);
 const QColor kOne(0x6D, 0xBE, 0x72);
-const QColor kSeveralRead(0xF2, 0xB1, 0x3B); // allowed: one input into several registers
+const QColor kSeveralRead(0xF2, 0xB1, 0x3B);  // allowed: one input into several registers
 const QColor kSeveralWrite(0xE0, 0x4B, 0x3F); // the device keeps only one of the values
 const QColor kBeyond(0x6A, 0x3D, 0x9A);
 

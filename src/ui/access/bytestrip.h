@@ -53,10 +53,10 @@ private:
         int cells;
         int columns;
         int rows;
-        QRect area;       // where the cells are
-        bool numbered;    // every cell shows its number
-        int gutter;       // width left of the cells for each row's first byte; 0 none
-        int labelEvery;   // rows between two gutter numbers
+        QRect area;     // where the cells are
+        bool numbered;  // every cell shows its number
+        int gutter;     // width left of the cells for each row's first byte; 0 none
+        int labelEvery; // rows between two gutter numbers
     };
     // The legend under the cells, when the picture is wide enough to hold it.
     QRect legendRect() const;

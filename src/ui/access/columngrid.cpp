@@ -19,7 +19,8 @@ namespace ru {
 class ColumnGridModel : public QAbstractTableModel {
 public:
     explicit ColumnGridModel(ColumnGrid *grid)
-        : QAbstractTableModel(grid), m_grid(grid)
+        : QAbstractTableModel(grid)
+        , m_grid(grid)
     {
     }
 
@@ -127,7 +128,8 @@ private:
 class ColumnGridDelegate : public QStyledItemDelegate {
 public:
     explicit ColumnGridDelegate(ColumnGrid *grid)
-        : QStyledItemDelegate(grid), m_grid(grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
     {
     }
 

@@ -251,7 +251,7 @@ void AccessMapEditing::retranslate()
     m_exportBoth->setText(literalMnemonicText(m_state.text(Text::CsvExportBoth)));
     m_importShown->setText(literalMnemonicText(m_state.text(Text::CsvImportShown)));
     m_importBoth->setText(literalMnemonicText(m_state.text(Text::CsvImportBoth)));
-    const int captions[8] = {Text::ActionUndo,     Text::ActionRedo,        Text::ActionFind,
+    const int captions[8] = {Text::ActionUndo, Text::ActionRedo, Text::ActionFind,
                              Text::ActionFindNext, Text::ActionFindPrevious, Text::ActionGoToLine,
                              Text::ActionProblemsOnly, Text::InsertCopiedRows};
     for (int i = 0; i < 8; ++i)
@@ -764,7 +764,8 @@ bool AccessMapEditing::importCsv(MapLists lists, const QString &path)
         ColumnGrid *grid = m_grids[size_t(list)];
         grid->discardOpenEditor();
         const QList<AccessRow> &rows = list == MapList::Read ? csv.map.in : csv.map.out;
-        recordLinesChange(grid, [&] { grid->changeLines([&](GridLines &g) { fillLines(g, rows); }); }, step);
+        recordLinesChange(
+            grid, [&] { grid->changeLines([&](GridLines &g) { fillLines(g, rows); }); }, step);
     }
     if (step->childCount() == 0)
         delete step;
@@ -784,12 +785,10 @@ QString AccessMapEditing::csvFolder() const
 
 void AccessMapEditing::exportWithDialog(MapLists lists)
 {
-    const QString suffix = lists == MapLists::Read ? QStringLiteral("_IN") : lists == MapLists::Write
-                                                                               ? QStringLiteral("_OUT")
-                                                                               : QString();
+    const QString suffix = lists == MapLists::Read ? QStringLiteral("_IN") : lists == MapLists::Write ? QStringLiteral("_OUT")
+                                                                                                      : QString();
     const QString base = (m_state.activeProject.isEmpty() ? QStringLiteral("map") : m_state.activeProject) + suffix;
-    QFileDialog dialog(m_pages->window(), m_state.text(lists == MapLists::Both ? Text::CsvExportBoth
-                                                                               : Text::CsvExportShown),
+    QFileDialog dialog(m_pages->window(), m_state.text(lists == MapLists::Both ? Text::CsvExportBoth : Text::CsvExportShown),
                        QDir(csvFolder()).filePath(base + QStringLiteral(".csv")), m_state.text(Text::CsvFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));

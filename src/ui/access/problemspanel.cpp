@@ -82,7 +82,7 @@ QString ProblemsPanel::groupTitle(MapProblem::Kind kind, int field, int count) c
     switch (kind) {
     case MapProblem::Kind::Fault: {
         const QString what = field >= 1 && field <= 3 ? m_lang.text(Text::ReadAddressHeader + field - 1)
-                                                       : m_lang.text(Text::FaultCharacter);
+                                                      : m_lang.text(Text::FaultCharacter);
         return m_lang.text(Text::ProblemKindFault).arg(what).arg(count);
     }
     case MapProblem::Kind::Beyond: return m_lang.text(Text::ProblemKindBeyond).arg(count);

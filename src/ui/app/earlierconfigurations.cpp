@@ -54,11 +54,10 @@ bool offerEarlierConfigurations(QWidget *parent, AppState &state, const QStringL
                                  parent);
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(500);
-        const CopyReport report =
-            copyConfigurations(found.projects, found.fresh, state.projectsDir, [&progress](int done, int) {
-                progress.setValue(done);
-                return true;
-            });
+        const CopyReport report = copyConfigurations(found.projects, found.fresh, state.projectsDir, [&progress](int done, int) {
+            progress.setValue(done);
+            return true;
+        });
         progress.close();
         QStringList parts;
         if (!report.copied.isEmpty())

@@ -26,7 +26,11 @@ namespace ru {
 
 namespace {
 
-enum Column { Where, ValueA, ValueB, Note, ColumnCount };
+enum Column { Where,
+              ValueA,
+              ValueB,
+              Note,
+              ColumnCount };
 
 // As the parameters window shows it: the list item an index names ("125K"),
 // else the value; the hint carries both.

@@ -41,7 +41,6 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 public:
-
     // Background of a differing value, and of one that only looks
     // different (spelling, mnemonic, never compiled).
     static QColor differsColour();

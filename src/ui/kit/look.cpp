@@ -136,7 +136,8 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
     case Glyph::None:
         break;
     case Glyph::Info: {
-        p.setBrush(blue); p.setPen(Qt::NoPen);
+        p.setBrush(blue);
+        p.setPen(Qt::NoPen);
         p.drawEllipse(inset(0.08));
         p.setBrush(Qt::white);
         p.drawEllipse(QPointF(b.center().x(), b.top() + s * 0.3), s * 0.06, s * 0.06);
@@ -144,11 +145,14 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
         break;
     }
     case Glyph::Options: {
-        p.setBrush(grey); p.setPen(Qt::NoPen);
+        p.setBrush(grey);
+        p.setPen(Qt::NoPen);
         QPainterPath gear;
         const QPointF c = b.center();
         for (int i = 0; i < 8; ++i) {
-            p.save(); p.translate(c); p.rotate(i * 45);
+            p.save();
+            p.translate(c);
+            p.rotate(i * 45);
             p.drawRect(QRectF(-s * 0.07, -s * 0.42, s * 0.14, s * 0.2));
             p.restore();
         }
@@ -158,15 +162,19 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
         break;
     }
     case Glyph::Close: {
-        p.setBrush(red); p.setPen(Qt::NoPen);
+        p.setBrush(red);
+        p.setPen(Qt::NoPen);
         p.drawEllipse(inset(0.08));
-        pen(Qt::white); p.setPen(QPen(Qt::white, s * 0.1, Qt::SolidLine, Qt::RoundCap));
+        pen(Qt::white);
+        p.setPen(QPen(Qt::white, s * 0.1, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(inset(0.32).topLeft(), inset(0.32).bottomRight());
         p.drawLine(inset(0.32).topRight(), inset(0.32).bottomLeft());
         break;
     }
-    case Glyph::NewConfig: case Glyph::OpenConfig: {
-        p.setPen(QPen(amber.darker(130), w)); p.setBrush(amber);
+    case Glyph::NewConfig:
+    case Glyph::OpenConfig: {
+        p.setPen(QPen(amber.darker(130), w));
+        p.setBrush(amber);
         QRectF f = inset(0.12);
         p.drawRect(QRectF(f.left(), f.top() + s * 0.12, f.width(), f.height() - s * 0.12));
         p.drawRect(QRectF(f.left(), f.top() + s * 0.04, f.width() * 0.4, s * 0.1));
@@ -185,7 +193,8 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
         break;
     }
     case Glyph::Communication: {
-        pen(blue); p.setBrush(Qt::NoBrush);
+        pen(blue);
+        p.setBrush(Qt::NoBrush);
         QRectF f = inset(0.15);
         for (int i = 0; i < 3; ++i) {
             const qreal y = f.top() + f.height() * (0.2 + 0.3 * i);
@@ -198,7 +207,8 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
     }
     case Glyph::Compare: {
         // Two sheets side by side, one line on them told apart.
-        p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);
+        p.setPen(QPen(grey, w / 2));
+        p.setBrush(Qt::white);
         const QRectF f = inset(0.1);
         const QRectF left(f.left(), f.top(), f.width() * 0.46, f.height());
         const QRectF right(f.right() - f.width() * 0.46, f.top(), f.width() * 0.46, f.height());
@@ -215,7 +225,8 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
     }
     case Glyph::Sheet: {
         // A page with lines and a signature stroke.
-        p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);
+        p.setPen(QPen(grey, w / 2));
+        p.setBrush(Qt::white);
         const QRectF f = inset(0.1).adjusted(s * 0.1, 0, -s * 0.1, 0);
         p.drawRect(f);
         for (int i = 1; i < 4; ++i) {
@@ -233,7 +244,8 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
     }
     case Glyph::Access: {
         QRectF f = inset(0.12);
-        p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);
+        p.setPen(QPen(grey, w / 2));
+        p.setBrush(Qt::white);
         p.drawRect(f);
         for (int i = 1; i < 4; ++i) {
             const qreal y = f.top() + f.height() * i / 4;
@@ -243,8 +255,10 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
         p.fillRect(QRectF(f.left(), f.top(), f.width(), f.height() / 4), QColor(0xE0, 0xFA, 0xFE));
         break;
     }
-    case Glyph::UpdateUdp: case Glyph::UpdateSer: {
-        p.setPen(QPen(green.darker(120), w)); p.setBrush(green);
+    case Glyph::UpdateUdp:
+    case Glyph::UpdateSer: {
+        p.setPen(QPen(green.darker(120), w));
+        p.setBrush(green);
         QRectF f = inset(0.12);
         QPainterPath arrow;
         arrow.moveTo(f.center().x(), f.bottom());
@@ -276,42 +290,56 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
         p.drawLine(inset(0.22).topRight(), inset(0.22).bottomLeft());
         break;
     }
-    case Glyph::DeleteRow: case Glyph::InsertRow: case Glyph::CopyRow: case Glyph::PasteRow: {
+    case Glyph::DeleteRow:
+    case Glyph::InsertRow:
+    case Glyph::CopyRow:
+    case Glyph::PasteRow: {
         QRectF f = inset(0.15);
-        p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);
+        p.setPen(QPen(grey, w / 2));
+        p.setBrush(Qt::white);
         p.drawRect(f);
         const QRectF row(f.left(), f.center().y() - s * 0.1, f.width(), s * 0.2);
-        const QColor c = g == Glyph::DeleteRow ? red : g == Glyph::InsertRow ? green : blue;
+        const QColor c = g == Glyph::DeleteRow ? red : g == Glyph::InsertRow ? green
+                                                                             : blue;
         p.fillRect(row, c);
         if (g == Glyph::PasteRow || g == Glyph::CopyRow) {
-            p.setPen(QPen(c.darker(130), w / 2)); p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(c.darker(130), w / 2));
+            p.setBrush(Qt::NoBrush);
             p.drawRect(f.translated(s * 0.08, -s * 0.08));
         }
         break;
     }
     case Glyph::Refresh: {
-        p.setPen(QPen(blue, s * 0.1, Qt::SolidLine, Qt::RoundCap)); p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(blue, s * 0.1, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
         p.drawArc(inset(0.2), 30 * 16, 290 * 16);
         const QPointF tip(inset(0.2).right() - s * 0.02, inset(0.2).center().y() - s * 0.18);
         p.drawLine(tip, tip + QPointF(-s * 0.18, 0));
         p.drawLine(tip, tip + QPointF(0, s * 0.18));
         break;
     }
-    case Glyph::Collapse: case Glyph::Expand: {
-        p.setPen(Qt::NoPen); p.setBrush(grey);
+    case Glyph::Collapse:
+    case Glyph::Expand: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(grey);
         QPainterPath tri;
         const QRectF f = inset(0.25);
         if (g == Glyph::Collapse) {
-            tri.moveTo(f.left(), f.bottom()); tri.lineTo(f.right(), f.bottom()); tri.lineTo(f.center().x(), f.top());
+            tri.moveTo(f.left(), f.bottom());
+            tri.lineTo(f.right(), f.bottom());
+            tri.lineTo(f.center().x(), f.top());
         } else {
-            tri.moveTo(f.left(), f.top()); tri.lineTo(f.right(), f.top()); tri.lineTo(f.center().x(), f.bottom());
+            tri.moveTo(f.left(), f.top());
+            tri.lineTo(f.right(), f.top());
+            tri.lineTo(f.center().x(), f.bottom());
         }
         tri.closeSubpath();
         p.drawPath(tri);
         break;
     }
     case Glyph::Flag: {
-        p.setPen(QPen(grey, w / 2)); p.setBrush(Qt::white);
+        p.setPen(QPen(grey, w / 2));
+        p.setBrush(Qt::white);
         p.drawRect(inset(0.15));
         break;
     }
@@ -320,7 +348,9 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
 }
 
 PictureButton::PictureButton(Glyph glyph, int pictureSize, QWidget *parent)
-    : QAbstractButton(parent), m_glyph(glyph), m_pictureSize(pictureSize)
+    : QAbstractButton(parent)
+    , m_glyph(glyph)
+    , m_pictureSize(pictureSize)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -21,8 +21,8 @@ QFont verdanaPt(int pointSize, bool bold = false);
 
 // Fixed-size windows with a caption and only the close box.
 inline constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint
-                                                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                                    | Qt::WindowCloseButtonHint;
+                                                     | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                                     | Qt::WindowCloseButtonHint;
 inline constexpr Qt::WindowFlags kFixedWindowFlags = (kFixedDialogFlags & ~Qt::WindowType_Mask) | Qt::Window;
 
 // Background colour, font, fixed pixel geometry.
@@ -46,9 +46,28 @@ QString elidedWholeText(const QWidget *w);
 
 // Pictures of our own, drawn in code.
 enum class Glyph {
-    None, Info, Options, Close, NewConfig, OpenConfig, Communication, Access,
-    UpdateUdp, UpdateSer, Ok, Cancel, DeleteRow, InsertRow, CopyRow, PasteRow,
-    Refresh, Collapse, Expand, Flag, Compare, Sheet
+    None,
+    Info,
+    Options,
+    Close,
+    NewConfig,
+    OpenConfig,
+    Communication,
+    Access,
+    UpdateUdp,
+    UpdateSer,
+    Ok,
+    Cancel,
+    DeleteRow,
+    InsertRow,
+    CopyRow,
+    PasteRow,
+    Refresh,
+    Collapse,
+    Expand,
+    Flag,
+    Compare,
+    Sheet
 };
 void drawGlyph(QPainter &p, Glyph g, const QRectF &r);
 

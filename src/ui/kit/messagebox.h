@@ -13,7 +13,10 @@ namespace ru {
 
 class MessageBox {
 public:
-    enum Kind { Error, Warning, Question, Information };
+    enum Kind { Error,
+                Warning,
+                Question,
+                Information };
 
     struct Shown {
         Kind kind;

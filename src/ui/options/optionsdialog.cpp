@@ -276,8 +276,8 @@ bool OptionsDialog::eventFilter(QObject *o, QEvent *e)
                 return true;
             }
             const int step = (key == Qt::Key_Down || key == Qt::Key_Right) ? 1
-                             : (key == Qt::Key_Up || key == Qt::Key_Left) ? -1
-                                                                          : 0;
+                             : (key == Qt::Key_Up || key == Qt::Key_Left)  ? -1
+                                                                           : 0;
             if (step != 0) {
                 moveLanguageFocus(k, step);
                 return true;

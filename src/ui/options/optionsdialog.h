@@ -40,7 +40,6 @@ public:
     // Starts a manual check; LL_Check_Update shows the result when it comes.
     void checkForUpdate();
 
-
     int pageCount() const;
 
     // Private state, readable by tests.

@@ -199,14 +199,10 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
     Btn_Ethernet_Expande = cornerButton(GB_Ethernet, QStringLiteral("Btn_Ethernet_Expande"), Glyph::Expand);
 
     m_groups = {
-        {GB_Hardware_Type, Btn_Hardware_Type_Collapse, Btn_Hardware_Type_Expande, &CommunicationDialog::hardwareExpanded,
-         {L_Hard_Type, CB_Hard_Type}, CB_Hard_Type},
-        {GB_Modbus_Slave, Btn_Modbus_Slave_Collapse, Btn_Modbus_Slave_Expande, &CommunicationDialog::modbusExpanded,
-         {L_Modbus_Slave_Serial, CB_Serial_Modbus_Slave}, CB_Protocol_Modbus_Slave},
-        {GB_DNET_Slave, Btn_DNET_Slave_Collapse, Btn_DNET_Slave_Expande, &CommunicationDialog::deviceNetExpanded,
-         {L_DNET_Slave_ID_Dev, E_ID_DNET_Slave}, E_NB_OUT_DNET_Slave},
-        {GB_Ethernet, Btn_Ethernet_Collapse, Btn_Ethernet_Expande, &CommunicationDialog::ethernetExpanded, {L_Eth_IP},
-         E_Eth_GAT4},
+        {GB_Hardware_Type, Btn_Hardware_Type_Collapse, Btn_Hardware_Type_Expande, &CommunicationDialog::hardwareExpanded, {L_Hard_Type, CB_Hard_Type}, CB_Hard_Type},
+        {GB_Modbus_Slave, Btn_Modbus_Slave_Collapse, Btn_Modbus_Slave_Expande, &CommunicationDialog::modbusExpanded, {L_Modbus_Slave_Serial, CB_Serial_Modbus_Slave}, CB_Protocol_Modbus_Slave},
+        {GB_DNET_Slave, Btn_DNET_Slave_Collapse, Btn_DNET_Slave_Expande, &CommunicationDialog::deviceNetExpanded, {L_DNET_Slave_ID_Dev, E_ID_DNET_Slave}, E_NB_OUT_DNET_Slave},
+        {GB_Ethernet, Btn_Ethernet_Collapse, Btn_Ethernet_Expande, &CommunicationDialog::ethernetExpanded, {L_Eth_IP}, E_Eth_GAT4},
     };
     for (const Group &g : m_groups) {
         connect(g.collapse, &QAbstractButton::clicked, this, [this, b = g.collapse] { collapseGroup(b); });

@@ -84,7 +84,9 @@ void setCell(QTableWidget *t, int row, int column, const QString &text)
 
 } // namespace
 
-TryMapWindow::TryMapWindow(AppState &state, QWidget *parent) : QWidget(parent, Qt::Window), m_state(state)
+TryMapWindow::TryMapWindow(AppState &state, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("TFTryMap"));
     buildControls();
@@ -214,16 +216,15 @@ void TryMapWindow::buildControls()
     auto *faults = new QWidget;
     auto *fg = new QGridLayout(faults);
     static const char *const faultNames[FaultPlan::KindCount] = {"CHK_Fault_Delay", "CHK_Fault_No_Answer",
-                                                                  "CHK_Fault_Exception", "CHK_Fault_Checksum",
-                                                                  "CHK_Fault_Address"};
+                                                                 "CHK_Fault_Exception", "CHK_Fault_Checksum",
+                                                                 "CHK_Fault_Address"};
     L_Count = newPlainLabel(faults, QStringLiteral("L_Fault_Count"));
     fg->addWidget(L_Count, 0, 1);
     for (int k = 0; k < FaultPlan::KindCount; ++k) {
         CHK_Fault[k] = new QCheckBox(faults);
         CHK_Fault[k]->setObjectName(QLatin1String(faultNames[k]));
         SE_Fault_Count[k] = new QSpinBox(faults);
-        SE_Fault_Count[k]->setObjectName(QStringLiteral("SE_") + QLatin1String(faultNames[k]).mid(4) +
-                                         QStringLiteral("_Count"));
+        SE_Fault_Count[k]->setObjectName(QStringLiteral("SE_") + QLatin1String(faultNames[k]).mid(4) + QStringLiteral("_Count"));
         SE_Fault_Count[k]->setRange(0, 1000000);
         fg->addWidget(CHK_Fault[k], k + 1, 0);
         fg->addWidget(SE_Fault_Count[k], k + 1, 1);
@@ -369,8 +370,7 @@ bool TryMapWindow::openConfiguration(const QString &folder)
     stop();
     SlaveSource source = loadConfigurationSlave(folder, false, m_state.texts);
     if (!source.ok && !source.faults.isEmpty()) {
-        const QString question = m_state.text(Text::TryMapFailsChecks) + u'\n' + source.faults.join(u'\n') +
-                                 QStringLiteral("\n\n") + m_state.text(Text::TryMapServeAnyway);
+        const QString question = m_state.text(Text::TryMapFailsChecks) + u'\n' + source.faults.join(u'\n') + QStringLiteral("\n\n") + m_state.text(Text::TryMapServeAnyway);
         if (!MessageBox::confirm(this, question))
             return false;
         source = loadConfigurationSlave(folder, true, m_state.texts);
@@ -676,7 +676,8 @@ QString TryMapWindow::start()
     s.device = CB_Device->currentText().trimmed();
     s.baud = CB_Baud->currentIndex() > 0 ? kBauds[CB_Baud->currentIndex() - 1] : 0;
     if (CB_Parity->currentIndex() > 0)
-        s.parity = CB_Parity->currentIndex() == 1 ? Parity::None : CB_Parity->currentIndex() == 2 ? Parity::Even : Parity::Odd;
+        s.parity = CB_Parity->currentIndex() == 1 ? Parity::None : CB_Parity->currentIndex() == 2 ? Parity::Even
+                                                                                                  : Parity::Odd;
     s.link = E_Link->text().trimmed();
     s.address = E_Address->text().trimmed();
     s.port = quint16(SE_Port->value());
@@ -711,13 +712,13 @@ QByteArray TryMapWindow::logCsv() const
     QString text = QStringList{csvField(s.text(Text::TryMapTime)), csvField(s.text(Text::TryMapPeer)),
                                csvField(s.text(Text::TryMapFrame)), csvField(s.text(Text::TryMapRequest)),
                                csvField(s.text(Text::TryMapMapping)), csvField(s.text(Text::TryMapAnswer))}
-                       .join(u',') +
-                   QStringLiteral("\r\n");
+                       .join(u',')
+                   + QStringLiteral("\r\n");
     for (const LogRow &r : m_log)
         text += QStringList{csvField(r.time), csvField(r.peer), csvField(r.frame), csvField(r.request),
                             csvField(r.mapping), csvField(r.answer)}
-                    .join(u',') +
-                QStringLiteral("\r\n");
+                    .join(u',')
+                + QStringLiteral("\r\n");
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 

@@ -54,7 +54,9 @@ private:
     struct LogRow {
         QString time, peer, frame, request, mapping, answer;
     };
-    enum Format { Hex, Decimal, Bits };
+    enum Format { Hex,
+                  Decimal,
+                  Bits };
 
     void buildControls();
     void fillTables();

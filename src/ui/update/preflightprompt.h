@@ -23,7 +23,9 @@ struct PreflightConsent {
     void clear() { *this = {}; }
 };
 
-enum class PreflightAnswer { GoOn, OpenCommunication, Cancel };
+enum class PreflightAnswer { GoOn,
+                             OpenCommunication,
+                             Cancel };
 
 // Asks what `check` calls for (nothing when the files are sound or were
 // agreed to already) and records what was agreed to in `consent`.

@@ -622,8 +622,7 @@ void UpdateDialog::runUpdater(UpdaterRequest request)
     Btn_Stop->show();
     Btn_Stop->setFocus();
     m_runClock.start();
-    showRunBand(m_state.text(Text::UpdaterRunning).arg(m_runningName, QStringLiteral("0"),
-                                                       QString::number(updaterGiveUpMs / 1000)));
+    showRunBand(m_state.text(Text::UpdaterRunning).arg(m_runningName, QStringLiteral("0"), QString::number(updaterGiveUpMs / 1000)));
     m_tick->start();
     const ProgramStarter start = [](const QString &program, const QString &arguments, const RunOptions &o) {
         return runProgramAndWait(program, arguments, o);
@@ -722,7 +721,10 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
     const QString folder = QDir::toNativeSeparators(updater.absolutePath());
     const QString detail = l.detail ? m_state.text(*l.detail) : QString();
     QStringList parts;
-    enum { Info, Warn, Err } kind = Err;
+    enum { Info,
+           Warn,
+           Err } kind
+        = Err;
     switch (l.fault) {
     case LaunchFault::Missing:
         parts << m_state.text(Text::UpdaterMissing).arg(name, folder);
@@ -763,7 +765,7 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
     }
     if (!l.logPath.isEmpty())
         parts << (l.logSaved ? m_state.text(Text::UpdaterLogKept).arg(QDir::toNativeSeparators(l.logPath))
-                                : m_state.text(l.logSaved.fault()));
+                             : m_state.text(l.logSaved.fault()));
     if (l.ran()) {
         const QStringList lines = lastOutputLines(l.run.output, 10);
         if (!lines.isEmpty())

@@ -30,7 +30,8 @@ class UpdateDialog : public QDialog {
 public:
     explicit UpdateDialog(AppState &state, QWidget *parent = nullptr);
 
-    enum Kind { Serial = 0, Ethernet = 1 };
+    enum Kind { Serial = 0,
+                Ethernet = 1 };
 
     // Shows the dialog for an update of that kind and runs the updater the
     // user starts; returns when the dialog closes. `consent` is what the
