@@ -3,7 +3,6 @@
 #include "core/io/paths.h"
 #include "core/text/inttext.h"
 
-#include <QDir>
 #include <QtEndian>
 #include <cstring>
 
