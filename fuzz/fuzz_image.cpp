@@ -35,8 +35,8 @@ void compile(const ru::ParGenFile &parGen, const ru::AccessFile &access)
     ru::ConfigImage image;
     image.bank1Image = QByteArrayLiteral("before");
     image.bank1Length = 6;
-    const ru::CompileResult r = image.buildBank1(parGen, access);
-    if (r.ok) {
+    const ru::Status r = image.buildBank1(parGen, access);
+    if (r.ok()) {
         const QByteArray b = image.bank1();
         if (b.size() != image.bank1Length || b.size() < 8 || u32(b, 0) != 8
             || u32(b, 4) != (parGen.exists ? 20u : 8u))
@@ -53,7 +53,7 @@ void compile(const ru::ParGenFile &parGen, const ru::AccessFile &access)
         const ru::BankDescription d = ru::describeBank(b);
         if (d.kind != ru::BankDescription::Kind::Bank1 || !d.faults.isEmpty())
             __builtin_trap();
-    } else if (r.error.isEmpty() || image.bank1Image != "before" || image.bank1Length != 6) {
+    } else if (r.fault().kind == ru::FaultKind{} || image.bank1Image != "before" || image.bank1Length != 6) {
         __builtin_trap();
     }
 

@@ -45,7 +45,7 @@ void putFiles(const QString &dir, const MaybeFile &parGen, const MaybeFile &sdo)
         QVERIFY(writeFile(access, *sdo));
 }
 
-CompileResult compileIn(ConfigImage &image, const QString &dir, const MaybeFile &parGen, const MaybeFile &sdo)
+Status compileIn(ConfigImage &image, const QString &dir, const MaybeFile &parGen, const MaybeFile &sdo)
 {
     putFiles(dir, parGen, sdo);
     return image.compile(dir + QStringLiteral("/ParGen.xml"), dir + QStringLiteral("/sdo.xml"));
@@ -325,8 +325,8 @@ void TestImage::referenceConfiguration()
 {
     QTemporaryDir dir;
     ConfigImage image;
-    const CompileResult r = compileIn(image, dir.path(), parGenXml(), sdoXml());
-    QVERIFY2(r.ok, qPrintable(r.error));
+    const Status r = compileIn(image, dir.path(), parGenXml(), sdoXml());
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
     QCOMPARE(image.bank1().toHex(' '), kReferenceBank1.toHex(' '));
     QCOMPARE(image.bank2().toHex(), referenceBank2().toHex());
 }
@@ -394,8 +394,8 @@ void TestImage::bank1Conversions()
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     ConfigImage image;
-    const CompileResult r = compileIn(image, dir.path(), parGenXml({{element, text}}), sdoXml());
-    QVERIFY2(r.ok, qPrintable(r.error));
+    const Status r = compileIn(image, dir.path(), parGenXml({{element, text}}), sdoXml());
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
     QCOMPARE(image.bank1().toHex(' '), QByteArray(kReferenceBank1).replace(at, bytes.size(), bytes).toHex(' '));
 }
 
@@ -572,12 +572,12 @@ void TestImage::strictErrors()
     const ParameterBlock block = image.parameters;
 
     putFiles(dir.path(), parGen, sdo);
-    const CompileResult r = image.compile(dir.filePath(QStringLiteral("ParGen.xml")), dir.filePath(QStringLiteral("sdo.xml")));
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains(QDir::toNativeSeparators(dir.filePath(file))), qPrintable(r.error));
+    const Status r = image.compile(dir.filePath(QStringLiteral("ParGen.xml")), dir.filePath(QStringLiteral("sdo.xml")));
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).contains(QDir::toNativeSeparators(dir.filePath(file))), qPrintable(test::faultWords(r)));
     for (const QString &n : named)
-        QVERIFY2(r.error.contains(n), qPrintable(r.error + QStringLiteral(" lacks ") + n));
-    QVERIFY2(!r.error.contains(u'\n'), qPrintable(r.error));
+        QVERIFY2(test::faultWords(r).contains(n), qPrintable(test::faultWords(r) + QStringLiteral(" lacks ") + n));
+    QVERIFY2(!test::faultWords(r).contains(u'\n'), qPrintable(test::faultWords(r)));
     QCOMPARE(image.bank1(), bank1);
     QCOMPARE(image.bank2(), bank2);
     QCOMPARE(image.parameters, block);
@@ -591,9 +591,9 @@ void TestImage::specialFileRefused()
     const QString sdo = dir.filePath(QStringLiteral("sdo.xml"));
     QCOMPARE(::mkfifo(QFile::encodeName(sdo).constData(), 0600), 0);
     ConfigImage image;
-    const CompileResult r = image.compile(dir.filePath(QStringLiteral("ParGen.xml")), sdo);
-    QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains(sdo) && r.error.contains(QStringLiteral("not a regular file")), qPrintable(r.error));
+    const Status r = image.compile(dir.filePath(QStringLiteral("ParGen.xml")), sdo);
+    QVERIFY(!r.ok());
+    QVERIFY2(test::faultWords(r).contains(sdo) && test::faultWords(r).contains(QStringLiteral("not a regular file")), qPrintable(test::faultWords(r)));
 }
 
 // Rows are the list's child elements in document order, whatever their
@@ -606,8 +606,8 @@ void TestImage::rowsAreChildElements()
         "\n  <!-- first -->\n  <row Address=\"1\" Add_DeviceNet_Hi=\"0\" Add_DeviceNet_Lo=\"1\" Mnemonic=\"\"/>"
         "<?pi data?> stray text <![CDATA[x]]>\n"
         "  <line Address=\"2\" Add_DeviceNet_Hi=\"2\" Add_DeviceNet_Lo=\"3\"><!--c--></line>\n");
-    const CompileResult r = compileIn(image, dir.path(), parGenXml(), sdoXmlRaw(in, rowsXml({{"10", "0", "1"}})));
-    QVERIFY2(r.ok, qPrintable(r.error));
+    const Status r = compileIn(image, dir.path(), parGenXml(), sdoXmlRaw(in, rowsXml({{"10", "0", "1"}})));
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
     QCOMPARE(image.bank1().toHex(' '), kReferenceBank1.toHex(' '));
     QCOMPARE(image.bank2().toHex(), referenceBank2().toHex());
 }
@@ -618,8 +618,8 @@ void TestImage::tableLimits()
     ConfigImage image;
     // 512 rows, the size of a table, compile.
     const QList<RowText> full = numberedRows(512);
-    CompileResult r = compileIn(image, dir.path(), parGenXml(), sdoXml(full, {}));
-    QVERIFY2(r.ok, qPrintable(r.error));
+    Status r = compileIn(image, dir.path(), parGenXml(), sdoXml(full, {}));
+    QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
     QCOMPARE(image.bank1Length, 24 + 6 * 512);
     QCOMPARE(image.parameters.Rows_In, 512u);
     QCOMPARE(image.tableIn[511].Address, quint16(40511));

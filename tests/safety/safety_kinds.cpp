@@ -70,7 +70,8 @@ ConfigImage compileBanks(int which)
         || !saveFileWhole(src.filePath("sdo.xml"), sdoXml(accessVersion(which))))
         qFatal("cannot write the sources in %s", qPrintable(src.path()));
     ConfigImage image;
-    image.compile(src.filePath("ParGen.xml"), src.filePath("sdo.xml"));
+    if (!image.compile(src.filePath("ParGen.xml"), src.filePath("sdo.xml")))
+        qFatal("the sources in %s do not compile", qPrintable(src.path()));
     return image;
 }
 

@@ -64,7 +64,7 @@ SlaveMap loadMap(const QString &folder)
     lang.reset();
     const SlaveSource s = loadConfigurationSlave(folder, false, lang);
     if (!s.ok)
-        qFatal("fixture refused: %s %s", qPrintable(s.error), qPrintable(s.faults.join(u'\n')));
+        qFatal("fixture refused: %s %s", qPrintable(builtinFaultText(s.fault)), qPrintable(s.faults.join(u'\n')));
     return s.map;
 }
 
@@ -594,7 +594,7 @@ private slots:
         lang.reset();
         const SlaveSource refused = loadConfigurationSlave(folder, false, lang);
         QVERIFY(!refused.ok);
-        QVERIFY2(refused.error.contains(message), qPrintable(refused.error));
+        QVERIFY2(builtinFaultText(refused.fault).contains(message), qPrintable(builtinFaultText(refused.fault)));
         QCOMPARE(loadConfigurationSlave(folder, true, lang).ok, servedAnyway);
         if (servedAnyway)
             QVERIFY(!loadConfigurationSlave(folder, true, lang).faults.isEmpty());
@@ -625,7 +625,7 @@ private slots:
         const CliRun compiled = runCli({QStringLiteral("compile"), config_});
         QCOMPARE(compiled.code, 0);
         const SlaveSource bin = loadBankSlave(config_, false);
-        QVERIFY2(bin.ok, qPrintable(bin.error));
+        QVERIFY2(bin.ok, qPrintable(builtinFaultText(bin.fault)));
         const SlaveMap fromXml = loadMap(config_);
         QCOMPARE(bin.map.readList.size(), fromXml.readList.size());
         QCOMPARE(bin.map.writeList.size(), fromXml.writeList.size());

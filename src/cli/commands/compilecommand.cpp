@@ -39,10 +39,10 @@ public:
             }
             const QString dir = QDir::cleanPath(arg);
             ConfigImage image;
-            const CompileResult c = image.compile(joinPath(dir, QStringLiteral("ParGen.xml")),
-                                                  joinPath(dir, QStringLiteral("sdo.xml")));
+            const Status c = image.compile(joinPath(dir, QStringLiteral("ParGen.xml")),
+                                           joinPath(dir, QStringLiteral("sdo.xml")));
             if (!c) {
-                rep.error(c.error);
+                rep.error(faultWords(c.fault()));
                 return int(Fault);
             }
             if (const SaveResult s = image.saveBankFiles(dir); !s) {

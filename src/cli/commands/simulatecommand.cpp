@@ -514,7 +514,7 @@ int SimulateCommand::run(const QStringList &argList)
     for (const QString &f : source.faults)
         err(f);
     if (!source.ok) {
-        err(source.error + (source.faults.isEmpty() ? QString() : QStringLiteral(" (--serve-faulty serves it anyway)")));
+        err(faultWords(source.fault) + (source.faults.isEmpty() ? QString() : QStringLiteral(" (--serve-faulty serves it anyway)")));
         return Fault;
     }
 

@@ -370,9 +370,9 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     const Result<ParGenFile> pa = readParGenFile(joinPath(folderA, kParGen));
     const Result<ParGenFile> pb = readParGenFile(joinPath(folderB, kParGen));
     if (!pa)
-        diff.errors << builtinFaultText(pa.fault());
+        diff.errors << faultText(lang, pa.fault());
     if (!pb)
-        diff.errors << builtinFaultText(pb.fault());
+        diff.errors << faultText(lang, pb.fault());
     if (pa && pb) {
         if (pa->exists != pb->exists)
             diff.differences.append(fileDifference(kParGen, pa->exists, lang));
@@ -383,9 +383,9 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     const Result<AccessMap> sa = wholeMap(readAccessFile(joinPath(folderA, kSdo)));
     const Result<AccessMap> sb = wholeMap(readAccessFile(joinPath(folderB, kSdo)));
     if (!sa && !sa.missing())
-        diff.errors << builtinFaultText(sa.fault());
+        diff.errors << faultText(lang, sa.fault());
     if (!sb && !sb.missing())
-        diff.errors << builtinFaultText(sb.fault());
+        diff.errors << faultText(lang, sb.fault());
     if ((sa || sa.missing()) && (sb || sb.missing())) {
         if (sa.ok() != sb.ok()) {
             diff.differences.append(fileDifference(kSdo, sa.ok(), lang));
@@ -396,16 +396,19 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     }
 
     ConfigImage ia, ib;
-    const CompileResult ca = ia.compile(joinPath(folderA, kParGen), joinPath(folderA, kSdo));
-    const CompileResult cb = ib.compile(joinPath(folderB, kParGen), joinPath(folderB, kSdo));
+    const Status ca = ia.compile(joinPath(folderA, kParGen), joinPath(folderA, kSdo));
+    const Status cb = ib.compile(joinPath(folderB, kParGen), joinPath(folderB, kSdo));
     if (ca && cb) {
         diff.imagesKnown = true;
         diff.bank1Differs = ia.bank1() != ib.bank1();
         diff.bank2Differs = ia.bank2() != ib.bank2();
     } else {
         for (const auto &[folder, result] : {std::pair{folderA, ca}, std::pair{folderB, cb}}) {
-            if (!result && !diff.errors.contains(result.error))
-                diff.errors << sideName(folder) + lang.text(Text::CompareDoesNotCompile) + result.error;
+            if (result)
+                continue;
+            // A file already reported unreadable is not reported again.
+            if (const QString words = faultText(lang, result.fault()); !diff.errors.contains(words))
+                diff.errors << sideName(folder) + lang.text(Text::CompareDoesNotCompile) + words;
         }
     }
     return diff;
@@ -419,9 +422,9 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
     diff.bankFilesFirst = bankFilesFirst;
 
     ConfigImage image;
-    const CompileResult c = image.compile(joinPath(config, kParGen), joinPath(config, kSdo));
+    const Status c = image.compile(joinPath(config, kParGen), joinPath(config, kSdo));
     if (!c) {
-        diff.errors << sideName(config) + lang.text(Text::CompareDoesNotCompile) + c.error;
+        diff.errors << sideName(config) + lang.text(Text::CompareDoesNotCompile) + faultText(lang, c.fault());
         return diff;
     }
     struct Bank {

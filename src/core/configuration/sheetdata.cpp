@@ -76,8 +76,8 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
     const QString sdoPath = joinPath(folder, QStringLiteral("sdo.xml"));
 
     ConfigImage image;
-    if (const CompileResult c = image.compile(parGenPath, sdoPath); !c) {
-        r.error = QDir::toNativeSeparators(folder) + lang.text(Text::CompareDoesNotCompile) + c.error;
+    if (const Status c = image.compile(parGenPath, sdoPath); !c) {
+        r.error = QDir::toNativeSeparators(folder) + lang.text(Text::CompareDoesNotCompile) + faultText(lang, c.fault());
         return r;
     }
     const Result<ParGenLoad> p = readParGen(parGenPath);

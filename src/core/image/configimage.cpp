@@ -1,10 +1,8 @@
 #include "core/image/configimage.h"
 
 #include "core/io/paths.h"
-#include "core/lang/faulttext.h"
 #include "core/text/inttext.h"
 
-#include <QDir>
 #include <QtEndian>
 #include <cstring>
 
@@ -13,12 +11,6 @@ namespace ru {
 namespace {
 
 const QString kListNames[2] = {QStringLiteral("DeviceNet_IN"), QStringLiteral("DeviceNet_OUT")};
-
-template <typename File>
-QString fileName(const File &f)
-{
-    return QDir::toNativeSeparators(f.path);
-}
 
 // The offending text on one line, control characters made visible, long
 // texts cut, so an error stays a single readable line.
@@ -48,9 +40,9 @@ QString quoted(QStringView text)
 }
 
 template <typename File>
-CompileResult fault(const File &f, const QString &what)
+Fault fault(FaultKind kind, const File &f, QStringList details)
 {
-    return {false, QStringLiteral("%1: %2").arg(fileName(f), what)};
+    return Fault(kind, f.path, std::move(details));
 }
 
 qint32 lenientInt(const ParGenFile &f, QStringView name, qint32 fallback)
@@ -123,7 +115,7 @@ void ConfigImage::clearAccessTables()
     tableOut.fill(AccessEntry());
 }
 
-CompileResult ConfigImage::buildBank1(const ParGenFile &parGen, const AccessFile &access)
+Status ConfigImage::buildBank1(const ParGenFile &parGen, const AccessFile &access)
 {
     QByteArray b;
     b.reserve(kBank1ParameterStart + kBank1ParameterBytes + 4 + 6 * 2 * kAccessTableEntries);
@@ -138,11 +130,10 @@ CompileResult ConfigImage::buildBank1(const ParGenFile &parGen, const AccessFile
             const QString name = QLatin1String(strict[i]);
             const std::optional<QString> text = parGen.text(name);
             if (!text)
-                return fault(parGen, QStringLiteral("the element %1 is missing").arg(name));
+                return fault(FaultKind::CompileElementMissing, parGen, {name});
             const auto n = parseIntText(*text);
             if (!n)
-                return fault(parGen, QStringLiteral("the element %1 holds %2, which is not an integer")
-                                         .arg(name, quoted(*text)));
+                return fault(FaultKind::CompileElementNotInteger, parGen, {name, quoted(*text)});
             v[i] = *n;
         }
         const quint8 serType = quint8(v[3]);
@@ -164,12 +155,10 @@ CompileResult ConfigImage::buildBank1(const ParGenFile &parGen, const AccessFile
         for (int l = 0; l < 2; ++l) {
             const AccessFile::List &list = access.list(MapList(l));
             if (!list.present)
-                return fault(access, QStringLiteral("the element %1 is missing").arg(kListNames[l]));
+                return fault(FaultKind::CompileElementMissing, access, {kListNames[l]});
             if (list.rows.size() > size_t(kAccessTableEntries))
-                return fault(access, QStringLiteral("%1 holds %2 rows, more than the %3 its table holds")
-                                         .arg(kListNames[l])
-                                         .arg(list.rows.size())
-                                         .arg(kAccessTableEntries));
+                return fault(FaultKind::CompileListTooLong, access,
+                             {kListNames[l], QString::number(list.rows.size()), QString::number(kAccessTableEntries)});
         }
         putU16(b, quint16(access.list(MapList::Read).rows.size()));
         putU16(b, quint16(access.list(MapList::Write).rows.size()));
@@ -185,11 +174,10 @@ CompileResult ConfigImage::buildBank1(const ParGenFile &parGen, const AccessFile
                     if (!value) {
                         const QString attr = QString::fromLatin1(AccessFile::attrNames()[size_t(k)]);
                         if (!r.present(k))
-                            return fault(access, QStringLiteral("row %1 of %2 has no attribute %3").arg(n).arg(kListNames[l], attr));
-                        return fault(access, QStringLiteral("the attribute %1 of row %2 of %3 holds %4, which is not an integer")
-                                                 .arg(attr)
-                                                 .arg(n)
-                                                 .arg(kListNames[l], quoted(r.text(k))));
+                            return fault(FaultKind::CompileRowLacksAttribute, access,
+                                         {QString::number(n), kListNames[l], attr});
+                        return fault(FaultKind::CompileAttributeNotInteger, access,
+                                     {attr, QString::number(n), kListNames[l], quoted(r.text(k))});
                     }
                     qToLittleEndian<quint16>(quint16(*value), out);
                     out += 2;
@@ -272,24 +260,24 @@ void ConfigImage::loadAccessTables(const AccessFile &access)
     loadTable(access.list(MapList::Write), tableOut, p.Rows_Out);
 }
 
-CompileResult ConfigImage::compile(const QString &fileParGen, const QString &fileAccess)
+Status ConfigImage::compile(const QString &fileParGen, const QString &fileAccess)
 {
     const Result<ParGenFile> parGenRead = readParGenFile(fileParGen);
     if (!parGenRead)
-        return {false, builtinFaultText(parGenRead.fault())};
+        return parGenRead.fault();
     const ParGenFile &parGen = *parGenRead;
     Result<AccessFile> read = readAccessFile(fileAccess);
     if (!read && !read.missing()) {
         // bank.bin takes the parameters before it reads sdo.xml: a fault
         // among them is the one to report.
         ConfigImage parametersOnly;
-        if (CompileResult r = parametersOnly.buildBank1(parGen, AccessFile()); !r)
+        if (Status r = parametersOnly.buildBank1(parGen, AccessFile()); !r)
             return r;
-        return {false, builtinFaultText(read.fault())};
+        return read.fault();
     }
     // No sdo.xml compiles as no map at all.
     const AccessFile access = read ? std::move(read).value() : AccessFile();
-    if (CompileResult r = buildBank1(parGen, access); !r)
+    if (Status r = buildBank1(parGen, access); !r)
         return r;
     buildBank2(parGen, access);
     return {};

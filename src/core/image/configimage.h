@@ -4,6 +4,7 @@
 // of bin/bank.bin and bin/bank2.bin.
 #include "core/access/sdo.h"
 #include "core/image/parameterblock.h"
+#include "core/io/result.h"
 #include "core/io/savefile.h"
 #include "core/pargen/pargen.h"
 
@@ -35,12 +36,6 @@ inline constexpr quint32 kTableOutAddress = 0x67400;
 inline constexpr int kBank1ParameterStart = 8;
 inline constexpr int kBank1ParameterBytes = 12;
 
-struct CompileResult {
-    bool ok = true;
-    QString error; // names the file and the fault when !ok
-    explicit operator bool() const { return ok; }
-};
-
 class ConfigImage {
 public:
     ConfigImage();
@@ -59,14 +54,15 @@ public:
 
     // bank.bin, read strictly: the first unreadable value stops the compile
     // and bank1Image is left as it was.
-    CompileResult buildBank1(const ParGenFile &parGen, const AccessFile &access);
+    Status buildBank1(const ParGenFile &parGen, const AccessFile &access);
     // The block and the tables, read leniently: each value falls back on its
     // own. A file that does not exist leaves the defaults.
     void loadParameters(const ParGenFile &parGen);
     void loadAccessTables(const AccessFile &access);
 
-    // Both images from the two files; on an error neither image changes.
-    CompileResult compile(const QString &fileParGen, const QString &fileAccess);
+    // Both images from the two files; on a fault neither image changes. A
+    // file that cannot be read fails with the reader's own fault.
+    Status compile(const QString &fileParGen, const QString &fileAccess);
     void buildBank2(const ParGenFile &parGen, const AccessFile &access);
 
     // Each returns the position after what it wrote; `buffer` grows when it

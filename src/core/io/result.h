@@ -124,6 +124,21 @@ enum class FaultKind : int {
     UpdaterStoppedInPrefixSetUp = 932, // stopped while Wine set up the prefix (%1)
     UpdaterPrefixSetUpTimedOut = 933,  // Wine did not finish setting it up within %2 s (%1 the prefix)
     UpdaterPrefixNotSetUp = 934,       // Wine did not set it up (%1 the prefix)
+
+    // Compiling the bank images (core/image): the first value bank.bin
+    // cannot take stops the compile
+    CompileElementMissing = 940,      // %1: the element %2 is missing
+    CompileElementNotInteger = 941,   // %1: the element %2 holds %3, which is not an integer
+    CompileListTooLong = 942,         // %1: %2 holds %3 rows, more than the %4 its table holds
+    CompileRowLacksAttribute = 943,   // %1: row %2 of %3 has no attribute %4
+    CompileAttributeNotInteger = 944, // %1: the attribute %2 of row %3 of %4 holds %5, ...
+
+    // What the virtual converter will not serve (core/modbus)
+    SlaveProtocolNotModbus = 950, // %1: the serial protocol is "%2", which is not Modbus; ...
+    SlaveFailsChecks = 951,       // %1 fails the checks of the configurator
+    SlaveNoBankFile = 952,        // %1: no such file
+    SlaveNotBank2 = 953,          // %1: not a bank2.bin (%2)
+    SlaveBankFailsChecks = 954,   // %1 fails its own checks
 };
 
 struct Fault {

@@ -1,6 +1,5 @@
 #include "core/modbus/slavesource.h"
 
-#include "core/lang/faulttext.h"
 #include "core/access/sdo.h"
 #include "core/io/paths.h"
 #include "core/image/bankdecode.h"
@@ -56,29 +55,26 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
 
     const Result<ParGenFile> parGen = readParGenFile(parGenPath);
     if (!parGen) {
-        s.error = builtinFaultText(parGen.fault());
+        s.fault = parGen.fault();
         return s;
     }
     const std::optional<QString> prot = parGen->text(u"Ser_Prot");
     const qint32 protocol = prot ? intTextOr(*prot, 0) : 0;
     if (protocol == 3 || protocol == 4) {
-        s.error = QStringLiteral(
-                      "%1: the serial protocol is \"%2\", which is not Modbus; the virtual converter "
-                      "serves \"Modbus RTU\", \"Modbus ASCII\" and \"JBUS\"")
-                      .arg(QDir::toNativeSeparators(parGenPath), serialProtocolItems().value(protocol));
+        s.fault = Fault(FaultKind::SlaveProtocolNotModbus, parGenPath, {serialProtocolItems().value(protocol)});
         return s;
     }
 
     for (const CheckFault &f : checkConfiguration(folder, lang))
         s.faults << QStringLiteral("%1: %2").arg(f.file, f.text);
     if (!s.faults.isEmpty() && !serveFaulty) {
-        s.error = QStringLiteral("%1 fails the checks of the configurator").arg(QDir::toNativeSeparators(folder));
+        s.fault = Fault(FaultKind::SlaveFailsChecks, folder);
         return s;
     }
 
     ConfigImage image;
-    if (CompileResult r = image.compile(parGenPath, sdoPath); !r) {
-        s.error = r.error;
+    if (Status r = image.compile(parGenPath, sdoPath); !r) {
+        s.fault = r.fault();
         return s;
     }
     fillFromBlock(s.map, image.parameters);
@@ -109,22 +105,22 @@ SlaveSource loadBankSlave(const QString &folder, bool serveFaulty)
     s.origin = QDir::toNativeSeparators(path);
     const Result<QByteArray> file = readRegularFile(path);
     if (file.missing()) {
-        s.error = QStringLiteral("%1: no such file").arg(QDir::toNativeSeparators(path));
+        s.fault = Fault(FaultKind::SlaveNoBankFile, path);
         return s;
     }
     if (!file) {
-        s.error = builtinFaultText(file.fault());
+        s.fault = file.fault();
         return s;
     }
     const BankDescription d = describeBank(*file);
     if (d.kind != BankDescription::Kind::Bank2) {
-        s.error = QStringLiteral("%1: not a bank2.bin (%2)").arg(QDir::toNativeSeparators(path), d.text);
+        s.fault = Fault(FaultKind::SlaveNotBank2, path, {d.text});
         return s;
     }
     for (const QString &f : d.faults)
         s.faults << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f);
     if (!s.faults.isEmpty() && !serveFaulty) {
-        s.error = QStringLiteral("%1 fails its own checks").arg(QDir::toNativeSeparators(path));
+        s.fault = Fault(FaultKind::SlaveBankFailsChecks, path);
         return s;
     }
     const auto *bytes = reinterpret_cast<const uchar *>((*file).constData());

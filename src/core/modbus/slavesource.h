@@ -4,6 +4,8 @@
 // into the map the virtual converter serves.
 #include "core/modbus/registerlogic.h"
 
+#include "core/io/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ namespace ru::modbus {
 struct SlaveSource {
     bool ok = false;
     SlaveMap map;
-    QString error;      // why nothing can be served (names the file)
+    Fault fault;        // why nothing can be served, when !ok
     QStringList faults; // the checks' faults; refused unless served anyway
     QString origin;     // the files the map came from
 };

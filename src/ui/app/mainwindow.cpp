@@ -314,9 +314,9 @@ void MainWindow::updateDevice(UpdateDialog::Kind kind)
 {
     if (!m_image)
         m_image = std::make_unique<ConfigImage>();
-    const CompileResult compiled = m_image->compile(m_state.parGenFile, m_state.accessFile);
+    const Status compiled = m_image->compile(m_state.parGenFile, m_state.accessFile);
     if (!compiled) {
-        MessageBox::error(this, compiled.error);
+        MessageBox::error(this, m_state.text(compiled.fault()));
         return;
     }
     // A bank file left stale must not reach the device.

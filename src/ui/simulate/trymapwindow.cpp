@@ -376,7 +376,7 @@ bool TryMapWindow::openConfiguration(const QString &folder)
         source = loadConfigurationSlave(folder, true, m_state.texts);
     }
     if (!source.ok) {
-        MessageBox::error(this, source.error);
+        MessageBox::error(this, m_state.text(source.fault));
         return false;
     }
     m_converter = std::make_unique<VirtualConverter>(std::move(source.map));
