@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString project = cut < 0 ? QString() : text.mid(cut + 1);
     const ru::SerialJob job = ru::serialJobLine(QStringLiteral("ttyS0"), 0, true, master, project);
     if (master.contains('"') || project.contains('"')) {
-        if (job.error.isEmpty())
+        if (!job.error)
             __builtin_trap();
         return 0;
     }
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            QStringLiteral("PW"), QStringLiteral("PR"),
                            ru::joinPath(master, QStringLiteral("sim40517.sim")),
                            ru::joinPath(project, QStringLiteral("bin")) + '/'};
-    if (!job.error.isEmpty() || got != want)
+    if (job.error || got != want)
         __builtin_trap();
     return 0;
 }
