@@ -119,6 +119,15 @@ std::optional<int> CommandLine::parse(const QStringList &args, bool reportFaults
     return std::nullopt;
 }
 
+std::optional<int> CommandLine::parseWithOperands(const QStringList &args, const QString &what)
+{
+    if (const auto exit = parse(args))
+        return exit;
+    if (operands().isEmpty())
+        return usageError(QStringLiteral("%1 takes one or more %2").arg(m_command.name(), what));
+    return std::nullopt;
+}
+
 bool CommandLine::isSet(const QString &spelling) const
 {
     return m_parser.isSet(plain(spelling));

@@ -55,6 +55,9 @@ public:
     // command runs. With `reportFaults` false, wrong usage is left in
     // tokens() for a command that weighs it in order with its own checks.
     std::optional<int> parse(const QStringList &args, bool reportFaults = true);
+    // parse(), and wrong usage too when no operand is given: "<command>
+    // takes one or more <what>".
+    std::optional<int> parseWithOperands(const QStringList &args, const QString &what);
 
     bool isSet(const QString &spelling) const;
     QString value(const QString &spelling) const;

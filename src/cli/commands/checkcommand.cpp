@@ -30,11 +30,9 @@ public:
     int run(const QStringList &args) override
     {
         CommandLine line(*this);
-        if (const auto exit = line.parse(args))
+        if (const auto exit = line.parseWithOperands(args, QStringLiteral("DIR")))
             return *exit;
         const QStringList operands = line.operands();
-        if (operands.isEmpty())
-            return usageError(QStringLiteral("check takes one or more DIR"));
         const StringTable lang = chosenLanguageTexts();
         OperandRunner runner(name(), QStringLiteral("folders"), line.isSet(QStringLiteral("--json")),
                              operands.size() > 1);

@@ -26,11 +26,9 @@ public:
     int run(const QStringList &args) override
     {
         CommandLine line(*this);
-        if (const auto exit = line.parse(args))
+        if (const auto exit = line.parseWithOperands(args, QStringLiteral("DIR")))
             return *exit;
         const QStringList operands = line.operands();
-        if (operands.isEmpty())
-            return usageError(QStringLiteral("compile takes one or more DIR"));
         OperandRunner runner(name(), {}, false, operands.size() > 1);
         runner.configurations(operands, [](const QString &arg, const Reporter &rep, QJsonObject &) {
             if (const QString why = faultWords(writableConfigurationFault(arg)); !why.isEmpty()) {

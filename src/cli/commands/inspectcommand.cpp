@@ -31,11 +31,9 @@ public:
     int run(const QStringList &args) override
     {
         CommandLine line(*this);
-        if (const auto exit = line.parse(args))
+        if (const auto exit = line.parseWithOperands(args, QStringLiteral("FILE")))
             return *exit;
         const QStringList operands = line.operands();
-        if (operands.isEmpty())
-            return usageError(QStringLiteral("inspect takes one or more FILE"));
         OperandRunner runner(name(), QStringLiteral("files"), line.isSet(QStringLiteral("--json")), operands.size() > 1);
         for (const QString &path : operands) {
             const Reporter rep = runner.reporter(reportName(path));

@@ -41,12 +41,10 @@ public:
     int run(const QStringList &args) override
     {
         CommandLine line(*this);
-        if (const auto exit = line.parse(args))
+        if (const auto exit = line.parseWithOperands(args, QStringLiteral("DIR")))
             return *exit;
         const QStringList operands = line.operands();
         const QString output = line.value(QStringLiteral("-o"));
-        if (operands.isEmpty())
-            return usageError(QStringLiteral("sheet takes one or more DIR"));
         // With several folders -o names the folder the sheets go to.
         const bool toFolder = operands.size() > 1;
         // "-" is standard output, never a file of that name.
