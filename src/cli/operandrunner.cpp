@@ -1,7 +1,9 @@
 #include "cli/operandrunner.h"
 
 #include "cli/json.h"
+#include "cli/languagechoice.h"
 #include "core/configuration/folder.h"
+#include "core/lang/faulttext.h"
 
 namespace ru::cli {
 
@@ -22,6 +24,18 @@ void OperandRunner::done(int status, QJsonObject entry)
     }
 }
 
+QString OperandRunner::words(const ru::Fault &fault)
+{
+    if (!m_lang)
+        m_lang = chosenLanguageTexts();
+    return faultText(*m_lang, fault);
+}
+
+QString OperandRunner::words(const Status &status)
+{
+    return status ? QString() : words(status.fault());
+}
+
 void OperandRunner::skip(const Reporter &rep, QJsonObject &entry, const QString &why)
 {
     entry.insert(QStringLiteral("status"), QStringLiteral("skipped"));
@@ -37,7 +51,7 @@ void OperandRunner::configuration(const QString &arg, const EachConfiguration &e
     QJsonObject entry{{QStringLiteral("folder"), rep.name}};
     const FolderKind kind = folderKind(arg);
     if (kind != FolderKind::Configuration) {
-        skip(rep, entry, faultWords(notAConfigurationReason(arg, kind)));
+        skip(rep, entry, words(notAConfigurationReason(arg, kind)));
         return;
     }
     const int status = each(arg, rep, entry);
@@ -48,7 +62,7 @@ void OperandRunner::writableConfiguration(const QString &arg, const EachConfigur
 {
     const Reporter rep = reporter(reportName(arg));
     QJsonObject entry{{QStringLiteral("folder"), rep.name}};
-    if (const QString why = faultWords(writableConfigurationFault(arg)); !why.isEmpty()) {
+    if (const QString why = words(writableConfigurationFault(arg)); !why.isEmpty()) {
         skip(rep, entry, why);
         return;
     }

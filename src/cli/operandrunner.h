@@ -4,6 +4,7 @@
 // folder that is not a configuration, the worst exit status of them all,
 // and with --json one document around the operands' entries.
 #include "cli/output.h"
+#include "core/lang/stringtable.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace ru::cli {
 
@@ -49,6 +51,12 @@ public:
     // configuration in a PROJECTS folder counts).
     void writableConfiguration(const QString &arg, const EachConfiguration &each);
 
+    // A core failure in the chosen language (empty for a Status that
+    // succeeded). The language is read at the first failure and kept for
+    // the run, so many refused operands do not read it again each.
+    QString words(const ru::Fault &fault);
+    QString words(const Status &status);
+
     // Prints the JSON document, if any; returns the worst status.
     int finish() const;
 
@@ -61,6 +69,7 @@ private:
     bool m_several;
     int m_worst = Ok;
     QJsonArray m_entries;
+    std::optional<StringTable> m_lang;
 };
 
 } // namespace ru::cli

@@ -30,8 +30,8 @@ public:
             return *exit;
         const QStringList operands = line.operands();
         OperandRunner runner(name(), {}, false, operands.size() > 1);
-        runner.configurations(operands, [](const QString &arg, const Reporter &rep, QJsonObject &) {
-            if (const QString why = faultWords(writableConfigurationFault(arg)); !why.isEmpty()) {
+        runner.configurations(operands, [&runner](const QString &arg, const Reporter &rep, QJsonObject &) {
+            if (const QString why = runner.words(writableConfigurationFault(arg)); !why.isEmpty()) {
                 rep.error(why);
                 return int(Fault);
             }
@@ -40,11 +40,11 @@ public:
             const Status c = image.compile(joinPath(dir, QStringLiteral("ParGen.xml")),
                                            joinPath(dir, QStringLiteral("sdo.xml")));
             if (!c) {
-                rep.error(faultWords(c.fault()));
+                rep.error(runner.words(c.fault()));
                 return int(Fault);
             }
             if (const SaveResult s = image.saveBankFiles(dir); !s) {
-                rep.error(faultWords(s.fault()));
+                rep.error(runner.words(s.fault()));
                 return int(Fault);
             }
             const QString bin = joinPath(dir, QStringLiteral("bin"));

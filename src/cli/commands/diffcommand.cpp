@@ -8,6 +8,7 @@
 #include "core/io/paths.h"
 #include "core/configuration/compare.h"
 #include "core/configuration/folder.h"
+#include "core/lang/faulttext.h"
 
 #include <QDir>
 
@@ -75,11 +76,11 @@ private:
         const auto comparable = [](FolderKind k) { return k == FolderKind::Configuration || k == FolderKind::BankFiles; };
         QString refusal;
         if (ownBin && ka != FolderKind::Configuration)
-            refusal = faultWords(notAConfigurationReason(a, ka));
+            refusal = faultText(lang, notAConfigurationReason(a, ka));
         for (const auto &[path, kind] : {std::pair{a, ka}, std::pair{b, kb}}) {
             if (refusal.isEmpty() && !comparable(kind))
                 refusal = kind == FolderKind::NotAFolder
-                              ? faultWords(notAConfigurationReason(path, kind))
+                              ? faultText(lang, notAConfigurationReason(path, kind))
                               : QStringLiteral("%1 is neither a configuration folder nor a folder of bank files")
                                     .arg(QDir::toNativeSeparators(path));
         }

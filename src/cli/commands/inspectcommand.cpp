@@ -38,15 +38,16 @@ public:
         for (const QString &path : operands) {
             const Reporter rep = runner.reporter(reportName(path));
             QJsonObject entry{{QStringLiteral("file"), rep.name}};
-            const int status = inspect(path, rep, runner.json(), entry);
+            const int status = inspect(path, rep, runner, entry);
             runner.done(status, entry);
         }
         return runner.finish();
     }
 
 private:
-    static int inspect(const QString &path, const Reporter &rep, bool json, QJsonObject &entry)
+    static int inspect(const QString &path, const Reporter &rep, OperandRunner &runner, QJsonObject &entry)
     {
+        const bool json = runner.json();
         // The longest bank.bin that its 16-bit row counts can describe is
         // under 800 kB; anything longer, and anything but a regular file (a
         // pipe, a device that never ends), is refused before it is read.
@@ -59,11 +60,8 @@ private:
                           .arg(QDir::toNativeSeparators(path))
                           .arg(kLargestBank);
         } else if (!r) {
-            refusal = !r.missing() ? faultWords(r.fault())
-                                   : QStringLiteral("Cannot read %1: %2")
-                                         .arg(QDir::toNativeSeparators(path),
-                                              QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
-                                                                      : QStringLiteral("no such file"));
+            refusal = runner.words(r.missing() && QFileInfo(path).isDir() ? ru::Fault(FaultKind::ReadIsFolder, path)
+                                                                          : r.fault());
         } else {
             d = describeBank(*r);
             if (d.kind == BankDescription::Kind::Neither)

@@ -2,8 +2,10 @@
 // against the built-in texts.
 #include "cli/commands/langcommands.h"
 #include "cli/json.h"
+#include "cli/languagechoice.h"
 
 #include "core/io/readfile.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace ru::cli {
 
@@ -249,13 +252,16 @@ public:
 
         int worst = Ok;
         QJsonArray reports;
+        std::optional<StringTable> lang; // read at the first unreadable file
         for (const QString &file : files) {
             const QString name = QDir::toNativeSeparators(file);
             const Result<QByteArray> r = readRegularFile(file);
             QList<Finding> faults;
-            if (!r)
-                faults.append({QStringLiteral("unreadable"), 0, -1, faultWords(r.fault())});
-            else
+            if (!r) {
+                if (!lang)
+                    lang = chosenLanguageTexts();
+                faults.append({QStringLiteral("unreadable"), 0, -1, faultText(*lang, r.fault())});
+            } else
                 faults = checkLanguageFile(*r);
             if (!faults.isEmpty())
                 worst = Fault;

@@ -8,6 +8,7 @@
 #include "core/io/savefile.h"
 #include "core/configuration/folder.h"
 #include "core/configuration/sheetdata.h"
+#include "core/lang/faulttext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -92,13 +93,13 @@ public:
                 }
                 return int(Ok);
             }
-            if (const QString why = faultWords(outputFileFault(pdf)); !why.isEmpty()) {
+            if (const QString why = faultText(lang, outputFileFault(pdf)); !why.isEmpty()) {
                 rep.error(why);
                 return int(Fault);
             }
             written << canonical;
             if (const SaveResult s = saveFileWhole(pdf, printer->pdf(load.data, lang, &pages)); !s) {
-                rep.error(faultWords(s.fault()));
+                rep.error(faultText(lang, s.fault()));
                 return int(Fault);
             }
             out(QStringLiteral("%1: %2 page%3\n")

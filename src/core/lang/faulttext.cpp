@@ -6,6 +6,11 @@
 
 namespace ru {
 
+QString faultText(const StringTable &table, const Status &status)
+{
+    return status ? QString() : faultText(table, status.fault());
+}
+
 QString fillPlaceholders(const QString &pattern, const QStringList &args)
 {
     QString out;

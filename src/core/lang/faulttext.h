@@ -8,6 +8,8 @@ namespace ru {
 class StringTable;
 
 QString faultText(const StringTable &table, const Fault &fault);
+// The same of a Status; empty when it succeeded.
+QString faultText(const StringTable &table, const Status &status);
 
 // Fills %1, %2, ... of `pattern` in one pass, so a path or a detail that
 // holds "%2" itself is never filled again. A number without an argument is
