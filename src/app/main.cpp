@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -34,12 +33,13 @@ int main(int argc, char *argv[])
     if (QDir(exeDir) == QDir(QStringLiteral(RU_BUILD_DIR)))
         sharedLanguages = QStringLiteral(RU_SOURCE_LANGDIR);
 #endif
-    ru::Program program(base, sharedLanguages);
+    ru::Program program(base, sharedLanguages, ru::Program::Windows::OnFirstUse);
     program.mainWindow->show();
     ru::centreOnScreen(program.mainWindow.get());
-    // Configurations of an earlier run from the executable's own folder.
+    // Configurations of an earlier run from the executable's own folder,
+    // looked for once the user sees the window.
     if (QDir(base) != QDir(exeDir)) {
-        QTimer::singleShot(0, program.mainWindow.get(), [&program, exeDir] {
+        program.mainWindow->afterFirstPaint([&program, exeDir] {
             ru::offerEarlierConfigurations(program.mainWindow.get(), program.state, {exeDir});
         });
     }

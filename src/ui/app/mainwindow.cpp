@@ -46,25 +46,81 @@ MainWindow::MainWindow(AppState &state, const QString &baseDir, QWidget *parent)
     // Start-up first: it provides the texts and the code that the other
     // windows read while they are created.
     createContents(baseDir);
-    createDialogs();
     connect(&m_state, &AppState::languageChanged, this, &MainWindow::retranslate);
 }
 
-void MainWindow::createDialogs()
+template <typename Dialog, typename... Args>
+Dialog *MainWindow::created(Dialog *&dialog, Args &&...args)
 {
-    // In the start-up order of the forms, each parented to this window.
-    m_newConfigurationDialog = new NewConfigurationDialog(m_state, this);
-    m_openConfigurationDialog = new OpenConfigurationDialog(m_state, this);
+    if (!dialog) {
+        // Built in the language in force; later changes reach it through
+        // its own retranslation.
+        dialog = new Dialog(m_state, std::forward<Args>(args)..., this);
+        Q_EMIT windowCreated(dialog);
+    }
+    return dialog;
+}
+
+NewConfigurationDialog *MainWindow::newConfigurationDialog()
+{
+    return created(m_newConfigurationDialog);
+}
+
+OpenConfigurationDialog *MainWindow::openConfigurationDialog()
+{
+    if (m_openConfigurationDialog)
+        return m_openConfigurationDialog;
+    created(m_openConfigurationDialog);
     // A renamed active configuration is remembered under its new name.
     connect(m_openConfigurationDialog, &OpenConfigurationDialog::activeConfigurationRenamed, this, [this] {
         showActiveConfiguration();
         saveSettings();
     });
-    m_aboutDialog = new AboutDialog(m_state, this);
-    m_optionsDialog = new OptionsDialog(m_state, *m_versionCheck, this);
-    m_communicationDialog = new CommunicationDialog(m_state, this);
-    m_updateDialog = new UpdateDialog(m_state, this);
-    m_accessMapDialog = new AccessMapDialog(m_state, this);
+    return m_openConfigurationDialog;
+}
+
+AboutDialog *MainWindow::aboutDialog()
+{
+    return created(m_aboutDialog);
+}
+
+OptionsDialog *MainWindow::optionsDialog()
+{
+    return created(m_optionsDialog, *m_versionCheck);
+}
+
+CommunicationDialog *MainWindow::communicationDialog()
+{
+    return created(m_communicationDialog);
+}
+
+UpdateDialog *MainWindow::updateDialog()
+{
+    return created(m_updateDialog);
+}
+
+AccessMapDialog *MainWindow::accessMapDialog()
+{
+    return created(m_accessMapDialog);
+}
+
+void MainWindow::createWindows()
+{
+    newConfigurationDialog();
+    openConfigurationDialog();
+    aboutDialog();
+    optionsDialog();
+    communicationDialog();
+    updateDialog();
+    accessMapDialog();
+}
+
+void MainWindow::afterFirstPaint(std::function<void()> work)
+{
+    if (m_painted)
+        QTimer::singleShot(0, this, std::move(work));
+    else
+        m_afterFirstPaint.push_back(std::move(work));
 }
 
 MainWindow::~MainWindow() = default;
@@ -196,6 +252,12 @@ void MainWindow::paintEvent(QPaintEvent *e)
     p.drawRect(80, 70, 347, 35);
     p.setPen(QColor(160, 160, 160)); // Shape1: separator
     p.drawLine(10, 295, 683, 295);
+    if (!m_painted) {
+        m_painted = true;
+        // Queued: the frame reaches the screen first.
+        for (std::function<void()> &work : std::exchange(m_afterFirstPaint, {}))
+            QTimer::singleShot(0, this, std::move(work));
+    }
 }
 
 bool MainWindow::eventFilter(QObject *o, QEvent *e)
@@ -266,13 +328,13 @@ void MainWindow::connectConfigurationStep(PictureButton *button, std::function<v
 void MainWindow::newConfiguration()
 {
     // The dialog activates the configuration itself.
-    if (m_newConfigurationDialog->exec() == QDialog::Accepted)
+    if (newConfigurationDialog()->exec() == QDialog::Accepted)
         showActiveConfiguration();
 }
 
 void MainWindow::openConfiguration()
 {
-    if (m_openConfigurationDialog->exec() != QDialog::Accepted)
+    if (openConfigurationDialog()->exec() != QDialog::Accepted)
         return;
     // An empty name (OK on an empty list) leaves no configuration active.
     const QString name = m_openConfigurationDialog->selectedName();
@@ -289,12 +351,12 @@ void MainWindow::openConfiguration()
 
 void MainWindow::showAbout()
 {
-    m_aboutDialog->exec();
+    aboutDialog()->exec();
 }
 
 void MainWindow::showOptions()
 {
-    if (m_optionsDialog->exec() == QDialog::Accepted) {
+    if (optionsDialog()->exec() == QDialog::Accepted) {
         saveSettings();
         updateTimerState();
     }
@@ -302,12 +364,12 @@ void MainWindow::showOptions()
 
 void MainWindow::editCommunication()
 {
-    m_communicationDialog->exec();
+    communicationDialog()->exec();
 }
 
 void MainWindow::editAccessMap()
 {
-    m_accessMapDialog->exec();
+    accessMapDialog()->exec();
 }
 
 void MainWindow::updateDevice(UpdateDialog::Kind kind)
@@ -337,8 +399,9 @@ void MainWindow::updateDevice(UpdateDialog::Kind kind)
     case PreflightAnswer::Cancel:
         return;
     }
-    m_updateDialog->run(kind, consent);
-    if (m_updateDialog->wantsCommunication())
+    UpdateDialog *dialog = updateDialog();
+    dialog->run(kind, consent);
+    if (dialog->wantsCommunication())
         editCommunication();
 }
 
@@ -351,16 +414,17 @@ void MainWindow::compareConfiguration()
 
 void MainWindow::editAccessMapAt(bool readList, int line, int column)
 {
+    AccessMapDialog *editor = accessMapDialog();
     // Placed once the editor has loaded the map and is shown.
-    QTimer::singleShot(0, m_accessMapDialog, [this, readList, line, column] {
-        if (auto *pages = m_accessMapDialog->findChild<QTabWidget *>(QStringLiteral("PageControl1")))
+    QTimer::singleShot(0, editor, [editor, readList, line, column] {
+        if (auto *pages = editor->findChild<QTabWidget *>(QStringLiteral("PageControl1")))
             pages->setCurrentIndex(readList ? 0 : 1);
-        if (ColumnGrid *grid = m_accessMapDialog->shownGrid()) {
+        if (ColumnGrid *grid = editor->shownGrid()) {
             grid->setCurrentCell(qMin(line, grid->rowCount() - 1), column);
             grid->setFocus(Qt::OtherFocusReason);
         }
     });
-    m_accessMapDialog->exec();
+    editor->exec();
 }
 
 void MainWindow::compareWith(const QString &other)

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the four steps, the active configuration, the options,
 // the about box and the periodic version check. It creates every other
-// window.
+// window, each when it is first wanted.
 #include "ui/update/updatedialog.h"
 
 #include <QLabel>
@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ru {
 
@@ -73,6 +74,17 @@ public:
     // Applies the active-configuration rule to the two labels.
     void showActiveConfiguration();
 
+    // Creates the windows not created yet, in the start-up order of the
+    // forms, each parented to this one (a test then reaches any by name).
+    void createWindows();
+    // Runs `work` once this window has been painted for the first time, so
+    // the user sees it before anything slow starts.
+    void afterFirstPaint(std::function<void()> work);
+
+Q_SIGNALS:
+    // A window of its own was created (on first use or by createWindows()).
+    void windowCreated(QWidget *window);
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
@@ -81,7 +93,16 @@ protected:
 
 private:
     void createContents(const QString &baseDir);
-    void createDialogs();
+    // Each of the other windows, created the first time it is asked for.
+    NewConfigurationDialog *newConfigurationDialog();
+    OpenConfigurationDialog *openConfigurationDialog();
+    AboutDialog *aboutDialog();
+    OptionsDialog *optionsDialog();
+    CommunicationDialog *communicationDialog();
+    UpdateDialog *updateDialog();
+    AccessMapDialog *accessMapDialog();
+    template <typename Dialog, typename... Args>
+    Dialog *created(Dialog *&dialog, Args &&...args);
     // Connects a Step 2-4 button: without an active configuration it only
     // says so.
     void connectConfigurationStep(PictureButton *button, std::function<void()> step);
@@ -91,14 +112,18 @@ private:
     // The compiled configuration image; made at the first update command.
     std::unique_ptr<ConfigImage> m_image;
 
-    // The other windows, created right after this one's start-up.
-    NewConfigurationDialog *m_newConfigurationDialog;
-    OpenConfigurationDialog *m_openConfigurationDialog;
-    AboutDialog *m_aboutDialog;
-    OptionsDialog *m_optionsDialog;
-    CommunicationDialog *m_communicationDialog;
-    UpdateDialog *m_updateDialog;
-    AccessMapDialog *m_accessMapDialog;
+    // The other windows: none is built before this one is shown, since
+    // the user sees none of them at start.
+    NewConfigurationDialog *m_newConfigurationDialog = nullptr;
+    OpenConfigurationDialog *m_openConfigurationDialog = nullptr;
+    AboutDialog *m_aboutDialog = nullptr;
+    OptionsDialog *m_optionsDialog = nullptr;
+    CommunicationDialog *m_communicationDialog = nullptr;
+    UpdateDialog *m_updateDialog = nullptr;
+    AccessMapDialog *m_accessMapDialog = nullptr;
+    // Work waiting for the first paint.
+    std::vector<std::function<void()>> m_afterFirstPaint;
+    bool m_painted = false;
 
     // Controls, by their names.
     QLabel *L_SW_Code;

@@ -6,21 +6,32 @@
 
 namespace ru {
 
-Program::Program(const QString &baseDir, const QString &sharedLanguageDir)
+Program::Program(const QString &baseDir, const QString &sharedLanguageDir, Windows windows)
     : plainToolTips(std::make_unique<PlainToolTips>())
     , everyWindow(std::make_unique<EveryWindow>())
 {
     state.sharedLanguageDir = sharedLanguageDir;
     // The main window first: its start-up provides the texts and the code
     // that the other windows read while they are created.
-    // The main window creates the other windows after its start-up.
     mainWindow = std::make_unique<MainWindow>(state, baseDir);
-    // Connected after every window's own retranslation, so the mnemonics
-    // are given to the new texts.
-    QObject::connect(&state, &AppState::languageChanged, everyWindow.get(),
-                     [this] { everyWindow->refreshVisibleWindows(); });
+    if (windows == Windows::AtStart)
+        mainWindow->createWindows();
+    refreshAfterRetranslation();
+    // A window built later connects its retranslation later: the refresh
+    // moves behind it.
+    QObject::connect(mainWindow.get(), &MainWindow::windowCreated, everyWindow.get(),
+                     [this] { refreshAfterRetranslation(); });
 }
 
 Program::~Program() = default;
+
+void Program::refreshAfterRetranslation()
+{
+    // After every window's own retranslation, so the mnemonics are given to
+    // the new texts.
+    QObject::disconnect(m_refresh);
+    m_refresh = QObject::connect(&state, &AppState::languageChanged, everyWindow.get(),
+                                 [this] { everyWindow->refreshVisibleWindows(); });
+}
 
 } // namespace ru

@@ -1,8 +1,9 @@
 #pragma once
-// A whole program: the state and every window, created in start-up order.
-// main() builds one; tests build one in a temporary folder.
+// A whole program: the state and every window. main() builds one whose
+// windows come on first use; tests build one in a temporary folder.
 #include "core/app/appstate.h"
 
+#include <QMetaObject>
 #include <QString>
 #include <memory>
 
@@ -14,8 +15,14 @@ class MainWindow;
 
 class Program {
 public:
+    // When the windows beside the main one are built.
+    enum class Windows {
+        AtStart,   // all of them, in the start-up order of the forms
+        OnFirstUse // each when the user first asks for it: a faster start
+    };
     // `sharedLanguageDir`: the installed language files (see AppState).
-    explicit Program(const QString &baseDir, const QString &sharedLanguageDir = QString());
+    explicit Program(const QString &baseDir, const QString &sharedLanguageDir = QString(),
+                     Windows windows = Windows::AtStart);
     ~Program();
 
     AppState state;
@@ -25,6 +32,13 @@ public:
     // window, the ones opened later included.
     std::unique_ptr<EveryWindow> everyWindow;
     std::unique_ptr<MainWindow> mainWindow;
+
+private:
+    // Connects the mnemonics' refresh after a language change as the last
+    // receiver, behind every window's own retranslation.
+    void refreshAfterRetranslation();
+
+    QMetaObject::Connection m_refresh;
 };
 
 } // namespace ru
