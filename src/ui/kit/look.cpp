@@ -8,7 +8,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QScreen>
+
+#include <cmath>
 
 namespace ru {
 
@@ -347,6 +350,48 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r)
     p.restore();
 }
 
+void drawCachedGlyph(QPainter &p, Glyph g, const QRectF &r)
+{
+    if (g == Glyph::None || r.isEmpty())
+        return;
+    const QTransform t = p.deviceTransform();
+    // Rotated or sheared painters (none of ours) draw directly.
+    if (t.type() > QTransform::TxScale) {
+        drawGlyph(p, g, r);
+        return;
+    }
+    // Drawn in device pixels with the same offset from the pixel grid, so
+    // the copy matches what drawing in place would give.
+    const QRectF onDevice = t.mapRect(r);
+    const QPointF origin(std::floor(onDevice.x()), std::floor(onDevice.y()));
+    const QPointF offset = onDevice.topLeft() - origin;
+    const QString key = QStringLiteral("ru_glyph/%1/%2x%3/%4,%5/%6,%7")
+                            .arg(int(g))
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(offset.x(), 0, 'f', 3)
+                            .arg(offset.y(), 0, 'f', 3)
+                            .arg(t.m11())
+                            .arg(t.m22());
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        const QSize size(int(std::ceil(onDevice.right() - origin.x())), int(std::ceil(onDevice.bottom() - origin.y())));
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter q(&image);
+        q.translate(offset);
+        q.scale(t.m11(), t.m22());
+        drawGlyph(q, g, QRectF(QPointF(0, 0), r.size()));
+        q.end();
+        picture = QPixmap::fromImage(std::move(image));
+        QPixmapCache::insert(key, picture);
+    }
+    // Back to the painter's own coordinates: the copy lands on whole
+    // device pixels, one for one.
+    const QRectF target = t.inverted().mapRect(QRectF(origin, QSizeF(picture.size())));
+    p.drawPixmap(target, picture, QRectF(picture.rect()));
+}
+
 PictureButton::PictureButton(Glyph glyph, int pictureSize, QWidget *parent)
     : QAbstractButton(parent)
     , m_glyph(glyph)
@@ -363,9 +408,25 @@ void PictureButton::setGlyph(Glyph g)
     update();
 }
 
+int PictureButton::captionWidth() const
+{
+    if (m_captionWidth < 0 || m_measuredText != text()) {
+        m_measuredText = text();
+        m_captionWidth = fontMetrics().horizontalAdvance(shownCaption(m_measuredText));
+    }
+    return m_captionWidth;
+}
+
+void PictureButton::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        m_captionWidth = -1;
+    QAbstractButton::changeEvent(e);
+}
+
 QSize PictureButton::sizeHint() const
 {
-    const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(shownCaption(text())) + 12;
+    const int textWidth = text().isEmpty() ? 0 : captionWidth() + 12;
     return QSize(m_pictureSize + 8 + textWidth, m_pictureSize + 6);
 }
 
@@ -384,8 +445,7 @@ QRectF PictureButton::captionRect() const
 
 bool PictureButton::captionFits() const
 {
-    return text().isEmpty()
-           || fontMetrics().horizontalAdvance(shownCaption(text())) <= captionRect().width();
+    return text().isEmpty() || captionWidth() <= captionRect().width();
 }
 
 void PictureButton::enterEvent(QEnterEvent *e)
@@ -425,7 +485,7 @@ void PictureButton::paintEvent(QPaintEvent *)
     }
     if (!isEnabled())
         p.setOpacity(0.4);
-    drawGlyph(p, m_glyph, pictureRect());
+    drawCachedGlyph(p, m_glyph, pictureRect());
     if (!text().isEmpty()) {
         p.setPen(pressed ? Qt::white : palette().color(QPalette::ButtonText));
         p.setFont(font());

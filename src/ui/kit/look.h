@@ -70,6 +70,9 @@ enum class Glyph {
     Sheet
 };
 void drawGlyph(QPainter &p, Glyph g, const QRectF &r);
+// The same, drawn once for each size and placement on the device's pixels
+// and then copied from the application's picture cache.
+void drawCachedGlyph(QPainter &p, Glyph g, const QRectF &r);
 
 // An image button: a picture, optionally a left-aligned caption ("Encarta"
 // style when it has one), its hint on hover, orange while pressed.
@@ -87,14 +90,19 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
+    void changeEvent(QEvent *) override;
 
 private:
     QRectF pictureRect() const;
     QRectF captionRect() const;
+    // The shown caption's width, measured once for each text and font.
+    int captionWidth() const;
 
     Glyph m_glyph;
     int m_pictureSize;
     bool m_hover = false;
+    mutable QString m_measuredText;
+    mutable int m_captionWidth = -1;
 };
 
 // Title band: product code in large grey type and a description under it.
