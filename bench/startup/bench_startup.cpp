@@ -206,9 +206,12 @@ int main(int argc, char **argv)
     for (char **e = environ; *e; ++e) {
         const std::string s = *e;
         const auto set = [&s](const char *name) { return s.rfind(name, 0) == 0; };
-        if (!set("DISPLAY=") && !set("QT_QPA_PLATFORM=") && !set("XDG_DATA_HOME="))
+        if (!set("DISPLAY=") && !set("QT_QPA_PLATFORM=") && !set("XDG_DATA_HOME=") && !set("XDG_RUNTIME_DIR="))
             env.push_back(s);
     }
+    // A runtime folder of their own (private, as the desktop makes it).
+    QTemporaryDir runtime;
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.path().toStdString());
     env.push_back("DISPLAY=" + display.toStdString());
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("XDG_DATA_HOME=" + data.path().toStdString());
