@@ -2,6 +2,7 @@
 
 #include "core/image/configimage.h"
 #include "core/image/parameterblock.h"
+#include "core/pargen/parameters.h"
 
 #include <QStringBuilder>
 #include <QtEndian>
@@ -42,10 +43,45 @@ QString pick(qint64 index, std::initializer_list<const char *> items)
     return QStringLiteral("not a listed choice");
 }
 
-QString serialRateName(int index)
+QString pick(qint64 index, const QStringList &items)
 {
-    return pick(index, {"1200 bit/s", "2400 bit/s", "4800 bit/s", "9600 bit/s", "19200 bit/s", "38400 bit/s",
-                        "57600 bit/s", "115200 bit/s"});
+    if (index >= 0 && index < items.size())
+        return items[index];
+    return QStringLiteral("not a listed choice");
+}
+
+// One value of bank.bin's parameter section, by the parameter it comes from.
+void describeBank1Value(BankDescription &r, const ParGenParameter &param, int v)
+{
+    const QString value = QString::number(v);
+    const QString name = QLatin1String(param.element);
+    switch (param.bank) {
+    case BankValue::SerialBaud:
+    {
+        const QStringList rates = param.items();
+        put(r, name, value, v < rates.size() ? rates[v] + QStringLiteral(" bit/s") : pick(v, rates));
+        return;
+    }
+    case BankValue::SerialInterface:
+        // The byte is the device's RS232 flag, the reverse of the list's order.
+        put(r, QStringLiteral("serial interface"), value, v <= 1 ? param.items()[1 - v] : QStringLiteral("not 0 or 1"));
+        if (v > 1)
+            r.faults += QStringLiteral("the serial interface byte is %1, not 0 or 1").arg(v);
+        return;
+    case BankValue::SerialProtocol:
+        put(r, QStringLiteral("ASCII framing"), value,
+            v == 1   ? QStringLiteral("yes (Modbus ASCII or ASCII)")
+            : v == 0 ? QStringLiteral("no (Modbus RTU, JBUS or Binary)")
+                     : QStringLiteral("not 0 or 1"));
+        if (v > 1)
+            r.faults += QStringLiteral("the ASCII framing byte is %1, not 0 or 1").arg(v);
+        return;
+    case BankValue::ModbusId: put(r, name, value, QStringLiteral("Modbus slave ID")); return;
+    case BankValue::DeviceNetId: put(r, name, value, QStringLiteral("DeviceNet ID")); return;
+    case BankValue::DeviceNetBytesIn: put(r, name, value, QStringLiteral("DeviceNet input bytes")); return;
+    case BankValue::DeviceNetBytesOut: put(r, name, value, QStringLiteral("DeviceNet output bytes")); return;
+    default: put(r, name, value, param.items ? pick(v, param.items()) : QString()); return;
+    }
 }
 
 // Written piece by piece: a table has up to 910 rows, and a chain of arg()
@@ -110,25 +146,10 @@ BankDescription describeBank1(const QByteArray &d)
     if (a == 20) {
         const uchar *p = bytesOf(d) + kBank1ParameterStart;
         t += QStringLiteral("Parameters\n");
-        put(r, QStringLiteral("Ser_Baud"), QString::number(p[0]), serialRateName(p[0]));
-        put(r, QStringLiteral("Ser_Par"), QString::number(p[1]), pick(p[1], {"NONE", "EVEN", "ODD"}));
-        put(r, QStringLiteral("Ser_ID"), QString::number(p[2]), QStringLiteral("Modbus slave ID"));
-        put(r, QStringLiteral("serial interface"), QString::number(p[3]),
-            p[3] == 1 ? QStringLiteral("RS232") : p[3] == 0 ? QStringLiteral("RS485 / RS422")
-                                                            : QStringLiteral("not 0 or 1"));
-        put(r, QStringLiteral("ASCII framing"), QString::number(p[4]),
-            p[4] == 1   ? QStringLiteral("yes (Modbus ASCII or ASCII)")
-            : p[4] == 0 ? QStringLiteral("no (Modbus RTU, JBUS or Binary)")
-                        : QStringLiteral("not 0 or 1"));
-        put(r, QStringLiteral("DN_ID"), QString::number(p[5]), QStringLiteral("DeviceNet ID"));
-        put(r, QStringLiteral("DN_Baud"), QString::number(p[6]), pick(p[6], {"125K", "250K", "500K"}));
-        put(r, QStringLiteral("DN_NB_IN"), QString::number(u16At(d, 15)), QStringLiteral("DeviceNet input bytes"));
-        put(r, QStringLiteral("DN_NB_OUT"), QString::number(u16At(d, 17)), QStringLiteral("DeviceNet output bytes"));
-        put(r, QStringLiteral("Device_Type"), QString::number(p[11]), pick(p[11], {"ZO40517-R1", "ZO40517-R2"}));
-        if (p[3] > 1)
-            r.faults += QStringLiteral("the serial interface byte is %1, not 0 or 1").arg(p[3]);
-        if (p[4] > 1)
-            r.faults += QStringLiteral("the ASCII framing byte is %1, not 0 or 1").arg(p[4]);
+        for (const ParGenParameter &param : parGenParametersInBank1Order()) {
+            const int v = param.bank1Width == 2 ? u16At(d, kBank1ParameterStart + param.bank1At) : p[param.bank1At];
+            describeBank1Value(r, param, v);
+        }
     } else {
         t += QStringLiteral("Parameters: none (no ParGen.xml)\n");
         r.fields.append({QStringLiteral("Parameters"), QStringLiteral("none"), QStringLiteral("no ParGen.xml")});

@@ -1,6 +1,7 @@
 #include "core/image/configimage.h"
 
 #include "core/io/paths.h"
+#include "core/pargen/parameters.h"
 #include "core/text/inttext.h"
 
 #include <QtEndian>
@@ -45,10 +46,21 @@ Fault fault(FaultKind kind, const File &f, QStringList details)
     return Fault(kind, f.path, std::move(details));
 }
 
-qint32 lenientInt(const ParGenFile &f, QStringView name, qint32 fallback)
+qint32 lenientInt(const ParGenFile &f, const QString &name, qint32 fallback)
 {
     const std::optional<QString> text = f.text(name);
     return text ? intTextOr(*text, fallback) : fallback;
+}
+
+// A value as bank.bin's parameter section holds it: the interface and the
+// framing as the device's flags, every other value as it is.
+quint16 bank1Encoded(BankValue bank, qint32 v)
+{
+    switch (bank) {
+    case BankValue::SerialInterface: return quint8(v) == 1 ? 0 : 1; // 1: RS232
+    case BankValue::SerialProtocol: return quint8(v) == 1 || quint8(v) == 4 ? 1 : 0; // 1: ASCII framing
+    default: return quint16(v);
+    }
 }
 
 void putU16(QByteArray &b, quint16 v)
@@ -123,31 +135,32 @@ Status ConfigImage::buildBank1(const ParGenFile &parGen, const AccessFile &acces
     qToLittleEndian<quint32>(kBank1ParameterStart, b.data());
 
     if (parGen.exists) {
-        static const char *const strict[] = {"Ser_Baud", "Ser_Par", "Ser_ID", "Ser_Type", "Ser_Prot",
-                                             "DN_ID", "DN_Baud", "DN_NB_IN", "DN_NB_OUT"};
-        qint32 v[9];
-        for (int i = 0; i < 9; ++i) {
-            const QString name = QLatin1String(strict[i]);
+        // Every strict value is read before a byte is placed: the first one
+        // that cannot be read is the fault, in the section's order.
+        const std::span<const ParGenParameter> values = parGenParametersInBank1Order();
+        std::array<quint16, kBank1ParameterBytes> read{};
+        for (size_t i = 0; i < values.size(); ++i) {
+            const ParGenParameter &p = values[i];
+            const QString name = QLatin1String(p.element);
+            if (!p.bank1Strict) {
+                read[i] = bank1Encoded(p.bank, lenientInt(parGen, name, p.compileFallback()));
+                continue;
+            }
             const std::optional<QString> text = parGen.text(name);
             if (!text)
                 return fault(FaultKind::CompileElementMissing, parGen, {name});
             const auto n = parseIntText(*text);
             if (!n)
                 return fault(FaultKind::CompileElementNotInteger, parGen, {name, quoted(*text)});
-            v[i] = *n;
+            read[i] = bank1Encoded(p.bank, *n);
         }
-        const quint8 serType = quint8(v[3]);
-        const quint8 serProt = quint8(v[4]);
-        b.append(char(v[0]));                                 // Ser_Baud index
-        b.append(char(v[1]));                                 // Ser_Par index
-        b.append(char(v[2]));                                 // Ser_ID
-        b.append(char(serType == 1 ? 0 : 1));                 // 1: RS232
-        b.append(char(serProt == 1 || serProt == 4 ? 1 : 0)); // 1: ASCII framing
-        b.append(char(v[5]));                                 // DN_ID
-        b.append(char(v[6]));                                 // DN_Baud index
-        putU16(b, quint16(v[7]));
-        putU16(b, quint16(v[8]));
-        b.append(char(lenientInt(parGen, u"Device_Type", 0)));
+        b.resize(kBank1ParameterStart + kBank1ParameterBytes, '\0');
+        uchar *section = reinterpret_cast<uchar *>(b.data()) + kBank1ParameterStart;
+        for (size_t i = 0; i < values.size(); ++i) {
+            section[values[i].bank1At] = uchar(read[i] & 0xFF);
+            if (values[i].bank1Width == 2)
+                section[values[i].bank1At + 1] = uchar(read[i] >> 8);
+        }
     }
     qToLittleEndian<quint32>(quint32(b.size()), b.data() + 4);
 
@@ -195,55 +208,73 @@ void ConfigImage::loadParameters(const ParGenFile &parGen)
 {
     if (!parGen.exists)
         return;
-    const ParGenFile &root = parGen;
     ParameterBlock &p = parameters;
-
-    if (lenientInt(root, QStringView(u"Ser_Type"), 1) == 0)
-        p.Serial_Flags |= kFlagRs232;
-
     static const quint32 serialRates[8] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-    const qint32 baud = lenientInt(root, QStringView(u"Ser_Baud"), 7);
-    p.Serial_Baud_Rate = baud >= 0 && baud < 8 ? serialRates[baud] : 115200;
-    p.Serial2_Baud_Rate = p.Serial_Baud_Rate;
-
-    // The editor lists NONE, EVEN, ODD; the device counts none, odd, even.
-    quint16 parity = quint16(lenientInt(root, QStringView(u"Ser_Par"), 0));
-    if (parity == 1)
-        parity = 2;
-    else if (parity == 2)
-        parity = 1;
-    p.Serial_Parity = parity;
-    p.Serial2_Parity = parity;
-
-    p.Modbus_ID = quint32(lenientInt(root, QStringView(u"Ser_ID"), 1));
-
-    const qint32 prot = lenientInt(root, QStringView(u"Ser_Prot"), 0);
-    if (prot == 1 || prot == 4)
-        p.Serial_Flags |= kFlagAscii;
-
-    p.DeviceNet_ID = quint32(lenientInt(root, QStringView(u"DN_ID"), 1));
-
-    switch (lenientInt(root, QStringView(u"DN_Baud"), 2)) {
-    case 0: p.DN_Baud_Rate = 125000; break;
-    case 2: p.DN_Baud_Rate = 500000; break;
-    default: p.DN_Baud_Rate = 250000; break;
+    // File order: the gateway's bytes come before the flag that may void them.
+    for (const ParGenParameter &param : parGenParameters()) {
+        const QString name = QLatin1String(param.element);
+        if (param.bank == BankValue::GatewayEnable) {
+            const std::optional<QString> enabled = parGen.text(name);
+            if (!enabled || *enabled == QLatin1String("0"))
+                p.Gateway = {255, 255, 255, 255};
+            continue;
+        }
+        const qint32 v = lenientInt(parGen, name, param.compileFallback());
+        switch (param.bank) {
+        case BankValue::None:
+        case BankValue::HardwareType:
+        case BankValue::GatewayEnable:
+            break;
+        case BankValue::SerialInterface:
+            if (v == 0)
+                p.Serial_Flags |= kFlagRs232;
+            break;
+        case BankValue::SerialBaud:
+            p.Serial_Baud_Rate = v >= 0 && v < 8 ? serialRates[v] : 115200;
+            p.Serial2_Baud_Rate = p.Serial_Baud_Rate;
+            break;
+        case BankValue::SerialParity: {
+            // The editor lists NONE, EVEN, ODD; the device counts none, odd, even.
+            quint16 parity = quint16(v);
+            if (parity == 1)
+                parity = 2;
+            else if (parity == 2)
+                parity = 1;
+            p.Serial_Parity = parity;
+            p.Serial2_Parity = parity;
+            break;
+        }
+        case BankValue::ModbusId:
+            p.Modbus_ID = quint32(v);
+            break;
+        case BankValue::SerialProtocol:
+            if (v == 1 || v == 4)
+                p.Serial_Flags |= kFlagAscii;
+            break;
+        case BankValue::DeviceNetId:
+            p.DeviceNet_ID = quint32(v);
+            break;
+        case BankValue::DeviceNetBaud:
+            p.DN_Baud_Rate = v == 0 ? 125000 : v == 2 ? 500000 : 250000;
+            p.DN_Baud_Rate_2 = p.DN_Baud_Rate;
+            break;
+        case BankValue::DeviceNetBytesIn:
+            p.DN_Bytes_In = quint32(v);
+            break;
+        case BankValue::DeviceNetBytesOut:
+            p.DN_Bytes_Out = quint32(v);
+            break;
+        case BankValue::IpAddress:
+            p.IP_Address[size_t(param.byte - 1)] = quint8(v);
+            break;
+        case BankValue::SubnetMask:
+            p.Subnet_Mask[size_t(param.byte - 1)] = quint8(v);
+            break;
+        case BankValue::Gateway:
+            p.Gateway[size_t(param.byte - 1)] = quint8(v);
+            break;
+        }
     }
-    p.DN_Baud_Rate_2 = p.DN_Baud_Rate;
-
-    p.DN_Bytes_In = quint32(lenientInt(root, QStringView(u"DN_NB_IN"), 455));
-    p.DN_Bytes_Out = quint32(lenientInt(root, QStringView(u"DN_NB_OUT"), 455));
-
-    const auto octets = [&](const char *prefix, std::array<quint8, 4> &out, std::array<qint32, 4> fallback) {
-        for (int i = 0; i < 4; ++i)
-            out[size_t(i)] = quint8(lenientInt(root, QLatin1String(prefix) + QString::number(i + 1), fallback[size_t(i)]));
-    };
-    octets("Eth_IP", p.IP_Address, {192, 168, 0, 10});
-    octets("Eth_SUB", p.Subnet_Mask, {255, 255, 255, 0});
-    octets("Eth_GAT", p.Gateway, {192, 168, 0, 1});
-
-    const std::optional<QString> gateway = root.text(u"Eth_EN_GAT");
-    if (!gateway || *gateway == QLatin1String("0"))
-        p.Gateway = {255, 255, 255, 255};
 }
 
 void ConfigImage::loadAccessTables(const AccessFile &access)

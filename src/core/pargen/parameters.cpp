@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace ru {
 
@@ -46,8 +47,23 @@ struct Check {
     bool ParGen::*onlyWhen = nullptr;
 };
 
-constexpr ParGenParameter withWindow(ParGenParameter p, const Window &w)
+struct Bank {
+    BankValue value = BankValue::None;
+    int bank1At = -1;
+    int bank1Width = 0;
+    bool strict = false;
+};
+
+// A strict byte of bank.bin, read at `at`, also in bank2.bin.
+constexpr Bank strictByte(BankValue v, int at) { return {v, at, 1, true}; }
+constexpr Bank strictWord(BankValue v, int at) { return {v, at, 2, true}; }
+
+constexpr ParGenParameter withWindow(ParGenParameter p, const Window &w, const Bank &b)
 {
+    p.bank = b.value;
+    p.bank1At = b.bank1At;
+    p.bank1Width = b.bank1Width;
+    p.bank1Strict = b.strict;
     p.windowOrder = w.order;
     p.groupMessage = w.group;
     p.labelMessage = w.label;
@@ -59,7 +75,7 @@ constexpr ParGenParameter withWindow(ParGenParameter p, const Window &w)
 }
 
 constexpr ParGenParameter list(const char *element, int ParGen::*m, const char16_t *def, QStringList (*items)(),
-                               const Window &w)
+                               const Window &w, const Bank &b)
 {
     ParGenParameter p{};
     p.element = element;
@@ -67,11 +83,11 @@ constexpr ParGenParameter list(const char *element, int ParGen::*m, const char16
     p.list = m;
     p.defaultText = def;
     p.items = items;
-    return withWindow(p, w);
+    return withWindow(p, w, b);
 }
 
 constexpr ParGenParameter text(const char *element, QString ParGen::*m, const char16_t *def, const Check &c,
-                               const Window &w)
+                               const Window &w, const Bank &b)
 {
     ParGenParameter p{};
     p.element = element;
@@ -82,17 +98,18 @@ constexpr ParGenParameter text(const char *element, QString ParGen::*m, const ch
     p.high = c.high;
     p.faultMessage = c.message;
     p.onlyWhen = c.onlyWhen;
-    return withWindow(p, w);
+    return withWindow(p, w, b);
 }
 
-constexpr ParGenParameter flag(const char *element, bool ParGen::*m, const char16_t *def, const Window &w)
+constexpr ParGenParameter flag(const char *element, bool ParGen::*m, const char16_t *def, const Window &w,
+                               const Bank &b)
 {
     ParGenParameter p{};
     p.element = element;
     p.kind = ParameterKind::Flag;
     p.flag = m;
     p.defaultText = def;
-    return withWindow(p, w);
+    return withWindow(p, w, b);
 }
 
 using namespace Text;
@@ -101,53 +118,76 @@ constexpr auto gateway = &ParGen::Eth_EN_GAT;
 // File order. The window's order is the first number of each Window.
 constexpr std::array<ParGenParameter, 23> kParameters = {{
     list("Device_Type", &ParGen::Device_Type, u"0", hardwareTypeItems,
-         {0, HardwareGroup, HardwareDevice, "CB_Hard_Type", "L_Hard_Type"}),
+         {0, HardwareGroup, HardwareDevice, "CB_Hard_Type", "L_Hard_Type"},
+         {BankValue::HardwareType, 11, 1, false}),
     list("Ser_Baud", &ParGen::Ser_Baud, u"7", serialBaudItems,
-         {2, ModbusSlaveGroup, ModbusBaudRate, "CB_Baud_Modbus_Slave", "L_Modbus_Slave_Baud"}),
+         {2, ModbusSlaveGroup, ModbusBaudRate, "CB_Baud_Modbus_Slave", "L_Modbus_Slave_Baud"},
+         strictByte(BankValue::SerialBaud, 0)),
     list("Ser_Par", &ParGen::Ser_Par, u"0", parityItems,
-         {3, ModbusSlaveGroup, ModbusParity, "CB_Par_Modbus_Slave", "L_Modbus_Slave_Parity"}),
+         {3, ModbusSlaveGroup, ModbusParity, "CB_Par_Modbus_Slave", "L_Modbus_Slave_Parity"},
+         strictByte(BankValue::SerialParity, 1)),
     text("Ser_ID", &ParGen::Ser_ID, u"1", {1, 247, ModbusIdFault},
-         {4, ModbusSlaveGroup, ModbusDeviceId, "E_ID_Modbus_Slave", "L_Modbus_Slave_ID_Dev"}),
+         {4, ModbusSlaveGroup, ModbusDeviceId, "E_ID_Modbus_Slave", "L_Modbus_Slave_ID_Dev"},
+         strictByte(BankValue::ModbusId, 2)),
     list("Ser_Type", &ParGen::Ser_Type, u"1", serialInterfaceItems,
-         {1, ModbusSlaveGroup, ModbusSerial, "CB_Serial_Modbus_Slave", "L_Modbus_Slave_Serial"}),
+         {1, ModbusSlaveGroup, ModbusSerial, "CB_Serial_Modbus_Slave", "L_Modbus_Slave_Serial"},
+         strictByte(BankValue::SerialInterface, 3)),
     list("Ser_Prot", &ParGen::Ser_Prot, u"0", serialProtocolItems,
-         {5, ModbusSlaveGroup, ModbusProtocol, "CB_Protocol_Modbus_Slave", "L_Modbus_Slave_Protocol"}),
+         {5, ModbusSlaveGroup, ModbusProtocol, "CB_Protocol_Modbus_Slave", "L_Modbus_Slave_Protocol"},
+         strictByte(BankValue::SerialProtocol, 4)),
     text("DN_ID", &ParGen::DN_ID, u"1", {0, 63, DeviceNetIdFault},
-         {6, DeviceNetSlaveGroup, DeviceNetDeviceId, "E_ID_DNET_Slave", "L_DNET_Slave_ID_Dev"}),
+         {6, DeviceNetSlaveGroup, DeviceNetDeviceId, "E_ID_DNET_Slave", "L_DNET_Slave_ID_Dev"},
+         strictByte(BankValue::DeviceNetId, 5)),
     list("DN_Baud", &ParGen::DN_Baud, u"2", deviceNetBaudItems,
-         {7, DeviceNetSlaveGroup, DeviceNetBaudRate, "CB_Baud_DNET_Slave", "L_DNET_Slave_Baud"}),
+         {7, DeviceNetSlaveGroup, DeviceNetBaudRate, "CB_Baud_DNET_Slave", "L_DNET_Slave_Baud"},
+         strictByte(BankValue::DeviceNetBaud, 6)),
     text("DN_NB_IN", &ParGen::DN_NB_IN, u"455", {0, 455, DeviceNetBytesInFault},
-         {8, DeviceNetSlaveGroup, DeviceNetBytesIn, "E_NB_IN_DNET_Slave", "L_DNET_Slave_NByteIn"}),
+         {8, DeviceNetSlaveGroup, DeviceNetBytesIn, "E_NB_IN_DNET_Slave", "L_DNET_Slave_NByteIn"},
+         strictWord(BankValue::DeviceNetBytesIn, 7)),
     text("DN_NB_OUT", &ParGen::DN_NB_OUT, u"455", {0, 455, DeviceNetBytesOutFault},
-         {9, DeviceNetSlaveGroup, DeviceNetBytesOut, "E_NB_OUT_DNET_Slave", "L_DNET_Slave_NByteOut"}),
+         {9, DeviceNetSlaveGroup, DeviceNetBytesOut, "E_NB_OUT_DNET_Slave", "L_DNET_Slave_NByteOut"},
+         strictWord(BankValue::DeviceNetBytesOut, 9)),
     text("Eth_IP1", &ParGen::Eth_IP1, u"192", {0, 255, IpByte1Fault},
-         {10, EthernetGroup, IpAddress, "E_Eth_IP1", "L_Eth_IP", 1, IpByte1Hint}),
+         {10, EthernetGroup, IpAddress, "E_Eth_IP1", "L_Eth_IP", 1, IpByte1Hint},
+         {BankValue::IpAddress}),
     text("Eth_IP2", &ParGen::Eth_IP2, u"168", {0, 255, IpByte2Fault},
-         {11, EthernetGroup, IpAddress, "E_Eth_IP2", nullptr, 2, IpByte2Hint}),
+         {11, EthernetGroup, IpAddress, "E_Eth_IP2", nullptr, 2, IpByte2Hint},
+         {BankValue::IpAddress}),
     text("Eth_IP3", &ParGen::Eth_IP3, u"0", {0, 255, IpByte3Fault},
-         {12, EthernetGroup, IpAddress, "E_Eth_IP3", nullptr, 3, IpByte3Hint}),
+         {12, EthernetGroup, IpAddress, "E_Eth_IP3", nullptr, 3, IpByte3Hint},
+         {BankValue::IpAddress}),
     text("Eth_IP4", &ParGen::Eth_IP4, u"10", {0, 255, IpByte4Fault},
-         {13, EthernetGroup, IpAddress, "E_Eth_IP4", nullptr, 4, IpByte4Hint}),
+         {13, EthernetGroup, IpAddress, "E_Eth_IP4", nullptr, 4, IpByte4Hint},
+         {BankValue::IpAddress}),
     text("Eth_SUB1", &ParGen::Eth_SUB1, u"255", {0, 255, SubnetByte1Fault},
-         {14, EthernetGroup, SubnetMask, "E_Eth_SM1", "L_Eth_SM", 1, SubnetByte1Hint}),
+         {14, EthernetGroup, SubnetMask, "E_Eth_SM1", "L_Eth_SM", 1, SubnetByte1Hint},
+         {BankValue::SubnetMask}),
     text("Eth_SUB2", &ParGen::Eth_SUB2, u"255", {0, 255, SubnetByte2Fault},
-         {15, EthernetGroup, SubnetMask, "E_Eth_SM2", nullptr, 2, SubnetByte2Hint}),
+         {15, EthernetGroup, SubnetMask, "E_Eth_SM2", nullptr, 2, SubnetByte2Hint},
+         {BankValue::SubnetMask}),
     text("Eth_SUB3", &ParGen::Eth_SUB3, u"255", {0, 255, SubnetByte3Fault},
-         {16, EthernetGroup, SubnetMask, "E_Eth_SM3", nullptr, 3, SubnetByte3Hint}),
+         {16, EthernetGroup, SubnetMask, "E_Eth_SM3", nullptr, 3, SubnetByte3Hint},
+         {BankValue::SubnetMask}),
     text("Eth_SUB4", &ParGen::Eth_SUB4, u"0", {0, 255, SubnetByte4Fault},
-         {17, EthernetGroup, SubnetMask, "E_Eth_SM4", nullptr, 4, SubnetByte4Hint}),
+         {17, EthernetGroup, SubnetMask, "E_Eth_SM4", nullptr, 4, SubnetByte4Hint},
+         {BankValue::SubnetMask}),
     // The gateway's bytes are not checked while it is off: they are not
     // used then, whatever they hold.
     text("Eth_GAT1", &ParGen::Eth_GAT1, u"192", {0, 255, GatewayByte1Fault, gateway},
-         {19, EthernetGroup, Gateway, "E_Eth_GAT1", nullptr, 1, GatewayByte1Hint}),
+         {19, EthernetGroup, Gateway, "E_Eth_GAT1", nullptr, 1, GatewayByte1Hint},
+         {BankValue::Gateway}),
     text("Eth_GAT2", &ParGen::Eth_GAT2, u"168", {0, 255, GatewayByte2Fault, gateway},
-         {20, EthernetGroup, Gateway, "E_Eth_GAT2", nullptr, 2, GatewayByte2Hint}),
+         {20, EthernetGroup, Gateway, "E_Eth_GAT2", nullptr, 2, GatewayByte2Hint},
+         {BankValue::Gateway}),
     text("Eth_GAT3", &ParGen::Eth_GAT3, u"0", {0, 255, GatewayByte3Fault, gateway},
-         {21, EthernetGroup, Gateway, "E_Eth_GAT3", nullptr, 3, GatewayByte3Hint}),
+         {21, EthernetGroup, Gateway, "E_Eth_GAT3", nullptr, 3, GatewayByte3Hint},
+         {BankValue::Gateway}),
     text("Eth_GAT4", &ParGen::Eth_GAT4, u"1", {0, 255, GatewayByte4Fault, gateway},
-         {22, EthernetGroup, Gateway, "E_Eth_GAT4", nullptr, 4, GatewayByte4Hint}),
+         {22, EthernetGroup, Gateway, "E_Eth_GAT4", nullptr, 4, GatewayByte4Hint},
+         {BankValue::Gateway}),
     // The check box carries its caption itself.
-    flag("Eth_EN_GAT", gateway, u"0", {18, EthernetGroup, Gateway, "CB_Eth_EN_GAT", nullptr, 0, GatewayEnableHint}),
+    flag("Eth_EN_GAT", gateway, u"0", {18, EthernetGroup, Gateway, "CB_Eth_EN_GAT", nullptr, 0, GatewayEnableHint},
+         {BankValue::GatewayEnable}),
 }};
 
 constexpr bool windowOrderIsAPermutation()
@@ -201,6 +241,26 @@ bool ParGenParameter::fails(const ParGen &v) const
     // Not a number counts as -1, below every range.
     const qint32 n = intTextOr(v.*text, -1);
     return n < low || n > high;
+}
+
+qint32 ParGenParameter::compileFallback() const
+{
+    return *parseIntText(QStringView(defaultText));
+}
+
+std::span<const ParGenParameter> parGenParametersInBank1Order()
+{
+    static const std::vector<ParGenParameter> inBank = [] {
+        std::vector<ParGenParameter> r;
+        for (const ParGenParameter &p : kParameters) {
+            if (p.bank1At >= 0)
+                r.push_back(p);
+        }
+        std::sort(r.begin(), r.end(),
+                  [](const ParGenParameter &a, const ParGenParameter &b) { return a.bank1At < b.bank1At; });
+        return r;
+    }();
+    return inBank;
 }
 
 std::span<const ParGenParameter> parGenParameters()

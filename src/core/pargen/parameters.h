@@ -22,6 +22,26 @@ QStringList serialInterfaceItems(); // Ser_Type
 QStringList serialProtocolItems();  // Ser_Prot
 QStringList deviceNetBaudItems();   // DN_Baud
 
+// Which value of the two bank images a parameter gives. The compile and the
+// bank decoder walk the table by these columns, so neither names an element.
+enum class BankValue {
+    None,
+    HardwareType,
+    SerialBaud,
+    SerialParity,
+    ModbusId,
+    SerialInterface,
+    SerialProtocol,
+    DeviceNetId,
+    DeviceNetBaud,
+    DeviceNetBytesIn,
+    DeviceNetBytesOut,
+    IpAddress,  // one byte of it, `byte` says which
+    SubnetMask, // ditto
+    Gateway,    // ditto
+    GatewayEnable,
+};
+
 enum class ParameterKind {
     List, // a position in a fixed item list, -1 for none chosen
     Text, // kept as typed, possibly not a number
@@ -55,6 +75,16 @@ struct ParGenParameter {
     const char *control; // objectName of the control holding the value
     const char *caption; // objectName of the row's caption label, or null
 
+    // The bank images. bank.bin's parameter section holds a value at
+    // bank1At (-1: not there) in bank1Width bytes; a strict one stops the
+    // compile when its element is missing or not an integer. bank2.bin
+    // takes every value leniently: a missing element or one that is not an
+    // integer gives compileFallback().
+    BankValue bank;
+    int bank1At;
+    int bank1Width;
+    bool bank1Strict;
+
     // The value as the file writes it: a list position or flag as a number,
     // a text unchanged.
     QString encoded(const ParGen &values) const;
@@ -63,6 +93,8 @@ struct ParGenParameter {
     void decode(ParGen &values, const QString &text) const;
     // The check before a save fails (never for a value without check).
     bool fails(const ParGen &values) const;
+    // The default as a number, what the compile takes for a value it cannot read.
+    qint32 compileFallback() const;
 };
 
 // File order, which is also the order of the checks.
@@ -70,6 +102,8 @@ std::span<const ParGenParameter> parGenParameters();
 // The parameters window's order: hardware, Modbus slave, DeviceNet slave,
 // Ethernet.
 std::span<const ParGenParameter> parGenParametersInWindowOrder();
+// The values of bank.bin's parameter section, in their order there.
+std::span<const ParGenParameter> parGenParametersInBank1Order();
 // By element name, or null.
 const ParGenParameter *parGenParameter(QAnyStringView element);
 // The parameter whose check before a save says `message`, or null.
