@@ -109,6 +109,7 @@ UpdateDialog::UpdateDialog(AppState &state, QWidget *parent)
     Btn_COM_List->setGeometry(366, 18, 34, 28);
     connect(Btn_COM_List, &QAbstractButton::clicked, this, &UpdateDialog::refreshComPorts);
     connect(CB_COM_Port, &QComboBox::currentIndexChanged, this, &UpdateDialog::updateSummary);
+    connect(CB_COM_Port, &QComboBox::currentIndexChanged, this, &UpdateDialog::portChanged);
     connect(CB_COM_Port, &QComboBox::activated, this, &UpdateDialog::portActivated);
 
     P_IP_Address = band(this, "P_IP_Address", kAddressHeight);
@@ -402,12 +403,16 @@ QString UpdateDialog::selectedPort() const
     return CB_COM_Port->itemText(i);
 }
 
+void UpdateDialog::portChanged(int index)
+{
+    if (index < 0 || !CB_COM_Port->itemData(index, kOtherPortRole).toBool())
+        m_portIndex = index;
+}
+
 void UpdateDialog::portActivated(int index)
 {
-    if (index < 0 || !CB_COM_Port->itemData(index, kOtherPortRole).toBool()) {
-        m_portIndex = index;
+    if (index < 0 || !CB_COM_Port->itemData(index, kOtherPortRole).toBool())
         return;
-    }
     const QString path = askPortPath();
     if (path.isEmpty()) {
         // Cancelled or refused: the port chosen before stays.
@@ -424,7 +429,13 @@ QString UpdateDialog::askPortPath()
     dialog.setObjectName(QStringLiteral("PortPathDialog"));
     dialog.setWindowTitle(m_state.text(Text::OtherSerialPortTitle));
     dialog.setLabelText(m_state.text(Text::OtherSerialPortPrompt));
+    dialog.setOkButtonText(m_state.text(Text::NewConfigurationOk));
+    dialog.setCancelButtonText(m_state.text(Text::NewConfigurationCancel));
     dialog.setInputMode(QInputDialog::TextInput);
+    // The long prompt wraps: the dialog keeps about the width of this one.
+    if (auto *prompt = dialog.findChild<QLabel *>())
+        prompt->setWordWrap(true);
+    dialog.resize(width(), dialog.sizeHint().height());
     dialog.setTextValue(m_state.otherSerialPort.isEmpty() ? QStringLiteral("/dev/") : m_state.otherSerialPort);
     if (dialog.exec() != QDialog::Accepted)
         return QString();

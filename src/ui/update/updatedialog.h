@@ -140,6 +140,7 @@ private:
     void reportUpdate(const UpdaterLaunch &launch);
     void reportEchoNotPermitted();
     // "Other…": asks for a port by its path, remembered in the settings.
+    void portChanged(int index);
     void portActivated(int index);
     QString askPortPath();
     QLineEdit *ipEdit(int i) const;
