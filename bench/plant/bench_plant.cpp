@@ -104,7 +104,7 @@ int main(int argc, char **argv)
         return 2;
     int pages = 0;
     const double paint = bench::medianMicros(
-        5, [] {}, [&] { commissioningSheetPdf(load.data, lang, &pages); });
+        5, [] {}, [&] { commissioningSheetPdf(load.data, lang, SheetPaper::A4, &pages); });
     ok &= bench::report("commissioning sheet of 455+455 rows (PDF)", gather + paint, 1000000);
     std::printf("%-48s median %10.1f us, %d pages\n", "  of which drawing the PDF", paint, pages);
     return ok ? 0 : 1;

@@ -15,20 +15,23 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromUtf16(ru::kOwnVersion));
 
     const QString exeDir = QCoreApplication::applicationDirPath();
+    // Installed, the program finds its shipped languages where the package
+    // put them, relative to itself.
+    const QString installedLanguages = ru::installedLanguageFolder(exeDir, QStringLiteral(RU_LANGDIR_FROM_BINDIR));
     // Run from these, the program keeps the user's data in the per-user
     // folder: the installed folder is shared, a build tree is wiped by a
     // clean rebuild.
     QStringList shared;
-#ifdef RU_INSTALL_BINDIR
-    shared << QStringLiteral(RU_INSTALL_BINDIR);
-#endif
+    if (!installedLanguages.isEmpty())
+        shared << exeDir;
 #ifdef RU_BUILD_BINDIR
     shared << QStringLiteral(RU_BUILD_BINDIR);
 #endif
     const QString base = ru::programBaseFolder(exeDir, shared);
     // The shipped language files: the source tree's for a program run from
-    // its build tree, else the installed ones.
-    QString sharedLanguages = QStringLiteral(RU_INSTALL_LANGDIR);
+    // its build tree, else the installed ones (none for a copy elsewhere,
+    // which keeps its own beside itself).
+    QString sharedLanguages = installedLanguages;
 #ifdef RU_SOURCE_LANGDIR
     if (QDir(exeDir) == QDir(QStringLiteral(RU_BUILD_DIR)))
         sharedLanguages = QStringLiteral(RU_SOURCE_LANGDIR);

@@ -1,6 +1,7 @@
 #include "cli/languagechoice.h"
 
 #include "core/app/appstate.h"
+#include "core/app/datafolder.h"
 #include "core/app/settings.h"
 
 #include <QDir>
@@ -16,12 +17,15 @@ namespace {
 QString sharedLanguageFolder()
 {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (program.isEmpty())
+        return QString();
+    const QString dir = QFileInfo(program).path();
 #if defined(RU_SOURCE_LANGDIR) && defined(RU_BUILD_DIR)
-    if (!program.isEmpty() && QDir(QFileInfo(program).path()) == QDir(QStringLiteral(RU_BUILD_DIR)))
+    if (QDir(dir) == QDir(QStringLiteral(RU_BUILD_DIR)))
         return QStringLiteral(RU_SOURCE_LANGDIR);
 #endif
-#ifdef RU_INSTALL_LANGDIR
-    return QStringLiteral(RU_INSTALL_LANGDIR);
+#ifdef RU_LANGDIR_FROM_BINDIR
+    return installedLanguageFolder(dir, QStringLiteral(RU_LANGDIR_FROM_BINDIR));
 #else
     return QString();
 #endif

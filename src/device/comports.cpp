@@ -50,6 +50,20 @@ QStringList sortPortNames(QStringList names)
     return names;
 }
 
+QString portDevicePath(const QString &port)
+{
+    return port.startsWith(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port;
+}
+
+bool usablePortPath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || path.size() > 4096)
+        return false;
+    return std::none_of(path.begin(), path.end(), [](QChar c) {
+        return c.unicode() <= 32 || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QChar(0x7F) || c.isSpace();
+    });
+}
+
 QStringList listComPorts()
 {
     QStringList names;

@@ -1,6 +1,7 @@
 #include "device/echocheck.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
@@ -16,7 +17,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/eventfd.h>
+#include <linux/capability.h>
 #include <sys/socket.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -81,6 +84,17 @@ constexpr int kProgramMaxRequests = 100;
 QString echoProgramPath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/ru40517-echo");
+}
+
+bool hasRawSocketCapability(const QString &program)
+{
+    vfs_ns_cap_data caps{};
+    const ssize_t n = ::getxattr(QFile::encodeName(program).constData(), "security.capability", &caps, sizeof caps);
+    if (n < ssize_t(sizeof(quint32) + sizeof(caps.data[0])))
+        return false;
+    const quint32 magic = caps.magic_etc;
+    const bool effective = (magic & VFS_CAP_FLAGS_EFFECTIVE) != 0;
+    return effective && (caps.data[0].permitted & (1u << CAP_NET_RAW)) != 0;
 }
 
 HostKind classifyHost(const QString &text, quint32 *address)

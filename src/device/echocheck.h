@@ -63,6 +63,10 @@ EchoReply parseEchoReply(const char *data, qsizetype size, bool raw, quint16 ide
 // capability; the configurator never does, since Qt loads plugins the
 // environment names.
 QString echoProgramPath();
+// Whether the file `program` carries CAP_NET_RAW as a permitted and
+// effective file capability (what the package's setcap gives it). False
+// for a missing file and where extended attributes cannot be read.
+bool hasRawSocketCapability(const QString &program);
 
 class EchoCheck : public QObject {
     Q_OBJECT

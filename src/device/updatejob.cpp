@@ -1,6 +1,7 @@
 #include "device/updatejob.h"
 
 #include "core/io/paths.h"
+#include "device/comports.h"
 #include "core/text/inttext.h"
 #include "device/wine.h"
 #include "core/xml/xmltext.h"
@@ -46,7 +47,7 @@ SerialJob serialJobLine(const QString &port, int option, bool readBack, const QS
             return job;
         }
     }
-    QString line = QStringLiteral("/dev/") + port + QLatin1Char(' ');
+    QString line = portDevicePath(port) + QLatin1Char(' ');
     for (const QString &t : updateOptionArguments(option, readBack))
         line += t + QLatin1Char(' ');
     line += QLatin1Char('"') + joinPath(pathMaster, QStringLiteral("sim40517.sim")) + QStringLiteral("\" ");

@@ -2,12 +2,16 @@
 
 #include "core/lang/faulttext.h"
 #include "device/updatejob.h"
+#include "device/comports.h"
 #include "device/wine.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <cstdlib>
 
 namespace ru {
 
@@ -170,7 +174,7 @@ void prepare(UpdaterLaunch &l, const UpdaterRequest &r, const ProgramStarter &st
     if (r.kind == UpdaterRequest::Serial) {
         QString com;
         if (!r.port.isEmpty()) {
-            const QString device = QStringLiteral("/dev/") + r.port;
+            const QString device = portDevicePath(r.port);
             const PortMapping m = mapSerialPort(l.prefix, device);
             if (m.number == 0) {
                 l.fault = LaunchFault::PortUnmapped;
@@ -201,6 +205,7 @@ UpdaterLaunch launchUpdater(const UpdaterRequest &request, const ProgramStarter 
 {
     UpdaterLaunch l;
     l.request = request;
+    l.started = QDateTime::currentDateTime();
     QElapsedTimer clock;
     clock.start();
     prepare(l, request, start, clock);
@@ -220,6 +225,7 @@ UpdaterLaunch launchUpdater(const UpdaterRequest &request, const ProgramStarter 
             l.detail = l.run.error;
         }
     }
+    l.ended = QDateTime::currentDateTime();
     l.logPath = logPath;
     if (!logPath.isEmpty())
         l.logSaved = saveFileWhole(logPath, updateLogText(l));
@@ -231,7 +237,19 @@ QByteArray updateLogText(const UpdaterLaunch &l)
     const UpdaterRequest &r = l.request;
     QString t;
     auto line = [&t](const QString &label, const QString &value) { t += label + QStringLiteral(": ") + value + u'\n'; };
-    line(QStringLiteral("Time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    // ISO 8601 with the offset from UTC: a log read in another time zone,
+    // or after a change of daylight saving time, still names its moments.
+    // Always as +HH:MM, also for UTC, so every log reads alike.
+    const auto moment = [](const QDateTime &t) {
+        const QDateTime at = t.isValid() ? t : QDateTime::currentDateTime();
+        const int offset = at.offsetFromUtc();
+        const int minutes = std::abs(offset) / 60;
+        return QLocale::c().toString(at, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+               + (offset < 0 ? u'-' : u'+')
+               + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    };
+    line(QStringLiteral("Started"), moment(l.started));
+    line(QStringLiteral("Ended"), moment(l.ended));
     line(QStringLiteral("Program"), r.program);
     if (l.windows) {
         line(QStringLiteral("Kind"), QStringLiteral("Windows program (%1)").arg(machineName(l.machine)));

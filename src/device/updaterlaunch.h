@@ -5,6 +5,7 @@
 #include "core/io/savefile.h"
 #include "device/programrunner.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -61,6 +62,8 @@ struct UpdaterLaunch {
     RunResult run;        // end == NotStarted unless it ran
     QString logPath;
     SaveResult logSaved; // when logPath is set
+    // When the run was asked for and when it was over, local time.
+    QDateTime started, ended;
 
     bool ran() const { return run.end != RunEnd::NotStarted; }
 };

@@ -444,7 +444,10 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang, const QStrin
         rows.reserve(list.rows.size());
         for (qsizetype i = 0; i < list.rows.size(); ++i) {
             const AccessRow &r = list.rows[i];
-            rows.append({QString::number(i + 1), r.Address, r.Add_DeviceNet_Hi, r.Add_DeviceNet_Lo, r.Mnemonic});
+            // As typed, and in decimal beside other notations, so that
+            // $E77E, 0xd1e4 and 053667 compare at a glance.
+            rows.append({QString::number(i + 1), withDecimal(r.Address), withDecimal(r.Add_DeviceNet_Hi),
+                         withDecimal(r.Add_DeviceNet_Lo), r.Mnemonic});
         }
         QStringList header;
         for (int c = 0; c < 5; ++c)
@@ -476,8 +479,9 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang, const QStrin
 
 int paintCommissioningSheet(const SheetData &data, const StringTable &lang, QPagedPaintDevice &device)
 {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 15, 12),
-                                     QPageLayout::Millimeter));
+    // The paper stays the device's; margins wider than any printer needs.
+    device.setPageOrientation(QPageLayout::Portrait);
+    device.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
     const QString unprintable = unprintableCharacters(data);
     Layout counting(device, nullptr, data, lang, 0);
     layOut(counting, data, lang, unprintable);
@@ -489,7 +493,7 @@ int paintCommissioningSheet(const SheetData &data, const StringTable &lang, QPag
     return painting.pages();
 }
 
-QByteArray commissioningSheetPdf(const SheetData &data, const StringTable &lang, int *pages)
+QByteArray commissioningSheetPdf(const SheetData &data, const StringTable &lang, SheetPaper paper, int *pages)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -497,6 +501,7 @@ QByteArray commissioningSheetPdf(const SheetData &data, const StringTable &lang,
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(600);
+        writer.setPageSize(QPageSize(paper == SheetPaper::Letter ? QPageSize::Letter : QPageSize::A4));
         writer.setTitle(lang.text(Text::SheetTitle) + QStringLiteral(" ") + data.name);
         writer.setCreator(QStringLiteral("RU40517 configurator ") + data.version);
         const int n = paintCommissioningSheet(data, lang, writer);

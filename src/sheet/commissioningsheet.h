@@ -9,11 +9,13 @@ namespace ru {
 
 class StringTable;
 
-// Draws the sheet from its first page; returns the number of pages.
-// The device's page size and margins are set here (A4, 15 mm).
+// Draws the sheet from its first page; returns the number of pages. The
+// page size is the device's (the printer's choice in the print dialog, the
+// PDF's paper); the margins are set here. The layout fits any portrait page.
 int paintCommissioningSheet(const SheetData &data, const StringTable &lang, QPagedPaintDevice &device);
 
-// The sheet as the bytes of a PDF document.
-QByteArray commissioningSheetPdf(const SheetData &data, const StringTable &lang, int *pages = nullptr);
+// The sheet as the bytes of a PDF document on `paper`.
+QByteArray commissioningSheetPdf(const SheetData &data, const StringTable &lang, SheetPaper paper,
+                                 int *pages = nullptr);
 
 } // namespace ru

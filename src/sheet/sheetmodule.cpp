@@ -24,9 +24,9 @@ public:
         }
     }
 
-    QByteArray pdf(const ru::SheetData &data, const ru::StringTable &lang, int *pages) override
+    QByteArray pdf(const ru::SheetData &data, const ru::StringTable &lang, ru::SheetPaper paper, int *pages) override
     {
-        return ru::commissioningSheetPdf(data, lang, pages);
+        return ru::commissioningSheetPdf(data, lang, paper, pages);
     }
 
 private:

@@ -13,8 +13,8 @@ class StringTable;
 class SheetPrinter {
 public:
     virtual ~SheetPrinter() = default;
-    // The sheet as the bytes of a PDF document.
-    virtual QByteArray pdf(const SheetData &data, const StringTable &lang, int *pages) = 0;
+    // The sheet as the bytes of a PDF document on `paper`.
+    virtual QByteArray pdf(const SheetData &data, const StringTable &lang, SheetPaper paper, int *pages) = 0;
 };
 
 // The module's one entry point. It returns null when the module was built

@@ -820,7 +820,7 @@ void TestAccessMapEditing::sheetWrapsAtWords()
     lang.reset();
     QTemporaryDir dir;
     const QString pdf = dir.filePath("sheet.pdf");
-    QVERIFY(test::writeFile(pdf, commissioningSheetPdf(d, lang)));
+    QVERIFY(test::writeFile(pdf, commissioningSheetPdf(d, lang, SheetPaper::A4)));
     QProcess p;
     p.start("pdftotext", {"-layout", pdf, "-"});
     QVERIFY(p.waitForFinished(60000));
@@ -842,7 +842,7 @@ void TestAccessMapEditing::sheetWrapsAtWords()
     // A character no font of the system has is named on the sheet.
     d.in = {{"1", "1", "0", QStringLiteral("valve \U0010FFFD")}};
     d.out.clear();
-    QVERIFY(test::writeFile(pdf, commissioningSheetPdf(d, lang)));
+    QVERIFY(test::writeFile(pdf, commissioningSheetPdf(d, lang, SheetPaper::A4)));
     p.start("pdftotext", {pdf, "-"});
     QVERIFY(p.waitForFinished(60000));
     const QString named = QString::fromUtf8(p.readAllStandardOutput()).simplified();

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void diffJson();
     void diffBankFiles();
     void sheet();
+    void sheetPaper_data();
+    void sheetPaper();
     void sheetModule();
     void sheetModuleDamaged_data();
     void sheetModuleDamaged();
@@ -89,7 +91,7 @@ void TestCli::versionAndHelp()
     QVERIFY(r.err.isEmpty());
     r = runCli({QStringLiteral("--help")});
     QCOMPARE(r.code, 0);
-    for (const char *part : {"compile DIR", "check [--json] DIR", "diff [--json] A B", "diff --bin", "sheet [-o FILE.pdf] DIR",
+    for (const char *part : {"compile DIR", "check [--json] DIR", "diff [--json] A B", "diff --bin", "sheet [-o FILE.pdf] [--paper a4|letter] DIR",
                              "inspect [--json] FILE", "--version"})
         QVERIFY2(r.out.contains(part), part);
 }
@@ -814,6 +816,66 @@ void TestCli::sheet()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains("already the sheet of another folder named Big"), r.err);
     QCOMPARE(pdfPages(dir.filePath(QStringLiteral("Big.pdf"))), pages); // the first one's
+}
+
+// The sheet's paper: the locale's (LC_ALL, LC_PAPER, LANG in that order)
+// unless --paper says; and every address also in decimal.
+void TestCli::sheetPaper_data()
+{
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("size");
+    const QString a4 = QStringLiteral("595 x 842 pts"), letter = QStringLiteral("612 x 792 pts");
+    QTest::newRow("US locale") << QStringList{"LC_PAPER=en_US.UTF-8"} << QStringList{} << letter;
+    QTest::newRow("Canada, French") << QStringList{"LANG=fr_CA.UTF-8"} << QStringList{} << letter;
+    QTest::newRow("German locale") << QStringList{"LC_PAPER=de_DE.UTF-8"} << QStringList{} << a4;
+    QTest::newRow("LC_ALL wins") << QStringList{"LC_ALL=en_GB.UTF-8", "LC_PAPER=en_US.UTF-8"} << QStringList{} << a4;
+    QTest::newRow("C locale") << QStringList{"LC_PAPER=C"} << QStringList{} << a4;
+    QTest::newRow("--paper a4 under US") << QStringList{"LC_PAPER=en_US.UTF-8"} << QStringList{"--paper", "a4"} << a4;
+    QTest::newRow("--paper letter") << QStringList{"LC_PAPER=de_DE.UTF-8"} << QStringList{"--paper", "Letter"} << letter;
+    QTest::newRow("--paper legal") << QStringList{} << QStringList{"--paper", "legal"} << QString();
+}
+
+void TestCli::sheetPaper()
+{
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, args);
+    QFETCH(QString, size);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QFAIL("pdfinfo (poppler-utils) is missing: scripts/setup installs it");
+    QTemporaryDir dir;
+    const QString conf = dir.filePath(QStringLiteral("Conf"));
+    QVERIFY(writeFile(conf + QStringLiteral("/ParGen.xml"), parGenXml({{"DN_NB_IN", "455"}})));
+    QVERIFY(writeFile(conf + QStringLiteral("/sdo.xml"),
+                      sdoXmlRaw(QStringLiteral("<row Address=\"$E77E\" Add_DeviceNet_Hi=\"0x10\" Add_DeviceNet_Lo=\"2\" Mnemonic=\"A\"/>"
+                                               "<row Address=\"0xd1e4\" Add_DeviceNet_Hi=\"3\" Add_DeviceNet_Lo=\"4\" Mnemonic=\"B\"/>"
+                                               "<row Address=\"053667\" Add_DeviceNet_Hi=\"5\" Add_DeviceNet_Lo=\"6\" Mnemonic=\"C\"/>"),
+                                QString())));
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const char *v : {"LC_ALL", "LC_PAPER", "LANG"})
+        e.remove(QString::fromLatin1(v));
+    for (const QString &kv : env)
+        e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
+    p.setProcessEnvironment(e);
+    p.start(binDir() + QStringLiteral("/ru40517-cli"), QStringList{QStringLiteral("sheet"), conf, QStringLiteral("-o"), pdf} + args);
+    QVERIFY(p.waitForFinished(30000));
+    if (size.isEmpty()) {
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains("--paper takes a4 or letter, not legal"));
+        QVERIFY(!QFileInfo::exists(pdf));
+        return;
+    }
+    QCOMPARE(p.exitCode(), 0);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(30000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(out.simplified().contains(QStringLiteral("Page size: ") + size), qPrintable(out));
+    const QString flat = pdfText(pdf).simplified();
+    for (const char *row : {"1 $E77E (59262) 0x10 (16) 2 A", "2 0xd1e4 (53732) 3 4 B", "3 053667 (53667) 5 6 C"})
+        QVERIFY2(flat.contains(QString::fromUtf8(row)), qPrintable(flat));
 }
 
 // The sheet comes from a module loaded only for `sheet`: without it, or with

@@ -23,6 +23,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -70,6 +73,8 @@ private Q_SLOTS:
     void bankFiles();
     void mainWindowButtons();
     void printSheetOnDevice();
+    void printSheetOnChosenPaper_data();
+    void printSheetOnChosenPaper();
     void rowsLinedUp_data();
     void rowsLinedUp();
     void rowsLinedUpInCli();
@@ -224,6 +229,42 @@ void TestCompare::printSheetOnDevice()
     QVERIFY(!w->printSheetOn(writer));
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(boxes.texts().first().contains(QStringLiteral("\"x\"")));
+}
+
+// The paper chosen in the print dialog is the sheet's: Letter stays Letter.
+void TestCompare::printSheetOnChosenPaper_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("Letter") << int(QPageSize::Letter) << QStringLiteral("612 x 792 pts");
+    QTest::newRow("A4") << int(QPageSize::A4) << QStringLiteral("595 x 842 pts");
+    QTest::newRow("Legal") << int(QPageSize::Legal) << QStringLiteral("612 x 1008 pts");
+}
+
+void TestCompare::printSheetOnChosenPaper()
+{
+    QFETCH(int, paper);
+    QFETCH(QString, size);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QFAIL("pdfinfo (poppler-utils) is missing: scripts/setup installs it");
+    const test::MessageBoxScript boxes;
+    test::TempProgram p;
+    makeConfig(p.dir.filePath(QStringLiteral("PROJECTS/Pump 2")), parGenXml(), sdoXml());
+    p->state.activateProject(QStringLiteral("Pump 2"));
+    const QString pdf = p.dir.filePath(QStringLiteral("sheet.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper))));
+        QVERIFY(p->mainWindow->printSheetOn(printer));
+    }
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(30000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(out.simplified().contains(QStringLiteral("Page size: ") + size), qPrintable(out));
+    QVERIFY(boxes.texts().isEmpty());
 }
 
 QTEST_MAIN(TestCompare)

@@ -8,8 +8,11 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace ru;
 
@@ -53,6 +56,7 @@ struct Check {
 class TestEchoCheck : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void capabilityOfTheEchoProgram();
     void requestCarriesIdentifier();
     void replyRules_data();
     void replyRules();
@@ -241,6 +245,28 @@ void TestEchoCheck::echoProgramFailures()
     QVERIFY(clock.elapsed() < 5000);
     if (outcome != int(EchoCheck::Outcome::Silent) && outcome != int(EchoCheck::Outcome::Answered))
         QVERIFY2(check.error().contains(program), qPrintable(check.error()));
+}
+
+// The permission message names a failed setcap only when the echo program
+// really lacks CAP_NET_RAW: read from the file's own capability set.
+void TestEchoCheck::capabilityOfTheEchoProgram()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("ru40517-echo"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/true"), program));
+    QVERIFY(!hasRawSocketCapability(program));
+    QVERIFY(!hasRawSocketCapability(dir.filePath(QStringLiteral("absent"))));
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setcap"), {"/usr/sbin", "/sbin"}).isEmpty())
+        QSKIP("setting a file capability needs root and setcap");
+    const QString setcap = QStandardPaths::findExecutable(QStringLiteral("setcap"), {"/usr/sbin", "/sbin"});
+    // Another capability is not the one the echo check needs.
+    QCOMPARE(QProcess::execute(setcap, {QStringLiteral("cap_net_admin+ep"), program}), 0);
+    QVERIFY(!hasRawSocketCapability(program));
+    // Permitted but not effective: the program would have to raise it itself.
+    QCOMPARE(QProcess::execute(setcap, {QStringLiteral("cap_net_raw+p"), program}), 0);
+    QVERIFY(!hasRawSocketCapability(program));
+    QCOMPARE(QProcess::execute(setcap, {QStringLiteral("cap_net_raw+ep"), program}), 0);
+    QVERIFY(hasRawSocketCapability(program));
 }
 
 void TestEchoCheck::requestCarriesIdentifier()

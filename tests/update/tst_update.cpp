@@ -624,11 +624,12 @@ void TestUpdate::dialogLayout()
         QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->width(), 342);
         QCOMPARE(test::child<PictureButton>(d, "Btn_COM_List")->size(), QSize(34, 28));
         QCOMPARE(test::child<PictureButton>(d, "Btn_COM_List")->toolTip(), "Update COM Ports List");
-        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->count(), listComPorts().size());
+        // The ports the system lists, then "Other…" for a port by its path.
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->count(), listComPorts().size() + 1);
         test::child<QComboBox>(d, "CB_COM_Port")->clear();
         test::child<PictureButton>(d, "Btn_COM_List")->click();
-        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->count(), listComPorts().size());
-        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->currentIndex(), test::child<QComboBox>(d, "CB_COM_Port")->count() ? 0 : -1);
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->count(), listComPorts().size() + 1);
+        QCOMPARE(test::child<QComboBox>(d, "CB_COM_Port")->currentIndex(), listComPorts().isEmpty() ? -1 : 0);
     } else {
         QCOMPARE(d->focusWidget(), test::child<QLineEdit>(d, "E_IP1"));
         QCOMPARE(d->typedAddress(), "192.168.2.205"); // first update after installation

@@ -1,6 +1,7 @@
 // Running the external updaters: native programs and Windows programs under
 // Wine, what each is handed, and what the user is told afterwards.
 #include "core/app/appstate.h"
+#include "core/app/settings.h"
 #include "ui/app/program.h"
 #include "ui/app/mainwindow.h"
 #include "ui/kit/look.h"
@@ -11,6 +12,7 @@
 #include "echofixture.h"
 #include "updatedriver.h"
 #include "device/echocheck.h"
+#include "device/comports.h"
 #include "device/programrunner.h"
 #include "ui/update/updatedialog.h"
 #include "device/updaterlaunch.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QElapsedTimer>
@@ -194,6 +197,7 @@ private Q_SLOTS:
     void nativeUpdaterReports_data();
     void nativeUpdaterReports();
     void logReplacedAtEachRun();
+    void portChosenByPath();
     void windowsUpdaterWithoutWine_data();
     void windowsUpdaterWithoutWine();
     void windows32BitUpdaterWithout32BitWine();
@@ -804,7 +808,18 @@ void TestUpdater::nativeUpdaterReports()
     QCOMPARE(parts.size(), ran ? 3 : 2);
 
     const QString log = inst.log();
-    QVERIFY2(log.contains(QRegularExpression("^Time: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d")), qPrintable(log));
+    // Start and end in ISO 8601 with the offset, in order, around the run.
+    const QRegularExpression moments("^Started: (\\S+)\nEnded: (\\S+)\n");
+    const QRegularExpressionMatch m = moments.match(log);
+    QVERIFY2(m.hasMatch(), qPrintable(log));
+    const QRegularExpression iso("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$");
+    QVERIFY2(iso.match(m.captured(1)).hasMatch() && iso.match(m.captured(2)).hasMatch(), qPrintable(log));
+    const QDateTime started = QDateTime::fromString(m.captured(1), Qt::ISODateWithMs);
+    const QDateTime ended = QDateTime::fromString(m.captured(2), Qt::ISODateWithMs);
+    QVERIFY(started.isValid() && ended.isValid());
+    QVERIFY(started <= ended);
+    QVERIFY(qAbs(started.secsTo(QDateTime::currentDateTime())) < 120);
+    QCOMPARE(started.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
     QVERIFY(log.contains("\nProgram: " + updater + "\n"));
     QVERIFY(log.contains("\nResult: " + result + "\n"));
     if (ran) {
@@ -830,7 +845,70 @@ void TestUpdater::logReplacedAtEachRun()
     QVERIFY(log.contains("\nResult: exit status 0 (success)\n"));
     QVERIFY(log.contains("second run"));
     QVERIFY(!log.contains("first run"));
-    QCOMPARE(log.count("Time: "), 1);
+    QCOMPARE(log.count("Started: "), 1);
+    QCOMPARE(log.count("Ended: "), 1);
+}
+
+// A port the system does not list as serial (a pty behind a link, as the
+// virtual converter makes one) is chosen by its path with "Other…", kept in
+// the settings, and reaches the updater as that path.
+void TestUpdater::portChosenByPath()
+{
+    const test::MessageBoxScript boxes;
+    Installation inst;
+    AppState &s = inst.state();
+    QVERIFY(writeScript(joinPath(s.baseDir, "Ser_40517_Update.exe"), "echo \"port $1\"\n"));
+    QTemporaryDir links;
+    const QString link = links.filePath("converter");
+    QVERIFY(QFile::link("/dev/" + inst.adapter.port, link));
+    const auto answer = [](const QString &path, bool accept) {
+        QTimer::singleShot(0, [path, accept] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog && dialog->objectName() == "PortPathDialog");
+            QCOMPARE(dialog->windowTitle(), "Serial port by path");
+            dialog->setTextValue(path);
+            accept ? dialog->accept() : dialog->reject();
+        });
+    };
+    UpdateDialog *d = inst.open(0);
+    auto *ports = test::child<QComboBox>(d, "CB_COM_Port");
+    QCOMPARE(ports->count(), listComPorts().size() + 1);
+    QCOMPARE(ports->itemText(ports->count() - 1), "Other…");
+    const int before = ports->currentIndex();
+    ports->setFocus();
+
+    // Cancelled, or a path the updaters' argument line cannot carry: the
+    // earlier choice stays and nothing is remembered.
+    answer(link, false);
+    QTest::keyClick(ports, Qt::Key_End);
+    QCOMPARE(ports->currentIndex(), before);
+    answer("/tmp/two words", true);
+    QTest::keyClick(ports, Qt::Key_End);
+    QCOMPARE(ports->currentIndex(), before);
+    QCOMPARE(boxes.texts(), QStringList{"/tmp/two words cannot be used as a serial port: give an absolute path without blanks or quotes."});
+    QVERIFY(s.otherSerialPort.isEmpty());
+
+    answer(link, true);
+    QTest::keyClick(ports, Qt::Key_End);
+    QCOMPARE(ports->currentText(), link);
+    QCOMPARE(s.otherSerialPort, link);
+    QVERIFY2(test::child<QLabel>(d, "L_Target")->text().contains(link), qPrintable(test::child<QLabel>(d, "L_Target")->text()));
+    execute(d);
+    const QString log = inst.log();
+    QVERIFY2(log.contains("\nArgument line: " + link + " FW FR PW PR "), qPrintable(log));
+    QVERIFY2(log.contains("\nport " + link + "\n"), qPrintable(log));
+
+    // Remembered: in the settings file, and chosen again next time.
+    const QString settings = QDir(links.path()).filePath("Vardelon.xml");
+    QVERIFY(writeSettings(s, settings));
+    AppState again;
+    QVERIFY(readSettings(again, settings));
+    QCOMPARE(again.otherSerialPort, link);
+    d->reject();
+    d = inst.open(0);
+    QCOMPARE(ports->count(), listComPorts().size() + 2);
+    QCOMPARE(ports->currentText(), link);
+    QCOMPARE(ports->itemText(ports->count() - 1), "Other…");
 }
 
 void TestUpdater::windowsUpdaterWithoutWine_data()

@@ -26,15 +26,20 @@ public:
     QString usage() const override
     {
         return QStringLiteral(
-            "  sheet [-o FILE.pdf] DIR...\n"
+            "  sheet [-o FILE.pdf] [--paper a4|letter] DIR...\n"
             "                        write the commissioning sheet of DIR as a PDF (NAME.pdf in the\n"
-            "                        current folder; with several DIR, -o names the folder for them)\n");
+            "                        current folder; with several DIR, -o names the folder for them),\n"
+            "                        on the paper of the locale (LC_PAPER) unless --paper says\n");
     }
     QList<CommandOption> options() const override
     {
         return {{{QStringLiteral("-o"), QStringLiteral("--output")},
                  QStringLiteral("FILE"),
                  QStringLiteral("the PDF file (- for standard output); with several DIR, the folder for them"),
+                 true},
+                {{QStringLiteral("--paper")},
+                 QStringLiteral("a4|letter"),
+                 QStringLiteral("the paper size (default: the locale's, LC_PAPER)"),
                  true}};
     }
     QString missingValueText() const override { return QStringLiteral("%1 takes one FILE"); }
@@ -46,6 +51,15 @@ public:
             return *exit;
         const QStringList operands = line.operands();
         const QString output = line.value(QStringLiteral("-o"));
+        SheetPaper paper = localePaper();
+        if (const QString asked = line.value(QStringLiteral("--paper")); !asked.isNull()) {
+            if (asked.compare(QStringLiteral("a4"), Qt::CaseInsensitive) == 0)
+                paper = SheetPaper::A4;
+            else if (asked.compare(QStringLiteral("letter"), Qt::CaseInsensitive) == 0)
+                paper = SheetPaper::Letter;
+            else
+                return usageError(QStringLiteral("--paper takes a4 or letter, not %1").arg(asked));
+        }
         // With several folders -o names the folder the sheets go to.
         const bool toFolder = operands.size() > 1;
         // "-" is standard output, never a file of that name.
@@ -85,7 +99,7 @@ public:
             }
             int pages = 0;
             if (toStdout) {
-                const QByteArray bytes = printer->pdf(load.data, lang, &pages);
+                const QByteArray bytes = printer->pdf(load.data, lang, paper, &pages);
                 if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
                     || std::fflush(stdout) != 0) {
                     rep.error(QStringLiteral("Cannot write the sheet to standard output"));
@@ -98,7 +112,7 @@ public:
                 return int(Fault);
             }
             written << canonical;
-            if (const SaveResult s = saveFileWhole(pdf, printer->pdf(load.data, lang, &pages)); !s) {
+            if (const SaveResult s = saveFileWhole(pdf, printer->pdf(load.data, lang, paper, &pages)); !s) {
                 rep.error(faultText(lang, s.fault()));
                 return int(Fault);
             }

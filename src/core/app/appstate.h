@@ -52,6 +52,8 @@ public:
     int accessEditorWidth = 0;
     int accessEditorHeight = 0;
     bool accessEditorMaximised = false;
+    // The serial port last chosen by its path ("Other…"); empty: none.
+    QString otherSerialPort;
 
     // Texts
     StringTable texts;

@@ -141,6 +141,14 @@ QString chooseBaseFolder(const QString &exeDir)
     return data.isEmpty() ? exeDir : data;
 }
 
+QString installedLanguageFolder(const QString &exeDir, const QString &relative)
+{
+    if (exeDir.isEmpty() || relative.isEmpty() || QDir::isAbsolutePath(relative))
+        return QString();
+    const QString folder = QDir::cleanPath(QDir(exeDir).filePath(relative));
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
 QString programBaseFolder(const QString &exeDir, const QStringList &sharedFolders)
 {
     const QDir exe(exeDir);

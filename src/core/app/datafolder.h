@@ -25,6 +25,12 @@ QString userDataFolder();
 // build tree): the per-user data folder; else chooseBaseFolder(exeDir).
 QString programBaseFolder(const QString &exeDir, const QStringList &sharedFolders);
 
+// The shipped language folder of a program installed in `exeDir`: the
+// folder `relative` to it (where the package puts the languages, seen from
+// the programs' folder) when that is a folder; else empty, and the program
+// is not an installed one.
+QString installedLanguageFolder(const QString &exeDir, const QString &relative);
+
 // The per-user data folder (Qt's application data location), where a
 // relative XDG_DATA_HOME is ignored, as the base-directory rules say, for
 // ~/.local/share. Not created.

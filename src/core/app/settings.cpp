@@ -35,6 +35,7 @@ void setDefaults(AppState &s)
     s.enterJumpsFields = s.doubleClickAutoSize = false;
     s.accessEditorWidth = s.accessEditorHeight = 0;
     s.accessEditorMaximised = false;
+    s.otherSerialPort.clear();
 }
 
 void readFrom(AppState &s, const XmlDocument &doc)
@@ -57,6 +58,10 @@ void readFrom(AppState &s, const XmlDocument &doc)
     s.accessEditorWidth = size("access_width");
     s.accessEditorHeight = size("access_height");
     s.accessEditorMaximised = flag(editor, "access_maximised");
+    // Added later too; only an absolute path counts.
+    s.otherSerialPort = leaf(root, "lastport", "other_port", QString());
+    if (!s.otherSerialPort.startsWith(u'/'))
+        s.otherSerialPort.clear();
 }
 
 } // namespace
@@ -113,6 +118,11 @@ QByteArray settingsXml(const AppState &s)
         w.writeTextElement(QStringLiteral("access_maximised"), bit(s.accessEditorMaximised));
         w.writeEndElement();
     }
+    if (!s.otherSerialPort.isEmpty()) {
+        w.writeStartElement(QStringLiteral("lastport"));
+        writeTextElementExact(w, QStringLiteral("other_port"), s.otherSerialPort);
+        w.writeEndElement();
+    }
     w.writeEndElement();
     return protectCarriageReturns(out);
 }
@@ -122,7 +132,7 @@ SaveResult writeSettings(const AppState &s, const QString &path)
     const struct {
         const char *name;
         const QString &value;
-    } texts[] = {{"projectname", s.activeProject}, {"ipaddress", s.lastIpAddress}, {"language", s.languageName}};
+    } texts[] = {{"projectname", s.activeProject}, {"ipaddress", s.lastIpAddress}, {"language", s.languageName}, {"other_port", s.otherSerialPort}};
     for (const auto &t : texts) {
         if (!isXmlText(t.value))
             return Fault(FaultKind::WriteNotXmlText, path, {QLatin1String(t.name)});

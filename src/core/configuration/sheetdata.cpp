@@ -14,7 +14,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QtEndian>
+
+#include <algorithm>
+#include <iterator>
 
 namespace ru {
 
@@ -67,6 +71,38 @@ SheetData::Bank bank(const QString &name, const QByteArray &bytes, bool withDevi
 }
 
 } // namespace
+
+SheetPaper localePaper()
+{
+    QString name;
+    for (const char *variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
+        name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            break;
+    }
+    // "en_US.UTF-8", "en_US@euro": QLocale takes the language and country.
+    name = name.section(u'.', 0, 0).section(u'@', 0, 0);
+    if (name.isEmpty() || name == u"C" || name == u"POSIX")
+        return SheetPaper::A4;
+    // The countries whose locales use Letter paper.
+    static constexpr QLocale::Territory kLetter[] = {
+        QLocale::UnitedStates, QLocale::Canada,    QLocale::Mexico,     QLocale::Philippines,
+        QLocale::Chile,        QLocale::Colombia,  QLocale::Venezuela,  QLocale::CostaRica,
+        QLocale::Guatemala,    QLocale::Panama,    QLocale::DominicanRepublic, QLocale::PuertoRico,
+        QLocale::ElSalvador,   QLocale::Nicaragua, QLocale::Belize,
+    };
+    const QLocale::Territory t = QLocale(name).territory();
+    return std::find(std::begin(kLetter), std::end(kLetter), t) != std::end(kLetter) ? SheetPaper::Letter : SheetPaper::A4;
+}
+
+QString withDecimal(const QString &text)
+{
+    const std::optional<qint32> v = parseIntText(text);
+    if (!v)
+        return text;
+    const QString decimal = QString::number(*v);
+    return trimBlanks(text) == decimal ? text : text + QStringLiteral(" (") + decimal + u')';
+}
 
 SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QDateTime &date)
 {

@@ -39,6 +39,18 @@ struct SheetData {
     QStringList faults;
 };
 
+// The paper a sheet written to a file is laid out on.
+enum class SheetPaper { A4, Letter };
+
+// The paper of the user's locale: the locale that LC_PAPER names (LC_ALL
+// first, LANG last, as the C library takes them), read by QLocale; Letter
+// where that country uses it, else A4.
+SheetPaper localePaper();
+
+// `text` as typed and, when it is a number written otherwise, its decimal
+// value beside it: "$E77E (59262)". Other texts stay as they are.
+QString withDecimal(const QString &text);
+
 struct SheetLoad {
     bool ok = false;
     QString error; // a file that cannot be read, a configuration that does not compile

@@ -361,6 +361,11 @@ enum : int {
     PreflightGoOnEmpty = 1606,
     UpdateOutputHeading = 1607,
     PortNoPermissionThen = 1608, // after the usermod command
+    OtherSerialPort = 1609,      // the port list's item that asks for a path
+    OtherSerialPortTitle = 1610,
+    OtherSerialPortPrompt = 1611,
+    OtherSerialPortUnusable = 1612, // %1 path
+    EchoProgramNoCapability = 1613, // %1 the echo program
 
     // Grid rows
     PasteOverwriteQuestion = 1100,

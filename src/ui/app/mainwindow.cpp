@@ -28,6 +28,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QDesktopServices>
@@ -445,6 +446,9 @@ void MainWindow::printSheet()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_state.text(Text::SheetTitle) + u' ' + m_state.activeProject);
     printer.setOutputFileName(QDir(QDir::homePath()).filePath(m_state.activeProject + QStringLiteral(".pdf")));
+    // Qt starts a PDF on A4 wherever it is: start on the locale's paper. The
+    // dialog's choice (a printer's own paper, another size) then holds.
+    printer.setPageSize(QPageSize(localePaper() == SheetPaper::Letter ? QPageSize::Letter : QPageSize::A4));
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(m_state.text(Text::PrintSheetAction));
     if (dialog.exec() != QDialog::Accepted || !printSheetOn(printer))

@@ -16,12 +16,14 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 
@@ -107,6 +109,8 @@ UpdateDialog::UpdateDialog(AppState &state, QWidget *parent)
     Btn_COM_List->setGeometry(366, 18, 34, 28);
     connect(Btn_COM_List, &QAbstractButton::clicked, this, &UpdateDialog::refreshComPorts);
     connect(CB_COM_Port, &QComboBox::currentIndexChanged, this, &UpdateDialog::updateSummary);
+    connect(CB_COM_Port, &QComboBox::currentIndexChanged, this, &UpdateDialog::portChanged);
+    connect(CB_COM_Port, &QComboBox::activated, this, &UpdateDialog::portActivated);
 
     P_IP_Address = band(this, "P_IP_Address", kAddressHeight);
     L_IP_Address = label(P_IP_Address, "L_IP_Address", 16, 4);
@@ -265,8 +269,8 @@ void UpdateDialog::updateSummary()
     const AppState &s = m_state;
     QString target;
     if (m_kind == Serial) {
-        const QString port = CB_COM_Port->currentText();
-        target = port.isEmpty() ? s.text(Text::UpdateNoPortTarget) : QStringLiteral("/dev/") + port;
+        const QString port = selectedPort();
+        target = port.isEmpty() ? s.text(Text::UpdateNoPortTarget) : portDevicePath(port);
     } else {
         target = typedAddress();
     }
@@ -367,12 +371,82 @@ void UpdateDialog::load()
     centreOnScreen(this);
 }
 
+// The item that asks for a port by its path.
+constexpr int kOtherPortRole = Qt::UserRole + 1;
+
 void UpdateDialog::refreshComPorts()
 {
+    const QSignalBlocker quiet(CB_COM_Port);
     CB_COM_Port->clear();
-    CB_COM_Port->addItems(listComPorts());
-    CB_COM_Port->setCurrentIndex(CB_COM_Port->count() > 0 ? 0 : -1);
+    const QStringList ports = listComPorts();
+    CB_COM_Port->addItems(ports);
+    // The port chosen by path last time, unless the system lists it anyway.
+    const QString other = m_state.otherSerialPort;
+    const bool listed = other.startsWith(QStringLiteral("/dev/")) && ports.contains(other.mid(5));
+    if (!other.isEmpty() && !listed)
+        CB_COM_Port->addItem(other);
+    CB_COM_Port->addItem(m_state.text(Text::OtherSerialPort));
+    CB_COM_Port->setItemData(CB_COM_Port->count() - 1, true, kOtherPortRole);
+    int current = ports.isEmpty() ? -1 : 0;
+    if (!other.isEmpty())
+        current = listed ? int(ports.indexOf(other.mid(5))) : int(ports.size());
+    CB_COM_Port->setCurrentIndex(current);
+    m_portIndex = current;
     updateSummary();
+}
+
+QString UpdateDialog::selectedPort() const
+{
+    const int i = CB_COM_Port->currentIndex();
+    if (i < 0 || CB_COM_Port->itemData(i, kOtherPortRole).toBool())
+        return QString();
+    return CB_COM_Port->itemText(i);
+}
+
+void UpdateDialog::portChanged(int index)
+{
+    if (index < 0 || !CB_COM_Port->itemData(index, kOtherPortRole).toBool())
+        m_portIndex = index;
+}
+
+void UpdateDialog::portActivated(int index)
+{
+    if (index < 0 || !CB_COM_Port->itemData(index, kOtherPortRole).toBool())
+        return;
+    const QString path = askPortPath();
+    if (path.isEmpty()) {
+        // Cancelled or refused: the port chosen before stays.
+        CB_COM_Port->setCurrentIndex(m_portIndex);
+        return;
+    }
+    m_state.otherSerialPort = path;
+    refreshComPorts();
+}
+
+QString UpdateDialog::askPortPath()
+{
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("PortPathDialog"));
+    dialog.setWindowTitle(m_state.text(Text::OtherSerialPortTitle));
+    dialog.setLabelText(m_state.text(Text::OtherSerialPortPrompt));
+    dialog.setOkButtonText(m_state.text(Text::NewConfigurationOk));
+    dialog.setCancelButtonText(m_state.text(Text::NewConfigurationCancel));
+    dialog.setInputMode(QInputDialog::TextInput);
+    // The long prompt wraps: the dialog keeps about the width of this one.
+    if (auto *prompt = dialog.findChild<QLabel *>())
+        prompt->setWordWrap(true);
+    dialog.resize(width(), dialog.sizeHint().height());
+    dialog.setTextValue(m_state.otherSerialPort.isEmpty() ? QStringLiteral("/dev/") : m_state.otherSerialPort);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QString path = dialog.textValue().trimmed();
+    if (path.isEmpty())
+        return QString();
+    if (!usablePortPath(path)) {
+        MessageBox::error(this, m_state.text(Text::OtherSerialPortUnusable).arg(path));
+        return QString();
+    }
+    return path;
 }
 
 bool UpdateDialog::eventFilter(QObject *o, QEvent *e)
@@ -447,7 +521,7 @@ bool UpdateDialog::preflight(int option)
         return false;
     }
     if (m_kind == Serial) {
-        const PortCheck port = checkSerialPort(CB_COM_Port->currentText());
+        const PortCheck port = checkSerialPort(selectedPort());
         switch (port.problem) {
         case PortCheck::None:
             break;
@@ -493,7 +567,7 @@ void UpdateDialog::startUpdate()
         UpdaterRequest request;
         request.kind = UpdaterRequest::Serial;
         request.program = m_state.baseFile(serialUpdaterName());
-        request.port = CB_COM_Port->currentText();
+        request.port = selectedPort();
         request.option = option;
         request.readBack = readBack;
         request.pathMaster = m_state.masterDir;
@@ -744,7 +818,7 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
         parts << m_state.text(Text::WinePrefixUnusable).arg(QDir::toNativeSeparators(l.prefix), detail);
         break;
     case LaunchFault::PortUnmapped:
-        parts << m_state.text(Text::SerialPortUnmapped).arg(QStringLiteral("/dev/") + l.request.port, detail);
+        parts << m_state.text(Text::SerialPortUnmapped).arg(portDevicePath(l.request.port), detail);
         break;
     case LaunchFault::None:
         if (l.run.end == RunEnd::Stopped) {
@@ -782,9 +856,14 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
 
 void UpdateDialog::reportEchoNotPermitted()
 {
-    MessageBox::error(this, m_state.text(Text::EchoNotPermitted) + QLatin1Char('\n')
-                                + m_state.text(Text::EchoAllowCapability).arg(echoProgramPath())
-                                + QLatin1Char('\n') + m_state.text(Text::EchoAllowGroup));
+    QString text = m_state.text(Text::EchoNotPermitted) + QLatin1Char('\n');
+    // Installed, the echo program should have its capability: when setcap
+    // failed at installation, say that this is why.
+    const QString echo = echoProgramPath();
+    if (QFileInfo(echo).isFile() && !hasRawSocketCapability(echo))
+        text += m_state.text(Text::EchoProgramNoCapability).arg(echo) + QLatin1Char('\n');
+    text += m_state.text(Text::EchoAllowCapability).arg(echo) + QLatin1Char('\n') + m_state.text(Text::EchoAllowGroup);
+    MessageBox::error(this, text);
 }
 
 void UpdateDialog::reject()

@@ -55,6 +55,9 @@ public:
     void retranslate();
     void load();
     void refreshComPorts();
+    // The port chosen: a name the system lists or a path; empty for none
+    // (or "Other…" itself).
+    QString selectedPort() const;
     // What Execute does: the checks, then the echo check and the updater.
     void startUpdate();
     // Execute's button and Enter: startUpdate() once the click that asked
@@ -136,6 +139,10 @@ private:
     void finishRun();
     void reportUpdate(const UpdaterLaunch &launch);
     void reportEchoNotPermitted();
+    // "Other…": asks for a port by its path, remembered in the settings.
+    void portChanged(int index);
+    void portActivated(int index);
+    QString askPortPath();
     QLineEdit *ipEdit(int i) const;
 
     AppState &m_state;
@@ -144,6 +151,8 @@ private:
     EchoCheck *m_echo;
     bool m_runningUpdater = false;
     bool m_startQueued = false;
+    // The port item chosen before "Other…", restored when it is cancelled.
+    int m_portIndex = -1;
     bool m_wantsCommunication = false;
     PreflightConsent m_consent;
     QString m_configuredAddress;
