@@ -22,6 +22,7 @@ struct LogWriter::Shared {
     bool writing = false;   // the writer holds lines it has not written yet
     quint64 dropped = 0;    // since the last line that said so
     bool ending = false;
+    bool asleep = false;    // the writer waits: a line must wake it
     int fd = 1;
     qsizetype mostBytes = 0;
 };
@@ -53,7 +54,9 @@ LogWriter::LogWriter(int fd, qsizetype mostBytes)
     m_thread = std::thread([s = m_shared] {
         std::unique_lock lock(s->mutex);
         for (;;) {
+            s->asleep = true;
             s->wake.wait(lock, [&] { return !s->lines.empty() || s->ending; });
+            s->asleep = false;
             if (s->lines.empty())
                 return;
             std::deque<QByteArray> batch;
@@ -94,6 +97,7 @@ LogWriter::~LogWriter()
 void LogWriter::add(QByteArray line)
 {
     Shared &s = *m_shared;
+    bool wake;
     {
         std::lock_guard lock(s.mutex);
         if (s.bytes + line.size() > s.mostBytes) {
@@ -109,8 +113,11 @@ void LogWriter::add(QByteArray line)
         }
         s.bytes += line.size();
         s.lines.push_back(std::move(line));
+        // A writer busy writing takes the new lines with its next batch.
+        wake = s.asleep;
     }
-    s.wake.notify_one();
+    if (wake)
+        s.wake.notify_one();
 }
 
 bool LogWriter::drain(int ms)

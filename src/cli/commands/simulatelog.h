@@ -39,8 +39,8 @@ public:
 
 private:
     qint64 m_second = -1;
-    char m_date[12] = {};
-    char m_time[10] = {};
+    char m_date[40] = {};
+    char m_time[40] = {};
 };
 
 } // namespace ru::cli
