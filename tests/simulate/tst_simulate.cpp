@@ -728,7 +728,7 @@ private slots:
         auto nextLine = [&cli] { return QString::fromUtf8(lineOf(cli)).trimmed(); };
         const QString first = nextLine();
         QVERIFY2(first.startsWith(QLatin1String("tcp 127.0.0.1:")), qPrintable(first));
-        QCOMPARE(nextLine(), QStringLiteral("slave 1, RTU, 8 input bytes, 6 output bytes, 5 read rows, 5 write rows"));
+        QCOMPARE(nextLine(), QStringLiteral("slave 1, RTU, 115200 bit/s, parity none, 8 data bits, 2 stop bits, 8 input bytes, 6 output bytes, 5 read rows, 5 write rows"));
         modbus_t *ctx = modbus_new_tcp("127.0.0.1", first.section(u':', -1).toInt());
         modbus_set_response_timeout(ctx, 2, 0);
         QCOMPARE(modbus_connect(ctx), 0);
@@ -737,10 +737,18 @@ private slots:
         QVERIFY(nextLine().contains(QLatin1String("write single register (06): register 202 (40203) = 43776 -> written")));
         modbus_close(ctx);
         modbus_free(ctx);
-        cli.write("bytes\nfault wobble\nquit\n");
+        cli.write("bytes\nfault wobble\n");
         QCOMPARE(nextLine(), QStringLiteral("inputs 00 00 00 00 00 00 00 00"));
         QCOMPARE(nextLine(), QStringLiteral("outputs 00 00 00 AB 00 00"));
         QVERIFY(nextLine().startsWith(QLatin1String("error unknown fault 'wobble'")));
+        // A row that cannot hold the value says what was stored; the delay
+        // takes MS, then MAXMS, then the count.
+        cli.write("reg 101 0x1234\nfault delay 200 100\nfault delay 100 200 3\nfault bad-checksum\nfault disconnect now\nquit\n");
+        QCOMPARE(nextLine(), QStringLiteral("ok register 101 reads 4608 (0x1200), not 4660: its Low is 0"));
+        QVERIFY(nextLine().startsWith(QLatin1String("error fault delay takes MS [MAXMS] [COUNT]")));
+        QCOMPARE(nextLine(), QStringLiteral("ok"));
+        QVERIFY(nextLine().startsWith(QLatin1String("error fault bad-checksum is for serial lines")));
+        QCOMPARE(nextLine(), QStringLiteral("ok 0 connections closed"));
         QVERIFY(cli.waitForFinished(5000));
         QCOMPARE(cli.exitCode(), 0);
     }
@@ -845,7 +853,8 @@ private slots:
         const int fd = tcp ? connectRaw(tcpPort(vc)) : openRaw(vc.endpoint());
         QVERIFY(fd >= 0);
         auto exchange = [&](const QByteArray &out, const QByteArray &expected) {
-            QCOMPARE(::write(fd, out.constData(), size_t(out.size())), ssize_t(out.size()));
+            if (::write(fd, out.constData(), size_t(out.size())) != ssize_t(out.size()))
+                return QByteArray("(not sent)");
             return readFor(fd, expected.isEmpty() ? 300 : 3000, expected);
         };
         QCOMPARE(exchange(request, answer).toHex(' '), answer.toHex(' '));

@@ -59,19 +59,16 @@ LogWriter::LogWriter(int fd, qsizetype mostBytes)
             s->asleep = false;
             if (s->lines.empty())
                 return;
-            std::deque<QByteArray> batch;
-            batch.swap(s->lines);
-            s->bytes = 0;
+            // At most a pipe's worth at a time: what waits stays counted
+            // against the bound while the write blocks.
+            QByteArray chunk;
+            while (!s->lines.empty() && chunk.size() < 65536) {
+                chunk += s->lines.front();
+                s->bytes -= s->lines.front().size();
+                s->lines.pop_front();
+            }
             s->writing = true;
             lock.unlock();
-            QByteArray chunk;
-            for (QByteArray &line : batch) {
-                chunk += line;
-                if (chunk.size() >= 65536) {
-                    writeAll(s->fd, chunk);
-                    chunk.clear();
-                }
-            }
             writeAll(s->fd, chunk);
             lock.lock();
             s->writing = false;
