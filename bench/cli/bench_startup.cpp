@@ -67,7 +67,9 @@ int main()
         std::vector<QByteArray> args;
         std::vector<double> ms, ratios;
     } cases[] = {{"ru40517-cli --version", {cli, "--version"}, {}, {}},
-                 {"ru40517-cli check DIR", {cli, "check", folder.toUtf8()}, {}, {}}};
+                 {"ru40517-cli check DIR", {cli, "check", folder.toUtf8()}, {}, {}},
+                 // Not held to the target: what the module saves.
+                 {"with QtNetwork, QtSerialPort", {RU_QTNETWORK_LINKED_PATH}, {}, {}}};
     std::vector<double> base;
     for (int turn = 0; turn < kTurns; ++turn) {
         for (Case &c : cases) {
@@ -90,9 +92,11 @@ int main()
     std::printf("%-34s median %6.2f ms\n", "QtCore-only program", median(base));
     for (const Case &c : cases) {
         const double r = median(c.ratios);
-        ok &= r <= 1.05;
-        std::printf("%-34s median %6.2f ms  ratio %.3f  target 1.05  %s\n", c.label, median(c.ms), r,
-                    r <= 1.05 ? "ok" : "OVER");
+        const bool held = c.args.front() == cli;
+        if (held)
+            ok &= r <= 1.05;
+        std::printf("%-34s median %6.2f ms  ratio %.3f  %s\n", c.label, median(c.ms), r,
+                    !held ? "(QtCore-only program with those libraries)" : r <= 1.05 ? "target 1.05  ok" : "target 1.05  OVER");
     }
     return ok ? 0 : 1;
 }
