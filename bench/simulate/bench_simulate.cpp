@@ -41,8 +41,8 @@ using namespace ru::modbus;
 namespace {
 
 constexpr int kRegisters = 125;
-constexpr int kTurns = 9;
-constexpr int kReadsPerTurn = 1500;
+constexpr int kTurns = 15;
+constexpr int kReadsPerTurn = 1000;
 
 double median(std::vector<double> v)
 {

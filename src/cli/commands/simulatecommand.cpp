@@ -233,23 +233,30 @@ QString hex(const QByteArray &b)
     return QString::fromLatin1(out);
 }
 
-// A JSON string, quotes and all.
+// A JSON string, quotes and all; the runs that need no escape are copied
+// whole.
 void appendJsonString(QByteArray &out, const QByteArray &utf8)
 {
     out.append('"');
-    for (const char c : utf8) {
-        const auto u = quint8(c);
-        if (c == '"' || c == '\\') {
-            out.append('\\');
-            out.append(c);
-        } else if (u < 0x20) {
+    const char *p = utf8.constData();
+    const char *end = p + utf8.size();
+    const char *run = p;
+    for (; p != end; ++p) {
+        const auto u = quint8(*p);
+        if (u >= 0x20 && *p != '"' && *p != '\\')
+            continue;
+        out.append(run, p - run);
+        if (u < 0x20) {
             static const char digits[] = "0123456789abcdef";
             const char esc[6] = {'\\', 'u', '0', '0', digits[u >> 4], digits[u & 0xF]};
             out.append(esc, 6);
         } else {
-            out.append(c);
+            const char esc[2] = {'\\', *p};
+            out.append(esc, 2);
         }
+        run = p + 1;
     }
+    out.append(run, end - run);
     out.append('"');
 }
 
@@ -292,8 +299,9 @@ public:
     }
     ~Session() override { restoreStdin(); }
 
-    void line(const QString &s) { log_.add(controlsShown(s) + '\n'); }
-    void emitJson(const QJsonObject &o) { log_.add(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n'); }
+    // Every line but the log of requests is one someone waits for.
+    void line(const QString &s) { log_.add(controlsShown(s) + '\n', true); }
+    void emitJson(const QJsonObject &o) { log_.add(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n', true); }
     void reply(bool ok, const QString &text)
     {
         if (json_)
@@ -436,7 +444,18 @@ public:
             return QByteArrayLiteral("broadcast, no answer");
         if (r.sent.isEmpty())
             return QByteArrayLiteral("no answer");
-        return controlsShown(describeAnswer(r.answer, lang_));
+        // A master polling values that do not change gets the same answer
+        // again and again: worded once.
+        QByteArray key = r.answer.pdu;
+        key += char(r.answer.reason);
+        key += char(r.answer.faultRegister >> 8);
+        key += char(r.answer.faultRegister & 0xFF);
+        auto it = answers_.constFind(key);
+        if (it != answers_.constEnd())
+            return *it;
+        if (answers_.size() >= 256)
+            answers_.clear();
+        return *answers_.insert(key, controlsShown(describeAnswer(r.answer, lang_)));
     }
 
     const QByteArray &peerText(const QString &peer)
@@ -481,7 +500,7 @@ public:
                 s += ",\"function\":" + QByteArray::number(quint8(r.pdu[0]));
             s += w.mappingJson;
             s += ",\"peer\":";
-            appendJsonString(s, r.peer.toUtf8());
+            appendJsonString(s, peerText(r.peer));
             s += ",\"raw\":\"";
             appendHex(s, r.raw);
             s += "\",\"request\":";
@@ -756,6 +775,7 @@ private:
     ClockText clock_;
     QHash<QByteArray, Wording> wordings_;
     QHash<QString, QByteArray> peers_;
+    QHash<QByteArray, QByteArray> answers_;
     QByteArray pending_;
     QSocketNotifier *stdinNotifier_ = nullptr;
     int stdinFlags_ = -1;

@@ -23,11 +23,15 @@ struct LogWriter::Shared {
     quint64 dropped = 0;    // since the last line that said so
     bool ending = false;
     bool asleep = false;    // the writer waits: a line must wake it
+    bool urgent = false;    // a line someone waits for (a reply, the serving line)
     int fd = 1;
     qsizetype mostBytes = 0;
 };
 
 namespace {
+
+constexpr qsizetype kChunk = 65536;
+constexpr std::chrono::milliseconds kGather{20};
 
 void writeAll(int fd, const QByteArray &b)
 {
@@ -54,15 +58,24 @@ LogWriter::LogWriter(int fd, qsizetype mostBytes)
     m_thread = std::thread([s = m_shared] {
         std::unique_lock lock(s->mutex);
         for (;;) {
+            // Lines are gathered for a moment and written together: a wake-up
+            // and a write a request would cost a busy master's rate.
             s->asleep = true;
-            s->wake.wait(lock, [&] { return !s->lines.empty() || s->ending; });
-            s->asleep = false;
             if (s->lines.empty())
-                return;
+                s->wake.wait(lock, [&] { return !s->lines.empty() || s->ending; });
+            else
+                s->wake.wait_for(lock, kGather, [&] { return s->ending || s->urgent || s->bytes >= kChunk; });
+            s->asleep = false;
+            if (s->lines.empty()) {
+                if (s->ending)
+                    return;
+                continue;
+            }
+            s->urgent = false;
             // At most a pipe's worth at a time: what waits stays counted
             // against the bound while the write blocks.
             QByteArray chunk;
-            while (!s->lines.empty() && chunk.size() < 65536) {
+            while (!s->lines.empty() && chunk.size() < kChunk) {
                 chunk += s->lines.front();
                 s->bytes -= s->lines.front().size();
                 s->lines.pop_front();
@@ -91,7 +104,7 @@ LogWriter::~LogWriter()
         m_thread.detach();
 }
 
-void LogWriter::add(QByteArray line)
+void LogWriter::add(QByteArray line, bool urgent)
 {
     Shared &s = *m_shared;
     bool wake;
@@ -108,10 +121,13 @@ void LogWriter::add(QByteArray line)
             s.lines.push_back(std::move(note));
             s.dropped = 0;
         }
+        const bool first = s.lines.empty();
         s.bytes += line.size();
         s.lines.push_back(std::move(line));
-        // A writer busy writing takes the new lines with its next batch.
-        wake = s.asleep;
+        s.urgent = s.urgent || urgent;
+        // A writer busy writing takes the new lines with its next batch; a
+        // waiting one needs waking for the first line, a reply or a chunk.
+        wake = s.asleep && (first || urgent || s.bytes >= kChunk);
     }
     if (wake)
         s.wake.notify_one();

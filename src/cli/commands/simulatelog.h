@@ -18,8 +18,10 @@ public:
     LogWriter(const LogWriter &) = delete;
     LogWriter &operator=(const LogWriter &) = delete;
 
-    // One line with its line end. Never waits for the output.
-    void add(QByteArray line);
+    // One line with its line end. Never waits for the output. Lines are
+    // written within a few tens of milliseconds; `urgent` ones (a reply
+    // someone waits for) at once.
+    void add(QByteArray line, bool urgent = false);
     // Waits at most `ms` for what is queued to be written; false when the
     // output still does not take it (the rest is left behind).
     bool drain(int ms);
