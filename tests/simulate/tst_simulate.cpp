@@ -1107,6 +1107,22 @@ private slots:
         QVERIFY(cli.waitForFinished(5000));
         ::close(out[0]);
     }
+
+    // The network libraries come with the network module only: every other
+    // command starts with QtCore alone.
+    void otherCommandsStartWithoutNetworkLibraries()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(binDir() + QStringLiteral("/ru40517-cli"), {QStringLiteral("--version")});
+        QVERIFY(p.waitForFinished(10000));
+        const QByteArray loaded = p.readAllStandardOutput();
+        QVERIFY2(loaded.contains("libQt6Core"), loaded.constData());
+        for (const char *lib : {"libQt6Network", "libQt6SerialPort", "libQt6Gui"})
+            QVERIFY2(!loaded.contains(lib), lib);
+    }
 };
 
 QTEST_GUILESS_MAIN(SimulateTest)

@@ -872,7 +872,7 @@ int SimulateCommand::run(const QStringList &argList)
     session.restoreStdin();
     if (a.quiet)
         session.printCounters();
-    session.drainLog(500);
+    session.drainLog(400);
     return Ok;
 }
 

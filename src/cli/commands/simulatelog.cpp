@@ -98,7 +98,7 @@ LogWriter::~LogWriter()
         m_shared->ending = true;
     }
     m_shared->wake.notify_one();
-    if (drain(500))
+    if (drain(100))
         m_thread.join();
     else
         m_thread.detach();
