@@ -1088,20 +1088,27 @@ private slots:
         for (int i = 0; i < 6000; ++i)
             QCOMPARE(c.read(3, 100, 4).rc, 4);
         fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
+        // Everything queued, read until the output has been quiet a while;
+        // then one more request, whose line brings the count of the others.
         QByteArray log;
-        QElapsedTimer t;
-        t.start();
-        while (!log.contains("lines dropped") && t.elapsed() < 10000) {
-            char buf[65536];
-            const ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n > 0)
-                log.append(buf, n);
-            else
-                QThread::msleep(10);
-            // The note comes with the next line once there is room.
-            if (n <= 0 && t.elapsed() % 500 < 10)
-                c.read(3, 100, 1);
-        }
+        auto drain = [&](int quietMs) {
+            QElapsedTimer quiet;
+            quiet.start();
+            while (quiet.elapsed() < quietMs) {
+                char buf[65536];
+                const ssize_t n = ::read(out[0], buf, sizeof buf);
+                if (n > 0) {
+                    log.append(buf, n);
+                    quiet.restart();
+                } else {
+                    QThread::msleep(10);
+                }
+            }
+        };
+        drain(500);
+        QVERIFY(log.count("\nrequest ") < 6000);
+        QCOMPARE(c.read(3, 100, 1).rc, 1);
+        drain(500);
         QVERIFY2(log.contains(" lines dropped while the output was not read"), log.right(300).constData());
         cli.terminate();
         QVERIFY(cli.waitForFinished(5000));

@@ -114,6 +114,7 @@ void LogWriter::add(QByteArray line, bool urgent)
             ++s.dropped;
             return;
         }
+        const bool first = s.lines.empty();
         if (s.dropped) {
             QByteArray note = "log: " + QByteArray::number(s.dropped)
                               + " lines dropped while the output was not read\n";
@@ -121,7 +122,6 @@ void LogWriter::add(QByteArray line, bool urgent)
             s.lines.push_back(std::move(note));
             s.dropped = 0;
         }
-        const bool first = s.lines.empty();
         s.bytes += line.size();
         s.lines.push_back(std::move(line));
         s.urgent = s.urgent || urgent;
