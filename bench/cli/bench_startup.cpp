@@ -96,7 +96,8 @@ int main()
         if (held)
             ok &= r <= 1.05;
         std::printf("%-34s median %6.2f ms  ratio %.3f  %s\n", c.label, median(c.ms), r,
-                    !held ? "(QtCore-only program with those libraries)" : r <= 1.05 ? "target 1.05  ok" : "target 1.05  OVER");
+                    !held ? "(QtCore-only program with those libraries)" : r <= 1.05 ? "target 1.05  ok"
+                                                                                     : "target 1.05  OVER");
     }
     return ok ? 0 : 1;
 }

@@ -828,7 +828,7 @@ private slots:
         QTest::newRow("tcp other unit as a gateway") << "tcp" << mbap(3, 7, read) << mbap(3, 7, QByteArray::fromHex("830b")) << true;
         QTest::newRow("tcp protocol 1 discarded, connection kept") << "tcp" << mbap(4, 1, read, 1) << QByteArray() << false;
         QTest::newRow("tcp exception code as function") << "tcp" << mbap(5, 1, QByteArray::fromHex("8300640001"))
-                                                         << mbap(5, 1, QByteArray::fromHex("8301")) << false;
+                                                        << mbap(5, 1, QByteArray::fromHex("8301")) << false;
         QTest::newRow("rtu read") << "rtu" << rtuFrame("\x01" + read) << rtuFrame("\x01" + value) << false;
         QTest::newRow("rtu other slave") << "rtu" << rtuFrame("\x05" + read) << QByteArray() << false;
         QTest::newRow("ascii read") << "ascii" << asciiFrame("\x01" + read) << asciiFrame("\x01" + value) << false;
@@ -859,10 +859,11 @@ private slots:
         };
         QCOMPARE(exchange(request, answer).toHex(' '), answer.toHex(' '));
         const QByteArray plain = QByteArray::fromHex("0300640001");
-        const QByteArray next = tcp ? mbap(9, 1, plain) : ascii ? asciiFrame("\x01" + plain) : rtuFrame("\x01" + plain);
-        const QByteArray nextAnswer = tcp ? mbap(9, 1, QByteArray::fromHex("03021112"))
-                                          : ascii ? asciiFrame(QByteArray::fromHex("0103021112"))
-                                                  : rtuFrame(QByteArray::fromHex("0103021112"));
+        const QByteArray next = tcp ? mbap(9, 1, plain) : ascii ? asciiFrame("\x01" + plain)
+                                                                : rtuFrame("\x01" + plain);
+        const QByteArray nextAnswer = tcp     ? mbap(9, 1, QByteArray::fromHex("03021112"))
+                                      : ascii ? asciiFrame(QByteArray::fromHex("0103021112"))
+                                              : rtuFrame(QByteArray::fromHex("0103021112"));
         QCOMPARE(exchange(next, nextAnswer).toHex(' '), nextAnswer.toHex(' '));
         ::close(fd);
     }

@@ -267,7 +267,8 @@ QByteArray controlsShown(const QString &s)
 
 const char *parityName(Parity p)
 {
-    return p == Parity::Even ? "even" : p == Parity::Odd ? "odd" : "none";
+    return p == Parity::Even ? "even" : p == Parity::Odd ? "odd"
+                                                         : "none";
 }
 
 // Interruption reaches the event loop through a pipe: nothing else is safe

@@ -18,12 +18,12 @@ struct LogWriter::Shared {
     std::condition_variable wake;    // lines queued, or the end
     std::condition_variable written; // the queue went empty
     std::deque<QByteArray> lines;
-    qsizetype bytes = 0;    // queued, not yet handed to the writer
-    bool writing = false;   // the writer holds lines it has not written yet
-    quint64 dropped = 0;    // since the last line that said so
+    qsizetype bytes = 0;  // queued, not yet handed to the writer
+    bool writing = false; // the writer holds lines it has not written yet
+    quint64 dropped = 0;  // since the last line that said so
     bool ending = false;
-    bool asleep = false;    // the writer waits: a line must wake it
-    bool urgent = false;    // a line someone waits for (a reply, the serving line)
+    bool asleep = false; // the writer waits: a line must wake it
+    bool urgent = false; // a line someone waits for (a reply, the serving line)
     int fd = 1;
     qsizetype mostBytes = 0;
 };

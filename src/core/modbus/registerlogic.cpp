@@ -1,10 +1,10 @@
 #include "core/modbus/registerlogic.h"
 
-#include <algorithm>
-
 #include "core/access/maplist.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
+
+#include <algorithm>
 
 namespace ru::modbus {
 

@@ -148,9 +148,9 @@ private:
 
     // What to do with a request once served.
     struct Outcome {
-        QByteArray frame;    // to send; empty: nothing
-        qint64 delayNs = 0;  // the delay fault's
-        bool close = false;  // TCP: close the connection after the frame
+        QByteArray frame;   // to send; empty: nothing
+        qint64 delayNs = 0; // the delay fault's
+        bool close = false; // TCP: close the connection after the frame
     };
     // A whole request in, its answer out; `r` records both. `tcp` frames
     // the answer as MBAP with `transaction`.
