@@ -113,10 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (n <= 0)
                 break;
             check(n <= rest.size() && n <= kMbapHeader + kMaxPdu);
-            const Frame f = parseMbap(rest.first(n));
-            check(buildMbap(f.transaction, f.address, f.pdu) == rest.first(n));
-            serveOne(state, f.pdu, o);
+            const QByteArrayView frame = rest.first(n);
             rest = rest.sliced(n);
+            const Frame f = parseMbap(frame);
+            // Another protocol's request is framed by its length, then refused.
+            if (f.fault != FrameFault::None)
+                continue;
+            check(buildMbap(f.transaction, f.address, f.pdu) == frame);
+            serveOne(state, f.pdu, o);
         }
         break;
     }

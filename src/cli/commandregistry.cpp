@@ -1,6 +1,7 @@
 #include "cli/commandregistry.h"
 
 #include "cli/commands/commands.h"
+#include "cli/networkmodule.h"
 
 namespace ru::cli {
 
@@ -15,7 +16,8 @@ CommandList allCommands()
     list.push_back(newExportCommand());
     list.push_back(newImportCommand());
     list.push_back(newLangCommand());
-    list.push_back(newSimulateCommand());
+    // simulate and the other network commands, from their module.
+    addNetworkCommands(list);
     return list;
 }
 

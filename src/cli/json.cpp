@@ -2,7 +2,6 @@
 
 #include "cli/output.h"
 #include "core/image/bankdecode.h"
-#include "core/modbus/virtualconverter.h"
 #include "core/configuration/compare.h"
 #include "core/configuration/check.h"
 
@@ -93,87 +92,6 @@ void addBankDescriptionJson(QJsonObject &f, const BankDescription &d, qsizetype 
     f.insert(QStringLiteral("size"), size);
     f.insert(QStringLiteral("fields"), fields);
     f.insert(QStringLiteral("faults"), QJsonArray::fromStringList(d.faults));
-}
-
-namespace {
-
-QString hex(const QByteArray &b)
-{
-    return QString::fromLatin1(b.toHex(' ').toUpper());
-}
-
-QJsonArray byteList(const QByteArray &b)
-{
-    QJsonArray a;
-    for (char c : b)
-        a.append(int(quint8(c)));
-    return a;
-}
-
-} // namespace
-
-QJsonObject servingJson(const modbus::ServeSettings &serve, const QString &endpoint, const modbus::SlaveMap &m)
-{
-    using modbus::Transport;
-    QJsonObject o{{QStringLiteral("event"), QStringLiteral("serving")},
-                  {QStringLiteral("transport"), serve.transport == Transport::Tcp   ? QStringLiteral("tcp")
-                                                : serve.transport == Transport::Pty ? QStringLiteral("pty")
-                                                                                    : QStringLiteral("serial")},
-                  {QStringLiteral("endpoint"), endpoint},
-                  {QStringLiteral("slave"), m.slaveId},
-                  {QStringLiteral("framing"), m.framing == modbus::Framing::Rtu ? QStringLiteral("rtu")
-                                                                                : QStringLiteral("ascii")},
-                  {QStringLiteral("inputBytes"), m.inputBytes},
-                  {QStringLiteral("outputBytes"), m.outputBytes}};
-    if (!serve.link.isEmpty())
-        o.insert(QStringLiteral("link"), serve.link);
-    return o;
-}
-
-QJsonObject requestJson(const modbus::RequestRecord &r, const QString &request, const QString &answer,
-                        const QStringList &mapping)
-{
-    QJsonObject o{{QStringLiteral("event"), QStringLiteral("request")},
-                  {QStringLiteral("time"), QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(Qt::ISODateWithMs)},
-                  {QStringLiteral("peer"), r.peer},
-                  {QStringLiteral("raw"), hex(r.raw)},
-                  {QStringLiteral("request"), request},
-                  {QStringLiteral("answer"), answer},
-                  {QStringLiteral("sent"), hex(r.sent)}};
-    if (r.frameFault == modbus::FrameFault::None) {
-        o.insert(QStringLiteral("address"), r.address);
-        if (!r.pdu.isEmpty())
-            o.insert(QStringLiteral("function"), quint8(r.pdu[0]));
-    }
-    if (r.answer.exception)
-        o.insert(QStringLiteral("exception"), r.answer.exception);
-    if (!mapping.isEmpty())
-        o.insert(QStringLiteral("mapping"), QJsonArray::fromStringList(mapping));
-    if (!r.injected.isEmpty())
-        o.insert(QStringLiteral("faults"), QJsonArray::fromStringList(r.injected));
-    return o;
-}
-
-QJsonObject bytesJson(const modbus::SlaveState &state)
-{
-    return {{QStringLiteral("event"), QStringLiteral("bytes")},
-            {QStringLiteral("inputs"), byteList(state.inputs)},
-            {QStringLiteral("outputs"), byteList(state.outputs)}};
-}
-
-QJsonObject countersJson(const modbus::Counters &c)
-{
-    QJsonObject functions;
-    for (const auto &[fn, n] : c.functions)
-        functions.insert(QString::number(fn), QJsonObject{{QStringLiteral("requests"), qint64(n.requests)},
-                                                          {QStringLiteral("exceptions"), qint64(n.exceptions)}});
-    return {{QStringLiteral("event"), QStringLiteral("counters")},
-            {QStringLiteral("functions"), functions},
-            {QStringLiteral("badFrames"), qint64(c.badFrames)},
-            {QStringLiteral("otherAddress"), qint64(c.otherAddress)},
-            {QStringLiteral("broadcasts"), qint64(c.broadcasts)},
-            {QStringLiteral("refusedClients"), qint64(c.refusedClients)},
-            {QStringLiteral("droppedClients"), qint64(c.droppedClients)}};
 }
 
 } // namespace ru::cli

@@ -11,14 +11,6 @@ struct ConfigDiff;
 struct Difference;
 } // namespace ru
 
-namespace ru::modbus {
-struct Counters;
-struct SlaveState;
-struct RequestRecord;
-struct ServeSettings;
-struct SlaveMap;
-} // namespace ru::modbus
-
 namespace ru::cli {
 
 // Prints the document, indented, on standard output.
@@ -30,13 +22,5 @@ QJsonObject differenceJson(const Difference &difference, const StringTable &lang
 void addConfigDiffJson(QJsonObject &entry, const ConfigDiff &diff, const QString &summary, const StringTable &lang);
 // A decoded bank file of `size` bytes, added to its entry.
 void addBankDescriptionJson(QJsonObject &entry, const BankDescription &description, qsizetype size);
-
-// The events of simulate --json, one object a line.
-QJsonObject servingJson(const modbus::ServeSettings &serve, const QString &endpoint, const modbus::SlaveMap &map);
-// `request`, `answer` and `mapping` as the text lines word them.
-QJsonObject requestJson(const modbus::RequestRecord &record, const QString &request, const QString &answer,
-                        const QStringList &mapping);
-QJsonObject bytesJson(const modbus::SlaveState &state);
-QJsonObject countersJson(const modbus::Counters &counters);
 
 } // namespace ru::cli

@@ -20,8 +20,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -143,6 +147,47 @@ QByteArray rtuFrame(const QByteArray &body)
             crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
     }
     return body + char(crc & 0xFF) + char(crc >> 8);
+}
+
+// A Modbus TCP frame: MBAP header (protocol `protocol`) and PDU.
+QByteArray mbap(int transaction, int unit, const QByteArray &pdu, int protocol = 0)
+{
+    QByteArray f;
+    f += char(transaction >> 8);
+    f += char(transaction & 0xFF);
+    f += char(protocol >> 8);
+    f += char(protocol & 0xFF);
+    f += char((pdu.size() + 1) >> 8);
+    f += char((pdu.size() + 1) & 0xFF);
+    f += char(unit);
+    return f + pdu;
+}
+
+// A raw, non-blocking TCP connection to the loopback port.
+int connectRaw(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
 }
 
 } // namespace
@@ -458,6 +503,8 @@ private slots:
         QTest::newRow("delay past the timeout") << int(FaultPlan::Delay) << ETIMEDOUT;
         QTest::newRow("wrong CRC") << int(FaultPlan::BadChecksum) << int(EMBBADCRC);
         QTest::newRow("wrong slave address") << int(FaultPlan::WrongAddress) << 0;
+        QTest::newRow("wrong function code") << int(FaultPlan::WrongFunction) << int(EMBBADDATA);
+        QTest::newRow("truncated answer") << int(FaultPlan::Truncated) << 0;
     }
 
     void faults()
@@ -479,8 +526,9 @@ private slots:
         if (error)
             QCOMPARE(failed.error, error);
         QCOMPARE(vc.faults().remaining[kind], 0);
-        // The late answer of a delay must not be taken for the next one.
-        if (kind == FaultPlan::Delay) {
+        // The late answer of a delay, the rest of a truncated one, must not
+        // be taken for the next one.
+        if (kind == FaultPlan::Delay || kind == FaultPlan::Truncated) {
             QTest::qWait(400);
             modbus_flush(c.ctx);
         }
@@ -680,7 +728,7 @@ private slots:
         auto nextLine = [&cli] { return QString::fromUtf8(lineOf(cli)).trimmed(); };
         const QString first = nextLine();
         QVERIFY2(first.startsWith(QLatin1String("tcp 127.0.0.1:")), qPrintable(first));
-        QCOMPARE(nextLine(), QStringLiteral("slave 1, RTU, 8 input bytes, 6 output bytes, 5 read rows, 5 write rows"));
+        QCOMPARE(nextLine(), QStringLiteral("slave 1, RTU, 115200 bit/s, parity none, 8 data bits, 2 stop bits, 8 input bytes, 6 output bytes, 5 read rows, 5 write rows"));
         modbus_t *ctx = modbus_new_tcp("127.0.0.1", first.section(u':', -1).toInt());
         modbus_set_response_timeout(ctx, 2, 0);
         QCOMPARE(modbus_connect(ctx), 0);
@@ -689,10 +737,18 @@ private slots:
         QVERIFY(nextLine().contains(QLatin1String("write single register (06): register 202 (40203) = 43776 -> written")));
         modbus_close(ctx);
         modbus_free(ctx);
-        cli.write("bytes\nfault wobble\nquit\n");
+        cli.write("bytes\nfault wobble\n");
         QCOMPARE(nextLine(), QStringLiteral("inputs 00 00 00 00 00 00 00 00"));
         QCOMPARE(nextLine(), QStringLiteral("outputs 00 00 00 AB 00 00"));
         QVERIFY(nextLine().startsWith(QLatin1String("error unknown fault 'wobble'")));
+        // A row that cannot hold the value says what was stored; the delay
+        // takes MS, then MAXMS, then the count.
+        cli.write("reg 101 0x1234\nfault delay 200 100\nfault delay 100 200 3\nfault bad-checksum\nfault disconnect now\nquit\n");
+        QCOMPARE(nextLine(), QStringLiteral("ok register 101 reads 4608 (0x1200), not 4660: its Low is 0"));
+        QVERIFY(nextLine().startsWith(QLatin1String("error fault delay takes MS [MAXMS] [COUNT]")));
+        QCOMPARE(nextLine(), QStringLiteral("ok"));
+        QVERIFY(nextLine().startsWith(QLatin1String("error fault bad-checksum is for serial lines")));
+        QCOMPARE(nextLine(), QStringLiteral("ok 0 connections closed"));
         QVERIFY(cli.waitForFinished(5000));
         QCOMPARE(cli.exitCode(), 0);
     }
@@ -753,6 +809,327 @@ private slots:
         QVERIFY(cli.waitForFinished(5000));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 0);
+    }
+
+    // The framing rules with raw frames: TCP unit identifiers and protocol
+    // identifiers, RTU and ASCII, each request followed by a plain read
+    // that must still be answered on the same line or connection.
+    void conformance_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answer"); // empty: silence
+        QTest::addColumn<bool>("gateway");
+        const QByteArray read = QByteArray::fromHex("0300640001");
+        const QByteArray value = QByteArray::fromHex("03021112");
+        QTest::newRow("tcp unit 0 is the device") << "tcp" << mbap(1, 0, read) << mbap(1, 0, value) << false;
+        QTest::newRow("tcp unit 255") << "tcp" << mbap(2, 255, read) << mbap(2, 255, value) << false;
+        QTest::newRow("tcp other unit: silence") << "tcp" << mbap(3, 7, read) << QByteArray() << false;
+        QTest::newRow("tcp other unit as a gateway") << "tcp" << mbap(3, 7, read) << mbap(3, 7, QByteArray::fromHex("830b")) << true;
+        QTest::newRow("tcp protocol 1 discarded, connection kept") << "tcp" << mbap(4, 1, read, 1) << QByteArray() << false;
+        QTest::newRow("tcp exception code as function") << "tcp" << mbap(5, 1, QByteArray::fromHex("8300640001"))
+                                                        << mbap(5, 1, QByteArray::fromHex("8301")) << false;
+        QTest::newRow("rtu read") << "rtu" << rtuFrame("\x01" + read) << rtuFrame("\x01" + value) << false;
+        QTest::newRow("rtu other slave") << "rtu" << rtuFrame("\x05" + read) << QByteArray() << false;
+        QTest::newRow("ascii read") << "ascii" << asciiFrame("\x01" + read) << asciiFrame("\x01" + value) << false;
+    }
+
+    void conformance()
+    {
+        QFETCH(QString, transport);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, gateway);
+        const bool tcp = transport == u"tcp";
+        const bool ascii = transport == u"ascii";
+        VirtualConverter vc(loadMap(ascii ? makeConfig(dir_, QStringLiteral("asciiconf"), {{"Ser_Prot", "1"}}) : config_));
+        fillInputs(vc);
+        ServeSettings s;
+        s.port = 0;
+        s.gatewayExceptions = gateway;
+        if (!tcp)
+            s.transport = Transport::Pty;
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
+        const int fd = tcp ? connectRaw(tcpPort(vc)) : openRaw(vc.endpoint());
+        QVERIFY(fd >= 0);
+        auto exchange = [&](const QByteArray &out, const QByteArray &expected) {
+            if (::write(fd, out.constData(), size_t(out.size())) != ssize_t(out.size()))
+                return QByteArray("(not sent)");
+            return readFor(fd, expected.isEmpty() ? 300 : 3000, expected);
+        };
+        QCOMPARE(exchange(request, answer).toHex(' '), answer.toHex(' '));
+        const QByteArray plain = QByteArray::fromHex("0300640001");
+        const QByteArray next = tcp ? mbap(9, 1, plain) : ascii ? asciiFrame("\x01" + plain)
+                                                                : rtuFrame("\x01" + plain);
+        const QByteArray nextAnswer = tcp     ? mbap(9, 1, QByteArray::fromHex("03021112"))
+                                      : ascii ? asciiFrame(QByteArray::fromHex("0103021112"))
+                                              : rtuFrame(QByteArray::fromHex("0103021112"));
+        QCOMPARE(exchange(next, nextAnswer).toHex(' '), nextAnswer.toHex(' '));
+        ::close(fd);
+    }
+
+    // The serial-line rule: a silence above 1.5 characters inside a frame
+    // makes it no frame, though its CRC fits. At 1,200 bit/s: 13.75 ms.
+    void innerGapDropsTheFrame()
+    {
+        VirtualConverter vc(loadMap(config_));
+        fillInputs(vc);
+        ServeSettings s;
+        s.transport = Transport::Pty;
+        s.baud = 1200;
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
+        const int fd = openRaw(vc.endpoint());
+        QVERIFY(fd >= 0);
+        const QByteArray frame = rtuFrame(QByteArray::fromHex("010300640001"));
+        ::write(fd, frame.constData(), 3);
+        readFor(fd, 22);
+        ::write(fd, frame.constData() + 3, size_t(frame.size() - 3));
+        QCOMPARE(readFor(fd, 300), QByteArray());
+        QCOMPARE(vc.counters().badFrames, 1u);
+        ::write(fd, frame.constData(), size_t(frame.size()));
+        QCOMPARE(readFor(fd, 2000, rtuFrame(QByteArray::fromHex("0103021112"))).toHex(),
+                 rtuFrame(QByteArray::fromHex("0103021112")).toHex());
+        ::close(fd);
+    }
+
+    // A broadcast is applied whatever fault waits, and uses none up.
+    void broadcastUnderAFault()
+    {
+        VirtualConverter vc(loadMap(config_));
+        ServeSettings s;
+        s.transport = Transport::Pty;
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
+        FaultPlan plan;
+        plan.remaining[FaultPlan::ExceptionAnswer] = 1;
+        plan.remaining[FaultPlan::NoAnswer] = 0;
+        vc.setFaults(plan);
+        const int fd = openRaw(vc.endpoint());
+        QVERIFY(fd >= 0);
+        const QByteArray broadcast = rtuFrame(QByteArray::fromHex("000600c84142"));
+        ::write(fd, broadcast.constData(), size_t(broadcast.size()));
+        QCOMPARE(readFor(fd, 200), QByteArray());
+        QCOMPARE(vc.state().outputs.toHex(), QByteArray("414200000000"));
+        QCOMPARE(vc.faults().remaining[FaultPlan::ExceptionAnswer], 1);
+        ::close(fd);
+    }
+
+    // The connection closes after the answer that counts the fault down,
+    // or at once on request.
+    void disconnectFault()
+    {
+        VirtualConverter vc(loadMap(config_));
+        ServeSettings s;
+        s.port = 0;
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
+        Client c;
+        QVERIFY(c.tcp(tcpPort(vc)));
+        FaultPlan plan;
+        plan.remaining[FaultPlan::Disconnect] = 2;
+        vc.setFaults(plan);
+        QCOMPARE(c.read(3, 100, 1).rc, 1);
+        QCOMPARE(c.read(3, 100, 1).rc, 1);
+        QCOMPARE(c.read(3, 100, 1).rc, -1);
+        QCOMPARE(vc.faults().remaining[FaultPlan::Disconnect], 0);
+        Client d;
+        QVERIFY(d.tcp(tcpPort(vc)));
+        QCOMPARE(d.read(3, 100, 1).rc, 1);
+        QCOMPARE(vc.dropConnections(), 1);
+        QCOMPARE(d.read(3, 100, 1).rc, -1);
+    }
+
+    // Paced as the line would carry it: never sooner than the request, the
+    // silence and the answer take at the configured rate.
+    void lineRate_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("pty") << false;
+        QTest::newRow("tcp") << true;
+    }
+
+    void lineRate()
+    {
+        QFETCH(bool, tcp);
+        VirtualConverter vc(loadMap(config_));
+        ServeSettings s;
+        s.port = 0;
+        s.lineRate = true;
+        s.baud = 9600;
+        if (!tcp)
+            s.transport = Transport::Pty;
+        QCOMPARE(test::faultWords(vc.start(s)), QString());
+        Client c;
+        QVERIFY(tcp ? c.tcp(tcpPort(vc)) : c.rtu(QFile::encodeName(vc.endpoint())));
+        const SlaveMap &m = vc.map();
+        const qint64 wire = exchangeNs(lineTiming(tcp ? m.baud : 9600, m.dataBits, m.parity != Parity::None), m.framing, 5, 2 + 2 * 4);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(c.read(3, 100, 4).rc, 4);
+        QVERIFY2(t.nsecsElapsed() >= wire * 95 / 100, qPrintable(QStringLiteral("%1 ns, the line takes %2").arg(t.nsecsElapsed()).arg(wire)));
+    }
+
+    // Exception and unknown function codes named as what they are.
+    void functionNames()
+    {
+        StringTable lang;
+        lang.reset();
+        QCOMPARE(functionName(0x83, lang), QStringLiteral("exception code of read holding registers"));
+        QCOMPARE(functionName(0x41, lang), QStringLiteral("unknown function 65"));
+        QVERIFY(describeRequest(QByteArray::fromHex("8300640001"), lang).startsWith(QLatin1String("exception code of read holding registers (83)")));
+    }
+
+    // A master pipelining under a long delay: its waiting answers stay
+    // bounded (it is let go past the bound), and SIGTERM still ends the
+    // program at once.
+    void delayedAnswersAreBounded()
+    {
+        QProcess cli;
+        cli.start(binDir() + QStringLiteral("/ru40517-cli"),
+                  {QStringLiteral("simulate"), config_, QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--quiet")});
+        QVERIFY(cli.waitForStarted());
+        const QByteArray first = lineOf(cli).trimmed();
+        QVERIFY2(first.startsWith("tcp 127.0.0.1:"), first.constData());
+        lineOf(cli);
+        cli.write("fault delay 60000\n");
+        QCOMPARE(lineOf(cli).trimmed(), QByteArray("ok"));
+        const qint64 before = residentKiB(cli.processId());
+
+        const int fd = connectRaw(first.split(':').last().toInt());
+        QVERIFY(fd >= 0);
+        QByteArray burst;
+        for (int i = 0; i < 3000; ++i)
+            burst += mbap(i, 1, QByteArray::fromHex("0300640001"));
+        qsizetype sent = 0;
+        bool closed = false;
+        QElapsedTimer t;
+        t.start();
+        while (!closed && t.elapsed() < 10000) {
+            if (sent < burst.size()) {
+                const ssize_t n = ::send(fd, burst.constData() + sent, size_t(burst.size() - sent), MSG_NOSIGNAL);
+                if (n > 0)
+                    sent += n;
+            }
+            char buf[256];
+            const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+            closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+            QThread::msleep(5);
+        }
+        ::close(fd);
+        QVERIFY2(closed, "the pipelining client was never let go");
+        QVERIFY(lineOf(cli).contains("closed: too many delayed answers waiting"));
+        QVERIFY(residentKiB(cli.processId()) - before < 20 * 1024);
+
+        // Answers waiting for a minute do not hold SIGTERM up.
+        const int again = connectRaw(first.split(':').last().toInt());
+        const QByteArray some = burst.left(mbap(0, 1, QByteArray::fromHex("0300640001")).size() * 500);
+        QCOMPARE(::send(again, some.constData(), size_t(some.size()), MSG_NOSIGNAL), ssize_t(some.size()));
+        QTest::qWait(200);
+        t.restart();
+        cli.terminate();
+        QVERIFY(cli.waitForFinished(5000));
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(cli.exitCode(), 0);
+        ::close(again);
+    }
+
+    // A hang-up ends it as SIGTERM does: the link removed, and standard
+    // input, shared with whatever gave it, left blocking as it was.
+    void hangUpRestoresEverything_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGQUIT") << int(SIGQUIT);
+    }
+
+    void hangUpRestoresEverything()
+    {
+        QFETCH(int, signal);
+        int in[2];
+        QVERIFY(::pipe(in) == 0);
+        const QString link = dir_.filePath(QStringLiteral("ttyHangUp"));
+        QProcess cli;
+        cli.setChildProcessModifier([&in] { ::dup2(in[0], STDIN_FILENO); });
+        cli.start(binDir() + QStringLiteral("/ru40517-cli"),
+                  {QStringLiteral("simulate"), config_, QStringLiteral("--pty"), QStringLiteral("--link"), link});
+        QVERIFY(cli.waitForStarted());
+        QVERIFY(lineOf(cli).startsWith("pty /dev/pts/"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QTest::qWait(100);
+        ::kill(pid_t(cli.processId()), signal);
+        QVERIFY(cli.waitForFinished(2000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
+        ::close(in[0]);
+        ::close(in[1]);
+    }
+
+    // Standard output nobody reads: every request is still answered, the
+    // lines past the queue's bound are dropped and counted.
+    void blockedLogNeverStopsTheAnswers()
+    {
+        int out[2];
+        QVERIFY(::pipe(out) == 0);
+        QProcess cli;
+        cli.setChildProcessModifier([&out] { ::dup2(out[1], STDOUT_FILENO); });
+        cli.start(binDir() + QStringLiteral("/ru40517-cli"),
+                  {QStringLiteral("simulate"), config_, QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")});
+        QVERIFY(cli.waitForStarted());
+        ::close(out[1]);
+        QByteArray first;
+        while (!first.contains('\n')) {
+            char c;
+            if (::read(out[0], &c, 1) != 1)
+                break;
+            first += c;
+        }
+        QVERIFY2(first.startsWith("tcp 127.0.0.1:"), first.constData());
+        Client c;
+        QVERIFY(c.tcp(first.trimmed().split(':').last().toInt()));
+        for (int i = 0; i < 6000; ++i)
+            QCOMPARE(c.read(3, 100, 4).rc, 4);
+        fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
+        // Everything queued, read until the output has been quiet a while;
+        // then one more request, whose line brings the count of the others.
+        QByteArray log;
+        auto drain = [&](int quietMs) {
+            QElapsedTimer quiet;
+            quiet.start();
+            while (quiet.elapsed() < quietMs) {
+                char buf[65536];
+                const ssize_t n = ::read(out[0], buf, sizeof buf);
+                if (n > 0) {
+                    log.append(buf, n);
+                    quiet.restart();
+                } else {
+                    QThread::msleep(10);
+                }
+            }
+        };
+        drain(500);
+        QVERIFY(log.count("\nrequest ") < 6000);
+        QCOMPARE(c.read(3, 100, 1).rc, 1);
+        drain(500);
+        QVERIFY2(log.contains(" lines dropped while the output was not read"), log.right(300).constData());
+        cli.terminate();
+        QVERIFY(cli.waitForFinished(5000));
+        ::close(out[0]);
+    }
+
+    // The network libraries come with the network module only: every other
+    // command starts with QtCore alone.
+    void otherCommandsStartWithoutNetworkLibraries()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(binDir() + QStringLiteral("/ru40517-cli"), {QStringLiteral("--version")});
+        QVERIFY(p.waitForFinished(10000));
+        const QByteArray loaded = p.readAllStandardOutput();
+        QVERIFY2(loaded.contains("libQt6Core"), loaded.constData());
+        for (const char *lib : {"libQt6Network", "libQt6SerialPort", "libQt6Gui"})
+            QVERIFY2(!loaded.contains(lib), lib);
     }
 };
 

@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QtTest>
 
 using namespace ru;
@@ -178,6 +180,43 @@ private slots:
 
         w->close();
         QVERIFY(!vc->isRunning());
+    }
+
+    // The window serves at the line's pace unless told otherwise, and shows
+    // what one request of each block takes on the line as configured or
+    // as chosen.
+    void lineTimes()
+    {
+        TempProgram p;
+        makeActive(p, QStringLiteral("Plant"));
+        p->mainWindow->tryMap();
+        TryMapWindow *w = p->mainWindow->tryMapWindow();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(child<QCheckBox>(w, "CHK_Line_Rate")->isChecked());
+        const SlaveMap &m = w->converter()->map();
+        auto ms = [&m](int baud, qsizetype request, qsizetype answer) {
+            const qint64 ns = exchangeNs(lineTiming(baud, m.dataBits, m.parity != Parity::None), m.framing, request, answer);
+            return QLocale().toString(double(ns) / 1e6, 'f', 1);
+        };
+        auto *map = child<QTableWidget>(w, "Tbl_Map");
+        QCOMPARE(cell(map, 0, 7), ms(m.baud, 5, 2 + 2 * 2) + QStringLiteral(" ms for registers 100 to 101"));
+        QCOMPARE(cell(map, 1, 7), QString());
+        QCOMPARE(cell(map, 2, 7), ms(m.baud, 6 + 2, 5) + QStringLiteral(" ms for registers 200 to 200"));
+        auto *baud = child<QComboBox>(w, "CB_Baud");
+        baud->setCurrentIndex(baud->findText(QStringLiteral("1200")));
+        QCOMPARE(cell(map, 0, 7), ms(1200, 5, 2 + 2 * 2) + QStringLiteral(" ms for registers 100 to 101"));
+
+        // Paced over TCP too: a read takes at least what the line needs.
+        child<QComboBox>(w, "CB_Transport")->setCurrentIndex(2);
+        child<QSpinBox>(w, "SE_Port")->setValue(0);
+        QCOMPARE(w->start(), QString());
+        Client c;
+        QVERIFY(c.tcp(w->converter()->endpoint().section(u':', -1).toInt()));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(c.read(3, 100, 2).rc, 2);
+        QVERIFY(t.nsecsElapsed() >= exchangeNs(lineTiming(m.baud, m.dataBits, m.parity != Parity::None), m.framing, 5, 6) * 95 / 100);
+        w->close();
     }
 };
 

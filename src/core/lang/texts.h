@@ -272,6 +272,15 @@ enum : int {
     ModbusNotMapped = 725,
     ModbusWritesTo = 726,
     ModbusReadsFrom = 727,
+    ModbusExceptionOf = 780,
+    ModbusUnknownFunction = 781,
+    TryMapLineRate = 782,
+    TryMapLineRateHint = 783,
+    TryMapFaultWrongFunction = 784,
+    TryMapFaultTruncated = 785,
+    TryMapFaultDisconnect = 786,
+    TryMapLineTime = 787,
+    TryMapLineTimeValue = 788,
 
     // Access map check
     CellCharacterFault = 779, // the cell of a row holds a character sdo.xml cannot hold

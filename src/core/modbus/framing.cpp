@@ -57,7 +57,7 @@ quint8 lrc(QByteArrayView data)
 
 int characterMicros(int baud, int dataBits, bool parity)
 {
-    const int bits = 1 + dataBits + (parity ? 1 : 0) + (parity ? 1 : 2); // start, data, parity, stop
+    const int bits = 1 + dataBits + (parity ? 1 : 0) + stopBits(parity); // start, data, parity, stop
     return baud > 0 ? int((1000000LL * bits + baud - 1) / baud) : 1000;
 }
 
@@ -66,6 +66,32 @@ int silenceMicros(int baud, int dataBits, bool parity)
     if (baud > 19200)
         return 1750;
     return (characterMicros(baud, dataBits, parity) * 7 + 1) / 2;
+}
+
+LineTiming lineTiming(int baud, int dataBits, bool parity)
+{
+    LineTiming t;
+    const int bits = 1 + dataBits + (parity ? 1 : 0) + stopBits(parity);
+    t.characterNs = baud > 0 ? (1000000000LL * bits + baud - 1) / baud : 1000000;
+    if (baud > 19200) {
+        t.innerGapNs = 750000;
+        t.silenceNs = 1750000;
+    } else {
+        t.innerGapNs = (t.characterNs * 3 + 1) / 2;
+        t.silenceNs = (t.characterNs * 7 + 1) / 2;
+    }
+    return t;
+}
+
+int lineCharacters(Framing framing, qsizetype pduBytes)
+{
+    // RTU: address, PDU, CRC. ASCII: ':', address, PDU and LRC in hex, CR LF.
+    return framing == Framing::Rtu ? int(pduBytes) + 3 : 2 * int(pduBytes) + 7;
+}
+
+qint64 exchangeNs(const LineTiming &t, Framing framing, qsizetype requestPdu, qsizetype answerPdu)
+{
+    return t.characterNs * (lineCharacters(framing, requestPdu) + lineCharacters(framing, answerPdu)) + t.silenceNs;
 }
 
 const char *frameFaultText(FrameFault f)
@@ -77,6 +103,8 @@ const char *frameFaultText(FrameFault f)
     case FrameFault::BadChecksum: return "checksum does not match";
     case FrameFault::BadCharacter: return "character outside the framing";
     case FrameFault::BadHeader: return "header is not Modbus";
+    case FrameFault::BadProtocol: return "protocol identifier is not Modbus (0)";
+    case FrameFault::InnerGap: return "silence longer than 1.5 characters inside the frame";
     }
     return "";
 }
@@ -208,10 +236,9 @@ qsizetype mbapLength(QByteArrayView s)
 {
     if (s.size() < kMbapHeader)
         return 0;
-    const quint16 protocol = quint16((quint8(s[2]) << 8) | quint8(s[3]));
     const quint16 length = quint16((quint8(s[4]) << 8) | quint8(s[5]));
     // The length counts the unit identifier and the PDU.
-    if (protocol != 0 || length < 2 || length > kMaxPdu + 1)
+    if (length < 2 || length > kMaxPdu + 1)
         return -1;
     const qsizetype whole = 6 + length;
     return s.size() >= whole ? whole : 0;
@@ -225,6 +252,10 @@ Frame parseMbap(QByteArrayView frame)
         return f;
     }
     f.transaction = quint16((quint8(frame[0]) << 8) | quint8(frame[1]));
+    if (frame[2] != 0 || frame[3] != 0) {
+        f.fault = FrameFault::BadProtocol;
+        return f;
+    }
     f.address = quint8(frame[6]);
     f.pdu = frame.sliced(kMbapHeader).toByteArray();
     return f;

@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include "core/modbus/registerlogic.h"
+
 namespace ru::modbus {
 
 inline constexpr int kMaxPdu = 253;
@@ -17,18 +19,39 @@ inline constexpr int kMbapHeader = 7;
 quint16 crc16(QByteArrayView data);
 quint8 lrc(QByteArrayView data);
 
+// One stop bit with parity, two without, so every character is 11 bits
+// long with 8 data bits, as Modbus on a serial line asks.
+inline int stopBits(bool parity) { return parity ? 1 : 2; }
 // t3.5: the silence that ends an RTU frame, in microseconds. Above 19,200
 // bit/s the line uses the fixed 1,750 µs.
 int silenceMicros(int baud, int dataBits, bool parity);
 // Time one character takes on the line, in microseconds.
 int characterMicros(int baud, int dataBits, bool parity);
 
+// The line's times in nanoseconds: one character, the longest gap allowed
+// inside a frame (t1.5) and the silence that ends one (t3.5); above 19,200
+// bit/s the fixed 750 µs and 1,750 µs.
+struct LineTiming {
+    qint64 characterNs = 0;
+    qint64 innerGapNs = 0;
+    qint64 silenceNs = 0;
+};
+LineTiming lineTiming(int baud, int dataBits, bool parity);
+
+// Characters a frame of `pduBytes` of PDU takes on the line.
+int lineCharacters(Framing framing, qsizetype pduBytes);
+// A request and its answer on the line: both frames and the silence
+// between them (t3.5).
+qint64 exchangeNs(const LineTiming &t, Framing framing, qsizetype requestPdu, qsizetype answerPdu);
+
 enum class FrameFault { None,
                         TooShort,
                         TooLong,
                         BadChecksum,
                         BadCharacter,
-                        BadHeader };
+                        BadHeader,
+                        BadProtocol,
+                        InnerGap };
 const char *frameFaultText(FrameFault f);
 
 struct Frame {
@@ -70,7 +93,9 @@ private:
 
 // Modbus TCP: a whole MBAP request at the front of `stream`.
 // Returns the bytes it takes (0: not complete yet; -1: the stream cannot be
-// read any further, a header that is not Modbus).
+// read any further, a length no Modbus request has). A protocol identifier
+// other than 0 is framed by its length and refused by parseMbap alone, so
+// the connection survives it.
 qsizetype mbapLength(QByteArrayView stream);
 Frame parseMbap(QByteArrayView frame);
 QByteArray buildMbap(quint16 transaction, quint8 unit, QByteArrayView pdu);

@@ -4,6 +4,8 @@
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 
+#include <algorithm>
+
 namespace ru::modbus {
 
 namespace {
@@ -250,14 +252,36 @@ void setReadRow(const MapRow &row, SlaveState &state, quint16 value)
 
 QString functionName(quint8 function, const StringTable &lang)
 {
-    switch (function & 0x7F) {
+    // The exception bit is how an answer says "exception", never a request's
+    // function: named as what it is.
+    if (function & 0x80)
+        return lang.text(Text::ModbusExceptionOf).arg(functionName(function & 0x7F, lang));
+    switch (function) {
     case 0x03: return lang.text(Text::ModbusReadHolding);
     case 0x04: return lang.text(Text::ModbusReadInput);
     case 0x06: return lang.text(Text::ModbusWriteSingle);
     case 0x10: return lang.text(Text::ModbusWriteMultiple);
     case 0x17: return lang.text(Text::ModbusReadWriteMultiple);
-    default: return lang.text(Text::ModbusFunctionNumber).arg(function & 0x7F);
+    default: return lang.text(Text::ModbusUnknownFunction).arg(function);
     }
+}
+
+std::vector<RegisterBlock> registerBlocks(const std::vector<MapRow> &rows, int most)
+{
+    std::vector<quint16> addresses;
+    addresses.reserve(rows.size());
+    for (const MapRow &r : rows)
+        addresses.push_back(r.address);
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    std::vector<RegisterBlock> blocks;
+    for (const quint16 a : addresses) {
+        if (!blocks.empty() && blocks.back().first + blocks.back().count == a && blocks.back().count < most)
+            ++blocks.back().count;
+        else
+            blocks.push_back({a, 1});
+    }
+    return blocks;
 }
 
 QString describeRequest(QByteArrayView pdu, const StringTable &lang)

@@ -68,6 +68,7 @@ enum Exception : quint8 {
     IllegalDataAddress = 0x02,
     IllegalDataValue = 0x03,
     SlaveDeviceFailure = 0x04,
+    GatewayTargetFailed = 0x0B, // the gateway's target device did not answer
 };
 
 enum class Reason {
@@ -98,6 +99,14 @@ std::optional<quint16> registerValue(const SlaveMap &map, const SlaveState &stat
                                      const Options &options);
 // Sets the two input bytes of a read-list row to `value`.
 void setReadRow(const MapRow &row, SlaveState &state, quint16 value);
+
+// Runs of consecutive registers of a list, at most `most` long: what one
+// request each reads (125) or writes (123) of it.
+struct RegisterBlock {
+    quint16 first = 0;
+    int count = 0;
+};
+std::vector<RegisterBlock> registerBlocks(const std::vector<MapRow> &rows, int most);
 
 // Texts for the request log, in the language of `lang`.
 QString functionName(quint8 function, const StringTable &lang);

@@ -31,7 +31,8 @@ void fillFromBlock(SlaveMap &m, const ParameterBlock &p)
     // The device counts 0 none, 1 odd, 2 even.
     m.parity = p.Serial_Parity == 1 ? Parity::Odd : p.Serial_Parity == 2 ? Parity::Even
                                                                          : Parity::None;
-    m.dataBits = m.framing == Framing::Ascii ? 7 : 8;
+    // What the image says, for ASCII too: the device's UART runs 8 data bits.
+    m.dataBits = p.Serial_Data_Bits == 7 ? 7 : 8;
 }
 
 std::vector<MapRow> rowsOf(const AccessTable &table, quint32 rows)

@@ -20,7 +20,9 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <termios.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace ru::modbus {
@@ -36,6 +38,94 @@ constexpr qint64 kMostUnsentBytes = 1 << 20;
 constexpr int kAsciiFrameTimeoutMs = 1000;
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+qint64 monoNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// A deadline on the monotonic clock, to the nanosecond: QTimer counts whole
+// milliseconds, and t3.5 at 9,600 bit/s is 4.01 ms, not 5.
+class WakeTimer {
+public:
+    WakeTimer(QObject *context, std::function<void()> fire)
+        : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+    {
+        if (fd_ < 0) {
+            // No timerfd: whole milliseconds it is.
+            fallback_ = new QTimer(context);
+            fallback_->setSingleShot(true);
+            fallback_->setTimerType(Qt::PreciseTimer);
+            QObject::connect(fallback_, &QTimer::timeout, context, std::move(fire));
+            return;
+        }
+        notifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, context);
+        QObject::connect(notifier_, &QSocketNotifier::activated, context, [this, fire = std::move(fire)] {
+            quint64 expirations;
+            if (::read(fd_, &expirations, sizeof expirations) == ssize_t(sizeof expirations))
+                fire();
+        });
+    }
+    ~WakeTimer()
+    {
+        // Later: this may run inside the notifier's own signal.
+        if (notifier_) {
+            notifier_->setEnabled(false);
+            notifier_->disconnect();
+            notifier_->deleteLater();
+        }
+        if (fallback_) {
+            fallback_->stop();
+            fallback_->disconnect();
+            fallback_->deleteLater();
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    WakeTimer(const WakeTimer &) = delete;
+    WakeTimer &operator=(const WakeTimer &) = delete;
+
+    void at(qint64 ns)
+    {
+        if (fallback_) {
+            fallback_->start(int(qMax<qint64>(0, (ns - monoNs() + 999999) / 1000000)));
+            return;
+        }
+        itimerspec spec{};
+        ns = qMax<qint64>(ns, 1);
+        spec.it_value.tv_sec = time_t(ns / 1000000000LL);
+        spec.it_value.tv_nsec = long(ns % 1000000000LL);
+        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    }
+    void cancel()
+    {
+        if (fallback_) {
+            fallback_->stop();
+            return;
+        }
+        const itimerspec none{};
+        ::timerfd_settime(fd_, 0, &none, nullptr);
+    }
+
+private:
+    int fd_ = -1;
+    QSocketNotifier *notifier_ = nullptr;
+    QTimer *fallback_ = nullptr;
+};
+
+// Answers waiting for their time (the delay fault, the line's pace), in
+// the order they are due, with one timer; bounded by the caller.
+struct Outbox {
+    struct Waiting {
+        QByteArray frame;
+        bool close = false;
+    };
+    std::multimap<qint64, Waiting> waiting;
+    std::unique_ptr<WakeTimer> timer;
+    qint64 lineFreeNs = 0; // with the line's pace: when the last answer has left it
+};
 
 } // namespace
 
@@ -55,6 +145,9 @@ const char *faultName(FaultPlan::Kind kind)
     case FaultPlan::ExceptionAnswer: return "exception";
     case FaultPlan::BadChecksum: return "bad-checksum";
     case FaultPlan::WrongAddress: return "wrong-address";
+    case FaultPlan::WrongFunction: return "wrong-function";
+    case FaultPlan::Truncated: return "truncated";
+    case FaultPlan::Disconnect: return "disconnect";
     case FaultPlan::KindCount: break;
     }
     return "";
@@ -72,10 +165,15 @@ struct SerialLine {
     QByteArray pendingOut;
     QString ptyPath;
     QString linkPath;
-    QTimer silence;
+    std::unique_ptr<WakeTimer> silence; // RTU: t3.5 after the last byte
+    QTimer asciiTimeout;
     QByteArray rtuBuffer;
+    qint64 firstByteNs = 0;
+    qint64 lastByteNs = 0;
+    bool innerGap = false; // a silence above t1.5 inside the frame
     AsciiSplitter ascii;
     bool overflow = false;
+    Outbox outbox;
 };
 
 // A TCP client on its bare descriptor: QTcpSocket's buffering and its extra
@@ -89,7 +187,7 @@ struct TcpClient {
     QSocketNotifier *writeNotifier = nullptr;
     QTimer *stall = nullptr;
     qint64 lastActive = 0; // ms since the epoch of its last bytes or connection
-    quint64 id = 0;        // never reused, unlike the address: delayed answers find their client by it
+    Outbox outbox;
 };
 
 // Hands each accepted connection over as its descriptor.
@@ -104,30 +202,26 @@ protected:
 struct VirtualConverter::Impl {
     VirtualConverter *q;
     bool running = false;
-    quint64 generation = 0; // answers delayed past a stop are dropped
     std::unique_ptr<SerialLine> line;
     DescriptorServer *server = nullptr;
     QList<TcpClient *> clients;
-    quint64 nextClientId = 1;
-    TcpClient *clientById(quint64 id) const
-    {
-        for (TcpClient *c : clients)
-            if (c->id == id)
-                return c;
-        return nullptr;
-    }
     QString endpoint;
+    LineTiming timing; // of the configured line, or the one asked for
 
     explicit Impl(VirtualConverter *owner)
         : q(owner) {}
 
     void lineBytes(const char *data, qsizetype n);
     void lineFrameEnd();
+    void asciiTimedOut();
     // A request heard on the serial line or pty, stamped and named.
     RequestRecord lineRecord() const;
     static void takeFrame(RequestRecord &r, const Frame &f);
-    void serveLine(RequestRecord &r);
+    void serveLine(RequestRecord &r, qint64 arrivalNs);
     void lineSend(const QByteArray &bytes);
+    // When an answer to a request that arrived at `arrivalNs` may go.
+    qint64 dueNs(Outbox &box, const RequestRecord &r, const VirtualConverter::Outcome &o, qint64 arrivalNs);
+    void lineDue();
     void flushPty();
     Status openPty(const QString &link);
     Status makeLink(const QString &link, const QString &target);
@@ -138,6 +232,10 @@ struct VirtualConverter::Impl {
     void clientSend(TcpClient *c, const QByteArray &bytes);
     void clientFlush(TcpClient *c);
     void dropClient(TcpClient *c, bool counted);
+    void dropClient(TcpClient *c, DropReason why);
+    void clientDue(TcpClient *c);
+    // Sends now or queues; false when the client is gone.
+    bool clientDeliver(TcpClient *c, const RequestRecord &r, const VirtualConverter::Outcome &o, qint64 arrivalNs);
 };
 
 VirtualConverter::VirtualConverter(SlaveMap map, QObject *parent)
@@ -190,11 +288,25 @@ void VirtualConverter::setFaults(const FaultPlan &plan)
     emit faultsChanged();
 }
 
+int VirtualConverter::dropConnections()
+{
+    int n = 0;
+    while (!d->clients.isEmpty()) {
+        d->dropClient(d->clients.first(), DropReason::Fault);
+        ++n;
+    }
+    return n;
+}
+
 Status VirtualConverter::start(const ServeSettings &s)
 {
     stop();
     settings_ = s;
-    ++d->generation;
+    {
+        const int baud = s.transport != Transport::Tcp && s.baud > 0 ? s.baud : map_.baud;
+        const Parity parity = s.transport != Transport::Tcp ? s.parity.value_or(map_.parity) : map_.parity;
+        d->timing = lineTiming(baud, map_.dataBits, parity != Parity::None);
+    }
     if (s.transport == Transport::Tcp) {
         QHostAddress address;
         if (!address.setAddress(s.address))
@@ -223,15 +335,11 @@ Status VirtualConverter::start(const ServeSettings &s)
     l.owner = this;
     const int baud = s.baud > 0 ? s.baud : map_.baud;
     const Parity parity = s.parity.value_or(map_.parity);
-    l.silence.setSingleShot(true);
-    l.silence.setTimerType(Qt::PreciseTimer);
-    if (map_.framing == Framing::Rtu) {
-        const int us = silenceMicros(baud, map_.dataBits, parity != Parity::None);
-        l.silence.setInterval((us + 999) / 1000);
-    } else {
-        l.silence.setInterval(kAsciiFrameTimeoutMs);
-    }
-    connect(&l.silence, &QTimer::timeout, this, [this] { d->lineFrameEnd(); });
+    l.silence = std::make_unique<WakeTimer>(this, [this] { d->lineFrameEnd(); });
+    l.outbox.timer = std::make_unique<WakeTimer>(this, [this] { d->lineDue(); });
+    l.asciiTimeout.setSingleShot(true);
+    l.asciiTimeout.setInterval(kAsciiFrameTimeoutMs);
+    connect(&l.asciiTimeout, &QTimer::timeout, this, [this] { d->asciiTimedOut(); });
 
     if (s.transport == Transport::Serial) {
         l.port = new QSerialPort(this);
@@ -251,7 +359,7 @@ Status VirtualConverter::start(const ServeSettings &s)
                                     : parity == Parity::Odd ? QSerialPort::OddParity
                                                             : QSerialPort::NoParity))
             refused = FaultKind::ServeCannotSetParity;
-        else if (!l.port->setStopBits(QSerialPort::OneStop))
+        else if (!l.port->setStopBits(stopBits(parity != Parity::None) == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
             refused = FaultKind::ServeCannotSetStopBits;
         else if (!l.port->setFlowControl(QSerialPort::NoFlowControl))
             refused = FaultKind::ServeCannotSetFlowControl;
@@ -284,7 +392,6 @@ void VirtualConverter::stop()
 {
     if (!d)
         return;
-    ++d->generation;
     d->closeLine();
     while (!d->clients.isEmpty())
         d->dropClient(d->clients.first(), false);
@@ -371,7 +478,9 @@ void VirtualConverter::Impl::closeLine()
     if (!line)
         return;
     SerialLine &l = *line;
-    l.silence.stop();
+    l.silence.reset();
+    l.outbox.timer.reset();
+    l.asciiTimeout.stop();
     delete l.readNotifier;
     delete l.writeNotifier;
     if (l.port) {
@@ -398,15 +507,34 @@ void VirtualConverter::Impl::lineBytes(const char *data, qsizetype n)
 {
     SerialLine &l = *line;
     if (q->map_.framing == Framing::Rtu) {
+        const qint64 now = monoNs();
+        // A device hands over bytes that came one character apart and ended
+        // now; a pseudo-terminal's bytes all came now.
+        const qint64 chunkStart = l.port ? now - (n - 1) * timing.characterNs : now;
+        if (!l.rtuBuffer.isEmpty() || l.overflow) {
+            const qint64 gap = chunkStart - l.lastByteNs;
+            if (gap > timing.silenceNs) {
+                // The frame before has ended; its timer has not come round yet.
+                lineFrameEnd();
+                if (!line)
+                    return;
+            } else if (gap > timing.innerGapNs) {
+                l.innerGap = true;
+            }
+        }
+        if (l.rtuBuffer.isEmpty() && !l.overflow)
+            l.firstByteNs = chunkStart;
         // Bytes beyond a frame's longest are counted once the line goes
         // quiet, never kept.
         if (l.rtuBuffer.size() + n > kMaxRtuFrame)
             l.overflow = true;
         else
             l.rtuBuffer.append(data, n);
-        l.silence.start();
+        l.lastByteNs = now;
+        l.silence->at(now + timing.silenceNs);
         return;
     }
+    const qint64 arrival = monoNs();
     l.ascii.feed(QByteArrayView(data, n));
     for (;;) {
         const AsciiSplitter::Piece p = l.ascii.next();
@@ -418,36 +546,48 @@ void VirtualConverter::Impl::lineBytes(const char *data, qsizetype n)
             r.frameFault = p.bytes.size() > kMaxAsciiFrame ? FrameFault::TooLong : FrameFault::TooShort;
         else
             takeFrame(r, parseAscii(p.bytes));
-        serveLine(r);
+        serveLine(r, arrival);
         if (!line)
             return;
     }
     if (l.ascii.holdsPartFrame())
-        l.silence.start();
+        l.asciiTimeout.start();
     else
-        l.silence.stop();
+        l.asciiTimeout.stop();
+}
+
+void VirtualConverter::Impl::asciiTimedOut()
+{
+    // A frame begun and never finished.
+    RequestRecord r = lineRecord();
+    line->ascii.clear();
+    r.frameFault = FrameFault::TooShort;
+    q->serve(r, false, 0);
 }
 
 void VirtualConverter::Impl::lineFrameEnd()
 {
     SerialLine &l = *line;
-    RequestRecord r = lineRecord();
-    if (q->map_.framing == Framing::Ascii) {
-        // A frame begun and never finished.
-        l.ascii.clear();
-        r.frameFault = FrameFault::TooShort;
-        q->serve(r, false, 0, {});
+    l.silence->cancel();
+    if (l.rtuBuffer.isEmpty() && !l.overflow)
         return;
-    }
+    RequestRecord r = lineRecord();
     r.raw = l.rtuBuffer;
     l.rtuBuffer.clear();
     if (l.overflow) {
-        l.overflow = false;
         r.frameFault = FrameFault::TooLong;
     } else {
         takeFrame(r, parseRtu(r.raw));
+        // The serial-line rule: a frame with a silence above t1.5 inside it
+        // is not a frame, whatever its CRC says.
+        if (r.frameFault == FrameFault::None && l.innerGap) {
+            r.frameFault = FrameFault::InnerGap;
+            r.pdu.clear();
+        }
     }
-    serveLine(r);
+    l.overflow = false;
+    l.innerGap = false;
+    serveLine(r, l.firstByteNs);
 }
 
 RequestRecord VirtualConverter::Impl::lineRecord() const
@@ -465,14 +605,55 @@ void VirtualConverter::Impl::takeFrame(RequestRecord &r, const Frame &f)
     r.pdu = f.pdu;
 }
 
-void VirtualConverter::Impl::serveLine(RequestRecord &r)
+void VirtualConverter::Impl::serveLine(RequestRecord &r, qint64 arrivalNs)
 {
-    // An answer late enough to meet a line opened since goes nowhere.
-    const quint64 gen = generation;
-    q->serve(r, false, 0, [this, gen](const QByteArray &b) {
-        if (gen == generation && line)
-            lineSend(b);
-    });
+    const Outcome o = q->serve(r, false, 0);
+    if (o.frame.isEmpty() || !line)
+        return;
+    Outbox &box = line->outbox;
+    const qint64 due = dueNs(box, r, o, arrivalNs);
+    if (due <= monoNs()) {
+        lineSend(o.frame);
+        return;
+    }
+    if (qsizetype(box.waiting.size()) >= q->settings_.mostWaitingAnswers) {
+        ++q->counters_.droppedAnswers;
+        emit q->countersChanged();
+        emit q->dropped(r.peer, DropReason::TooManyWaiting);
+        return;
+    }
+    box.waiting.emplace(due, Outbox::Waiting{o.frame, false});
+    box.timer->at(box.waiting.begin()->first);
+}
+
+qint64 VirtualConverter::Impl::dueNs(Outbox &box, const RequestRecord &r, const Outcome &o, qint64 arrivalNs)
+{
+    qint64 due = arrivalNs;
+    // A device's own line paces itself; elsewhere the request and the answer
+    // take the time the configured line would, one exchange after another.
+    if (q->settings_.lineRate && q->settings_.transport != Transport::Serial) {
+        const Framing f = q->map_.framing;
+        const qint64 start = qMax(arrivalNs + lineCharacters(f, r.pdu.size()) * timing.characterNs + timing.silenceNs,
+                                  box.lineFreeNs);
+        due = start + lineCharacters(f, r.answer.pdu.size()) * timing.characterNs;
+        box.lineFreeNs = due + timing.silenceNs;
+    }
+    return due + o.delayNs;
+}
+
+void VirtualConverter::Impl::lineDue()
+{
+    Outbox &box = line->outbox;
+    const qint64 now = monoNs();
+    while (!box.waiting.empty() && box.waiting.begin()->first <= now) {
+        const QByteArray frame = std::move(box.waiting.begin()->second.frame);
+        box.waiting.erase(box.waiting.begin());
+        lineSend(frame);
+        if (!line)
+            return;
+    }
+    if (!box.waiting.empty())
+        box.timer->at(box.waiting.begin()->first);
 }
 
 void VirtualConverter::Impl::lineSend(const QByteArray &bytes)
@@ -531,7 +712,7 @@ void VirtualConverter::Impl::newClient(qintptr descriptor)
     auto *c = new TcpClient;
     c->fd = fd;
     c->lastActive = now;
-    c->id = nextClientId++;
+    c->outbox.timer = std::make_unique<WakeTimer>(q, [this, c] { clientDue(c); });
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) == 0) {
@@ -543,7 +724,7 @@ void VirtualConverter::Impl::newClient(qintptr descriptor)
     c->stall = new QTimer;
     c->stall->setSingleShot(true);
     c->stall->setInterval(kStalledClientMs);
-    QObject::connect(c->stall, &QTimer::timeout, q, [this, c] { dropClient(c, true); });
+    QObject::connect(c->stall, &QTimer::timeout, q, [this, c] { dropClient(c, DropReason::Stalled); });
     c->readNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read);
     QObject::connect(c->readNotifier, &QSocketNotifier::activated, q, [this, c] { clientBytes(c); });
     c->writeNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write);
@@ -566,6 +747,7 @@ void VirtualConverter::Impl::clientBytes(TcpClient *c)
     }
     if (got < 0)
         return;
+    const qint64 arrival = monoNs();
     c->lastActive = QDateTime::currentMSecsSinceEpoch();
     c->buffer.append(chunk, got);
     qsizetype at = 0;
@@ -579,8 +761,8 @@ void VirtualConverter::Impl::clientBytes(TcpClient *c)
             r.peer = c->peer;
             r.raw = rest.first(qMin<qsizetype>(rest.size(), kMbapHeader)).toByteArray();
             r.frameFault = FrameFault::BadHeader;
-            q->serve(r, true, 0, {});
-            dropClient(c, true);
+            q->serve(r, true, 0);
+            dropClient(c, DropReason::NotModbus);
             return;
         }
         if (n == 0)
@@ -594,12 +776,8 @@ void VirtualConverter::Impl::clientBytes(TcpClient *c)
         r.address = f.address;
         r.pdu = f.pdu;
         at += n;
-        const quint64 id = c->id;
-        q->serve(r, true, f.transaction, [this, id](const QByteArray &b) {
-            if (TcpClient *to = clientById(id))
-                clientSend(to, b);
-        });
-        if (!clients.contains(c))
+        const Outcome o = q->serve(r, true, f.transaction);
+        if (!clientDeliver(c, r, o, arrival))
             return;
     }
     c->buffer.remove(0, at);
@@ -607,6 +785,51 @@ void VirtualConverter::Impl::clientBytes(TcpClient *c)
         c->stall->stop();
     else if (!c->stall->isActive())
         c->stall->start();
+}
+
+bool VirtualConverter::Impl::clientDeliver(TcpClient *c, const RequestRecord &r, const Outcome &o, qint64 arrivalNs)
+{
+    if (o.frame.isEmpty()) {
+        if (o.close)
+            dropClient(c, DropReason::Fault);
+        return clients.contains(c);
+    }
+    Outbox &box = c->outbox;
+    const qint64 due = dueNs(box, r, o, arrivalNs);
+    if (due <= monoNs()) {
+        clientSend(c, o.frame);
+        if (o.close && clients.contains(c))
+            dropClient(c, DropReason::Fault);
+        return clients.contains(c);
+    }
+    // A master that pipelines faster than its answers may go is let go
+    // before the waiting answers grow without bound.
+    if (qsizetype(box.waiting.size()) >= q->settings_.mostWaitingAnswers) {
+        dropClient(c, DropReason::TooManyWaiting);
+        return false;
+    }
+    box.waiting.emplace(due, Outbox::Waiting{o.frame, o.close});
+    box.timer->at(box.waiting.begin()->first);
+    return true;
+}
+
+void VirtualConverter::Impl::clientDue(TcpClient *c)
+{
+    Outbox &box = c->outbox;
+    const qint64 now = monoNs();
+    while (!box.waiting.empty() && box.waiting.begin()->first <= now) {
+        Outbox::Waiting w = std::move(box.waiting.begin()->second);
+        box.waiting.erase(box.waiting.begin());
+        clientSend(c, w.frame);
+        if (!clients.contains(c))
+            return;
+        if (w.close) {
+            dropClient(c, DropReason::Fault);
+            return;
+        }
+    }
+    if (!box.waiting.empty())
+        box.timer->at(box.waiting.begin()->first);
 }
 
 void VirtualConverter::Impl::clientSend(TcpClient *c, const QByteArray &bytes)
@@ -648,10 +871,19 @@ void VirtualConverter::Impl::clientFlush(TcpClient *c)
     }
     // A client that does not read its answers is let go.
     if (c->pendingOut.size() > kMostUnsentBytes) {
-        dropClient(c, true);
+        dropClient(c, DropReason::NotReading);
         return;
     }
     c->writeNotifier->setEnabled(!c->pendingOut.isEmpty());
+}
+
+void VirtualConverter::Impl::dropClient(TcpClient *c, DropReason why)
+{
+    if (!clients.contains(c))
+        return;
+    const QString peer = c->peer;
+    dropClient(c, true);
+    emit q->dropped(peer, why);
 }
 
 void VirtualConverter::Impl::dropClient(TcpClient *c, bool counted)
@@ -669,64 +901,46 @@ void VirtualConverter::Impl::dropClient(TcpClient *c, bool counted)
     c->writeNotifier->deleteLater();
     c->stall->stop();
     c->stall->deleteLater();
+    // Its waiting answers go with it.
+    c->outbox.timer.reset();
     ::close(c->fd);
     delete c;
 }
 
-void VirtualConverter::serve(RequestRecord &r, bool tcp, quint16 transaction, const Sender &send)
+VirtualConverter::Outcome VirtualConverter::serve(RequestRecord &r, bool tcp, quint16 transaction)
 {
+    Outcome o;
     auto done = [&] {
         emit countersChanged();
         emit requestServed(r);
+        return o;
     };
     if (r.frameFault != FrameFault::None) {
         ++counters_.badFrames;
-        done();
-        return;
+        return done();
     }
     const bool broadcast = !tcp && r.address == 0;
-    const bool forUs = tcp ? (r.address == map_.slaveId || r.address == 0xFF || settings_.anyUnit)
+    // Over TCP, 0 and 255 address the device itself (the TCP guide's rule
+    // for a device reached directly, and many masters' default).
+    const bool forUs = tcp ? (r.address == map_.slaveId || r.address == 0 || r.address == 0xFF || settings_.anyUnit)
                            : (r.address == map_.slaveId || broadcast);
     r.forUs = forUs;
     r.broadcast = broadcast;
     if (!forUs) {
         ++counters_.otherAddress;
-        done();
-        return;
-    }
-    if (broadcast)
-        ++counters_.broadcasts;
-
-    // Faults are taken one request at a time, each from its own count.
-    bool fault[FaultPlan::KindCount] = {};
-    bool planChanged = false;
-    for (int k = 0; k < FaultPlan::KindCount; ++k) {
-        if (faults_.remaining[k] == 0)
-            continue;
-        // TCP carries no checksum to break.
-        if (k == FaultPlan::BadChecksum && tcp)
-            continue;
-        fault[k] = true;
-        r.injected << QString::fromLatin1(faultName(FaultPlan::Kind(k)));
-        if (faults_.remaining[k] > 0) {
-            --faults_.remaining[k];
-            planChanged = true;
+        // A gateway says that nobody answered behind it.
+        if (tcp && settings_.gatewayExceptions && !r.pdu.isEmpty()) {
+            r.answer.pdu = QByteArray(1, char(quint8(r.pdu[0]) | 0x80)) + char(GatewayTargetFailed);
+            r.answer.exception = GatewayTargetFailed;
+            r.sent = buildMbap(transaction, r.address, r.answer.pdu);
+            o.frame = r.sent;
         }
+        return done();
     }
-    if (planChanged)
-        emit faultsChanged();
-
     FunctionCount &count = counters_.functions[r.pdu.isEmpty() ? 0 : quint8(r.pdu[0])];
     ++count.requests;
-    if (fault[FaultPlan::NoAnswer]) {
-        // As if the converter never heard it: nothing is written either.
-        done();
-        return;
-    }
-    if (fault[FaultPlan::ExceptionAnswer] && !r.pdu.isEmpty()) {
-        r.answer.pdu = QByteArray(1, char(quint8(r.pdu[0]) | 0x80)) + char(faults_.exceptionCode);
-        r.answer.exception = faults_.exceptionCode;
-    } else {
+
+    auto apply = [&] {
         const QByteArray before = r.pdu.isEmpty() || quint8(r.pdu[0]) == 0x03 || quint8(r.pdu[0]) == 0x04
                                       ? QByteArray()
                                       : state_.outputs;
@@ -738,12 +952,57 @@ void VirtualConverter::serve(RequestRecord &r, bool tcp, quint16 transaction, co
                     changed << int(i + 1);
             emit outputsChanged(changed);
         }
+        if (r.answer.exception)
+            ++count.exceptions;
+    };
+    if (broadcast) {
+        // Never answered, so no fault can show on it: always applied.
+        ++counters_.broadcasts;
+        apply();
+        return done();
     }
-    if (r.answer.exception)
+
+    // Faults are taken one request at a time, each from its own count.
+    bool fault[FaultPlan::KindCount] = {};
+    bool planChanged = false;
+    for (int k = 0; k < FaultPlan::KindCount; ++k) {
+        if (faults_.remaining[k] == 0)
+            continue;
+        // TCP carries no checksum to break; a serial line has no connection.
+        if ((k == FaultPlan::BadChecksum && tcp) || (k == FaultPlan::Disconnect && !tcp))
+            continue;
+        if (faults_.remaining[k] > 0) {
+            --faults_.remaining[k];
+            planChanged = true;
+        }
+        // The connection closes after the answer that counts it down to 0.
+        if (k == FaultPlan::Disconnect && faults_.remaining[k] != 0)
+            continue;
+        fault[k] = true;
+        r.injected << QString::fromLatin1(faultName(FaultPlan::Kind(k)));
+    }
+    if (planChanged)
+        emit faultsChanged();
+    o.close = fault[FaultPlan::Disconnect];
+
+    if (fault[FaultPlan::NoAnswer]) {
+        // As if the converter never heard it: nothing is written either.
+        return done();
+    }
+    if (fault[FaultPlan::ExceptionAnswer] && !r.pdu.isEmpty()) {
+        r.answer.pdu = QByteArray(1, char(quint8(r.pdu[0]) | 0x80)) + char(faults_.exceptionCode);
+        r.answer.exception = faults_.exceptionCode;
         ++count.exceptions;
-    if (broadcast || r.answer.pdu.isEmpty() || !send) {
-        done();
-        return;
+    } else {
+        apply();
+    }
+    if (r.answer.pdu.isEmpty())
+        return done();
+    QByteArray pdu = r.answer.pdu;
+    if (fault[FaultPlan::WrongFunction]) {
+        // Another function this slave serves, the exception bit kept.
+        const quint8 fn = quint8(pdu[0]);
+        pdu[0] = char(((fn & 0x7F) == 0x03 ? 0x04 : 0x03) | (fn & 0x80));
     }
     quint8 address = r.address;
     if (fault[FaultPlan::WrongAddress]) {
@@ -754,20 +1013,21 @@ void VirtualConverter::serve(RequestRecord &r, bool tcp, quint16 transaction, co
             address = 2;
     }
     if (tcp)
-        r.sent = buildMbap(transaction, address, r.answer.pdu);
+        r.sent = buildMbap(transaction, address, pdu);
     else if (map_.framing == Framing::Rtu)
-        r.sent = buildRtu(address, r.answer.pdu, fault[FaultPlan::BadChecksum]);
+        r.sent = buildRtu(address, pdu, fault[FaultPlan::BadChecksum]);
     else
-        r.sent = buildAscii(address, r.answer.pdu, fault[FaultPlan::BadChecksum]);
+        r.sent = buildAscii(address, pdu, fault[FaultPlan::BadChecksum]);
+    if (fault[FaultPlan::Truncated])
+        r.sent.truncate(qMax<qsizetype>(1, r.sent.size() / 2));
     if (fault[FaultPlan::Delay]) {
         int ms = faults_.delayMs;
         if (faults_.delayMaxMs > faults_.delayMs)
             ms = QRandomGenerator::global()->bounded(faults_.delayMs, faults_.delayMaxMs + 1);
-        QTimer::singleShot(ms, this, [send, frame = r.sent] { send(frame); });
-    } else {
-        send(r.sent);
+        o.delayNs = qint64(ms) * 1000000;
     }
-    done();
+    o.frame = r.sent;
+    return done();
 }
 
 } // namespace ru::modbus

@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -34,19 +33,27 @@ struct ServeSettings {
     int maxClients = 16;                           // Tcp
     int idleEvictMs = 10000;                       // Tcp: when full, a client silent this long gives way
     bool anyUnit = false;                          // Tcp: answer every unit identifier
+    bool gatewayExceptions = false;                // Tcp: other units get exception 0x0B, not silence
+    bool lineRate = false;                         // answers paced as the configured line carries them
+    int mostWaitingAnswers = 1000;                 // delayed answers one client may have waiting
     Options options;
 };
 
 // Each fault works on the next `remaining` requests (-1: until switched off;
 // 0: off). Several may be on at once.
+// Faults apply to answered requests only: a broadcast is applied as it
+// comes and uses none up.
 struct FaultPlan {
     enum Kind { Delay,
                 NoAnswer,
                 ExceptionAnswer,
                 BadChecksum,
                 WrongAddress,
+                WrongFunction, // the answer carries another function code
+                Truncated,     // the answer is cut short on the wire
+                Disconnect,    // TCP: the connection closes after the answer that brings it to 0
                 KindCount };
-    int remaining[KindCount] = {0, 0, 0, 0, 0};
+    int remaining[KindCount] = {};
     int delayMs = 100;
     int delayMaxMs = 0; // above delayMs: a random delay between the two
     quint8 exceptionCode = SlaveDeviceFailure;
@@ -74,6 +81,13 @@ struct FunctionCount {
     quint64 exceptions = 0;
 };
 
+// Why a client was let go, or answers were thrown away.
+enum class DropReason { NotModbus,
+                        Stalled,
+                        NotReading,
+                        TooManyWaiting, // more delayed answers than a client may have waiting
+                        Fault };        // the disconnect fault
+
 struct Counters {
     std::map<quint8, FunctionCount> functions;
     quint64 badFrames = 0;    // checksum, framing, length
@@ -81,6 +95,7 @@ struct Counters {
     quint64 broadcasts = 0;
     quint64 refusedClients = 0;
     quint64 droppedClients = 0; // closed for garbage, stalling or not reading
+    quint64 droppedAnswers = 0; // delayed answers past the bound of a serial line
 };
 
 class VirtualConverter : public QObject {
@@ -109,6 +124,8 @@ public:
 
     FaultPlan faults() const { return faults_; }
     void setFaults(const FaultPlan &plan);
+    // Closes every TCP connection now; returns how many.
+    int dropConnections();
 
 signals:
     void requestServed(const ru::modbus::RequestRecord &record);
@@ -116,6 +133,8 @@ signals:
     void inputsChanged();
     void faultsChanged();
     void countersChanged();
+    // `peer` as in RequestRecord; for a serial line, answers were dropped.
+    void dropped(const QString &peer, ru::modbus::DropReason why);
 
 private:
     struct Impl;
@@ -127,9 +146,15 @@ private:
     Counters counters_;
     FaultPlan faults_;
 
-    // A whole request in, the frame to send (if any) out through `send`.
-    using Sender = std::function<void(const QByteArray &)>;
-    void serve(RequestRecord &r, bool tcp, quint16 transaction, const Sender &send);
+    // What to do with a request once served.
+    struct Outcome {
+        QByteArray frame;   // to send; empty: nothing
+        qint64 delayNs = 0; // the delay fault's
+        bool close = false; // TCP: close the connection after the frame
+    };
+    // A whole request in, its answer out; `r` records both. `tcp` frames
+    // the answer as MBAP with `transaction`.
+    Outcome serve(RequestRecord &r, bool tcp, quint16 transaction);
 };
 
 } // namespace ru::modbus

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -32,6 +33,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace ru {
 
@@ -142,6 +145,8 @@ void TryMapWindow::buildControls()
     CHK_Read_Back->setObjectName(QStringLiteral("CHK_Read_Back"));
     CHK_Any_Unit = new QCheckBox(this);
     CHK_Any_Unit->setObjectName(QStringLiteral("CHK_Any_Unit"));
+    CHK_Line_Rate = new QCheckBox(this);
+    CHK_Line_Rate->setObjectName(QStringLiteral("CHK_Line_Rate"));
     Btn_Start_Stop = new QPushButton(this);
     Btn_Start_Stop->setObjectName(QStringLiteral("Btn_Start_Stop"));
     L_Endpoint = newPlainLabel(this, QStringLiteral("L_Endpoint"));
@@ -163,6 +168,7 @@ void TryMapWindow::buildControls()
     grid->addWidget(SE_Port, 1, 7);
     grid->addWidget(CHK_Read_Back, 2, 0, 1, 2);
     grid->addWidget(CHK_Any_Unit, 2, 2, 1, 2);
+    grid->addWidget(CHK_Line_Rate, 2, 4);
     grid->addWidget(Btn_Start_Stop, 2, 5);
     grid->addWidget(L_Endpoint, 2, 6, 1, 2);
     grid->setColumnStretch(3, 1);
@@ -190,7 +196,7 @@ void TryMapWindow::buildControls()
     inLayout->addLayout(bytes, 1);
     Tab_Views->addTab(inputs, QString());
 
-    Tbl_Map = newTable(this, "Tbl_Map", 7);
+    Tbl_Map = newTable(this, "Tbl_Map", 8);
     Tab_Views->addTab(Tbl_Map, QString());
 
     Tbl_Counters = newTable(this, "Tbl_Counters", 3);
@@ -217,7 +223,8 @@ void TryMapWindow::buildControls()
     auto *fg = new QGridLayout(faults);
     static const char *const faultNames[FaultPlan::KindCount] = {"CHK_Fault_Delay", "CHK_Fault_No_Answer",
                                                                  "CHK_Fault_Exception", "CHK_Fault_Checksum",
-                                                                 "CHK_Fault_Address"};
+                                                                 "CHK_Fault_Address", "CHK_Fault_Wrong_Function",
+                                                                 "CHK_Fault_Truncated", "CHK_Fault_Disconnect"};
     L_Count = newPlainLabel(faults, QStringLiteral("L_Fault_Count"));
     fg->addWidget(L_Count, 0, 1);
     for (int k = 0; k < FaultPlan::KindCount; ++k) {
@@ -270,6 +277,8 @@ void TryMapWindow::buildControls()
 
     connect(CB_Transport, &QComboBox::currentIndexChanged, this, [this] { transportChanged(); });
     connect(CB_Format, &QComboBox::currentIndexChanged, this, [this] { refreshValues(); });
+    connect(CB_Baud, &QComboBox::currentIndexChanged, this, [this] { refreshLineTimes(); });
+    connect(CB_Parity, &QComboBox::currentIndexChanged, this, [this] { refreshLineTimes(); });
     connect(Btn_Start_Stop, &QPushButton::clicked, this, [this] {
         if (m_converter && m_converter->isRunning())
             stop();
@@ -330,6 +339,8 @@ void TryMapWindow::retranslate()
     CB_Parity->setCurrentIndex(parity);
     CHK_Read_Back->setText(literalMnemonicText(s.text(Text::TryMapReadBack)));
     CHK_Any_Unit->setText(literalMnemonicText(s.text(Text::TryMapAnyUnit)));
+    CHK_Line_Rate->setText(literalMnemonicText(s.text(Text::TryMapLineRate)));
+    CHK_Line_Rate->setToolTip(s.text(Text::TryMapLineRateHint));
     L_Show_As->setText(s.text(Text::TryMapShowAs));
     const int format = qMax(0, CB_Format->currentIndex());
     CB_Format->clear();
@@ -345,7 +356,7 @@ void TryMapWindow::retranslate()
     Tbl_Map->setHorizontalHeaderLabels({s.text(Text::TryMapList), s.text(Text::TryMapRegister),
                                         s.text(Text::TryMapReference), s.text(Text::TryMapHigh),
                                         s.text(Text::TryMapLow), s.text(Text::TryMapMnemonic),
-                                        s.text(Text::TryMapValue)});
+                                        s.text(Text::TryMapValue), s.text(Text::TryMapLineTime)});
     Tbl_Counters->setHorizontalHeaderLabels({s.text(Text::TryMapFunction), s.text(Text::TryMapRequestCount),
                                              s.text(Text::TryMapExceptions)});
     Tbl_Log->setHorizontalHeaderLabels({s.text(Text::TryMapTime), s.text(Text::TryMapPeer), s.text(Text::TryMapFrame),
@@ -356,12 +367,14 @@ void TryMapWindow::retranslate()
     L_Count->setText(s.text(Text::TryMapFaultCount));
     const int faultTexts[FaultPlan::KindCount] = {Text::TryMapFaultDelay, Text::TryMapFaultNoAnswer,
                                                   Text::TryMapFaultException, Text::TryMapFaultChecksum,
-                                                  Text::TryMapFaultAddress};
+                                                  Text::TryMapFaultAddress, Text::TryMapFaultWrongFunction,
+                                                  Text::TryMapFaultTruncated, Text::TryMapFaultDisconnect};
     for (int k = 0; k < FaultPlan::KindCount; ++k)
         CHK_Fault[k]->setText(literalMnemonicText(s.text(faultTexts[k])));
     L_Delay_Max->setText(s.text(Text::TryMapFaultDelayMax));
     setRunning(m_converter && m_converter->isRunning());
     refreshCounters();
+    refreshLineTimes();
     transportChanged();
 }
 
@@ -381,6 +394,9 @@ bool TryMapWindow::openConfiguration(const QString &folder)
     }
     m_converter = std::make_unique<VirtualConverter>(std::move(source.map));
     m_converter->setOptions({CHK_Read_Back->isChecked()});
+    // The converter serves a serial line: tried at that line's pace unless
+    // the engineer wants it faster.
+    CHK_Line_Rate->setChecked(true);
     connect(m_converter.get(), &VirtualConverter::requestServed, this, &TryMapWindow::requestServed);
     connect(m_converter.get(), &VirtualConverter::outputsChanged, this, &TryMapWindow::outputsChanged);
     connect(m_converter.get(), &VirtualConverter::inputsChanged, this, &TryMapWindow::scheduleRefresh);
@@ -423,10 +439,48 @@ void TryMapWindow::fillTables()
             Tbl_Map->setItem(r, 5, fixedItem(row.mnemonic));
             // A read row's value is the engineer's to set: it sets its two bytes.
             Tbl_Map->setItem(r, 6, read ? new QTableWidgetItem : fixedItem(QString()));
+            Tbl_Map->setItem(r, 7, fixedItem(QString()));
             ++r;
         }
     }
     refreshValues();
+    refreshLineTimes();
+}
+
+void TryMapWindow::refreshLineTimes()
+{
+    if (!m_converter || Tbl_Map->columnCount() < 8)
+        return;
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    const SlaveMap &m = m_converter->map();
+    const int baud = CB_Baud->currentIndex() > 0 ? kBauds[CB_Baud->currentIndex() - 1] : m.baud;
+    const bool parity = CB_Parity->currentIndex() > 0 ? CB_Parity->currentIndex() != 1 : m.parity != Parity::None;
+    const LineTiming timing = lineTiming(baud, m.dataBits, parity);
+    int offset = 0;
+    for (MapList list : kMapLists) {
+        const bool read = list == MapList::Read;
+        const std::vector<MapRow> &rows = read ? m.readList : m.writeList;
+        // One read (03) or write (16) request a block, shown on the row
+        // that holds the block's first register.
+        std::map<quint16, QString> firstOf;
+        for (const RegisterBlock &b : registerBlocks(rows, read ? 125 : 123)) {
+            const qint64 ns = read ? exchangeNs(timing, m.framing, 5, 2 + 2 * b.count)
+                                   : exchangeNs(timing, m.framing, 6 + 2 * b.count, 5);
+            firstOf[b.first] = m_state.text(Text::TryMapLineTimeValue)
+                                   .arg(QLocale().toString(double(ns) / 1e6, 'f', 1))
+                                   .arg(b.first)
+                                   .arg(b.first + b.count - 1);
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            QTableWidgetItem *it = Tbl_Map->item(offset + int(i), 7);
+            const auto f = firstOf.find(rows[i].address);
+            if (it)
+                it->setText(f != firstOf.end() ? f->second : QString());
+            if (f != firstOf.end())
+                firstOf.erase(f);
+        }
+        offset += int(rows.size());
+    }
 }
 
 QString TryMapWindow::byteText(quint8 v) const
@@ -629,7 +683,10 @@ void TryMapWindow::faultControlsChanged()
         if (!on)
             plan.remaining[k] = 0;
         else if (plan.remaining[k] == 0)
-            plan.remaining[k] = SE_Fault_Count[k]->value() > 0 ? SE_Fault_Count[k]->value() : -1;
+            plan.remaining[k] = SE_Fault_Count[k]->value() > 0 ? SE_Fault_Count[k]->value()
+                                // A connection closes once: at the next answer.
+                                : k == FaultPlan::Disconnect ? 1
+                                                             : -1;
         SE_Fault_Count[k]->setEnabled(!on);
     }
     plan.delayMs = SE_Delay->value();
@@ -662,6 +719,7 @@ void TryMapWindow::transportChanged()
     E_Address->setEnabled(!running && t == 2);
     SE_Port->setEnabled(!running && t == 2);
     CHK_Any_Unit->setEnabled(!running && t == 2);
+    CHK_Line_Rate->setEnabled(!running);
     CB_Transport->setEnabled(!running);
 }
 
@@ -682,6 +740,7 @@ QString TryMapWindow::start()
     s.address = E_Address->text().trimmed();
     s.port = quint16(SE_Port->value());
     s.anyUnit = CHK_Any_Unit->isChecked();
+    s.lineRate = CHK_Line_Rate->isChecked();
     s.options.readBackWrites = CHK_Read_Back->isChecked();
     const Status started = m_converter->start(s);
     const QString error = started ? QString() : m_state.text(started.fault());

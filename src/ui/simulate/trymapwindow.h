@@ -64,6 +64,7 @@ private:
     void requestServed(const modbus::RequestRecord &r);
     void outputsChanged(const QList<int> &bytes);
     void refreshValues();
+    void refreshLineTimes();
     void flushLog();
     void scheduleRefresh();
     void refreshCounters();
@@ -91,6 +92,7 @@ private:
     QComboBox *CB_Parity;
     QCheckBox *CHK_Read_Back;
     QCheckBox *CHK_Any_Unit;
+    QCheckBox *CHK_Line_Rate;
     QPushButton *Btn_Start_Stop;
     QLabel *L_Endpoint;
     QLabel *L_Device, *L_Link, *L_Address, *L_Port, *L_Baud, *L_Parity, *L_Transport, *L_Show_As;

@@ -1,0 +1,103 @@
+// How long `ru40517-cli --version` and `ru40517-cli check DIR` take to start
+// and end, against a program that links QtCore alone, in alternating turns
+// (median of the turns' ratios). Target: at most 1.05 times: the network
+// and sheet commands' libraries stay in their modules.
+#include "configfixture.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kTurns = 60;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Milliseconds from the start to the end of the program, output discarded.
+double runMs(const std::vector<QByteArray> &args)
+{
+    std::vector<QByteArray> own = args;
+    std::vector<char *> argv;
+    for (QByteArray &a : own)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer t;
+    t.start();
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&fa);
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Line1"));
+    QDir().mkpath(folder);
+    ru::test::writeFile(folder + QStringLiteral("/ParGen.xml"), ru::test::parGenXml());
+    ru::test::writeFile(folder + QStringLiteral("/sdo.xml"),
+                        ru::test::sdoXmlRaw(QStringLiteral("<row Address=\"100\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"2\" Mnemonic=\"Speed\"/>"),
+                                            QStringLiteral("<row Address=\"200\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"2\" Mnemonic=\"Command\"/>")));
+    const QByteArray cli = RU_CLI_PATH;
+    const QByteArray yardstick = RU_QTCORE_ONLY_PATH;
+    struct Case {
+        const char *label;
+        std::vector<QByteArray> args;
+        std::vector<double> ms, ratios;
+    } cases[] = {{"ru40517-cli --version", {cli, "--version"}, {}, {}},
+                 {"ru40517-cli check DIR", {cli, "check", folder.toUtf8()}, {}, {}},
+                 // Not held to the target: what the module saves.
+                 {"with QtNetwork, QtSerialPort", {RU_QTNETWORK_LINKED_PATH}, {}, {}}};
+    std::vector<double> base;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        for (Case &c : cases) {
+            // The order within a turn alternates, so neither side always
+            // runs right after the other.
+            double y, m;
+            if (turn % 2) {
+                m = runMs(c.args);
+                y = runMs({yardstick});
+            } else {
+                y = runMs({yardstick});
+                m = runMs(c.args);
+            }
+            base.push_back(y);
+            c.ms.push_back(m);
+            c.ratios.push_back(m / y);
+        }
+    }
+    bool ok = true;
+    std::printf("%-34s median %6.2f ms\n", "QtCore-only program", median(base));
+    for (const Case &c : cases) {
+        const double r = median(c.ratios);
+        const bool held = c.args.front() == cli;
+        if (held)
+            ok &= r <= 1.05;
+        std::printf("%-34s median %6.2f ms  ratio %.3f  %s\n", c.label, median(c.ms), r,
+                    !held ? "(QtCore-only program with those libraries)" : r <= 1.05 ? "target 1.05  ok"
+                                                                                     : "target 1.05  OVER");
+    }
+    return ok ? 0 : 1;
+}
