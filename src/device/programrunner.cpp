@@ -62,20 +62,26 @@ OutputLines::OutputLines(qsizetype maxLineBytes, qsizetype keepLines)
 
 void OutputLines::endLine(bool byReturn)
 {
-    Line line;
-    line.text = m_current;
     if (m_cut)
-        line.text += "\xE2\x80\xA6"; // …
-    line.redraws = m_lastWasProgress;
-    m_lastWasProgress = byReturn;
-    m_current.clear();
-    m_cut = false;
-    m_done.append(std::move(line));
-    if (m_done.size() > 2 * m_keep) {
-        const qsizetype cut = m_done.size() - m_keep;
-        m_done.remove(0, cut);
-        m_dropped += cut;
+        m_current += "\xE2\x80\xA6"; // …
+    if (m_lastWasProgress && !m_done.isEmpty()) {
+        // The progress line it redraws is not taken yet: it takes its place
+        // (and its buffer), so a counter drawn a million times costs nothing.
+        m_done.last().text.swap(m_current);
+    } else {
+        Line line;
+        line.text.swap(m_current);
+        line.redraws = m_lastWasProgress;
+        m_done.append(std::move(line));
+        if (m_done.size() > 2 * m_keep) {
+            const qsizetype cut = m_done.size() - m_keep;
+            m_done.remove(0, cut);
+            m_dropped += cut;
+        }
     }
+    m_current.truncate(0);
+    m_cut = false;
+    m_lastWasProgress = byReturn;
 }
 
 void OutputLines::append(QByteArrayView data)

@@ -110,6 +110,8 @@ public:
     // The line being written, as far as it goes (cut as above).
     QByteArray unfinished() const;
     bool hasUnfinished() const { return !m_current.isEmpty() || m_cut; }
+    // The line being written will redraw the last finished one.
+    bool unfinishedRedraws() const { return m_lastWasProgress; }
     // Ends the line being written, as at the end of the output.
     void finish();
 

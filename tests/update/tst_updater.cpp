@@ -195,6 +195,7 @@ private Q_SLOTS:
     void outputLinesAsRead_data();
     void outputLinesAsRead();
     void runawayAndProgressLinesShown();
+    void progressLineRedrawnWhileRunning();
     void stopQuestionAfterTheEnd_data();
     void stopQuestionAfterTheEnd();
     void runGrowsDownwardsInPlace();
@@ -690,15 +691,14 @@ void TestUpdater::outputShownWhileRunning()
 void TestUpdater::outputLinesAsRead_data()
 {
     QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<QStringList>("lines"); // "^" before a line that redraws the one before
+    QTest::addColumn<QStringList>("lines"); // "^" before a line that redraws the one before it
     QTest::addColumn<QStringList>("last");
     QTest::newRow("plain") << QByteArray("a\nb\n") << QStringList{"a", "b"} << QStringList{"a", "b"};
     QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"} << QStringList{"a", "b"};
     QTest::newRow("progress") << QByteArray("copy\n 10%\r 50%\r100%\ndone\n")
-                              << QStringList{"copy", " 10%", "^ 50%", "^100%", "done"}
-                              << QStringList{"copy", "100%", "done"};
-    QTest::newRow("progress at the end") << QByteArray("go\n1%\r2%\r")
-                                         << QStringList{"go", "1%", "^2%"} << QStringList{"go", "2%"};
+                              << QStringList{"copy", "100%", "done"} << QStringList{"copy", "100%", "done"};
+    QTest::newRow("progress at the end") << QByteArray("go\n1%\r2%\r") << QStringList{"go", "2%"}
+                                         << QStringList{"go", "2%"};
     QTest::newRow("no line end") << QByteArray("no end") << QStringList{"no end"} << QStringList{"no end"};
     QTest::newRow("runaway line") << QByteArray(10000, 'x') + "\nnext\n"
                                   << QStringList{QString(16, u'x') + u'…', "next"}
@@ -727,6 +727,17 @@ void TestUpdater::outputLinesAsRead()
         QCOMPARE(got, lines);
     }
     QCOMPARE(OutputLines::lastLines(output, 10, 16), last);
+
+    // A progress line already taken is redrawn by the next one.
+    OutputLines split(16, 100);
+    split.append("go\n1%\r2");
+    QCOMPARE(split.take().size(), 2);
+    QVERIFY(split.unfinishedRedraws());
+    split.append("%\r3%\rok\n");
+    const QList<OutputLines::Line> next = split.take();
+    QCOMPARE(next.size(), 1);
+    QCOMPARE(next[0].text, QByteArray("ok"));
+    QVERIFY(next[0].redraws);
 }
 
 void TestUpdater::runawayAndProgressLinesShown()
@@ -758,6 +769,33 @@ void TestUpdater::runawayAndProgressLinesShown()
     const qint64 written = 31457280 + 1 + 12 + 12 + 14 + 5;
     QCOMPARE(d->lastLaunch().run.outputDropped, written - 64 * 1024 - 192 * 1024);
     QVERIFY(inst.log().contains("writing 10%\rwriting 55%\rwriting 100%\r\ndone\n"));
+}
+
+// While it runs too, a progress line shows one state at a time, in the
+// place of the line it redraws.
+void TestUpdater::progressLineRedrawnWhileRunning()
+{
+    const test::MessageBoxScript boxes;
+    Installation inst;
+    const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
+    QVERIFY(writeScript(updater, "echo erasing\nfor p in 10 40 70; do printf 'writing %s%%\\r' $p; sleep 0.4; done\n"
+                                 "printf 'writing 100%%\\r\\nverified\\n'\n"));
+    UpdateDialog *d = inst.open(0);
+    auto *output = test::child<QPlainTextEdit>(d, "T_Output");
+    QStringList seen;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, [&] {
+        if (d->isRunningUpdater() && (seen.isEmpty() || seen.last() != output->toPlainText()))
+            seen << output->toPlainText();
+    });
+    sampler.start(50);
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, inst.adapter.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+    execute(d);
+    sampler.stop();
+    for (const char *state : {"erasing\nwriting 10%", "erasing\nwriting 40%", "erasing\nwriting 70%"})
+        QVERIFY2(seen.contains(QLatin1String(state)), qPrintable(seen.join(" | ")));
+    QCOMPARE(output->toPlainText(), QStringLiteral("erasing\nwriting 100%\nverified"));
 }
 
 // The Stop question open when the updater ends: it closes itself (a real

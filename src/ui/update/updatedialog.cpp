@@ -716,6 +716,14 @@ void UpdateDialog::flushOutput(bool all)
     if (!all && m_lines.hasUnfinished()) {
         const QString text = QString::fromLocal8Bit(m_lines.unfinished());
         if (!text.trimmed().isEmpty()) {
+            // A progress line's next state takes its place at once.
+            if (m_lines.unfinishedRedraws() && m_previousShown) {
+                if (!batch.isEmpty())
+                    batch.removeLast();
+                else
+                    dropLastShownLine();
+                m_previousShown = false;
+            }
             batch << text;
             m_lastIsTentative = true;
         }
