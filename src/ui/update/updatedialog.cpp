@@ -376,6 +376,14 @@ void UpdateDialog::load()
     updateSummary();
     stackBands();
     centreOnScreen(this);
+    // Where the screen is short (a large scale factor), the window opens
+    // high enough for its output to open below it: a run then moves nothing.
+    if (QScreen *sc = screen()) {
+        const QRect avail = sc->availableGeometry();
+        const int overflow = frameGeometry().bottom() + kRunHeight - avail.bottom();
+        if (overflow > 0)
+            move(x(), std::max(avail.top(), y() - overflow));
+    }
 }
 
 void UpdateDialog::refreshComPorts()
@@ -614,10 +622,8 @@ void UpdateDialog::runUpdater(UpdaterRequest request)
     m_runningUpdater = true;
     m_control = std::make_unique<RunControl>();
     request.control = m_control.get();
-    // Taken as it comes, shown a few times a second: a chatty updater must
-    // not wait for the window.
     // Cut into lines as it comes (bounded however it is written), shown a
-    // few times a second.
+    // few times a second: a chatty updater must not wait for the window.
     request.onOutput = [this](const QByteArray &chunk) { m_lines.append(chunk); };
     // A Stop question still open when the updater ends no longer matters.
     m_runEnded = false;
