@@ -54,6 +54,130 @@ QStringList splitParameterText(QStringView text)
     return args;
 }
 
+OutputLines::OutputLines(qsizetype maxLineBytes, qsizetype keepLines)
+    : m_max(std::max<qsizetype>(1, maxLineBytes))
+    , m_keep(std::max<qsizetype>(1, keepLines))
+{
+}
+
+void OutputLines::endLine(bool byReturn)
+{
+    if (m_cut)
+        m_current += "\xE2\x80\xA6"; // …
+    if (m_lastWasProgress && !m_done.isEmpty()) {
+        // The progress line it redraws is not taken yet: it takes its place
+        // (and its buffer), so a counter drawn a million times costs nothing.
+        m_done.last().text.swap(m_current);
+    } else {
+        Line line;
+        line.text.swap(m_current);
+        line.redraws = m_lastWasProgress;
+        m_done.append(std::move(line));
+        if (m_done.size() > 2 * m_keep) {
+            const qsizetype cut = m_done.size() - m_keep;
+            m_done.remove(0, cut);
+            m_dropped += cut;
+        }
+    }
+    m_current.truncate(0);
+    m_cut = false;
+    m_lastWasProgress = byReturn;
+}
+
+void OutputLines::append(QByteArrayView data)
+{
+    const char *p = data.data();
+    const char *const end = p + data.size();
+    while (p < end) {
+        if (m_afterReturn) {
+            m_afterReturn = false;
+            if (*p == '\n') {
+                endLine(false);
+                ++p;
+                continue;
+            }
+            endLine(true);
+        }
+        // Up to the next line end in one piece: a line of megabytes is
+        // looked at once, and only its first maxLineBytes are kept.
+        const char *stop = p;
+        while (stop < end && *stop != '\n' && *stop != '\r')
+            ++stop;
+        const qsizetype room = m_max - m_current.size();
+        const qsizetype n = stop - p;
+        if (n > 0 && !m_cut) {
+            if (n <= room) {
+                m_current.append(p, n);
+            } else {
+                if (room > 0)
+                    m_current.append(p, room);
+                m_cut = true;
+                // Not in the middle of a character.
+                qsizetype i = m_current.size() - 1;
+                while (i > 0 && (uchar(m_current[i]) & 0xC0) == 0x80)
+                    --i;
+                const uchar lead = uchar(m_current.isEmpty() ? 0 : m_current[i]);
+                const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                if (m_current.size() - i < length)
+                    m_current.truncate(i);
+            }
+        }
+        p = stop;
+        if (p == end)
+            break;
+        if (*p == '\n')
+            endLine(false);
+        else
+            m_afterReturn = true; // "\r\n" or a progress line: the next byte tells
+        ++p;
+    }
+}
+
+QList<OutputLines::Line> OutputLines::take(qint64 *dropped)
+{
+    if (m_done.size() > m_keep) {
+        const qsizetype cut = m_done.size() - m_keep;
+        m_done.remove(0, cut);
+        m_dropped += cut;
+    }
+    if (dropped)
+        *dropped = m_dropped;
+    m_dropped = 0;
+    QList<Line> out;
+    out.swap(m_done);
+    return out;
+}
+
+QByteArray OutputLines::unfinished() const
+{
+    return m_cut ? m_current + "\xE2\x80\xA6" : m_current;
+}
+
+void OutputLines::finish()
+{
+    if (m_afterReturn || !m_current.isEmpty() || m_cut)
+        endLine(false);
+    m_afterReturn = false;
+}
+
+QStringList OutputLines::lastLines(const QByteArray &output, int count, qsizetype maxLineBytes)
+{
+    OutputLines split(maxLineBytes, std::max(1, count) * 4);
+    split.append(output);
+    split.finish();
+    QStringList lines;
+    for (const Line &l : split.take()) {
+        const QString text = QString::fromLocal8Bit(l.text).trimmed();
+        // A progress line shows only its last state.
+        if (l.redraws && !lines.isEmpty())
+            lines.removeLast();
+        // Kept as an empty place while it may be redrawn.
+        lines.append(text);
+    }
+    lines.removeIf([](const QString &l) { return l.isEmpty(); });
+    return lines.mid(std::max<qsizetype>(0, lines.size() - count));
+}
+
 namespace {
 
 // Keeps the first `head` bytes and the last `tail` bytes of a stream.
@@ -235,11 +359,18 @@ public:
     }
 
 private:
-    // Reads what is waiting without blocking; false at the end of the file.
-    bool drain()
+    // Reads what is waiting without blocking, for at most `budgetMs` (a
+    // program writing as fast as it can would otherwise hold the wait, and
+    // the windows with it, for as long as it writes); what is left stays in
+    // the pipe for the next step. False at the end of the file.
+    bool drain(qint64 budgetMs = kSliceMs)
     {
         char buf[65536];
-        for (;;) {
+        QElapsedTimer slice;
+        slice.start();
+        for (int reads = 0;; ++reads) {
+            if (reads > 0 && reads % 8 == 0 && slice.elapsed() >= budgetMs)
+                return true;
             const ssize_t n = ::read(m_readFd, buf, sizeof buf);
             if (n > 0) {
                 feed(buf, n);
@@ -329,8 +460,9 @@ private:
     {
         // What it wrote before it ended is in the pipe already. Something it
         // started (a server of its own) may hold the pipe open: do not wait
-        // for the end of the file.
-        if (m_readFd >= 0 && !drain())
+        // for the end of the file, and take no more than a pipe's worth
+        // from one that keeps writing.
+        if (m_readFd >= 0 && !drain(kSliceMs * 5))
             closeRead();
         flushPending();
         if (end == RunEnd::Stopped)
@@ -346,6 +478,8 @@ private:
         else if (r == m_pid && WIFSIGNALED(status))
             m_result.signal = WTERMSIG(status);
         m_done = true;
+        if (m_o.onEnded)
+            m_o.onEnded();
     }
 
     void abandon(RunEnd end)
@@ -355,7 +489,11 @@ private:
         m_readFd = -1; // handed to the reaper
         m_result.end = end;
         m_done = true;
+        if (m_o.onEnded)
+            m_o.onEnded();
     }
+
+    static constexpr qint64 kSliceMs = 15;
 
     const RunOptions &m_o;
     pid_t m_pid;

@@ -57,8 +57,12 @@ struct RunOptions {
     // "NAME=value" entries set for the program on top of this process's own.
     QStringList environment;
     // Called as output arrives, while the wait goes on (with isSideLine set:
-    // whole lines, side lines left out).
+    // whole lines, side lines left out). A program that writes faster than
+    // it is read is taken in slices, so the event loop never waits long.
     std::function<void(const QByteArray &chunk)> onOutput;
+    // Called once, as soon as the program has ended or the wait gives up,
+    // before the wait returns: a question about the run can close itself.
+    std::function<void()> onEnded;
     // Lines for which this is true are kept apart in RunResult::sideOutput
     // (bounded as well): messages of a loader rather than of the program.
     std::function<bool(QByteArrayView line)> isSideLine;
@@ -84,6 +88,47 @@ struct RunResult {
     qint64 elapsedMs = 0;
 
     bool succeeded() const { return end == RunEnd::Ended && signal == 0 && exitStatus == 0; }
+};
+
+// Turns a program's output into the lines a person reads. "\n", "\r\n" and
+// a lone "\r" end a line; a line ended by a lone "\r" is a progress line that
+// the next line redraws (`redrawn` set on the line that replaces it). A line
+// longer than maxLineBytes is kept cut, ending in "…", the rest of it dropped
+// as it comes, so a program that never ends a line costs no memory. Only the
+// last keepLines finished lines are held until taken.
+class OutputLines {
+public:
+    struct Line {
+        QByteArray text;
+        bool redraws = false; // replaces the line before it (a progress line)
+    };
+    explicit OutputLines(qsizetype maxLineBytes = 4096, qsizetype keepLines = 200);
+    void append(QByteArrayView data);
+    // The lines finished since the last call, oldest first; `dropped` tells
+    // how many older ones were left out meanwhile.
+    QList<Line> take(qint64 *dropped = nullptr);
+    // The line being written, as far as it goes (cut as above).
+    QByteArray unfinished() const;
+    bool hasUnfinished() const { return !m_current.isEmpty() || m_cut; }
+    // The line being written will redraw the last finished one.
+    bool unfinishedRedraws() const { return m_lastWasProgress; }
+    // Ends the line being written, as at the end of the output.
+    void finish();
+
+    // `output` as a whole, its last `count` lines that hold more than blanks.
+    static QStringList lastLines(const QByteArray &output, int count, qsizetype maxLineBytes = 4096);
+
+private:
+    void endLine(bool byReturn);
+
+    qsizetype m_max;
+    qsizetype m_keep;
+    QByteArray m_current;
+    bool m_cut = false;
+    bool m_afterReturn = false;    // the last byte was a lone "\r" so far
+    bool m_lastWasProgress = false; // the last line ended with a lone "\r"
+    QList<Line> m_done;
+    qint64 m_dropped = 0;
 };
 
 // Starts `program` (an executable file) with the arguments of `parameter`.

@@ -215,6 +215,7 @@ UpdaterLaunch launchUpdater(const UpdaterRequest &request, const ProgramStarter 
         o.workingDirectory = QFileInfo(request.program).absolutePath();
         o.control = request.control;
         o.onOutput = request.onOutput;
+        o.onEnded = request.onEnded;
         if (l.windows) {
             o.environment = wineEnvironment();
             o.isSideLine = isWineMessage;
@@ -319,14 +320,8 @@ QByteArray updateLogText(const UpdaterLaunch &l)
 
 QStringList lastOutputLines(const QByteArray &output, int count)
 {
-    QStringList lines;
-    const QString text = QString::fromLocal8Bit(output);
-    for (QStringView l : QStringView(text).split(QLatin1Char('\n'))) {
-        l = l.trimmed();
-        if (!l.isEmpty())
-            lines.append(l.toString());
-    }
-    return lines.mid(std::max<qsizetype>(0, lines.size() - count));
+    // Progress lines in their last state, a runaway line cut.
+    return OutputLines::lastLines(output, count);
 }
 
 } // namespace ru

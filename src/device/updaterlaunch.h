@@ -33,6 +33,9 @@ struct UpdaterRequest {
     RunControl *control = nullptr;
     // The updater's output as it comes, Wine's own messages left out.
     std::function<void(const QByteArray &chunk)> onOutput;
+    // As soon as the updater has ended (or is given up), before the launch
+    // returns.
+    std::function<void()> onEnded;
 };
 
 enum class LaunchFault {
@@ -86,7 +89,8 @@ QByteArray updateLogText(const UpdaterLaunch &launch);
 // Whether the run was ended on request.
 inline bool wasStopped(const UpdaterLaunch &l) { return l.run.end == RunEnd::Stopped; }
 
-// The last `count` non-blank lines of an updater's output.
+// The last `count` non-blank lines of an updater's output, a progress line
+// in its last state and a runaway line cut (OutputLines).
 QStringList lastOutputLines(const QByteArray &output, int count);
 
 inline QString updateLogName() { return QStringLiteral("update.log"); }

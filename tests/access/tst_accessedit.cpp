@@ -16,6 +16,7 @@
 #include "ui/access/problemspanel.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/program.h"
+#include "ui/kit/everywindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "core/lang/stringtable.h"
@@ -38,6 +39,7 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +110,13 @@ QPoint lineNumber(const ColumnGrid *g, int line)
     return g->visualRect(g->model()->index(line - 1, 0)).center();
 }
 
+// Types `text` key by key into whatever has the focus, as a user does.
+void typeKeys(const QString &text)
+{
+    for (QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
 } // namespace
 
 class TestAccessMapEditing : public QObject {
@@ -143,6 +152,17 @@ private Q_SLOTS:
     void hugeImportRefusedShortly_data();
     void hugeImportRefusedShortly();
     void cellBoundWhileTyping();
+    void keysStayOnTheCurrentLine();
+    void escapeInTheFindBarKeepsTheEditor();
+    void filterEndsWithTheOpening();
+    void okAndCancelKeepTheirKeys();
+    void rowButtonsGiveTheGridBack_data();
+    void rowButtonsGiveTheGridBack();
+    void ctrlPageSwitchesLists();
+    void problemsLineOpensTheList();
+    void insertOnAFullListNamesTheLostRow();
+    void clipboardGuardsFormulas();
+    void importSaysWhatItRead();
 };
 
 void TestAccessMapEditing::layout()
@@ -891,4 +911,285 @@ void TestAccessMapEditing::cellBoundWhileTyping()
 }
 
 QTEST_MAIN(TestAccessMapEditing)
+// Home, then digits and Tab: the keys stay on the current line. The line
+// numbers never become the current cell and take no text; no search by
+// first letters jumps to another line.
+void TestAccessMapEditing::keysStayOnTheCurrentLine()
+{
+    const test::MessageBoxScript boxes;
+    Fixture f(fullMap());
+    QVERIFY(f.open());
+    ColumnGrid *g = f.sga;
+    QStringList before = dump(g).split(u'\n');
+    g->setCurrentCell(5, 3);
+    key(g, Qt::Key_Home);
+    QCOMPARE(std::make_pair(g->currentLine(), g->currentColumn()), std::make_pair(5, 1));
+    typeKeys("121");
+    key(QApplication::focusWidget(), Qt::Key_Tab);
+    typeKeys("9");
+    g->commitOpenEditor();
+    before[4] = QStringLiteral("121|9|0|Motor 4 temperature °C");
+    QCOMPARE(dump(g).split(u'\n'), before);
+    QCOMPARE(g->currentLine(), 5);
+
+    // Left and Shift+Tab stop short of the line numbers; Ctrl+Home goes to
+    // the first cell that takes text.
+    key(g, Qt::Key_Home);
+    key(g, Qt::Key_Left);
+    QCOMPARE(g->currentColumn(), 1);
+    key(g, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(std::make_pair(g->currentLine(), g->currentColumn()), std::make_pair(4, 4));
+    key(g, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(std::make_pair(g->currentLine(), g->currentColumn()), std::make_pair(1, 1));
+
+    // Where no cell takes text (a line number made current by a program):
+    // nothing typed goes anywhere, and the way to a line is named.
+    g->selectionModel()->setCurrentIndex(g->model()->index(6, 0), QItemSelectionModel::NoUpdate);
+    typeKeys("121");
+    QCOMPARE(g->currentLine(), 7);
+    QCOMPARE(dump(g).split(u'\n'), before);
+    QCOMPARE(f.editing()->selectionNote(MapList::Read)->text(), f.text(Text::GoToLineKeyHint));
+    g->keyboardSearch("121");
+    QCOMPARE(g->currentLine(), 7);
+    QVERIFY(boxes.texts().isEmpty());
+}
+
+void TestAccessMapEditing::escapeInTheFindBarKeepsTheEditor()
+{
+    const test::MessageBoxScript boxes;
+    Fixture f(smallMap());
+    QVERIFY(f.open());
+    type(f.sga, 2, 4, "edited");
+    key(f.sga, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(f.editing()->findBar()->isVisible());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("FindText"));
+    typeKeys("temp");
+    key(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(f.w->isVisible());
+    QVERIFY(!f.editing()->findBar()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), f.sga);
+    // From the bar's other controls too.
+    key(f.sga, Qt::Key_F, Qt::ControlModifier);
+    f.editing()->findBar()->findChild<QCheckBox *>("FindBoth")->setFocus();
+    key(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(f.w->isVisible());
+    QVERIFY(!f.editing()->findBar()->isVisible());
+    QVERIFY(boxes.texts().isEmpty());
+    // Esc in the grid is the window's Cancel, asking about the edit.
+    boxes.answer(false);
+    key(f.sga, Qt::Key_Escape);
+    QCOMPARE(boxes.texts(), QStringList{f.text(Text::AccessDiscardQuestion)});
+    QVERIFY(f.w->isVisible());
+}
+
+// A filter left on would show a fresh map as an empty grid: every opening
+// starts without, a banner counts what it hides, and an import or paste
+// shows all lines again.
+void TestAccessMapEditing::filterEndsWithTheOpening()
+{
+    const test::MessageBoxScript boxes;
+    AccessMap map = smallMap();
+    map.in[1].Address = "70000"; // one fault: beyond 65535
+    Fixture f(map);
+    QVERIFY(f.open());
+    QLabel *banner = f.editing()->filterBanner();
+    QVERIFY(!banner->isVisible());
+    key(f.sga, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(f.editing()->problemsOnly());
+    QVERIFY(f.sga->isRowHidden(0));
+    QVERIFY(!f.sga->isRowHidden(1));
+    QVERIFY(banner->isVisible());
+    int hidden = 0;
+    for (ColumnGrid *g : {f.sga, f.sgb})
+        for (int line = 1; line < g->rowCount(); ++line)
+            hidden += g->isRowHidden(line - 1) && gridLineInUse(g->lines(), line);
+    QCOMPARE(hidden, 4);
+    QCOMPARE(banner->text(), f.text(Text::ProblemsFilterBanner).arg(4).arg("Ctrl+Shift+P"));
+
+    // Closed and opened again: every line shown.
+    f.w->reject();
+    QVERIFY(!f.w->isVisible());
+    QVERIFY(f.open());
+    QVERIFY(!f.editing()->problemsOnly());
+    QVERIFY(!banner->isVisible());
+    QVERIFY(!f.sga->isRowHidden(0));
+    QVERIFY(!f.sgb->isRowHidden(0));
+
+    // The same key ends it; a paste shows the lines it changed.
+    key(f.sga, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    key(f.sga, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!f.editing()->problemsOnly());
+    f.editing()->setProblemsOnly(true);
+    f.sga->setCurrentCell(2, 1);
+    f.editing()->pasteText(f.sga, "300\t1\t1\tpasted\n");
+    QVERIFY(!f.editing()->problemsOnly());
+    QVERIFY(!f.sga->isRowHidden(1));
+    // And an import.
+    f.editing()->setProblemsOnly(true);
+    const QString csv = f.dir.filePath("map.csv");
+    QVERIFY(test::writeFile(csv, "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\nIN,7,1,0,a\nIN,8,2,0,b\n"));
+    QVERIFY(f.editing()->importCsv(MapLists::Read, csv));
+    QVERIFY(!f.editing()->problemsOnly());
+    QVERIFY(!banner->isVisible());
+    QVERIFY(!f.sga->isRowHidden(0) && !f.sga->isRowHidden(1));
+}
+
+// The find bar's controls come and go; OK and Cancel keep Alt+O and Alt+C.
+void TestAccessMapEditing::okAndCancelKeepTheirKeys()
+{
+    Fixture f(smallMap());
+    QVERIFY(f.open());
+    assignMnemonics(f.w);
+    const QKeySequence ok = f.button("Btn_OK")->shortcut(), cancel = f.button("Btn_Cancel")->shortcut();
+    QCOMPARE(ok, QKeySequence(Qt::ALT | Qt::Key_O));
+    QCOMPARE(cancel, QKeySequence(Qt::ALT | Qt::Key_C));
+    key(f.sga, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(f.editing()->findBar()->isVisible());
+    assignMnemonics(f.w);
+    QCOMPARE(f.button("Btn_OK")->shortcut(), ok);
+    QCOMPARE(f.button("Btn_Cancel")->shortcut(), cancel);
+    QList<QKeySequence> keys;
+    for (QAbstractButton *b : f.w->findChildren<QAbstractButton *>())
+        if (b->isVisible() && !b->shortcut().isEmpty()) {
+            QVERIFY2(!keys.contains(b->shortcut()), qPrintable(b->objectName()));
+            keys.append(b->shortcut());
+        }
+    QVERIFY(!f.editing()->findBar()->findChild<QCheckBox *>("ProblemsOnly")->shortcut().isEmpty());
+}
+
+void TestAccessMapEditing::rowButtonsGiveTheGridBack_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char *b : {"Btn_DelRow", "Btn_InsRow", "Btn_CopyRow", "Btn_PasteRow"})
+        QTest::newRow(b) << QString::fromLatin1(b);
+}
+
+// After a row button the next key goes into a cell of the line it acted on.
+void TestAccessMapEditing::rowButtonsGiveTheGridBack()
+{
+    QFETCH(QString, button);
+    const test::MessageBoxScript boxes; // every question: Yes
+    Fixture f(smallMap());
+    QVERIFY(f.open());
+    ColumnGrid *g = f.sga;
+    g->setCurrentCell(2, 1);
+    QTest::mouseClick(f.button("Btn_CopyRow"), Qt::LeftButton);
+    g->setCurrentCell(2, 3);
+    QTest::mouseClick(f.button(button.toLatin1().constData()), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), g);
+    QCOMPARE(g->currentLine(), 2);
+    typeKeys("7");
+    g->commitOpenEditor();
+    QCOMPARE(g->cell(2, g->currentColumn()), QStringLiteral("7"));
+}
+
+// As in every program with tabs: Ctrl+PageDown and Ctrl+PageUp switch the
+// lists, the grid shown taking the keys; PageDown alone pages.
+void TestAccessMapEditing::ctrlPageSwitchesLists()
+{
+    Fixture f(fullMap());
+    QVERIFY(f.open());
+    key(f.sga, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(f.pages->currentIndex(), 1);
+    QCOMPARE(QApplication::focusWidget(), f.sgb);
+    key(f.sgb, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(f.pages->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), f.sga);
+    key(f.sga, Qt::Key_PageUp, Qt::ControlModifier); // around
+    QCOMPARE(f.pages->currentIndex(), 1);
+    const int line = f.sgb->currentLine();
+    key(f.sgb, Qt::Key_PageDown);
+    QCOMPARE(f.pages->currentIndex(), 1);
+    QVERIFY(f.sgb->currentLine() > line + 1);
+}
+
+// At the opening size the problems are a summary line, which opens the
+// list; a list's cut-off tail is marked on its tab, seen from the other.
+void TestAccessMapEditing::problemsLineOpensTheList()
+{
+    AccessMap map = smallMap();
+    map.out.append({"", "", "", "after the end"});
+    map.out.append({"209", "1", "1", "beyond"});
+    Fixture f;
+    QVERIFY(writeSdo(f.state().accessFile, map));
+    QVERIFY(f.open());
+    f.w->resize(798, 337);
+    QTest::qWait(20);
+    ProblemsPanel *panel = f.editing()->problemsPanel();
+    QVERIFY(panel->summaryOnly());
+    QVERIFY(panel->height() < 48);
+    QCOMPARE(panel->headerItem()->toolTip(0), f.text(Text::ProblemsShowList));
+    QVERIFY(!f.pages->tabIcon(1).isNull());
+    QVERIFY(f.pages->tabIcon(0).isNull());
+    QCOMPARE(f.pages->tabToolTip(1), f.editing()->banner(MapList::Write)->text());
+    Q_EMIT panel->header()->sectionClicked(0);
+    QTRY_VERIFY(panel->height() >= 80);
+    QVERIFY(!panel->summaryOnly());
+    QCOMPARE(QApplication::focusWidget(), panel);
+    QVERIFY(f.sga->height() > 4 * 21);
+}
+
+void TestAccessMapEditing::insertOnAFullListNamesTheLostRow()
+{
+    const test::MessageBoxScript boxes({false, true});
+    Fixture f(fullMap());
+    QVERIFY(f.open());
+    ColumnGrid *g = f.sga;
+    const QString before = dump(g);
+    g->setCurrentCell(3, 2);
+    QTest::mouseClick(f.button("Btn_InsRow"), Qt::LeftButton);
+    QCOMPARE(boxes.texts(),
+             QStringList{f.text(Text::InsertLosesNamedLine).arg(455).arg("1454", QStringLiteral("Motor 454 temperature °C"))});
+    QCOMPARE(dump(g), before);
+    QTest::mouseClick(f.button("Btn_InsRow"), Qt::LeftButton);
+    QCOMPARE(g->lines().dataTexts(3), (QStringList{"", "", "", ""}));
+    QCOMPARE(g->cell(4, 1), QStringLiteral("1002"));
+    QCOMPARE(g->cell(455, 1), QStringLiteral("1453"));
+}
+
+// Copied cells reach a spreadsheet inert, as the CSV export writes them,
+// and come back exactly.
+void TestAccessMapEditing::clipboardGuardsFormulas()
+{
+    AccessMap map;
+    const QStringList mnemonics = {"=1+1", "\t=1+1", "\rx", "'=x", "@sum", "-5 V", "plain", "'plain", "''"};
+    for (int i = 0; i < mnemonics.size(); ++i)
+        map.in.append({QString::number(100 + i), "1", "0", mnemonics[i]});
+    Fixture f(map);
+    QVERIFY(f.open());
+    ColumnGrid *g = f.sga;
+    g->selectCells({1, 4, int(mnemonics.size()), 4});
+    key(g, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("'=1+1\n\"'\t=1+1\"\n\"'\rx\"\n''=x\n'@sum\n'-5 V\nplain\n'plain\n'''\n"));
+    g->setCurrentCell(20, 4);
+    key(g, Qt::Key_V, Qt::ControlModifier);
+    for (int i = 0; i < mnemonics.size(); ++i)
+        QCOMPARE(g->cell(20 + i, 4), mnemonics[i]);
+    // The CSV export guards the same texts.
+    const QByteArray csv = mapCsv(map, MapLists::Read);
+    QVERIFY(csv.contains("\"'\t=1+1\""));
+    QVERIFY(csv.contains("\"'\rx\""));
+}
+
+void TestAccessMapEditing::importSaysWhatItRead()
+{
+    const test::MessageBoxScript boxes;
+    Fixture f(smallMap());
+    QVERIFY(f.open());
+    const QString csv = f.dir.filePath("map.csv");
+    QVERIFY(test::writeFile(csv, "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\n"
+                                 "IN,7,1,0,a\nOUT,8,2,0,b\nIN,9,3,0,c\n"));
+    QVERIFY(f.editing()->importCsv(MapLists::Both, csv));
+    QLabel *note = f.editing()->selectionNote(MapList::Read);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), f.text(Text::ImportedIntoBoth).arg(2).arg(1).arg(QDir::toNativeSeparators(csv)));
+    QVERIFY(test::writeFile(csv, "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\nOUT,8,2,0,b\n"));
+    QVERIFY(f.editing()->importCsv(MapLists::Write, csv));
+    QCOMPARE(f.pages->currentIndex(), 1);
+    QCOMPARE(f.editing()->selectionNote(MapList::Write)->text(),
+             f.text(Text::ImportedIntoWrite).arg(1).arg(QDir::toNativeSeparators(csv)));
+    QVERIFY(boxes.texts().isEmpty());
+}
+
 #include "tst_accessedit.moc"

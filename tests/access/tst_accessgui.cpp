@@ -726,7 +726,9 @@ void TestAccessGui::insertAsksBeforeLosingTheLastLine()
     a->setCurrentCell(at, 2);
     boxes.answer(answer);
     test::child<PictureButton>(w, "Btn_InsRow")->click();
-    const QStringList question{"Last Row Already used. Do you want to insert a Row and lose its values?"};
+    // The question names the row that would go.
+    const QStringList question{"The list is full: inserting a row loses line 455 (Address , Mnemonic \"end\"). "
+                               "Insert anyway?"};
     QCOMPARE(boxes.texts(), asked ? question : QStringList());
     if (!inserted) {
         QCOMPARE(dump(a), before);

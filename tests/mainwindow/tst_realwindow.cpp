@@ -4,6 +4,7 @@
 // stand-in updater, the program closed through its own Close button. A
 // screenshot of each window is kept as a test artefact.
 #include "testutil.h"
+#include "core/access/sdo.h"
 #include "device/comports.h"
 #include "core/update/preflight.h"
 
@@ -19,6 +20,7 @@ class TestRealWindow : public QObject {
 private Q_SLOTS:
     void mainRoad();
     void keyboardRoad();
+    void editorKeyboardRoad();
 
 private:
     QString x(const QStringList &args);
@@ -227,9 +229,10 @@ void TestRealWindow::mainRoad()
     QTest::qWait(1000); // input made while the updater runs is dropped
     shot(boot, "update-closing");
     // On a loaded machine the dialog may still be dropping input a while
-    // longer: Cancel again while it stays.
+    // longer: Cancel again while it stays. The buttons stay where they
+    // were (69 + 34 + 51 + 72 from the top), the output under them.
     for (int i = 0; i < 6 && !x({"search", "--onlyvisible", "--name", "^Update Device by Serial$"}).isEmpty(); ++i) {
-        clickAt(boot, 71, -20); // Cancel
+        clickAt(boot, 71, 226 + 20); // Cancel
         QTest::qWait(1500);
     }
     QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Update Device by Serial$"}).isEmpty());
@@ -363,6 +366,127 @@ void TestRealWindow::keyboardRoad()
     QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(15000),
              qPrintable("the program did not close: " + app.readAllStandardError()));
     QVERIFY(ru::test::readFile(dir.filePath("Vardelon.xml")).contains("<projectname>Plant K</projectname>"));
+}
+
+// The map editor by keyboard alone, in a real window: Home then digits stay
+// on the current line, Esc in the find bar keeps the editor, Alt+O is OK
+// with the find bar open, Ctrl+PageDown reaches the write list, and an
+// opening after the problems filter was left on shows every line.
+void TestRealWindow::editorKeyboardRoad()
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    m_xdotool = QStandardPaths::findExecutable("xdotool");
+    if (xvfb.isEmpty() || m_xdotool.isEmpty())
+        QSKIP("Xvfb or xdotool is not installed (scripts/setup installs them)");
+
+    QTemporaryDir dir;
+    const QString exe = dir.filePath("ru40517");
+    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517", exe));
+    m_artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
+    QDir().mkpath(m_artifacts);
+    QProcess server, app;
+    auto stopServer = qScopeGuard([&] { server.terminate(); server.waitForFinished(3000); });
+    auto stopApp = qScopeGuard([&] { if (app.state() != QProcess::NotRunning) { app.kill(); app.waitForFinished(); } });
+    const QString notStarted = startOnXvfb(xvfb, QStringLiteral("1366x768x24"), dir.path(), exe, server, app);
+    QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
+    const QString main = waitWindow("Configurator RU40517");
+    QVERIFY2(!main.isEmpty(), qPrintable("no window appeared: " + app.readAllStandardError()));
+    x({"windowfocus", "--sync", main});
+    QTest::qWait(300);
+    auto key = [this](const QString &k) {
+        x({"key", "--delay", "60", k});
+        QTest::qWait(300);
+    };
+    const QString sdo = dir.filePath("PROJECTS/Plant E/sdo.xml");
+    auto stored = [&sdo] {
+        const ru::Result<ru::AccessMap> map = ru::wholeMap(ru::readAccessFile(sdo));
+        return map ? *map : ru::AccessMap();
+    };
+    const QString editor = QStringLiteral("^Set Modbus Registers Access$");
+
+    key("alt+n");
+    QVERIFY(!waitWindow("^Create New Configuration$").isEmpty());
+    typeText("Plant E");
+    key("Return");
+    QTRY_VERIFY(QFileInfo(dir.filePath("PROJECTS/Plant E/bin")).isDir());
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", "^Create New Configuration$"}).isEmpty());
+    x({"windowfocus", "--sync", main});
+    key("alt+s");
+    QVERIFY(!waitWindow("^Set Communication$").isEmpty());
+    key("Return");
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath("PROJECTS/Plant E/ParGen.xml")));
+
+    // Home, then "121": the Address of line 1, not a jump to line 121.
+    x({"windowfocus", "--sync", main});
+    key("alt+a");
+    QString access = waitWindow(editor);
+    QVERIFY(!access.isEmpty());
+    key("Tab"); // from the list's tab into its grid
+    key("End");
+    key("Home");
+    typeText("121");
+    for (const char *cell : {"Tab", "5", "Tab", "6", "Tab", "Pump"}) {
+        if (QByteArray(cell) == "Tab")
+            key("Tab");
+        else
+            typeText(QString::fromLatin1(cell));
+    }
+    key("Return");
+    // Esc in the find bar closes the bar, not the editor.
+    key("ctrl+f");
+    typeText("Pump");
+    key("Escape");
+    QTest::qWait(500);
+    QVERIFY2(!x({"search", "--onlyvisible", "--name", editor}).isEmpty(), "Esc in the find bar closed the editor");
+    // The find bar open again; Ctrl+PageDown to the write list, a row there.
+    key("ctrl+f");
+    key("ctrl+Next");
+    key("Home");
+    for (const char *cell : {"300", "Tab", "1", "Tab", "1", "Tab", "Valve"}) {
+        if (QByteArray(cell) == "Tab")
+            key("Tab");
+        else
+            typeText(QString::fromLatin1(cell));
+    }
+    key("Return");
+    shot(access, "editor-find-bar-open");
+    // Alt+O is OK with the find bar open.
+    key("alt+o");
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", editor}).isEmpty());
+    ru::AccessMap map = stored();
+    QCOMPARE(map.in, (QList<ru::AccessRow>{{"121", "5", "6", "Pump"}}));
+    QCOMPARE(map.out, (QList<ru::AccessRow>{{"300", "1", "1", "Valve"}}));
+
+    // The problems filter left on (nothing has a problem: every line
+    // hidden), then Esc; the next opening shows every line again, so Down
+    // reaches line 2.
+    x({"windowfocus", "--sync", main});
+    key("alt+a");
+    access = waitWindow(editor);
+    QVERIFY(!access.isEmpty());
+    key("ctrl+shift+p");
+    shot(access, "editor-filter-on");
+    key("Escape");
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", editor}).isEmpty());
+    x({"windowfocus", "--sync", main});
+    key("alt+a");
+    access = waitWindow(editor);
+    QVERIFY(!access.isEmpty());
+    key("Tab");
+    key("Down");
+    key("Home");
+    for (const char *cell : {"122", "Tab", "7", "Tab", "8", "Tab", "Fan"}) {
+        if (QByteArray(cell) == "Tab")
+            key("Tab");
+        else
+            typeText(QString::fromLatin1(cell));
+    }
+    key("Return");
+    key("alt+o");
+    QTRY_VERIFY(x({"search", "--onlyvisible", "--name", editor}).isEmpty());
+    map = stored();
+    QCOMPARE(map.in, (QList<ru::AccessRow>{{"121", "5", "6", "Pump"}, {"122", "7", "8", "Fan"}}));
+    app.kill();
 }
 
 QTEST_GUILESS_MAIN(TestRealWindow)

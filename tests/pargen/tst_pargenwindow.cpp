@@ -66,6 +66,11 @@ private Q_SLOTS:
     void newConfigurationSavesDefaults();
     void loadsStoredValues();
     void checkFailureKeepsWindowOpen();
+    void everyFaultMarkedFirstFocused();
+    void byteFieldsTakeOnlyBytes_data();
+    void byteFieldsTakeOnlyBytes();
+    void gatewayFieldsRestWhileOff();
+    void openingFocusesFirstField();
     void damagedFileDoesNotOpen();
     void unwritableFolderKeepsValues();
     void unstorableGatewayText();
@@ -140,7 +145,8 @@ void TestParGenWindow::checkFailureKeepsWindowOpen()
         test::child<QLineEdit>(f.w, "E_Eth_IP1")->setText("300");
         QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
         QVERIFY(f.w->isVisible());
-        QCOMPARE(boxes.texts(), QStringList{f.text(Text::ModbusIdFault)});
+        // Every fault in one box, in the order of the checks.
+        QCOMPARE(boxes.texts(), QStringList{f.text(Text::ModbusIdFault) + u'\n' + f.text(Text::IpByte1Fault)});
         QCOMPARE(boxes.shown().first().kind, MessageBox::Error);
         QCOMPARE(test::child<QLineEdit>(f.w, "E_ID_Modbus_Slave")->text(), QStringLiteral("0"));
         // Corrected, the next OK runs every check again from the start.
@@ -159,6 +165,120 @@ void TestParGenWindow::checkFailureKeepsWindowOpen()
     QCOMPARE(back->values.Ser_ID, QStringLiteral("247"));
     QCOMPARE(back->values.Eth_GAT2, QStringLiteral("abc"));
     QCOMPARE(back->values.Eth_EN_GAT, false);
+}
+
+// Every faulty field is marked and the first one has the focus, its group
+// opened; a mark goes once its field is edited, the rest stay.
+void TestParGenWindow::everyFaultMarkedFirstFocused()
+{
+    const test::MessageBoxScript boxes;
+    Fixture f;
+    QVERIFY(writeFile(f.file, kDefaultParGenXml));
+    QStringList marked;
+    QWidget *focused = nullptr;
+    bool deviceNetOpened = false;
+    QString afterEdit;
+    execWith(f.w, [&] {
+        f.w->collapseGroup(test::child<PictureButton>(f.w, "Btn_DNET_Slave_Collapse"));
+        test::child<QLineEdit>(f.w, "E_ID_DNET_Slave")->setText("64");
+        test::child<QLineEdit>(f.w, "E_NB_OUT_DNET_Slave")->setText("12a");
+        test::child<QLineEdit>(f.w, "E_Eth_SM3")->setText("");
+        test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT")->setChecked(true);
+        test::child<QLineEdit>(f.w, "E_Eth_GAT4")->setText("256");
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
+        for (QLineEdit *e : f.w->findChildren<QLineEdit *>())
+            if (e->property("fault").toBool())
+                marked << e->objectName();
+        focused = f.w->focusWidget();
+        deviceNetOpened = f.w->deviceNetExpanded;
+        QTest::keyClicks(test::child<QLineEdit>(f.w, "E_ID_DNET_Slave"), "2");
+        for (QLineEdit *e : f.w->findChildren<QLineEdit *>())
+            if (e->property("fault").toBool())
+                afterEdit += e->objectName() + u' ';
+    });
+    const QStringList faults = {f.text(Text::DeviceNetIdFault), f.text(Text::DeviceNetBytesOutFault),
+                                f.text(Text::SubnetByte3Fault), f.text(Text::GatewayByte4Fault)};
+    QCOMPARE(boxes.texts(), QStringList{faults.join(u'\n')});
+    marked.sort();
+    QCOMPARE(marked, (QStringList{"E_Eth_GAT4", "E_Eth_SM3", "E_ID_DNET_Slave", "E_NB_OUT_DNET_Slave"}));
+    QCOMPARE(focused, test::child<QLineEdit>(f.w, "E_ID_DNET_Slave"));
+    QVERIFY(deviceNetOpened);
+    QCOMPARE(afterEdit, QStringLiteral("E_NB_OUT_DNET_Slave E_Eth_SM3 E_Eth_GAT4 "));
+    // Nothing was written.
+    QCOMPARE(readFile(f.file), kDefaultParGenXml);
+}
+
+// Typed keys make a byte of 0 to 255 or nothing.
+void TestParGenWindow::byteFieldsTakeOnlyBytes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("255") << "255" << "255";
+    QTest::newRow("256") << "256" << "25";
+    QTest::newRow("300") << "300" << "30";
+    QTest::newRow("four digits") << "1234" << "123";
+    QTest::newRow("letters") << "1a2b" << "12";
+    QTest::newRow("minus") << "-5" << "5";
+    QTest::newRow("blank") << " 7" << "7";
+}
+
+void TestParGenWindow::byteFieldsTakeOnlyBytes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    const test::MessageBoxScript boxes;
+    Fixture f;
+    QStringList got;
+    execWith(f.w, [&] {
+        for (QLineEdit *e : f.w->ethernetChain()) {
+            e->setEnabled(true); // the gateway's too
+            e->clear();
+            QTest::keyClicks(e, typed);
+            got << e->text();
+        }
+    });
+    QCOMPARE(got, QStringList(12, kept));
+}
+
+void TestParGenWindow::gatewayFieldsRestWhileOff()
+{
+    const test::MessageBoxScript boxes;
+    Fixture f;
+    QByteArray stored = kDefaultParGenXml;
+    stored.replace("<Eth_GAT3>0</Eth_GAT3>", "<Eth_GAT3>x9</Eth_GAT3>");
+    QVERIFY(writeFile(f.file, stored));
+    QList<bool> enabled;
+    const int result = execWith(f.w, [&] {
+        auto *gateway = test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT");
+        auto *gat3 = test::child<QLineEdit>(f.w, "E_Eth_GAT3");
+        enabled << gat3->isEnabled();
+        gateway->setChecked(true);
+        enabled << gat3->isEnabled();
+        gateway->setChecked(false);
+        enabled << gat3->isEnabled();
+        QCOMPARE(gat3->text(), QStringLiteral("x9"));
+        QTest::mouseClick(test::child<PictureButton>(f.w, "Btn_OK"), Qt::LeftButton);
+    });
+    QCOMPARE(enabled, (QList<bool>{false, true, false}));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(readFile(f.file).contains("<Eth_GAT3>x9</Eth_GAT3>"));
+}
+
+void TestParGenWindow::openingFocusesFirstField()
+{
+    const test::MessageBoxScript boxes;
+    Fixture f;
+    QVERIFY(writeFile(f.file, kDefaultParGenXml));
+    QWidget *first = nullptr, *second = nullptr;
+    execWith(f.w, [&] {
+        first = f.w->focusWidget();
+        test::child<QLineEdit>(f.w, "E_Eth_IP3")->setFocus();
+    });
+    execWith(f.w, [&] { second = f.w->focusWidget(); });
+    QVERIFY(first);
+    QCOMPARE(first->objectName(), QStringLiteral("CB_Hard_Type"));
+    QCOMPARE(second, first);
 }
 
 void TestParGenWindow::damagedFileDoesNotOpen()
@@ -305,30 +425,40 @@ void TestParGenWindow::dotMovesFocus_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("gateway");
     QTest::newRow("IP1 to IP2") << "E_Eth_IP1"
-                                << "E_Eth_IP2";
+                                << "E_Eth_IP2" << false;
     QTest::newRow("IP4 to SM1") << "E_Eth_IP4"
-                                << "E_Eth_SM1";
-    QTest::newRow("SM4 to GAT1, gateway off") << "E_Eth_SM4"
-                                              << "E_Eth_GAT1";
+                                << "E_Eth_SM1" << false;
+    // Without the gateway its fields rest: "." has nowhere to go.
+    QTest::newRow("SM4 stays, gateway off") << "E_Eth_SM4"
+                                            << "E_Eth_SM4" << false;
+    QTest::newRow("SM4 to GAT1, gateway on") << "E_Eth_SM4"
+                                             << "E_Eth_GAT1" << true;
     QTest::newRow("GAT3 to GAT4") << "E_Eth_GAT3"
-                                  << "E_Eth_GAT4";
+                                  << "E_Eth_GAT4" << true;
     QTest::newRow("GAT4 stays") << "E_Eth_GAT4"
-                                << "E_Eth_GAT4";
+                                << "E_Eth_GAT4" << true;
 }
 
 void TestParGenWindow::dotMovesFocus()
 {
     QFETCH(QString, from);
     QFETCH(QString, to);
+    QFETCH(bool, gateway);
     Fixture f;
+    if (gateway) {
+        QByteArray stored = kDefaultParGenXml;
+        stored.replace("<Eth_EN_GAT>0</Eth_EN_GAT>", "<Eth_EN_GAT>1</Eth_EN_GAT>");
+        QVERIFY(writeFile(f.file, stored));
+    }
     QVERIFY(f.w->load());
     f.w->show();
     QVERIFY(QTest::qWaitForWindowActive(f.w));
     auto *source = f.w->findChild<QLineEdit *>(from);
     auto *target = f.w->findChild<QLineEdit *>(to);
     QVERIFY(source && target);
-    QVERIFY(!test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT")->isChecked());
+    QCOMPARE(test::child<QCheckBox>(f.w, "CB_Eth_EN_GAT")->isChecked(), gateway);
     source->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), source);
     QStringList before;
@@ -344,8 +474,9 @@ void TestParGenWindow::dotMovesFocus()
     QVERIFY(!f.w->changed);
 
     // Other keys type as usual, also where "." means nothing.
-    QTest::keyClick(target, 'x');
-    QVERIFY(target->text().endsWith('x'));
+    target->selectAll();
+    QTest::keyClick(target, '7');
+    QCOMPARE(target->text(), QStringLiteral("7"));
     QVERIFY(f.w->changed);
     f.w->hide();
 }

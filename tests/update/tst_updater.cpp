@@ -33,7 +33,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
+
+#include <optional>
 #include <QtEndian>
 
 #include <cerrno>
@@ -191,6 +195,13 @@ private Q_SLOTS:
     void chattyProgramEndsAtItsOwnPace();
     void wineMessagesKeptApart();
     void outputShownWhileRunning();
+    void outputLinesAsRead_data();
+    void outputLinesAsRead();
+    void runawayAndProgressLinesShown();
+    void progressLineRedrawnWhileRunning();
+    void stopQuestionAfterTheEnd_data();
+    void stopQuestionAfterTheEnd();
+    void runGrowsDownwardsInPlace();
     void stopEndsUpdaterAndWhatItStarted();
     void emptyPortNeverStarted();
 
@@ -676,6 +687,234 @@ void TestUpdater::outputShownWhileRunning()
     QTRY_VERIFY_WITH_TIMEOUT(boxes.shown().size() == 2 && !d->isBusy(), 20000);
     QTest::mouseClick(test::child<PictureButton>(d, "Btn_Cancel"), Qt::LeftButton);
     QVERIFY(!d->isVisible());
+}
+
+// What a person reads of an output, whatever pieces it arrives in: lines
+// ended by "\n", "\r\n" or a lone "\r" (a progress line, redrawn by the
+// next), a line past the bound cut with "…".
+void TestUpdater::outputLinesAsRead_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QStringList>("lines"); // "^" before a line that redraws the one before it
+    QTest::addColumn<QStringList>("last");
+    QTest::newRow("plain") << QByteArray("a\nb\n") << QStringList{"a", "b"} << QStringList{"a", "b"};
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"} << QStringList{"a", "b"};
+    QTest::newRow("progress") << QByteArray("copy\n 10%\r 50%\r100%\ndone\n")
+                              << QStringList{"copy", "100%", "done"} << QStringList{"copy", "100%", "done"};
+    QTest::newRow("progress at the end") << QByteArray("go\n1%\r2%\r") << QStringList{"go", "2%"}
+                                         << QStringList{"go", "2%"};
+    QTest::newRow("no line end") << QByteArray("no end") << QStringList{"no end"} << QStringList{"no end"};
+    QTest::newRow("runaway line") << QByteArray(10000, 'x') + "\nnext\n"
+                                  << QStringList{QString(16, u'x') + u'…', "next"}
+                                  << QStringList{QString(16, u'x') + u'…', "next"};
+    // Cut on a whole character: "é" is two bytes and would straddle the bound.
+    QTest::newRow("cut between characters") << QByteArray(15, 'x') + "\xC3\xA9yy\n"
+                                            << QStringList{QString(15, u'x') + u'…'}
+                                            << QStringList{QString(15, u'x') + u'…'};
+}
+
+void TestUpdater::outputLinesAsRead()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, last);
+    // Whole, and one byte at a time: a "\r\n" split between two reads is
+    // still one line end.
+    for (int piece : {int(output.size()), 1, 7}) {
+        OutputLines split(16, 100);
+        for (qsizetype i = 0; i < output.size(); i += piece)
+            split.append(QByteArrayView(output).sliced(i, std::min<qsizetype>(piece, output.size() - i)));
+        split.finish();
+        QStringList got;
+        for (const OutputLines::Line &l : split.take())
+            got << (l.redraws ? QStringLiteral("^") : QString()) + QString::fromUtf8(l.text);
+        QCOMPARE(got, lines);
+    }
+    QCOMPARE(OutputLines::lastLines(output, 10, 16), last);
+
+    // A progress line already taken is redrawn by the next one.
+    OutputLines split(16, 100);
+    split.append("go\n1%\r2");
+    QCOMPARE(split.take().size(), 2);
+    QVERIFY(split.unfinishedRedraws());
+    split.append("%\r3%\rok\n");
+    const QList<OutputLines::Line> next = split.take();
+    QCOMPARE(next.size(), 1);
+    QCOMPARE(next[0].text, QByteArray("ok"));
+    QVERIFY(next[0].redraws);
+}
+
+void TestUpdater::runawayAndProgressLinesShown()
+{
+    const test::MessageBoxScript boxes;
+    // 30 MB in one line, then a progress counter drawn with carriage
+    // returns: the window shows the line cut and the counter's last state,
+    // the log keeps its head and tail as ever.
+    Installation inst;
+    const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
+    QVERIFY(writeScript(updater, "head -c 31457280 /dev/zero | tr '\\0' x\necho\n"
+                                 "printf 'writing 10%%\\rwriting 55%%\\rwriting 100%%\\r\\ndone\\n'\n"));
+    UpdateDialog *d = inst.open(0);
+    auto *output = test::child<QPlainTextEdit>(d, "T_Output");
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, inst.adapter.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+    execute(d);
+    QVERIFY(d->lastLaunch().run.succeeded());
+    const QStringList shown = output->toPlainText().split(u'\n');
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0], QString(UpdateDialog::kLineBytes, u'x') + u'…');
+    QCOMPARE(shown.mid(1), (QStringList{"writing 100%", "done"}));
+    // The result names the last lines the same way, never 192 KiB of x.
+    const QString result = boxes.texts().value(0);
+    QVERIFY2(result.endsWith(QStringLiteral("writing 100%\ndone")),
+             qPrintable(result.right(300)));
+    QVERIFY(result.contains(QString(UpdateDialog::kLineBytes, u'x') + u'…'));
+    QVERIFY2(result.size() < 4 * UpdateDialog::kLineBytes, qPrintable(QString::number(result.size())));
+    const qint64 written = 31457280 + 1 + 12 + 12 + 14 + 5;
+    QCOMPARE(d->lastLaunch().run.outputDropped, written - 64 * 1024 - 192 * 1024);
+    QVERIFY(inst.log().contains("writing 10%\rwriting 55%\rwriting 100%\r\ndone\n"));
+}
+
+// While it runs too, a progress line shows one state at a time, in the
+// place of the line it redraws.
+void TestUpdater::progressLineRedrawnWhileRunning()
+{
+    const test::MessageBoxScript boxes;
+    Installation inst;
+    const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
+    QVERIFY(writeScript(updater, "echo erasing\nfor p in 10 40 70; do printf 'writing %s%%\\r' $p; sleep 0.4; done\n"
+                                 "printf 'writing 100%%\\r\\nverified\\n'\n"));
+    UpdateDialog *d = inst.open(0);
+    auto *output = test::child<QPlainTextEdit>(d, "T_Output");
+    QStringList seen;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, [&] {
+        if (d->isRunningUpdater() && (seen.isEmpty() || seen.last() != output->toPlainText()))
+            seen << output->toPlainText();
+    });
+    sampler.start(50);
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, inst.adapter.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+    execute(d);
+    sampler.stop();
+    for (const char *state : {"erasing\nwriting 10%", "erasing\nwriting 40%", "erasing\nwriting 70%"})
+        QVERIFY2(seen.contains(QLatin1String(state)), qPrintable(seen.join(" | ")));
+    QCOMPARE(output->toPlainText(), QStringLiteral("erasing\nwriting 100%\nverified"));
+}
+
+// The Stop question open when the updater ends: it closes itself (a real
+// box) or its Yes comes too late (a scripted one); either way nothing is
+// stopped and the result says so before the updater's own result.
+void TestUpdater::stopQuestionAfterTheEnd_data()
+{
+    QTest::addColumn<bool>("realBox");
+    QTest::newRow("box closes itself") << true;
+    QTest::newRow("yes after the end") << false;
+}
+
+void TestUpdater::stopQuestionAfterTheEnd()
+{
+    QFETCH(bool, realBox);
+    std::optional<test::MessageBoxScript> boxes;
+    if (!realBox)
+        boxes.emplace();
+    const bool wasTestMode = MessageBox::testMode();
+    if (realBox)
+        MessageBox::setTestMode(false);
+    auto restore = qScopeGuard([wasTestMode] { MessageBox::setTestMode(wasTestMode); });
+    Installation inst;
+    const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
+    QVERIFY(writeScript(updater, "echo 'writing flash'\nsleep 1\necho 'verified'\n"));
+    UpdateDialog *d = inst.open(0);
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, inst.adapter.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+    QStringList texts;
+    bool questionClosedItself = true;
+    QElapsedTimer asked;
+    QTimer watcher; // reads each real box; closes the result, the question only when stuck
+    if (realBox) {
+        connect(&watcher, &QTimer::timeout, d, [&] {
+            for (QMessageBox *box : d->findChildren<QMessageBox *>()) {
+                if (!box->isVisible())
+                    continue;
+                if (!texts.contains(box->text()))
+                    texts << box->text();
+                if (box->icon() != QMessageBox::Question)
+                    box->accept();
+                else if (!asked.isValid())
+                    asked.start();
+                else if (asked.elapsed() > 5000) {
+                    box->reject(); // it should have gone by itself long ago
+                    questionClosedItself = false;
+                }
+            }
+        });
+        watcher.start(20);
+    }
+    QTimer::singleShot(300, d, [d] { test::child<PictureButton>(d, "Btn_Stop")->click(); });
+    if (!realBox) {
+        // The scripted answer comes after the end: wait for it inside the question.
+        boxes->onShown([](const MessageBox::Shown &shown) {
+            if (shown.kind != MessageBox::Question)
+                return;
+            QTest::qWait(1500);
+        });
+    }
+    execute(d);
+    if (!realBox)
+        texts = boxes->texts();
+    else
+        QTRY_COMPARE(texts.size(), 2);
+    const UpdaterLaunch &l = d->lastLaunch();
+    QCOMPARE(l.run.end, RunEnd::Ended);
+    QVERIFY(l.run.succeeded());
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts[0].startsWith("Stop the updater Ser_40517_Update.exe now?"));
+    QVERIFY2(texts[1].startsWith("The updater Ser_40517_Update.exe finished before it could be stopped.\n\n"
+                                 "The updater Ser_40517_Update.exe reported success (exit status 0)."),
+             qPrintable(texts[1]));
+    QVERIFY(texts[1].endsWith("writing flash\nverified"));
+    if (realBox) {
+        QVERIFY(asked.isValid()); // the question was up
+        QVERIFY(questionClosedItself);
+    }
+    QVERIFY(inst.log().contains("\nResult: "));
+    QVERIFY(!inst.log().contains("stopped by the user"));
+}
+
+// Execute's place is Stop's: the window grows under its buttons, downwards
+// and within the screen, and does not move.
+void TestUpdater::runGrowsDownwardsInPlace()
+{
+    const test::MessageBoxScript boxes;
+    Installation inst;
+    const QString updater = joinPath(inst.state().baseDir, "Ser_40517_Update.exe");
+    QVERIFY(writeScript(updater, "sleep 0.5\n"));
+    UpdateDialog *d = inst.open(0);
+    test::child<QComboBox>(d, "CB_COM_Port")->insertItem(0, inst.adapter.port);
+    test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(0);
+    const QRect screen = d->screen()->availableGeometry();
+    // Low on the screen, as a centred window is at a large scale factor.
+    d->move(d->x(), screen.bottom() - d->frameGeometry().height() - 120);
+    QTest::qWait(50);
+    const QPoint place = d->pos();
+    const QRect execute = test::child<PictureButton>(d, "Btn_Update")->geometry().translated(
+        test::child<QWidget>(d, "P_Button")->mapTo(d, QPoint()));
+    QRect stop;
+    QPoint placeWhileRunning;
+    QRect frameWhileRunning;
+    QTimer::singleShot(200, d, [&] {
+        auto *b = test::child<PictureButton>(d, "Btn_Stop");
+        stop = b->geometry().translated(test::child<QWidget>(d, "P_Button")->mapTo(d, QPoint()));
+        placeWhileRunning = d->pos();
+        frameWhileRunning = d->frameGeometry();
+    });
+    test::execute(d);
+    QCOMPARE(stop, execute);
+    QCOMPARE(placeWhileRunning, place);
+    QVERIFY2(frameWhileRunning.bottom() <= screen.bottom(), qPrintable(QString::number(frameWhileRunning.bottom())));
+    QVERIFY(test::child<QWidget>(d, "P_Run")->y() > test::child<QWidget>(d, "P_Button")->y());
+    QCOMPARE(d->pos(), place);
 }
 
 void TestUpdater::stopEndsUpdaterAndWhatItStarted()

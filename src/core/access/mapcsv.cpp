@@ -21,33 +21,33 @@ constexpr int kColumnCount = 5;
 // A sequence cut short by the end of the text is a fault too.
 constexpr QStringConverter::Flags kDecoding = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
-// A leading character that makes a spreadsheet read the cell as a formula.
+// A leading character that makes a spreadsheet read the cell as a formula
+// (a tab or a carriage return before one is skipped by some of them).
 bool formulaStart(QChar c)
 {
-    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
 }
 
-// A mnemonic a spreadsheet would run as a formula goes out behind an
-// apostrophe, which spreadsheets show as text. So that the import can take
-// the apostrophe off again without guessing, a mnemonic that already starts
-// with one followed by such a character (or a second apostrophe) gets one
-// too: import removes exactly one apostrophe from "'" + one of "=+-@'".
-bool needsFormulaGuard(const QString &text)
+bool guardedStart(const QString &text)
 {
-    if (text.isEmpty())
-        return false;
-    if (formulaStart(text.front()))
-        return true;
     return text.size() >= 2 && text[0] == u'\'' && (formulaStart(text[1]) || text[1] == u'\'');
 }
 
-// What export guarded, as it was stored.
-QString unguardedMnemonic(const QString &text)
+} // namespace
+
+QString spreadsheetGuarded(const QString &text)
 {
-    if (text.size() >= 2 && text[0] == u'\'' && (formulaStart(text[1]) || text[1] == u'\''))
-        return text.sliced(1);
+    if (!text.isEmpty() && (formulaStart(text.front()) || guardedStart(text)))
+        return u'\'' + text;
     return text;
 }
+
+QString spreadsheetUnguarded(const QString &text)
+{
+    return guardedStart(text) ? text.sliced(1) : text;
+}
+
+namespace {
 
 // Every field is quoted: spreadsheets that import quoted fields as text then
 // keep "$77", "007", "1e5" and "12:30" as written.
@@ -71,7 +71,7 @@ void appendRows(QString &out, const QChar sep, const char16_t *list, const QList
             appendField(out, *f);
         }
         out += sep;
-        appendField(out, needsFormulaGuard(r.Mnemonic) ? u'\'' + r.Mnemonic : r.Mnemonic);
+        appendField(out, spreadsheetGuarded(r.Mnemonic));
         out += u"\r\n";
     }
 }
@@ -420,7 +420,7 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
             continue;
         }
         QList<AccessRow> &rows = isIn ? map.in : map.out;
-        const AccessRow row{r.fields[1], r.fields[2], r.fields[3], unguardedMnemonic(r.fields[4])};
+        const AccessRow row{r.fields[1], r.fields[2], r.fields[3], spreadsheetUnguarded(r.fields[4])};
         const int bound = isIn ? byteIn : byteOut;
         if (!faults.wantsReason()) {
             if (rows.size() >= kAccessListLines || rowHasFault(row, bound))

@@ -27,6 +27,14 @@ constexpr MapLists only(MapList list)
     return list == MapList::Read ? MapLists::Read : MapLists::Write;
 }
 
+// A text a spreadsheet would run as a formula (it starts with = + - @, a tab
+// or a carriage return) behind an apostrophe, which spreadsheets show as
+// text; a text that starts with an apostrophe before one of those (or before
+// a second apostrophe) gets one more, so that unguarding, which takes one
+// apostrophe off exactly there, gives back every text as it was.
+QString spreadsheetGuarded(const QString &text);
+QString spreadsheetUnguarded(const QString &text);
+
 // The header line, columns joined by `separator`.
 QString mapCsvHeader(QChar separator = u',');
 

@@ -175,6 +175,14 @@ enum : int {
     CompareOpenHint = 559,
     CompareNoOther = 560,
     ComparePickTitle = 561,
+    UpdaterEndedBeforeStop = 562, // %1 program
+    GoToLineKeyHint = 563,
+    ProblemsFilterBanner = 564, // %1 hidden rows, %2 the key that shows all
+    ImportedIntoRead = 565,     // %1 rows, %2 file
+    ImportedIntoWrite = 566,    // %1 rows, %2 file
+    ImportedIntoBoth = 567,     // %1 read rows, %2 write rows, %3 file
+    InsertLosesNamedLine = 568, // %1 line, %2 Address, %3 Mnemonic
+    ProblemsShowList = 569,
     TryMapAction = 630,
     TryMapHint = 631,
     TryMapTitle = 632,

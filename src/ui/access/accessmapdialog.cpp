@@ -7,6 +7,7 @@
 #include "ui/access/problemspanel.h"
 #include "ui/access/bytestrip.h"
 #include "core/app/appstate.h"
+#include "ui/kit/everywindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
@@ -21,6 +22,8 @@
 #include <QWindow>
 #include <QHeaderView>
 #include <QMenu>
+#include <QKeyEvent>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace ru {
@@ -105,7 +108,9 @@ AccessMapDialog::AccessMapDialog(AppState &state, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(editing->findBar());
+    column->addWidget(editing->filterBanner());
     column->addWidget(m_splitter, 1);
+    connect(editing->problemsPanel(), &ProblemsPanel::listWanted, this, &AccessMapDialog::showProblemList);
 
     P_Button = new QWidget(this);
     P_Button->setObjectName(QStringLiteral("P_Button"));
@@ -121,6 +126,9 @@ AccessMapDialog::AccessMapDialog(AppState &state, QWidget *parent)
         *buttons[i].first = b;
         x += 118;
     }
+    // OK and Cancel keep their Alt keys whatever shows up later (the find bar).
+    keepMnemonicFirst(Btn_OK);
+    keepMnemonicFirst(Btn_Cancel);
     // Export and import share the band's room right of the row buttons.
     Btn_Csv = new PictureButton(Glyph::None, 0, P_Button);
     Btn_Csv->setObjectName(QStringLiteral("Btn_Csv"));
@@ -278,10 +286,41 @@ void AccessMapDialog::layoutBands()
         const int total = m_splitter->height();
         if (total > 0)
             m_splitter->setSizes({qMax(0, total - panel - m_splitter->handleWidth()), panel});
-        // At the opening size the panel is its summary line alone.
+        // At the opening size the panel is its summary line alone, which
+        // then opens the list.
         editing->problemsPanel()->setVerticalScrollBarPolicy(panel < 48 ? Qt::ScrollBarAlwaysOff
                                                                         : Qt::ScrollBarAsNeeded);
+        editing->problemsPanel()->setSummaryOnly(panel < 48, m_state.text(Text::ProblemsShowList));
     }
+}
+
+void AccessMapDialog::showProblemList()
+{
+    ProblemsPanel *panel = editing->problemsPanel();
+    const int total = m_splitter->height();
+    // Half of the room, the lists keeping a few lines in view.
+    const int want = qMax(panel->minimumHeight(), qMin(total / 2, total - 4 * 21 - PageControl1->tabBar()->height()));
+    m_splitter->setSizes({qMax(0, total - want - m_splitter->handleWidth()), want});
+    m_splitterMoved = true;
+    panel->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    panel->setSummaryOnly(false, QString());
+    panel->setFocus(Qt::OtherFocusReason);
+    if (panel->topLevelItemCount() > 0 && !panel->currentItem())
+        panel->setCurrentItem(panel->topLevelItem(0));
+}
+
+void AccessMapDialog::keyPressEvent(QKeyEvent *e)
+{
+    // Esc in an inner field closes that field and gives the grid back; only
+    // Esc elsewhere is the window's Cancel.
+    if (e->key() == Qt::Key_Escape && !e->modifiers()) {
+        QWidget *focus = focusWidget();
+        if (editing->findBar()->isVisible() && focus && editing->findBar()->isAncestorOf(focus)) {
+            editing->closeFindBar();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(e);
 }
 
 namespace {
@@ -496,6 +535,10 @@ void AccessMapDialog::buttonClicked(QObject *b)
     } else if (b == Btn_PasteRow) {
         editing->pasteCopiedLine(g, g == sga ? copiedFromRead : copiedFromWrite);
     }
+    // Typing goes on in the grid, on the line acted on, never into the buttons.
+    if (g->currentLine() < 1)
+        g->setCurrentCell(line, 1);
+    g->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace ru

@@ -82,6 +82,7 @@ private:
 protected:
     void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     // The bands at their fixed places for the window's present size.
@@ -91,6 +92,8 @@ private:
     void openAtRememberedSize();
     void rememberGeometry();
     void buttonClicked(QObject *button);
+    // The problems panel from its summary line to a list of some height.
+    void showProblemList();
     ColumnGrid *makeGrid(QWidget *page, const char *name);
     static void fillGrid(ColumnGrid *grid, const QList<AccessRow> &rows);
     void commitOpenEditors();

@@ -448,11 +448,31 @@ bool ColumnGrid::event(QEvent *e)
     return QTableView::event(e);
 }
 
+QModelIndex ColumnGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The line numbers are never the current cell: Home, Left and Shift+Tab
+    // stop at the first data column, so nothing typed lands there.
+    QModelIndex to = QTableView::moveCursor(action, modifiers);
+    if (!to.isValid() || to.column() >= 1)
+        return to;
+    const QModelIndex from = currentIndex();
+    if (action == MovePrevious && from.isValid() && from.column() <= 1 && from.row() > 0)
+        return m_model->index(from.row() - 1, m_lines.colCount() - 1);
+    if (action == MovePrevious && from.isValid() && from.column() <= 1)
+        return from;
+    return m_model->index(to.row(), 1);
+}
+
 void ColumnGrid::keyPressEvent(QKeyEvent *e)
 {
     // A key ends the wait for a double click; typed text opens the editor
     // with it below.
     cancelClickEdit();
+    // Ctrl+PageDown and Ctrl+PageUp switch lists (the window's keys), not pages.
+    if ((e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp) && (e->modifiers() & Qt::ControlModifier)) {
+        e->ignore();
+        return;
+    }
     if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Paste)
         || (e->key() == Qt::Key_Delete && !(e->modifiers() & ~Qt::KeypadModifier))) {
         e->accept();
@@ -466,6 +486,13 @@ void ColumnGrid::keyPressEvent(QKeyEvent *e)
     }
     if (!e->text().isEmpty() && fireKeyPress(e->text().at(0))) {
         e->accept();
+        return;
+    }
+    // Text with no cell to take it goes nowhere.
+    if (!e->text().isEmpty() && e->text().at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        && (currentColumn() < 1 || currentLine() < 1)) {
+        e->accept();
+        Q_EMIT typedOutsideCells();
         return;
     }
     QTableView::keyPressEvent(e);

@@ -90,6 +90,9 @@ public:
     void discardOpenEditor();
 
     using QTableView::edit;
+    // Typing never jumps to another line: the view's search by first
+    // letters is off.
+    void keyboardSearch(const QString &) override {}
 
 Q_SIGNALS:
     // A typed character; a receiver (connected directly) sets `key` to 0 to
@@ -105,9 +108,12 @@ Q_SIGNALS:
     void copyRequested();
     void pasteRequested();
     void clearRequested();
+    // Text typed where no cell takes it (the line numbers).
+    void typedOutsideCells();
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool event(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;

@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QTabWidget>
 
 namespace ru {
@@ -120,6 +121,8 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
         connect(grid, &ColumnGrid::copyRequested, this, [this, grid] { copyCells(grid); });
         connect(grid, &ColumnGrid::pasteRequested, this, [this, grid] { pasteCells(grid); });
         connect(grid, &ColumnGrid::clearRequested, this, [this, grid] { clearCells(grid); });
+        connect(grid, &ColumnGrid::typedOutsideCells, this,
+                [this, list] { this->note(list, m_state.text(Text::GoToLineKeyHint)); });
         // A note about a selection the editor made goes with the next move.
         connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, list] {
             if (!m_selectionNotes[size_t(list)]->isHidden()) {
@@ -132,6 +135,10 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
                 [this, grid](QPoint pos) { m_contextMenu->popup(grid->viewport()->mapToGlobal(pos)); });
     }
     m_findBar = makeFindBar(parent);
+    m_filterBanner = newPlainLabel(parent, QStringLiteral("FilterBanner"));
+    m_filterBanner->setStyleSheet(QStringLiteral("QLabel { background: #FFE08A; color: #5A3A00; font-weight: bold; padding: 1px 6px; }"));
+    m_filterBanner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_filterBanner->hide();
 
     m_csvMenu = new QMenu(parent);
     m_csvMenu->setObjectName(QStringLiteral("CsvMenu"));
@@ -163,7 +170,7 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
         {"ActFindNext", {QKeySequence(Qt::Key_F3)}, [this] { findFromBar(false); }},
         {"ActFindPrevious", {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] { findFromBar(true); }},
         {"ActGoToLine", {QKeySequence(Qt::CTRL | Qt::Key_G)}, [this] { goToLineWithDialog(); }},
-        {"ActProblemsOnly", {}, nullptr},
+        {"ActProblemsOnly", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}, nullptr},
         {"ActInsertCopied", {}, nullptr},
     };
     int i = 0;
@@ -180,6 +187,16 @@ AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGri
     }
     m_actions[6]->setCheckable(true);
     connect(m_actions[6], &QAction::toggled, this, &AccessMapEditing::setProblemsOnly);
+    parent->addAction(m_actions[6]);
+    // As tabs switch in every program; PageDown alone pages the grid.
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+        auto *a = new QAction(this);
+        a->setObjectName(keys[0].key() == Qt::Key_PageDown ? QStringLiteral("ActNextList") : QStringLiteral("ActPreviousList"));
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, &AccessMapEditing::switchList);
+        parent->addAction(a);
+    }
     m_actions[8] = nullptr;
     m_contextMenu->addActions({m_actions[0], m_actions[1]});
     m_contextMenu->addSeparator();
@@ -231,10 +248,7 @@ QWidget *AccessMapEditing::makeFindBar(QWidget *parent)
     connect(next, &QPushButton::clicked, this, [this] { findFromBar(false); });
     connect(previous, &QPushButton::clicked, this, [this] { findFromBar(true); });
     connect(m_problemsOnlyBox, &QCheckBox::toggled, this, &AccessMapEditing::setProblemsOnly);
-    connect(close, &QToolButton::clicked, this, [this, bar] {
-        bar->hide();
-        m_grids[m_pages->currentIndex() == 1 ? 1 : 0]->setFocus();
-    });
+    connect(close, &QToolButton::clicked, this, &AccessMapEditing::closeFindBar);
     // Esc in the bar closes the bar, not the window.
     auto *escape = new QAction(bar);
     escape->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -243,6 +257,20 @@ QWidget *AccessMapEditing::makeFindBar(QWidget *parent)
     connect(escape, &QAction::triggered, close, &QToolButton::click);
     bar->hide();
     return bar;
+}
+
+void AccessMapEditing::closeFindBar()
+{
+    m_findBar->hide();
+    m_grids[m_pages->currentIndex() == 1 ? 1 : 0]->setFocus();
+}
+
+void AccessMapEditing::switchList()
+{
+    commitOpenEditors();
+    const int to = m_pages->currentIndex() == 1 ? 0 : 1;
+    m_pages->setCurrentIndex(to);
+    m_grids[to]->setFocus(Qt::TabFocusReason);
 }
 
 void AccessMapEditing::retranslate()
@@ -285,6 +313,9 @@ void AccessMapEditing::reset(int bytesIn, int bytesOut)
     }
     m_copiedLines.clear();
     m_findStatus->clear();
+    // Every opening shows every line: a filter left on would show a fresh
+    // map as an empty grid.
+    setProblemsOnly(false);
     for (MapList list : kMapLists) {
         m_selectionNotes[size_t(list)]->hide();
         m_statusBoxes[size_t(list)]->setVisible(!m_banners[size_t(list)]->isHidden());
@@ -395,7 +426,12 @@ void AccessMapEditing::updateProblems()
         if (banner->isHidden() == show) {
             banner->setVisible(show);
             m_statusBoxes[size_t(list)]->setVisible(show || !m_selectionNotes[size_t(list)]->isHidden());
+            // Seen from the other list too.
+            m_pages->setTabIcon(int(list), show ? m_pages->style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
         }
+        const QString tabHint = show ? banner->text() : QString();
+        if (m_pages->tabToolTip(int(list)) != tabHint)
+            m_pages->setTabToolTip(int(list), tabHint);
     }
     if (m_problemsOnly)
         applyFilter();
@@ -403,16 +439,28 @@ void AccessMapEditing::updateProblems()
 
 void AccessMapEditing::applyFilter()
 {
+    int hidden = 0; // rows, not empty lines
     for (MapList list : kMapLists) {
         ColumnGrid *grid = m_grids[size_t(list)];
         std::vector<bool> keep(size_t(grid->rowCount()), !m_problemsOnly);
         if (m_problemsOnly)
             for (int line : m_problems.problemLines(list))
                 keep[size_t(line)] = true;
-        for (int line = 1; line < grid->rowCount(); ++line)
+        for (int line = 1; line < grid->rowCount(); ++line) {
             if (grid->isRowHidden(line - 1) == keep[size_t(line)])
                 grid->setRowHidden(line - 1, !keep[size_t(line)]);
+            if (!keep[size_t(line)] && gridLineInUse(grid->lines(), line))
+                ++hidden;
+        }
     }
+    if (m_problemsOnly) {
+        const QString text = m_state.text(Text::ProblemsFilterBanner)
+                                 .arg(hidden)
+                                 .arg(m_actions[6]->shortcut().toString(QKeySequence::NativeText));
+        if (m_filterBanner->text() != text)
+            m_filterBanner->setText(text);
+    }
+    m_filterBanner->setVisible(m_problemsOnly);
 }
 
 void AccessMapEditing::setProblemsOnly(bool on)
@@ -446,6 +494,15 @@ void AccessMapEditing::noteSelection(MapList list, const QList<int> &lines)
         note->hide();
     }
     m_statusBoxes[size_t(list)]->setVisible(!note->isHidden() || !m_banners[size_t(list)]->isHidden());
+}
+
+void AccessMapEditing::note(MapList list, const QString &text)
+{
+    QLabel *label = m_selectionNotes[size_t(list)];
+    label->setText(text);
+    label->setToolTip(text);
+    label->show();
+    m_statusBoxes[size_t(list)]->setVisible(true);
 }
 
 void AccessMapEditing::pickLines(MapList list, const QList<int> &lines)
@@ -552,7 +609,15 @@ void AccessMapEditing::insertLines(ColumnGrid *grid)
     if (first < 1)
         return;
     if (first == last) {
-        record(grid, [&] { insertRow(m_state, first, grid); });
+        // A full list loses its last line: say which, before it goes.
+        const GridLines &g = grid->lines();
+        const int bottom = g.rowCount() - 1;
+        if (gridLineInUse(g, bottom)
+            && !MessageBox::confirm(grid, m_state.text(Text::InsertLosesNamedLine)
+                                              .arg(bottom)
+                                              .arg(g.cell(bottom, 1), g.cell(bottom, 4))))
+            return;
+        record(grid, [&] { grid->changeLines([&](GridLines &lines) { insertGridRow(lines, first); }); });
         return;
     }
     const int count = last - first + 1;
@@ -573,7 +638,8 @@ void AccessMapEditing::pasteCopiedLine(ColumnGrid *grid, bool copied)
     // One line, or a buffer replaced since: the row routine and its
     // messages.
     if (m_copiedLines.size() <= 1 || !copied || m_copiedRow != m_copiedLines.first()) {
-        record(grid, [&] { pasteRow(m_state, m_copiedRow, grid, line, copied); });
+        if (record(grid, [&] { pasteRow(m_state, m_copiedRow, grid, line, copied); }))
+            setProblemsOnly(false);
         return;
     }
     const QList<QStringList> rows = m_copiedLines;
@@ -581,6 +647,7 @@ void AccessMapEditing::pasteCopiedLine(ColumnGrid *grid, bool copied)
     const GridLines &g = grid->lines();
     if (!copiedLinesFit(grid, line))
         return;
+    setProblemsOnly(false); // the lines placed are shown
     if (anyLineInUse(g, line, line + count - 1)
         && !MessageBox::confirm(grid, m_state.text(Text::PasteBlockOverwrite).arg(line).arg(line + count - 1)))
         return;
@@ -640,6 +707,7 @@ void AccessMapEditing::insertCopiedLines(ColumnGrid *grid, bool copied)
     const int last = g.rowCount() - 1;
     if (!copiedLinesFit(grid, line))
         return;
+    setProblemsOnly(false); // the lines placed are shown
     if (anyLineInUse(g, g.rowCount() - count, last)
         && !MessageBox::confirm(grid, m_state.text(Text::InsertRowsLoseLines).arg(count)))
         return;
@@ -658,8 +726,14 @@ void AccessMapEditing::copyCells(ColumnGrid *grid)
     const CellRange r = grid->selectedCells();
     if (r.top < 1)
         return;
+    // Formula-like texts go out as the CSV export writes them, inert in a
+    // spreadsheet; a paste takes the guard off again.
+    CellBlock block = gridBlock(grid->lines(), r.top, r.bottom, r.left, r.right);
+    for (QStringList &row : block)
+        for (QString &cell : row)
+            cell = spreadsheetGuarded(cell);
     auto *mime = new QMimeData;
-    mime->setText(blockToTsv(gridBlock(grid->lines(), r.top, r.bottom, r.left, r.right)));
+    mime->setText(blockToTsv(block));
     QApplication::clipboard()->setMimeData(mime);
 }
 
@@ -670,7 +744,10 @@ void AccessMapEditing::pasteCells(ColumnGrid *grid)
 
 void AccessMapEditing::pasteText(ColumnGrid *grid, const QString &text)
 {
-    const CellBlock block = tsvToBlock(text);
+    CellBlock block = tsvToBlock(text);
+    for (QStringList &cells : block)
+        for (QString &cell : cells)
+            cell = spreadsheetUnguarded(cell);
     const int row = grid->currentLine();
     const int col = qMax(1, grid->currentColumn());
     if (block.isEmpty() || row < 1)
@@ -708,6 +785,7 @@ void AccessMapEditing::pasteText(ColumnGrid *grid, const QString &text)
     case BlockPaste::Step::Paste:
         break;
     }
+    setProblemsOnly(false); // the cells placed are shown
     record(grid, [&] { grid->changeLines([&](GridLines &g) { pasteBlock(g, row, col, block); }); });
     grid->selectCells({row, col, row + p.lines - 1, col + p.columns - 1});
 }
@@ -771,10 +849,19 @@ bool AccessMapEditing::importCsv(MapLists lists, const QString &path)
         delete step;
     else
         m_undo.push(step);
+    setProblemsOnly(false); // the rows read are shown
     if (lists != MapLists::Both)
         m_pages->setCurrentIndex(lists == MapLists::Write ? 1 : 0);
-    ColumnGrid *shown = m_grids[m_pages->currentIndex() == 1 ? 1 : 0];
+    const MapList shownList = m_pages->currentIndex() == 1 ? MapList::Write : MapList::Read;
+    ColumnGrid *shown = m_grids[size_t(shownList)];
     shown->setCurrentCell(1, 1);
+    shown->setFocus();
+    const QString file = QDir::toNativeSeparators(path);
+    const QString said = lists == MapLists::Both
+                             ? m_state.text(Text::ImportedIntoBoth).arg(csv.map.in.size()).arg(csv.map.out.size()).arg(file)
+                         : lists == MapLists::Read ? m_state.text(Text::ImportedIntoRead).arg(csv.map.in.size()).arg(file)
+                                                   : m_state.text(Text::ImportedIntoWrite).arg(csv.map.out.size()).arg(file);
+    note(shownList, said);
     return true;
 }
 

@@ -40,6 +40,11 @@ public:
     QUndoStack *undoStack() { return &m_undo; }
     ProblemsPanel *problemsPanel() const { return m_panel; }
     QWidget *findBar() const { return m_findBar; }
+    // While only rows with problems are shown: how many it hides and the
+    // key that shows them all again. The window places it.
+    QLabel *filterBanner() const { return m_filterBanner; }
+    // Closes the find bar, the grid of the list shown taking the focus.
+    void closeFindBar();
     // Under each grid: where the list ends while lines below it hold texts,
     // and how many lines a pick selected when not all of them are in view.
     QLabel *banner(MapList list) const { return m_banners[size_t(list)]; }
@@ -79,7 +84,8 @@ public:
     // Line `line` of the list shown, column kept.
     void goToLine(int line);
     void goToLineWithDialog();
-    // Hides the lines of both grids without a problem while on.
+    // Hides the lines of both grids without a problem while on. Every
+    // opening, import and paste shows all lines again.
     void setProblemsOnly(bool on);
     bool problemsOnly() const { return m_problemsOnly; }
     // Undo, redo, find, go to, the filter, insert copied rows and the CSV
@@ -101,6 +107,8 @@ public:
     // The same, the file chosen in the standard file dialog.
     void exportWithDialog(MapLists lists);
     void importWithDialog(MapLists lists);
+    // The other list's tab, its grid taking the focus (Ctrl+PageDown/Up).
+    void switchList();
     // The lists of the tab shown, as MapLists.
     MapLists shownList() const;
 
@@ -127,6 +135,8 @@ private:
     // Lines selected by the editor itself: in view, with a note when not
     // all of them fit.
     void noteSelection(MapList list, const QList<int> &lines);
+    // A word under the list, gone with the next move.
+    void note(MapList list, const QString &text);
     void commitOpenEditors();
     QString csvFolder() const;
 
@@ -147,6 +157,7 @@ private:
     QCheckBox *m_findBoth;
     QCheckBox *m_problemsOnlyBox;
     QLabel *m_findStatus;
+    QLabel *m_filterBanner;
     QMenu *m_contextMenu;
     QAction *m_actions[9]; // undo, redo, find, next, previous, go to, filter, insert copied, more
 

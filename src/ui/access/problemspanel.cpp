@@ -4,6 +4,7 @@
 #include "core/lang/texts.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <map>
 
 namespace ru {
@@ -36,6 +37,10 @@ ProblemsPanel::ProblemsPanel(const StringTable &lang, QWidget *parent)
     header()->setSectionResizeMode(1, QHeaderView::Interactive);
     header()->resizeSection(1, 220);
     header()->setSectionsClickable(false);
+    connect(header(), &QHeaderView::sectionClicked, this, [this] {
+        if (m_summaryOnly)
+            Q_EMIT listWanted();
+    });
     const auto pick = [this](QTreeWidgetItem *item) {
         if (!item)
             return;
@@ -139,6 +144,25 @@ void ProblemsPanel::rebuild()
     for (QTreeWidgetItem *g : tops)
         g->setExpanded(!m_collapsed.contains(g->data(1, kProblemRole).toString()));
     setUpdatesEnabled(true);
+}
+
+void ProblemsPanel::setSummaryOnly(bool on, const QString &hint)
+{
+    m_summaryOnly = on;
+    header()->setSectionsClickable(on);
+    header()->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    headerItem()->setToolTip(0, on ? hint : QString());
+}
+
+void ProblemsPanel::keyPressEvent(QKeyEvent *e)
+{
+    if (m_summaryOnly && !e->modifiers()
+        && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+        e->accept();
+        Q_EMIT listWanted();
+        return;
+    }
+    QTreeWidget::keyPressEvent(e);
 }
 
 QStringList ProblemsPanel::shownTexts() const

@@ -26,8 +26,19 @@ public:
     // one entry a line, for tests and for the hint of a collapsed panel.
     QStringList shownTexts() const;
 
+    // Only its summary line shows (the window at its opening size): that
+    // line is then a button asking for the list.
+    void setSummaryOnly(bool on, const QString &hint);
+    bool summaryOnly() const { return m_summaryOnly; }
+
 Q_SIGNALS:
     void problemPicked(ru::MapList list, int line, int column);
+    // The summary line was clicked, or Enter or Space pressed, while it
+    // showed alone.
+    void listWanted();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void rebuild();
@@ -38,6 +49,7 @@ private:
     int m_faultCount = 0;
     QString m_listNames[2];
     QSet<QString> m_collapsed; // group titles without their counts
+    bool m_summaryOnly = false;
 };
 
 } // namespace ru

@@ -23,6 +23,8 @@ namespace {
 const char kDefaultButton[] = "ru_defaultButton";
 // Where in the shown caption the mnemonic given here lies.
 const char kMnemonicAt[] = "ru_mnemonicAt";
+// Set on the buttons whose key never changes with what else is shown.
+const char kKeepsMnemonic[] = "ru_keepsMnemonic";
 // A picture button's width as built, before a long caption widened it.
 const char kBoxWidth[] = "ru_boxWidth";
 
@@ -80,6 +82,9 @@ QList<QAbstractButton *> buttonsOf(QWidget *window)
     std::stable_sort(buttons.begin(), buttons.end(), [window, preferred](QAbstractButton *a, QAbstractButton *b) {
         if ((a == preferred) != (b == preferred))
             return a == preferred;
+        const bool firstA = a->property(kKeepsMnemonic).toBool(), firstB = b->property(kKeepsMnemonic).toBool();
+        if (firstA != firstB)
+            return firstA;
         if (a->isVisibleTo(window) != b->isVisibleTo(window))
             return a->isVisibleTo(window);
         const QPoint pa = a->mapTo(window, QPoint(0, 0));
@@ -100,6 +105,11 @@ bool inLayout(const QWidget *w)
 void setDefaultButton(QWidget *window, QAbstractButton *button)
 {
     window->setProperty(kDefaultButton, QVariant::fromValue<QObject *>(button));
+}
+
+void keepMnemonicFirst(QAbstractButton *b)
+{
+    b->setProperty(kKeepsMnemonic, true);
 }
 
 QAbstractButton *defaultButton(const QWidget *window)

@@ -21,6 +21,9 @@ QAbstractButton *defaultButton(const QWidget *window);
 // it, the others take the first free letter of a word, else any free letter,
 // as their shortcut. The text itself stays exactly as set.
 void assignMnemonics(QWidget *window);
+// `b` (a window's OK or Cancel) picks its Alt key before every other button
+// but the default one, so controls shown later never take it away.
+void keepMnemonicFirst(QAbstractButton *b);
 // The caption with the marker of its mnemonic, for drawing it underlined.
 QString markedCaption(const QAbstractButton *b);
 // The caption as shown: the single "&" markers removed, "&&" as "&".

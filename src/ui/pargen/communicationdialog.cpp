@@ -15,7 +15,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScreen>
+#include <QValidator>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -76,6 +78,24 @@ QLineEdit *field(QWidget *parent, QAnyStringView element, const QRect &r)
     e->setGeometry(r);
     return e;
 }
+
+// An address byte as it is typed: up to three digits, 0 to 255. A text from
+// the file stays as it was until the field is edited.
+class ByteValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        if (input.isEmpty())
+            return Intermediate;
+        if (input.size() > 3)
+            return Invalid;
+        for (QChar c : input)
+            if (c < u'0' || c > u'9')
+                return Invalid;
+        return input.toInt() <= 255 ? Acceptable : Invalid;
+    }
+};
 
 PictureButton *cornerButton(QWidget *group, const QString &name, Glyph glyph)
 {
@@ -182,8 +202,10 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
     E_Eth_IP1 = ip[0], E_Eth_IP2 = ip[1], E_Eth_IP3 = ip[2], E_Eth_IP4 = ip[3];
     E_Eth_SM1 = sm[0], E_Eth_SM2 = sm[1], E_Eth_SM3 = sm[2], E_Eth_SM4 = sm[3];
     E_Eth_GAT1 = gat[0], E_Eth_GAT2 = gat[1], E_Eth_GAT3 = gat[2], E_Eth_GAT4 = gat[3];
-    for (QLineEdit *e : ethernetChain())
+    for (QLineEdit *e : ethernetChain()) {
         e->installEventFilter(this);
+        e->setValidator(new ByteValidator(e));
+    }
     for (const ParGenParameter &p : parGenParameters()) {
         m_controls << findChild<QWidget *>(QLatin1String(p.control));
         Q_ASSERT(m_controls.last());
@@ -222,6 +244,11 @@ CommunicationDialog::CommunicationDialog(AppState &state, QWidget *parent)
     for (QLineEdit *e : findChildren<QLineEdit *>())
         connect(e, &QLineEdit::textChanged, this, &CommunicationDialog::markChanged);
     connect(CB_Eth_EN_GAT, &QCheckBox::toggled, this, &CommunicationDialog::markChanged);
+    // Without the gateway its fields rest; their texts are kept and saved.
+    connect(CB_Eth_EN_GAT, &QCheckBox::toggled, this, &CommunicationDialog::enableGateway);
+    // A mark goes once its field is edited.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        connect(e, &QLineEdit::textEdited, this, [this, e] { markFault(e, false); });
 
     createContents();
 }
@@ -314,6 +341,44 @@ void CommunicationDialog::setValues(const ParGen &v)
             break;
         }
     }
+    enableGateway();
+}
+
+void CommunicationDialog::enableGateway()
+{
+    for (QLineEdit *e : {E_Eth_GAT1, E_Eth_GAT2, E_Eth_GAT3, E_Eth_GAT4}) {
+        e->setEnabled(CB_Eth_EN_GAT->isChecked());
+        if (!e->isEnabled())
+            markFault(e, false);
+    }
+}
+
+void CommunicationDialog::markFault(QWidget *control, bool on)
+{
+    if (control->property("fault").toBool() == on)
+        return;
+    control->setProperty("fault", on);
+    if (on) {
+        QPalette p = control->palette();
+        p.setColor(QPalette::Base, QColor(0xFF, 0xD4, 0xCC));
+        p.setColor(QPalette::Text, QColor(0x70, 0x10, 0x00));
+        control->setPalette(p);
+    } else {
+        control->setPalette(QPalette()); // the window's again
+    }
+}
+
+QList<QWidget *> CommunicationDialog::faultyControls() const
+{
+    QList<QWidget *> r;
+    const ParGen v = values();
+    qsizetype i = 0;
+    for (const ParGenParameter &p : parGenParameters()) {
+        QWidget *control = m_controls[i++];
+        if (p.fails(v))
+            r << control;
+    }
+    return r;
 }
 
 bool CommunicationDialog::load()
@@ -324,6 +389,8 @@ bool CommunicationDialog::load()
         return false;
     }
     setValues(load->values);
+    for (QWidget *control : m_controls)
+        markFault(control, false);
     // Last: setting the fields raised their change events.
     changed = false;
     return true;
@@ -336,12 +403,29 @@ int CommunicationDialog::exec()
     return QDialog::exec();
 }
 
+void CommunicationDialog::focusFirstField()
+{
+    // The first field of the reading order, whatever had the focus when
+    // the window last closed.
+    for (QWidget *w = m_groupsArea->nextInFocusChain(); w && w != m_groupsArea; w = w->nextInFocusChain()) {
+        if (!m_groupsArea->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() && !w->focusProxy()) {
+            w->setFocus(Qt::OtherFocusReason);
+            m_scroll->ensureWidgetVisible(w);
+            return;
+        }
+    }
+}
+
 void CommunicationDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     // The screen is known now: the form fits it, then is centred on it.
     layoutGroups();
     centreOnScreen(this);
+    if (!e->spontaneous())
+        focusFirstField();
 }
 
 bool CommunicationDialog::event(QEvent *e)
@@ -364,10 +448,28 @@ void CommunicationDialog::keepOnScreen()
 
 bool CommunicationDialog::validate()
 {
-    const int message = firstParGenFault(values());
-    if (message == 0)
+    // Every fault at once, in the order of the checks: each field marked,
+    // the first one focused, so a second OK is not needed to find the next.
+    const QList<int> messages = allParGenFaults(values());
+    const QList<QWidget *> faulty = faultyControls();
+    for (QWidget *control : m_controls)
+        markFault(control, faulty.contains(control));
+    if (messages.isEmpty())
         return true;
-    MessageBox::error(this, m_state.text(message));
+    QStringList texts;
+    for (int message : messages)
+        texts << m_state.text(message);
+    MessageBox::error(this, texts.join(QLatin1Char('\n')));
+    if (QWidget *first = faulty.value(0)) {
+        // A collapsed group opens to show its field.
+        for (const Group &g : m_groups)
+            if (g.box->isAncestorOf(first) && !(this->*g.visible))
+                expandGroup(g.expand);
+        first->setFocus(Qt::OtherFocusReason);
+        m_scroll->ensureWidgetVisible(first);
+        if (auto *edit = qobject_cast<QLineEdit *>(first))
+            edit->selectAll();
+    }
     return false;
 }
 

@@ -125,6 +125,11 @@ private:
     };
     void createContents();
     void markChanged();
+    void enableGateway();
+    // A field that fails its check is marked until it is edited or checked again.
+    void markFault(QWidget *control, bool on);
+    QList<QWidget *> faultyControls() const;
+    void focusFirstField();
     void stepToNextByteField(QLineEdit *field);
     const Group *groupOf(QObject *button) const;
 

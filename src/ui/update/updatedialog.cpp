@@ -20,10 +20,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 
@@ -179,7 +183,7 @@ UpdateDialog::UpdateDialog(AppState &state, QWidget *parent)
     // Tab goes down the bands and along each from the left; the band of the
     // other kind is hidden and skipped.
     QWidget *order[] = {CB_COM_Port, Btn_COM_List, E_IP1, E_IP2, E_IP3, E_IP4, Btn_Config_IP,
-                        CB_Update_Options, CB_Update_Option_Read_Back, T_Output, Btn_Cancel, Btn_Update, Btn_Stop};
+                        CB_Update_Options, CB_Update_Option_Read_Back, Btn_Cancel, Btn_Update, Btn_Stop, T_Output};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -290,19 +294,26 @@ void UpdateDialog::stackBands()
     const bool serial = m_kind == Serial;
     P_Serial->setVisible(serial);
     P_IP_Address->setVisible(!serial);
-    QList<QWidget *> bands{P_Target, serial ? P_Serial : P_IP_Address, P_Options};
+    // The output goes under the buttons: a run that starts moves nothing,
+    // so Stop takes Execute's place and the window grows downwards only.
+    QList<QWidget *> bands{P_Target, serial ? P_Serial : P_IP_Address, P_Options, P_Button};
     if (!P_Run->isHidden())
         bands << P_Run;
-    bands << P_Button;
     int fixed = kTitleHeight;
     for (QWidget *b : bands)
         fixed += b == P_Run ? 0 : b->height();
-    // Never taller than the screen: the output shrinks first.
+    // Never past the screen's bottom: the output shrinks first. A window
+    // on the screen keeps its place; one not shown yet has the whole height.
     int runHeight = kRunHeight;
     if (!P_Run->isHidden()) {
         if (QScreen *sc = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            const QRect avail = sc->availableGeometry();
             const int frame = std::max(0, frameGeometry().height() - geometry().height());
-            const int room = sc->availableGeometry().height() - frame - fixed;
+            int room = avail.height() - frame - fixed;
+            if (isVisible()) {
+                const int below = std::max(0, frameGeometry().bottom() - geometry().bottom());
+                room = std::min(room, avail.bottom() + 1 - below - geometry().top() - fixed);
+            }
             runHeight = std::clamp(room, kRunMinHeight, kRunHeight);
         }
         P_Run->resize(kWidth, runHeight);
@@ -369,6 +380,14 @@ void UpdateDialog::load()
     updateSummary();
     stackBands();
     centreOnScreen(this);
+    // Where the screen is short (a large scale factor), the window opens
+    // high enough for its output to open below it: a run then moves nothing.
+    if (QScreen *sc = screen()) {
+        const QRect avail = sc->availableGeometry();
+        const int overflow = frameGeometry().bottom() + kRunHeight - avail.bottom();
+        if (overflow > 0)
+            move(x(), std::max(avail.top(), y() - overflow));
+    }
 }
 
 // The item that asks for a port by its path.
@@ -613,7 +632,8 @@ void UpdateDialog::showRunBand(const QString &status)
     setLabelText(L_Run, status, kTextWidth);
     if (wasHidden) {
         stackBands();
-        // Grown downwards: pulled back onto the screen when it no longer fits.
+        // Grown downwards; pulled up only when even the smallest output
+        // would leave the screen.
         if (QScreen *sc = screen()) {
             const QRect avail = sc->availableGeometry();
             QRect f = frameGeometry();
@@ -676,17 +696,25 @@ void UpdateDialog::runUpdater(UpdaterRequest request)
     m_runningUpdater = true;
     m_control = std::make_unique<RunControl>();
     request.control = m_control.get();
-    // Taken as it comes, shown a few times a second: a chatty updater must
-    // not wait for the window.
-    request.onOutput = [this](const QByteArray &chunk) {
-        m_pendingOutput += chunk;
-        // Bounded even if the window never gets to show it.
-        if (m_pendingOutput.size() > 1024 * 1024)
-            flushOutput(false);
+    // Cut into lines as it comes (bounded however it is written), shown a
+    // few times a second: a chatty updater must not wait for the window.
+    request.onOutput = [this](const QByteArray &chunk) { m_lines.append(chunk); };
+    // A Stop question still open when the updater ends no longer matters.
+    m_runEnded = false;
+    m_stopTooLate = false;
+    request.onEnded = [this] {
+        m_runEnded = true;
+        if (!m_askingStop)
+            return;
+        for (QMessageBox *box : findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
+            if (box->isVisible())
+                box->reject();
     };
     m_runningName = QFileInfo(request.program).fileName();
     T_Output->clear();
-    m_pendingOutput.clear();
+    m_lines = OutputLines(kLineBytes, kShownLines);
+    m_lastIsTentative = false;
+    m_previousShown = false;
     // Everything but Stop rests while the updater runs; the window paints.
     for (QWidget *w : {P_Serial, P_IP_Address, P_Options})
         w->setEnabled(false);
@@ -721,33 +749,67 @@ void UpdateDialog::tick()
                  kTextWidth);
 }
 
+void UpdateDialog::dropLastShownLine()
+{
+    QTextDocument *doc = T_Output->document();
+    if (doc->blockCount() <= 1) {
+        T_Output->clear();
+        return;
+    }
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    c.select(QTextCursor::BlockUnderCursor); // with the line break before it
+    c.removeSelectedText();
+}
+
 void UpdateDialog::flushOutput(bool all)
 {
-    if (m_pendingOutput.isEmpty())
+    if (all)
+        m_lines.finish();
+    qint64 dropped = 0;
+    const QList<OutputLines::Line> done = m_lines.take(&dropped);
+    if (done.isEmpty() && !m_lines.hasUnfinished() && !m_lastIsTentative)
         return;
-    // Whole lines only, unless the run is over; "\r" ends a line as well
-    // (progress counters rewrite their line with it).
-    qsizetype end = m_pendingOutput.size();
-    if (!all) {
-        const qsizetype nl = std::max(m_pendingOutput.lastIndexOf('\n'), m_pendingOutput.lastIndexOf('\r'));
-        if (nl < 0)
-            return;
-        end = nl + 1;
+    // The line being written was shown as it stood; it comes again, whole.
+    if (m_lastIsTentative) {
+        dropLastShownLine();
+        m_lastIsTentative = false;
     }
-    const QString text = QString::fromLocal8Bit(QByteArrayView(m_pendingOutput).first(end));
-    m_pendingOutput.remove(0, end);
-    QStringList lines;
-    for (QStringView l : QStringView(text).split(QLatin1Char('\n'))) {
-        for (QStringView part : l.split(QLatin1Char('\r'))) {
-            if (!part.trimmed().isEmpty())
-                lines << part.toString();
+    if (dropped > 0)
+        m_previousShown = false;
+    QStringList batch;
+    for (const OutputLines::Line &line : done) {
+        // A progress line shows its last state in the place of the earlier.
+        if (line.redraws && m_previousShown) {
+            if (!batch.isEmpty())
+                batch.removeLast();
+            else
+                dropLastShownLine();
+        }
+        const QString text = QString::fromLocal8Bit(line.text);
+        m_previousShown = !text.trimmed().isEmpty();
+        if (m_previousShown)
+            batch << text;
+    }
+    if (batch.size() > kShownLines)
+        batch = batch.mid(batch.size() - kShownLines);
+    if (!all && m_lines.hasUnfinished()) {
+        const QString text = QString::fromLocal8Bit(m_lines.unfinished());
+        if (!text.trimmed().isEmpty()) {
+            // A progress line's next state takes its place at once.
+            if (m_lines.unfinishedRedraws() && m_previousShown) {
+                if (!batch.isEmpty())
+                    batch.removeLast();
+                else
+                    dropLastShownLine();
+                m_previousShown = false;
+            }
+            batch << text;
+            m_lastIsTentative = true;
         }
     }
-    if (lines.isEmpty())
-        return;
-    if (lines.size() > kShownLines)
-        lines = lines.mid(lines.size() - kShownLines);
-    T_Output->appendPlainText(lines.join(QLatin1Char('\n')));
+    if (!batch.isEmpty())
+        T_Output->appendPlainText(batch.join(QLatin1Char('\n')));
 }
 
 void UpdateDialog::finishRun()
@@ -778,10 +840,16 @@ bool UpdateDialog::askToStop()
 {
     if (!m_runningUpdater || !m_control || m_control->stopRequested())
         return false;
-    if (!MessageBox::confirm(this, m_state.text(Text::UpdaterStopQuestion).arg(m_runningName)))
+    m_askingStop = true;
+    const bool yes = MessageBox::confirm(this, m_state.text(Text::UpdaterStopQuestion).arg(m_runningName));
+    m_askingStop = false;
+    if (m_runEnded || !m_runningUpdater || !m_control) {
+        // It ended while the question was open: nothing left to stop.
+        m_stopTooLate = true;
         return false;
-    if (!m_runningUpdater || !m_control)
-        return false; // it ended while the question was open
+    }
+    if (!yes)
+        return false;
     m_control->requestStop();
     Btn_Stop->setEnabled(false);
     setLabelText(L_Run, m_state.text(Text::UpdaterStopping).arg(m_runningName), kTextWidth);
@@ -795,6 +863,8 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
     const QString folder = QDir::toNativeSeparators(updater.absolutePath());
     const QString detail = l.detail ? m_state.text(*l.detail) : QString();
     QStringList parts;
+    if (m_stopTooLate && l.run.end != RunEnd::Stopped)
+        parts << m_state.text(Text::UpdaterEndedBeforeStop).arg(name);
     enum { Info,
            Warn,
            Err } kind

@@ -51,6 +51,8 @@ public:
     QString wineLibFolder = QStringLiteral("/usr/lib/wine");
     // How many of the updater's last lines the window keeps.
     static constexpr int kShownLines = 200;
+    // A longer line is shown cut with "…" (the log keeps it).
+    static constexpr int kLineBytes = 4096;
 
     void retranslate();
     void load();
@@ -136,6 +138,7 @@ private:
     void runUpdater(UpdaterRequest request);
     void tick();
     void flushOutput(bool all);
+    void dropLastShownLine();
     void finishRun();
     void reportUpdate(const UpdaterLaunch &launch);
     void reportEchoNotPermitted();
@@ -162,7 +165,12 @@ private:
     QElapsedTimer m_runClock;
     QElapsedTimer m_resultShown; // since the last result box closed
     QTimer *m_tick;
-    QByteArray m_pendingOutput;
+    OutputLines m_lines{kLineBytes, kShownLines};
+    bool m_lastIsTentative = false; // the last line shown is still being written
+    bool m_previousShown = false;   // the last line taken was shown (not blank)
+    bool m_askingStop = false;      // the Stop question is open
+    bool m_runEnded = false;        // the updater has ended, the wait not yet returned
+    bool m_stopTooLate = false;     // Stop was asked for as (or after) it ended
 };
 
 } // namespace ru
