@@ -52,6 +52,10 @@ void TestEveryWindow::mnemonicsUniqueTextKept_data()
     QTest::newRow("own marker kept") << QStringList{"Open", "Cl&ose"} << QStringList{"P", "O"};
     QTest::newRow("doubled marker is a shown &") << QStringList{"Save && Close"} << QStringList{"S"};
     QTest::newRow("non-ASCII letters") << QStringList{"Öffnen", "Über"} << QStringList{"Ö", "Ü"};
+    // A letter every layout types before an accented word start.
+    QTest::newRow("ASCII before accents") << QStringList{"Mise à jour", "Aide"} << QStringList{"M", "D"};
+    QTest::newRow("ASCII inside the word") << QStringList{"Mise à jour série", "Modifier"}
+                                           << QStringList{"M", "O"};
 }
 
 void TestEveryWindow::mnemonicsUniqueTextKept()

@@ -1,5 +1,6 @@
 #include "core/pargen/parameters.h"
 
+#include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
@@ -70,6 +71,13 @@ constexpr ParGenParameter list(const char *element, int ParGen::*m, const char16
     return withWindow(p, w);
 }
 
+// Items that are words rather than names have texts of their own.
+constexpr ParGenParameter withItemTexts(ParGenParameter p, int first)
+{
+    p.itemText = first;
+    return p;
+}
+
 constexpr ParGenParameter text(const char *element, QString ParGen::*m, const char16_t *def, const Check &c,
                                const Window &w)
 {
@@ -104,8 +112,9 @@ constexpr std::array<ParGenParameter, 23> kParameters = {{
          {0, HardwareGroup, HardwareDevice, "CB_Hard_Type", "L_Hard_Type"}),
     list("Ser_Baud", &ParGen::Ser_Baud, u"7", serialBaudItems,
          {2, ModbusSlaveGroup, ModbusBaudRate, "CB_Baud_Modbus_Slave", "L_Modbus_Slave_Baud"}),
-    list("Ser_Par", &ParGen::Ser_Par, u"0", parityItems,
-         {3, ModbusSlaveGroup, ModbusParity, "CB_Par_Modbus_Slave", "L_Modbus_Slave_Parity"}),
+    withItemTexts(list("Ser_Par", &ParGen::Ser_Par, u"0", parityItems,
+                       {3, ModbusSlaveGroup, ModbusParity, "CB_Par_Modbus_Slave", "L_Modbus_Slave_Parity"}),
+                  ParityNone),
     text("Ser_ID", &ParGen::Ser_ID, u"1", {1, 247, ModbusIdFault},
          {4, ModbusSlaveGroup, ModbusDeviceId, "E_ID_Modbus_Slave", "L_Modbus_Slave_ID_Dev"}),
     list("Ser_Type", &ParGen::Ser_Type, u"1", serialInterfaceItems,
@@ -201,6 +210,15 @@ bool ParGenParameter::fails(const ParGen &v) const
     // Not a number counts as -1, below every range.
     const qint32 n = intTextOr(v.*text, -1);
     return n < low || n > high;
+}
+
+QStringList ParGenParameter::shownItems(const StringTable &lang) const
+{
+    QStringList shown = items ? items() : QStringList();
+    if (itemText > 0)
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            shown[i] = lang.text(itemText + int(i));
+    return shown;
 }
 
 std::span<const ParGenParameter> parGenParameters()
