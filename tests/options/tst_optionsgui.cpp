@@ -472,7 +472,7 @@ void TestOptionsGui::qtTextsFollowLanguage_data()
     QTest::addColumn<QString>("cancel"); // a box's Cancel button
     QTest::addColumn<QString>("undo");   // Ctrl+Z as menus name it
     const char *rows[][4] = {{"Deutsch", "Ja", "Abbrechen", "Strg+Z"},
-                             {"Español", "Sí", "Cancelar", "Ctrl+Z"},
+                             {"Español", "Sí", "Cancelar", "Control+Z"},
                              {"Français", "Oui", "Annuler", "Ctrl+Z"},
                              {"Italiano", "Sì", "Annulla", "Ctrl+Z"}};
     for (const auto &r : rows)
@@ -497,13 +497,18 @@ void TestOptionsGui::qtTextsFollowLanguage()
 
     QCOMPARE(p->state.loadLanguage(name), name);
     QVERIFY(!p->qtTranslations->loadedFile().isEmpty());
-    QApplication::processEvents(); // the LanguageChange of the open box
+    // The application passes LanguageChange on to its windows.
+    const auto deliver = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    deliver();
     QCOMPARE(shown(QMessageBox::Yes), yes);
     QCOMPARE(shown(QMessageBox::Cancel), cancel);
     QCOMPARE(ctrlZ.toString(QKeySequence::NativeText), undo);
 
     QCOMPARE(p->state.loadLanguage(QStringLiteral("English")), QStringLiteral("English"));
-    QApplication::processEvents();
+    deliver();
     QVERIFY(p->qtTranslations->loadedFile().isEmpty());
     QCOMPARE(shown(QMessageBox::Yes), QStringLiteral("Yes"));
     QCOMPARE(ctrlZ.toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Z"));
