@@ -106,7 +106,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.zorvik.com/HOME/default.asp?fromp
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # pugixml is linked from its static archive (libpugixml-dev, build time only).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
+# qt6-translations-l10n: Qt's own texts (message-box buttons, the file and
+# print dialogs, key names) in the language chosen.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, qt6-translations-l10n")
 # The updater programs may be Windows programs, which run under Wine.
 # fonts-noto-cjk: the sheet prints Chinese, Japanese and Korean mnemonics
 # with it (Qt falls back to any font that has the glyph).

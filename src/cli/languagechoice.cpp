@@ -3,6 +3,8 @@
 #include "core/app/appstate.h"
 #include "core/app/datafolder.h"
 #include "core/app/settings.h"
+#include "core/options/languages.h"
+#include "cli/output.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,14 +33,30 @@ QString sharedLanguageFolder()
 #endif
 }
 
+// The user's data folder, empty when there is none.
+QString userDataFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : joinPath(data, QStringLiteral("ru40517"));
+}
+
 } // namespace
+
+void warnOfUnknownLanguage()
+{
+    const QString forced = qEnvironmentVariable("RU40517_LANGUAGE");
+    if (forced.isEmpty() || forced == builtinLanguageName())
+        return;
+    const QString base = userDataFolder();
+    const QString userDir = base.isEmpty() ? QString() : joinPath(base, QStringLiteral("LANGUAGE"));
+    if (findLanguageFile(userDir, sharedLanguageFolder(), forced).isEmpty())
+        err(builtinText(Text::UnknownLanguageVariable).arg(forced));
+}
 
 StringTable chosenLanguageTexts()
 {
     AppState state;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!data.isEmpty()) {
-        const QString base = joinPath(data, QStringLiteral("ru40517"));
+    if (const QString base = userDataFolder(); !base.isEmpty()) {
         state.languageDir = joinPath(base, QStringLiteral("LANGUAGE"));
         (void)readSettings(state, joinPath(base, QStringLiteral("Vardelon.xml")));
     }

@@ -9,4 +9,8 @@ namespace ru::cli {
 // when none is set or found.
 StringTable chosenLanguageTexts();
 
+// Says on standard error, in English, when RU40517_LANGUAGE names a
+// language that is not installed; called once per run.
+void warnOfUnknownLanguage();
+
 } // namespace ru::cli

@@ -1,6 +1,8 @@
 // ru40517-cli: the configuration image and the checks of the configurator,
 // without its windows, for scripts and build machines.
 #include "cli/commandregistry.h"
+#include "cli/languagechoice.h"
+#include "cli/output.h"
 #include "core/version.h"
 
 #include <QString>
@@ -63,6 +65,7 @@ int main(int argc, char *argv[])
 
     if (args.isEmpty())
         return usageError(QStringLiteral("no command given"));
+    warnOfUnknownLanguage();
     const CommandList commands = allCommands();
     const QString cmd = args.takeFirst();
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h")) {

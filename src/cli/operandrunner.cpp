@@ -24,11 +24,16 @@ void OperandRunner::done(int status, QJsonObject entry)
     }
 }
 
-QString OperandRunner::words(const ru::Fault &fault)
+const StringTable &OperandRunner::texts()
 {
     if (!m_lang)
         m_lang = chosenLanguageTexts();
-    return faultText(*m_lang, fault);
+    return *m_lang;
+}
+
+QString OperandRunner::words(const ru::Fault &fault)
+{
+    return faultText(texts(), fault);
 }
 
 QString OperandRunner::words(const Status &status)

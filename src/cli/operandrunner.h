@@ -51,9 +51,10 @@ public:
     // configuration in a PROJECTS folder counts).
     void writableConfiguration(const QString &arg, const EachConfiguration &each);
 
-    // A core failure in the chosen language (empty for a Status that
-    // succeeded). The language is read at the first failure and kept for
-    // the run, so many refused operands do not read it again each.
+    // The chosen language's texts, read at the first use and kept for the
+    // run, so many refused operands do not read them again each.
+    const StringTable &texts();
+    // A core failure in those words (empty for a Status that succeeded).
     QString words(const ru::Fault &fault);
     QString words(const Status &status);
 

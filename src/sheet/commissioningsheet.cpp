@@ -1,5 +1,6 @@
 #include "sheet/commissioningsheet.h"
 
+#include "core/lang/localeformat.h"
 #include "core/lang/stringtable.h"
 #include "core/access/byteusage.h"
 #include "core/lang/texts.h"
@@ -409,7 +410,7 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang, const QStrin
             {
                 {lang.text(Text::SheetConfiguration), d.name},
                 {lang.text(Text::SheetFolder), d.folder},
-                {lang.text(Text::SheetDate), QLocale::c().toString(d.date, QStringLiteral("yyyy-MM-dd HH:mm"))},
+                {lang.text(Text::SheetDate), shownDateTime(lang, d.date)},
                 {lang.text(Text::SheetProgramVersion), d.version},
             });
     if (!unprintable.isEmpty())

@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QClipboard>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTabBar>
@@ -537,7 +538,15 @@ void TestAccessMapEditing::resizeAndMaximise()
     QCOMPARE(f.w->size(), QSize(798, 337));
     QCOMPARE(test::child<QWidget>(f.w, "P_Button")->geometry(), QRect(0, 297, 798, 40));
     QCOMPARE(f.button("Btn_OK")->geometry(), QRect(16, 6, 110, 28));
-    QCOMPARE(f.sga->columnWidth(4), 230);
+    // The classic columns' width in all; a number column whose header is
+    // longer than its classic width takes the room from the Mnemonic.
+    int classic = 0;
+    for (int c = 0; c < 5; ++c)
+        classic += f.sga->columnWidth(c);
+    QCOMPARE(classic, 60 + 120 + 150 + 150 + 230);
+    const QFontMetrics header(f.sga->horizontalHeader()->font());
+    for (int c = 1; c < 4; ++c)
+        QVERIFY(header.horizontalAdvance(f.sga->cell(0, c)) < f.sga->columnWidth(c));
     const int seen = linesInView(f.sga);
     QVERIFY(seen >= 3);
 

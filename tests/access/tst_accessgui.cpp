@@ -811,7 +811,7 @@ void TestAccessGui::road()
         test::child<PictureButton>(w, "Btn_DelRow")->click(); // answered No
         QCOMPARE(b->cell(2, 1), QStringLiteral("201"));
         test::child<PictureButton>(w, "Btn_DelRow")->click(); // Yes
-        QCOMPARE(boxes.texts().last(), QStringLiteral("Are you sure to delete the Row number 2"));
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Are you sure to delete the Row number 2?"));
         QVERIFY(b->cell(2, 1).isEmpty());
         // The check stops at the read list's fault; fixed, OK saves.
         boxes.clear();

@@ -51,7 +51,12 @@ void TestEveryWindow::mnemonicsUniqueTextKept_data()
     QTest::newRow("then any letter") << QStringList{"Row", "Row", "Row", "Ro"} << QStringList{"R", "O", "W", ""};
     QTest::newRow("own marker kept") << QStringList{"Open", "Cl&ose"} << QStringList{"P", "O"};
     QTest::newRow("doubled marker is a shown &") << QStringList{"Save && Close"} << QStringList{"S"};
-    QTest::newRow("non-ASCII letters") << QStringList{"Öffnen", "Über"} << QStringList{"Ö", "Ü"};
+    // Letters every keyboard layout types come first ("Mise à jour": J, not
+    // À); an accented one only when nothing else is free.
+    QTest::newRow("ASCII word start before an accented one") << QStringList{"Mise", "Mise à jour"}
+                                                             << QStringList{"M", "J"};
+    QTest::newRow("ASCII inside the word") << QStringList{"Öffnen", "Über"} << QStringList{"F", "B"};
+    QTest::newRow("accents as the last resort") << QStringList{"Öl", "Ö"} << QStringList{"L", "Ö"};
 }
 
 void TestEveryWindow::mnemonicsUniqueTextKept()

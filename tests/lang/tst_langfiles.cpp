@@ -60,6 +60,8 @@ private Q_SLOTS:
     void checkFindsEachFault_data();
     void checkFindsEachFault();
     void checkUsage();
+    void glossaryTermsOneWay_data();
+    void glossaryTermsOneWay();
     void installedAndUserFiles();
     void cliFollowsChosenLanguage();
 };
@@ -295,6 +297,62 @@ void TestLangFiles::installedAndUserFiles()
     QVERIFY(findLanguageSideFile(s.languageDir, s.sharedLanguageDir, QStringLiteral("../Italiano.bmp")).isEmpty());
 }
 
+void TestLangFiles::glossaryTermsOneWay_data()
+{
+    QTest::addColumn<QByteArray>("lines");    // STR lines of Test.lng
+    QTest::addColumn<QList<int>>("reported"); // the glossary findings
+    // STR770/771 name the access map, STR1047/1048 the log, STR1608 says
+    // "log out", STR822 names update.log.
+    QTest::newRow("one way") << QByteArray(
+        "STR770 = %1 ist keine gültige Zuordnung: ihr erster Knoten ist kein Element\n"
+        "STR771 = %1 ist keine gültige Zuordnung: %2 enthält mehr als %3 Zeilen\n")
+                             << QList<int>{};
+    QTest::newRow("two ways") << QByteArray(
+        "STR770 = %1 ist keine gültige Zuordnung: ihr erster Knoten ist kein Element\n"
+        "STR771 = %1 ist keine gültige Zugriffstabelle: %2 enthält mehr als %3 Zeilen\n")
+                              << QList<int>{771};
+    QTest::newRow("any letter case, any form") << QByteArray(
+        "STR1047 = Seine Ausgabe steht im Protokoll %1.\n"
+        "STR1048 = Letzte Zeilen des PROTOKOLLS:\n")
+                                               << QList<int>{};
+    QTest::newRow("phrases left out") << QByteArray(
+        "STR1047 = Seine Ausgabe steht im Protokoll %1.\n"
+        "STR1608 = danach ab- und wieder anmelden. Nichts wurde gesendet.\n"
+        "STR822 = %1 ist kein Konfigurationsordner\n")
+                                      << QList<int>{};
+    QTest::newRow("never the glossary's word: one way") << QByteArray(
+        "STR1047 = Seine Ausgabe steht im Log %1.\n"
+        "STR1048 = Letzte Zeilen des Logs:\n")
+                                                        << QList<int>{};
+}
+
+// A term of the glossary's check lines that one file translates two ways.
+void TestLangFiles::glossaryTermsOneWay()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QList<int>, reported);
+    QTemporaryDir dir;
+    QVERIFY(test::writeFile(dir.filePath(QStringLiteral("glossary.txt")),
+                            "English    | Other | Test\n"
+                            "---------- | ----- | ----\n"
+                            "access map | x     | Zuordnung\n\n"
+                            "check: access map  | x | Zuordnung\n"
+                            "check: log !log out | x | Protokoll, Protokolls\n"));
+    const QString file = dir.filePath(QStringLiteral("Test.lng"));
+    QVERIFY(test::writeFile(file, "\xEF\xBB\xBF" + lines));
+    const test::CliRun r = test::runCli({QStringLiteral("lang"), QStringLiteral("check"), QStringLiteral("--json"), file});
+    QList<int> found;
+    const QJsonArray files = QJsonDocument::fromJson(r.out).object().value(QStringLiteral("files")).toArray();
+    for (const QJsonValue f : files)
+        for (const QJsonValue v : f.toObject().value(QStringLiteral("faults")).toArray())
+            if (v[QStringLiteral("kind")].toString() == QLatin1String("glossary"))
+                found << v[QStringLiteral("number")].toInt();
+    QCOMPARE(found, reported);
+    // The same file beside no glossary: no such finding.
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("glossary.txt"))));
+    QVERIFY(!test::runCli({QStringLiteral("lang"), QStringLiteral("check"), file}).out.contains("glossary"));
+}
+
 // Texts the command line takes from the table follow the configurator's
 // language setting.
 void TestLangFiles::cliFollowsChosenLanguage()
@@ -324,6 +382,35 @@ void TestLangFiles::cliFollowsChosenLanguage()
     p.start(test::binDir() + QStringLiteral("/ru40517-cli"), {QStringLiteral("diff"), a, a});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("The configurations are equal.\n"));
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+
+    // The command line's own sentences follow the chosen language too.
+    env.remove(QStringLiteral("RU40517_LANGUAGE"));
+    p.setProcessEnvironment(env);
+    const QString notBank = dir.filePath(QStringLiteral("note.txt"));
+    QVERIFY(test::writeFile(notBank, "not a bank file"));
+    p.start(test::binDir() + QStringLiteral("/ru40517-cli"), {QStringLiteral("inspect"), notBank});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    const QString refused = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(refused.contains(QStringLiteral("ist weder bank2.bin")) && refused.contains(QStringLiteral("erstes Wort")),
+             qPrintable(refused));
+    const QString lng = dir.filePath(QStringLiteral("Half.lng"));
+    QVERIFY(test::writeFile(lng, "\xEF\xBB\xBFSTR0 = Anfang\n"));
+    p.start(test::binDir() + QStringLiteral("/ru40517-cli"), {QStringLiteral("lang"), QStringLiteral("check"), lng});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.readAllStandardOutput().endsWith(" Befunde\n"), "the count in German");
+
+    // A language that is not installed: said once on standard error, in
+    // English, whatever the command.
+    env.insert(QStringLiteral("RU40517_LANGUAGE"), QStringLiteral("Klingon"));
+    p.setProcessEnvironment(env);
+    p.start(test::binDir() + QStringLiteral("/ru40517-cli"), {QStringLiteral("inspect"), notBank, notBank});
+    QVERIFY(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(err.count(QStringLiteral("Klingon")), 1);
+    QVERIFY2(err.contains(QStringLiteral("not an installed language")) && err.contains(QStringLiteral("is neither bank2.bin")),
+             qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestLangFiles)

@@ -1,6 +1,7 @@
 // The options dialog, the about box and their place in the main window.
 #include "core/app/appstate.h"
 #include "core/app/maker.h"
+#include "ui/kit/qttranslations.h"
 #include "ui/app/program.h"
 #include "core/app/settings.h"
 #include "ui/app/mainwindow.h"
@@ -17,6 +18,7 @@
 #include "messageboxscript.h"
 #include "testutil.h"
 
+#include <QMessageBox>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -120,6 +122,8 @@ private Q_SLOTS:
     void keyboardPicksLanguage();
     void shippedLanguagesEveryWindow_data();
     void shippedLanguagesEveryWindow();
+    void qtTextsFollowLanguage_data();
+    void qtTextsFollowLanguage();
     void optionsResultInMainWindow_data();
     void optionsResultInMainWindow();
     void checkBoxDependencies_data();
@@ -264,7 +268,7 @@ void TestOptionsGui::pickLanguage()
         d->reject(); });
     QCOMPARE(noResult, int(QDialog::Rejected));
     QCOMPARE(boxes.texts(),
-             QStringList{QStringLiteral("Do you want to change the language from English to Italiano ?")});
+             QStringList{QStringLiteral("Do you want to change the language from English to Italiano?")});
     QCOMPARE(test::child<PictureButton>(w, "Btn_New")->text(), QStringLiteral("New Configuration"));
     QCOMPARE(d->windowTitle(), QStringLiteral("Software Options"));
 
@@ -459,6 +463,55 @@ void TestOptionsGui::shippedLanguagesEveryWindow()
     messages.clear();
     QTest::mouseClick(test::child<PictureButton>(w, "Btn_Prm_Gen"), Qt::LeftButton);
     QCOMPARE(messages.texts(), QStringList{expected.text(18)});
+}
+
+void TestOptionsGui::qtTextsFollowLanguage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("yes");    // a question's Yes button
+    QTest::addColumn<QString>("cancel"); // a box's Cancel button
+    QTest::addColumn<QString>("undo");   // Ctrl+Z as menus name it
+    const char *rows[][4] = {{"Deutsch", "Ja", "Abbrechen", "Strg+Z"},
+                             {"Español", "Sí", "Cancelar", "Control+Z"},
+                             {"Français", "Oui", "Annuler", "Ctrl+Z"},
+                             {"Italiano", "Sì", "Annulla", "Ctrl+Z"}};
+    for (const auto &r : rows)
+        QTest::newRow(r[0]) << QString::fromUtf8(r[0]) << QString::fromUtf8(r[1]) << QString::fromUtf8(r[2])
+                            << QString::fromUtf8(r[3]);
+}
+
+// Qt's own texts switch with the language, both ways, while windows are
+// open: the buttons of message boxes and the names of shortcut keys.
+void TestOptionsGui::qtTextsFollowLanguage()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, yes);
+    QFETCH(QString, cancel);
+    QFETCH(QString, undo);
+    test::TempProgram p;
+    p->state.sharedLanguageDir = qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/lang");
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::Cancel);
+    const auto shown = [&box](QMessageBox::StandardButton b) { return box.button(b)->text().remove(u'&'); };
+    const QKeySequence ctrlZ(Qt::CTRL | Qt::Key_Z);
+    QCOMPARE(shown(QMessageBox::Yes), QStringLiteral("Yes"));
+
+    QCOMPARE(p->state.loadLanguage(name), name);
+    QVERIFY(!p->qtTranslations->loadedFile().isEmpty());
+    // The application passes LanguageChange on to its windows.
+    const auto deliver = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    deliver();
+    QCOMPARE(shown(QMessageBox::Yes), yes);
+    QCOMPARE(shown(QMessageBox::Cancel), cancel);
+    QCOMPARE(ctrlZ.toString(QKeySequence::NativeText), undo);
+
+    QCOMPARE(p->state.loadLanguage(QStringLiteral("English")), QStringLiteral("English"));
+    deliver();
+    QVERIFY(p->qtTranslations->loadedFile().isEmpty());
+    QCOMPARE(shown(QMessageBox::Yes), QStringLiteral("Yes"));
+    QCOMPARE(ctrlZ.toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Z"));
 }
 
 void TestOptionsGui::optionsResultInMainWindow_data()

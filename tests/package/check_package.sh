@@ -18,6 +18,8 @@ done
 info=$(dpkg-deb -I "$deb")
 echo "$info" | grep -q '^ Package: ru40517$' || { echo "bad package name"; exit 1; }
 echo "$info" | grep -q 'libqt6widgets6' || { echo "no Qt dependency recorded"; exit 1; }
+# Qt's own texts (message-box buttons, dialogs, key names) in the chosen language.
+echo "$info" | grep '^ Depends:' | grep -q 'qt6-translations-l10n' || { echo "Qt's translations are not a dependency"; exit 1; }
 # Windows updater programs run under Wine: recommended, not required.
 echo "$info" | grep -q '^ Recommends: .*wine' || { echo "Wine not recommended"; exit 1; }
 echo "$info" | grep '^ Depends:' | grep -q 'wine' && { echo "Wine must not be a hard dependency"; exit 1; }

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
 
 using namespace ru;
 using namespace ru::test;
@@ -32,13 +34,23 @@ bool insideParent(const QWidget *w)
     return !w->parentWidget() || w->parentWidget()->rect().contains(w->geometry());
 }
 
-QStringList captionFaults(QWidget *window)
+// `asDrawn`: the shipped languages must fit as drawn, where elision counts as
+// cut for the picture buttons and the column headers; only a user's file
+// (the longer texts) may rely on it.
+QStringList captionFaults(QWidget *window, bool asDrawn)
 {
     QStringList faults;
     for (QLabel *l : window->findChildren<QLabel *>()) {
-        if (l->window() != window || !l->isVisibleTo(window) || l->text().isEmpty() || l->wordWrap()
+        if (l->window() != window || !l->isVisibleTo(window) || l->text().isEmpty()
             || l->textFormat() == Qt::RichText)
             continue;
+        if (l->wordWrap()) {
+            // A wrapped text (an empty list's) needs the height of its lines.
+            const QRect room = l->contentsRect();
+            if (l->heightForWidth(l->width()) > l->height() || room.width() <= 0 || !insideParent(l))
+                faults << QStringLiteral("%1 \"%2\" is cut").arg(nameOf(l), l->text());
+            continue;
+        }
         int widest = 0;
         for (const QString &line : l->text().split(u'\n'))
             widest = qMax(widest, l->fontMetrics().horizontalAdvance(line));
@@ -52,7 +64,7 @@ QStringList captionFaults(QWidget *window)
         const QString caption = shownCaption(b->text());
         bool fits = true;
         if (auto *p = qobject_cast<PictureButton *>(b))
-            fits = p->captionFits() || !elidedWholeText(p).isEmpty();
+            fits = p->captionFits() || (!asDrawn && !elidedWholeText(p).isEmpty());
         else if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b) || qobject_cast<QPushButton *>(b))
             fits = b->sizeHint().width() <= b->width();
         if (!fits || !insideParent(b))
@@ -74,8 +86,10 @@ QStringList captionFaults(QWidget *window)
                 continue;
             const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
             const QString hint = h->model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();
-            const bool whole = h->fontMetrics().horizontalAdvance(text) + 8 <= h->sectionSize(c);
-            const bool elided = view && view->textElideMode() != Qt::ElideNone && hint.contains(text);
+            // As the style draws it: the margins on both sides of the text.
+            const int margins = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            const bool whole = h->fontMetrics().horizontalAdvance(text) + qMax(8, margins) <= h->sectionSize(c);
+            const bool elided = !asDrawn && view && view->textElideMode() != Qt::ElideNone && hint.contains(text);
             if (!text.isEmpty() && !whole && !elided)
                 faults << QStringLiteral("%1 header \"%2\" is cut").arg(nameOf(view ? static_cast<QWidget *>(view) : h), text);
         }
@@ -121,21 +135,28 @@ void TestWindowFit::captionsFit_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("longTexts");
     QTest::addColumn<QString>("shipped");
+    QTest::addColumn<bool>("emptyLists"); // no configuration to list, so the lists say so
+    const QDir lang(qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/lang"));
+    const QStringList languages = QStringList{QString()}
+                                  + lang.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name)
+                                        .filter(QRegularExpression(QStringLiteral("^(?!English)")))
+                                        .replaceInStrings(QStringLiteral(".lng"), QString());
     for (bool longTexts : {false, true}) {
         for (const WindowCase &w : everyWindow()) {
             QTest::addRow("%s, %s", w.objectName, longTexts ? "60 % longer" : "English")
-                << QString::fromLatin1(w.objectName) << longTexts << QString();
+                << QString::fromLatin1(w.objectName) << longTexts << QString() << false;
         }
     }
+    for (const QString &language : languages)
+        for (const char *window : {"FOpenConf", "FComparePick"})
+            QTest::addRow("%s, %s, nothing to list", window,
+                          language.isEmpty() ? "English" : qPrintable(language))
+                << QString::fromLatin1(window) << false << language << true;
     // Every language the package ships.
-    const QDir lang(qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/lang"));
-    for (const QFileInfo &file : lang.entryInfoList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name)) {
-        if (file.baseName() == QLatin1String("English"))
-            continue;
+    for (const QString &language : languages.mid(1))
         for (const WindowCase &w : everyWindow())
-            QTest::addRow("%s, %s", w.objectName, qPrintable(file.baseName()))
-                << QString::fromLatin1(w.objectName) << false << file.baseName();
-    }
+            QTest::addRow("%s, %s", w.objectName, qPrintable(language))
+                << QString::fromLatin1(w.objectName) << false << language << false;
 }
 
 void TestWindowFit::captionsFit()
@@ -143,14 +164,27 @@ void TestWindowFit::captionsFit()
     QFETCH(QString, window);
     QFETCH(bool, longTexts);
     QFETCH(QString, shipped);
+    QFETCH(bool, emptyLists);
     const MessageBoxScript boxes; // a window that asks on opening is answered, never waits
     EveryWindowProgram p(longTexts, shipped);
     if (!shipped.isEmpty())
         QCOMPARE(p->state.languageName, shipped);
+    if (emptyLists) {
+        // The picker lists the others, Open every configuration.
+        QVERIFY(QDir(p.dir.filePath(QStringLiteral("PROJECTS/Line 2"))).removeRecursively());
+        if (window == QLatin1String("FOpenConf")) {
+            QVERIFY(QDir(p.dir.filePath(QStringLiteral("PROJECTS/Line 1"))).removeRecursively());
+            p->state.activateProject(QString());
+        }
+    }
     QWidget *w = p.open(window);
     QVERIFY(w);
     settle();
-    const QStringList faults = captionFaults(w) + sameReadingFaults(w);
+    if (emptyLists) {
+        auto *empty = test::child<QLabel>(w, "L_Empty");
+        QVERIFY(empty && empty->isVisibleTo(w));
+    }
+    const QStringList faults = captionFaults(w, !longTexts) + sameReadingFaults(w);
     w->hide();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }

@@ -4,6 +4,9 @@
 #include "cli/operandrunner.h"
 
 #include "core/image/bankdecode.h"
+#include "core/image/configimage.h"
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
 #include "core/io/readfile.h"
 #include "core/configuration/folder.h"
 
@@ -56,16 +59,14 @@ private:
         const Result<QByteArray> r = readRegularFile(path, kLargestBank);
         BankDescription d;
         if (!r && r.fault().kind == FaultKind::ReadTooLarge) {
-            refusal = QStringLiteral("%1 is neither bank2.bin nor bank.bin: it is longer than either can be (%2 bytes)")
-                          .arg(QDir::toNativeSeparators(path))
-                          .arg(kLargestBank);
+            refusal = runner.texts().text(Text::InspectTooLong).arg(QDir::toNativeSeparators(path), QString::number(kLargestBank));
         } else if (!r) {
             refusal = runner.words(r.missing() && QFileInfo(path).isDir() ? ru::Fault(FaultKind::ReadIsFolder, path)
                                                                           : r.fault());
         } else {
             d = describeBank(*r);
             if (d.kind == BankDescription::Kind::Neither)
-                refusal = QStringLiteral("%1 is %2").arg(QDir::toNativeSeparators(path), d.text);
+                refusal = runner.texts().text(Text::InspectNotBank).arg(QDir::toNativeSeparators(path), QString::number(r->size()), QString::number(kBank2Size), notBankReason(d, runner.texts()));
         }
         if (!refusal.isEmpty()) {
             entry.insert(QStringLiteral("error"), refusal);

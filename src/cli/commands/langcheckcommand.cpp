@@ -7,8 +7,10 @@
 #include "core/io/readfile.h"
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -120,7 +122,86 @@ QString shown(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QList<Finding> checkLanguageFile(const QByteArray &data)
+// A term of the glossary that one file must translate one way.
+struct GlossaryTerm {
+    QString english;
+    QRegularExpression uses; // the term in a built-in text
+    QList<QString> excluded; // phrases that leave a text out
+    QStringList forms;       // what the language writes for it
+};
+
+// The "check:" lines of glossary.txt for the column `language` (the file's
+// base name); none when the glossary or the column is missing.
+QList<GlossaryTerm> readGlossary(const QString &glossaryFile, const QString &language)
+{
+    const Result<QByteArray> r = readRegularFile(glossaryFile, 1 << 20);
+    if (!r)
+        return {};
+    const QStringList lines = QString::fromUtf8(*r).split(u'\n');
+    qsizetype column = -1;
+    QList<GlossaryTerm> terms;
+    for (const QString &line : lines) {
+        const QStringList cells = line.split(u'|');
+        if (column < 0 && cells.size() > 1 && cells.constFirst().trimmed() == QLatin1String("English")) {
+            for (qsizetype i = 1; i < cells.size(); ++i)
+                if (cells[i].trimmed() == language)
+                    column = i;
+            if (column < 0)
+                return {};
+            continue;
+        }
+        if (column < 0 || !line.startsWith(QLatin1String("check:")) || cells.size() <= column)
+            continue;
+        GlossaryTerm t;
+        QStringList english = cells.constFirst().mid(6).split(u'!');
+        t.english = english.takeFirst().trimmed();
+        for (const QString &e : english)
+            t.excluded << e.trimmed();
+        // The word itself or with a plain ending; "update.log" is a file name.
+        t.uses = QRegularExpression(QStringLiteral("(?<![\\w./-])%1(s|d|es|ed)?(?![\\w-])")
+                                        .arg(QRegularExpression::escape(t.english)),
+                                    QRegularExpression::CaseInsensitiveOption);
+        for (const QString &f : cells[column].split(u','))
+            if (!f.trimmed().isEmpty())
+                t.forms << f.trimmed();
+        if (!t.english.isEmpty() && !t.forms.isEmpty())
+            terms << t;
+    }
+    return terms;
+}
+
+// Texts whose English uses a term but whose translation holds none of its
+// forms, while another text of the file does: the term is translated two
+// ways.
+void checkGlossary(const QList<GlossaryTerm> &terms, const QMap<int, LanguageLine> &entries, QList<Finding> &faults)
+{
+    for (const GlossaryTerm &t : terms) {
+        QList<int> one;
+        QList<int> other;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            const QString english = builtinText(it.key());
+            if (!t.uses.match(english).hasMatch())
+                continue;
+            if (std::any_of(t.excluded.cbegin(), t.excluded.cend(),
+                            [&](const QString &e) { return english.contains(e, Qt::CaseInsensitive); }))
+                continue;
+            const bool has = std::any_of(t.forms.cbegin(), t.forms.cend(), [&](const QString &f) {
+                return it->text.contains(f, Qt::CaseInsensitive);
+            });
+            (has ? one : other) << it.key();
+        }
+        if (one.isEmpty())
+            continue;
+        for (int n : other)
+            faults.append({QStringLiteral("glossary"), entries.value(n).line, n,
+                           QStringLiteral("STR%1 translates \"%2\" otherwise than the glossary (%3), which STR%4 follows")
+                               .arg(n)
+                               .arg(t.english, t.forms.join(QStringLiteral(", ")))
+                               .arg(one.constFirst())});
+    }
+}
+
+QList<Finding> checkLanguageFile(const QByteArray &data, const QList<GlossaryTerm> &glossary)
 {
     QList<Finding> faults;
     StringTable table;
@@ -215,6 +296,7 @@ QList<Finding> checkLanguageFile(const QByteArray &data)
                                .arg(w.key(), QString(b.key()), which.join(QStringLiteral(", ")))});
         }
     }
+    checkGlossary(glossary, entries, faults);
     // Findings on a line in file order, then those of the whole file.
     const auto order = [](const Finding &f) { return f.line > 0 ? f.line : INT_MAX; };
     std::stable_sort(faults.begin(), faults.end(),
@@ -232,7 +314,8 @@ public:
             "  lang check [--json] FILE.lng...\n"
             "                        list what a language file lacks or gets wrong against the built-in\n"
             "                        texts: missing and unused numbers, placeholders, blanks at the ends,\n"
-            "                        Alt mnemonics shared within one window\n");
+            "                        Alt mnemonics shared within one window, and terms of glossary.txt\n"
+            "                        beside the file translated two ways\n");
     }
     QList<CommandOption> options() const override
     {
@@ -253,17 +336,21 @@ public:
 
         int worst = Ok;
         QJsonArray reports;
-        std::optional<StringTable> lang; // read at the first unreadable file
+        std::optional<StringTable> lang; // read at the first file that needs it
+        const auto texts = [&lang]() -> const StringTable & {
+            if (!lang)
+                lang = chosenLanguageTexts();
+            return *lang;
+        };
         for (const QString &file : files) {
             const QString name = QDir::toNativeSeparators(file);
             const Result<QByteArray> r = readRegularFile(file);
             QList<Finding> faults;
             if (!r) {
-                if (!lang)
-                    lang = chosenLanguageTexts();
-                faults.append({QStringLiteral("unreadable"), 0, -1, faultText(*lang, r.fault())});
+                faults.append({QStringLiteral("unreadable"), 0, -1, faultText(texts(), r.fault())});
             } else
-                faults = checkLanguageFile(*r);
+                faults = checkLanguageFile(*r, readGlossary(QFileInfo(file).dir().filePath(QStringLiteral("glossary.txt")),
+                                                            QFileInfo(file).completeBaseName()));
             if (!faults.isEmpty())
                 worst = Fault;
             if (json) {
@@ -282,8 +369,10 @@ public:
             for (const Finding &f : faults)
                 out(f.line > 0 ? QStringLiteral("%1:%2: %3\n").arg(name).arg(f.line).arg(f.message)
                                : QStringLiteral("%1: %2\n").arg(name, f.message));
-            out(faults.isEmpty() ? QStringLiteral("%1: complete, nothing to report\n").arg(name)
-                                 : QStringLiteral("%1: %2 finding(s)\n").arg(name).arg(faults.size()));
+            const QString summary = faults.isEmpty()     ? texts().text(Text::LangCheckComplete).arg(name)
+                                    : faults.size() == 1 ? texts().text(Text::LangCheckOneFinding).arg(name)
+                                                         : texts().text(Text::LangCheckFindings).arg(name).arg(faults.size());
+            out(summary + u'\n');
         }
         if (json)
             printJson({{QStringLiteral("command"), QStringLiteral("lang check")}, {QStringLiteral("files"), reports}});

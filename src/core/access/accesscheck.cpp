@@ -15,7 +15,8 @@ using Sink = std::function<bool(AccessFault &&)>; // false: stop
 
 struct ListRules {
     MapList list;
-    int addressMessage; // then High, then Low
+    int addressMessage; // then High, then Low: what a fault reports as its kind
+    int addressText;    // the same three as whole sentences with the row
     int bound;
 };
 
@@ -53,22 +54,20 @@ struct FileLines {
 template <class Lines>
 bool checkNumbers(const Lines &lines, const ListRules &rules, const StringTable &lang, const Sink &sink)
 {
-    const auto head = [&](int line) { return lang.text(Text::FaultRow) + QString::number(line); };
     for (qsizetype i = 0; i < lines.size() && i < kAccessListLines; ++i) {
         if (lines.blankAddress(i))
             return true;
         const int line = int(i) + 1;
         if (const qint32 a = lines.number(i, 0); a < 0 || a > 65535) {
             if (!sink({rules.list, line, AccessFault::Field::Address, rules.addressMessage,
-                       head(line) + lang.text(rules.addressMessage)}))
+                       lang.text(rules.addressText).arg(line)}))
                 return false;
         }
         for (int k = 0; k < 2; ++k) {
             const qint32 v = lines.number(i, 1 + k);
             if (v < 0 || v > rules.bound) {
-                const int msg = rules.addressMessage + 1 + k;
-                if (!sink({rules.list, line, k == 0 ? AccessFault::Field::High : AccessFault::Field::Low, msg,
-                           head(line) + lang.text(msg) + QString::number(rules.bound)}))
+                if (!sink({rules.list, line, k == 0 ? AccessFault::Field::High : AccessFault::Field::Low,
+                           rules.addressMessage + 1 + k, lang.text(rules.addressText + 1 + k).arg(line).arg(rules.bound)}))
                     return false;
             }
         }
@@ -104,8 +103,8 @@ bool checkCharacters(const QList<AccessRow> &lines, MapList list, const StringTa
 void checkAll(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines, int byteIn, int byteOut,
               const StringTable &lang, const Sink &sink)
 {
-    checkNumbers(GridLines{readLines}, {MapList::Read, Text::ReadAddressFault, byteIn}, lang, sink)
-        && checkNumbers(GridLines{writeLines}, {MapList::Write, Text::WriteAddressFault, byteOut}, lang,
+    checkNumbers(GridLines{readLines}, {MapList::Read, Text::ReadAddressFault, Text::RowReadAddressFault, byteIn}, lang, sink)
+        && checkNumbers(GridLines{writeLines}, {MapList::Write, Text::WriteAddressFault, Text::RowWriteAddressFault, byteOut}, lang,
                         sink)
         && checkCharacters(readLines, MapList::Read, lang, sink)
         && checkCharacters(writeLines, MapList::Write, lang, sink);
@@ -142,8 +141,8 @@ QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteO
         all.append(std::move(f));
         return true;
     };
-    checkNumbers(FileLines{file.list(MapList::Read).rows}, {MapList::Read, Text::ReadAddressFault, byteIn}, lang, sink);
-    checkNumbers(FileLines{file.list(MapList::Write).rows}, {MapList::Write, Text::WriteAddressFault, byteOut}, lang,
+    checkNumbers(FileLines{file.list(MapList::Read).rows}, {MapList::Read, Text::ReadAddressFault, Text::RowReadAddressFault, byteIn}, lang, sink);
+    checkNumbers(FileLines{file.list(MapList::Write).rows}, {MapList::Write, Text::WriteAddressFault, Text::RowWriteAddressFault, byteOut}, lang,
                  sink);
     return all;
 }

@@ -97,9 +97,9 @@ void compareParameters(const ParGenFile &a, const ParGenFile &b, const StringTab
         d.a = ta ? *ta : noteText(lang, Text::CompareMissing);
         d.b = tb ? *tb : noteText(lang, Text::CompareMissing);
         if (ta)
-            d.aMeaning = listItem(row, *ta);
+            d.aMeaning = listItem(row, *ta, lang);
         if (tb)
-            d.bMeaning = listItem(row, *tb);
+            d.bMeaning = listItem(row, *tb, lang);
         bool sameValue = false;
         if (row.kind == ParameterKind::Flag) {
             sameValue = flagClass(ta) == flagClass(tb);

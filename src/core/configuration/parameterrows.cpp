@@ -15,12 +15,12 @@ QString parameterLabel(const ParGenParameter &row, const StringTable &lang)
     return label;
 }
 
-QString listItem(const ParGenParameter &row, const QString &storedText)
+QString listItem(const ParGenParameter &row, const QString &storedText, const StringTable &lang)
 {
     if (!row.items)
         return {};
     const auto index = parseIntText(storedText);
-    const QStringList items = row.items();
+    const QStringList items = row.shownItems(lang);
     if (!index || *index < 0 || *index >= items.size())
         return {};
     return items[*index];

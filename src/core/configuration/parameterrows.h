@@ -14,6 +14,6 @@ class StringTable;
 QString parameterLabel(const ParGenParameter &row, const StringTable &lang);
 
 // The list item a stored index names, or empty when it names none.
-QString listItem(const ParGenParameter &row, const QString &storedText);
+QString listItem(const ParGenParameter &row, const QString &storedText, const StringTable &lang);
 
 } // namespace ru

@@ -44,7 +44,7 @@ QList<SheetData::Parameter> parameters(const ParGen &v, const StringTable &lang)
                           + u')';
             continue;
         }
-        const QString value = p.kind == ParameterKind::List ? item(p.items(), v.*p.list, lang) : v.*p.text;
+        const QString value = p.kind == ParameterKind::List ? item(p.shownItems(lang), v.*p.list, lang) : v.*p.text;
         if (p.byte > 1) {
             rows.last().value += u'.' + value;
             continue;

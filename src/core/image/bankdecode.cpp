@@ -3,6 +3,8 @@
 #include "core/image/configimage.h"
 #include "core/image/parameterblock.h"
 #include "core/pargen/parameters.h"
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
 
 #include <QStringBuilder>
 #include <QtEndian>
@@ -113,24 +115,41 @@ QString rowCount(quint32 n)
 }
 
 // Why `d` is not a bank.bin, or an empty text when it is one.
-QString bank1Fault(const QByteArray &d)
+// Why `d` is no bank.bin: the number of the text that says it, with its
+// values; reason 0 when it is one.
+struct NotBank {
+    int reason = 0;
+    qint64 a = 0;
+    qint64 b = 0;
+};
+
+// A reason's text with its values, only where it has their placeholders.
+QString withValues(QString t, const BankDescription &d)
+{
+    for (int i = 0; i < 2; ++i)
+        if (t.contains(u'%' + QString::number(i + 1)))
+            t = t.arg(d.notBankValues.value(i));
+    return t;
+}
+
+NotBank bank1Fault(const QByteArray &d)
 {
     if (d.size() < 8)
-        return QStringLiteral("shorter than the 8 bytes of the section offsets");
+        return {Text::NotBankShort};
     if (u32At(d, 0) != quint32(kBank1ParameterStart))
-        return QStringLiteral("its first word is %1, not 8").arg(u32At(d, 0));
+        return {Text::NotBankFirstWord, u32At(d, 0)};
     const quint32 a = u32At(d, 4);
     if (a != 8 && a != 20)
-        return QStringLiteral("its access section offset is %1, neither 8 nor 20").arg(a);
+        return {Text::NotBankAccessOffset, a};
     if (d.size() < qsizetype(a))
-        return QStringLiteral("it ends inside its parameter section");
+        return {Text::NotBankEndsInParameters};
     if (d.size() == qsizetype(a))
         return {};
     if (d.size() < qsizetype(a) + 4)
-        return QStringLiteral("it ends inside the row counts of its access section");
+        return {Text::NotBankEndsInCounts};
     const qsizetype expected = qsizetype(a) + 4 + 6 * (qsizetype(u16At(d, a)) + u16At(d, a + 2));
     if (d.size() != expected)
-        return QStringLiteral("its row counts need %1 bytes, it has %2").arg(expected).arg(d.size());
+        return {Text::NotBankRowCounts, expected, d.size()};
     return {};
 }
 
@@ -306,15 +325,22 @@ BankDescription describeBank(const QByteArray &data)
 {
     if (data.size() == kBank2Size)
         return describeBank2(data);
-    const QString why = bank1Fault(data);
-    if (why.isEmpty())
+    const NotBank why = bank1Fault(data);
+    if (why.reason == 0)
         return describeBank1(data);
     BankDescription r;
+    r.notBankReason = why.reason;
+    r.notBankValues = {why.a, why.b};
     r.text = QStringLiteral("neither bank2.bin (%1 bytes, this has %2) nor bank.bin (%3)")
                  .arg(kBank2Size)
                  .arg(data.size())
-                 .arg(why);
+                 .arg(withValues(builtinText(why.reason), r));
     return r;
+}
+
+QString notBankReason(const BankDescription &d, const StringTable &lang)
+{
+    return withValues(lang.text(d.notBankReason), d);
 }
 
 } // namespace ru

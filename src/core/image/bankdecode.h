@@ -8,6 +8,8 @@
 
 namespace ru {
 
+class StringTable;
+
 struct BankField {
     QString name; // "Ser_Baud", "DeviceNet_IN/3/Address", "Checksum"
     QString value;
@@ -22,11 +24,18 @@ struct BankDescription {
     QString text;            // the decoded file, one value a line; for Neither the reason
     QStringList faults;      // what a compiled file could not hold (a wrong checksum, ...)
     QList<BankField> fields; // every value of the text, in its order
+    // Neither: why it is no bank.bin, the number of the text that says it
+    // and its values (%1, %2).
+    int notBankReason = 0;
+    QList<qint64> notBankValues;
 };
 
 // A file is taken as bank2.bin when it has exactly its 8,192 bytes, as
 // bank.bin when its two section offsets and row counts account for its
 // length exactly; no bank.bin can be 8,192 bytes long.
 BankDescription describeBank(const QByteArray &data);
+
+// Why a file of kind Neither is no bank.bin, in the words of `lang`.
+QString notBankReason(const BankDescription &d, const StringTable &lang);
 
 } // namespace ru

@@ -183,6 +183,26 @@ enum : int {
     ImportedIntoBoth = 567,     // %1 read rows, %2 write rows, %3 file
     InsertLosesNamedLine = 568, // %1 line, %2 Address, %3 Mnemonic
     ProblemsShowList = 569,
+    // Whole sentences for texts once glued from pieces, the language's own
+    // formats and the texts of Qt's own items.
+    ChangeLanguageQuestion = 600,  // %1 language in use, %2 the one picked
+    RowReadAddressFault = 601,     // %1 row; High 602, Low 603 (%2 the bound)
+    RowWriteAddressFault = 604,    // %1 row; High 605, Low 606 (%2 the bound)
+    DeleteRowQuestionWhole = 607,  // %1 the row
+    LocaleName = 608,              // the language's locale, as "de" or "pt_BR"
+    ParityNone = 609,              // then EVEN 610, ODD 611
+    LangCheckComplete = 612,       // %1 file
+    LangCheckOneFinding = 613,     // %1 file
+    LangCheckFindings = 614,       // %1 file, %2 count
+    UnknownLanguageVariable = 615, // %1 the name asked for
+    InspectNotBank = 616,          // %1 file, %2 size, %3 bank2.bin size, %4 reason
+    NotBankShort = 617,            // then the other reasons to 622
+    NotBankFirstWord = 618,        // %1 word
+    NotBankAccessOffset = 619,     // %1 offset
+    NotBankEndsInParameters = 620,
+    NotBankEndsInCounts = 621,
+    NotBankRowCounts = 622, // %1 bytes needed, %2 size
+    InspectTooLong = 623,   // %1 file, %2 bound
     TryMapAction = 630,
     TryMapHint = 631,
     TryMapTitle = 632,

@@ -1,5 +1,6 @@
 #include "core/pargen/parameters.h"
 
+#include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
@@ -86,6 +87,13 @@ constexpr ParGenParameter list(const char *element, int ParGen::*m, const char16
     return withWindow(p, w, b);
 }
 
+// Items that are words rather than names have texts of their own.
+constexpr ParGenParameter withItemTexts(ParGenParameter p, int first)
+{
+    p.itemText = first;
+    return p;
+}
+
 constexpr ParGenParameter text(const char *element, QString ParGen::*m, const char16_t *def, const Check &c,
                                const Window &w, const Bank &b)
 {
@@ -123,9 +131,10 @@ constexpr std::array<ParGenParameter, 23> kParameters = {{
     list("Ser_Baud", &ParGen::Ser_Baud, u"7", serialBaudItems,
          {2, ModbusSlaveGroup, ModbusBaudRate, "CB_Baud_Modbus_Slave", "L_Modbus_Slave_Baud"},
          strictByte(BankValue::SerialBaud, 0)),
-    list("Ser_Par", &ParGen::Ser_Par, u"0", parityItems,
-         {3, ModbusSlaveGroup, ModbusParity, "CB_Par_Modbus_Slave", "L_Modbus_Slave_Parity"},
-         strictByte(BankValue::SerialParity, 1)),
+    withItemTexts(list("Ser_Par", &ParGen::Ser_Par, u"0", parityItems,
+                       {3, ModbusSlaveGroup, ModbusParity, "CB_Par_Modbus_Slave", "L_Modbus_Slave_Parity"},
+                       strictByte(BankValue::SerialParity, 1)),
+                  ParityNone),
     text("Ser_ID", &ParGen::Ser_ID, u"1", {1, 247, ModbusIdFault},
          {4, ModbusSlaveGroup, ModbusDeviceId, "E_ID_Modbus_Slave", "L_Modbus_Slave_ID_Dev"},
          strictByte(BankValue::ModbusId, 2)),
@@ -261,6 +270,15 @@ std::span<const ParGenParameter> parGenParametersInBank1Order()
         return r;
     }();
     return inBank;
+}
+
+QStringList ParGenParameter::shownItems(const StringTable &lang) const
+{
+    QStringList shown = items ? items() : QStringList();
+    if (itemText > 0)
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            shown[i] = lang.text(itemText + int(i));
+    return shown;
 }
 
 std::span<const ParGenParameter> parGenParameters()

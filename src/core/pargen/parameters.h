@@ -11,6 +11,8 @@
 
 namespace ru {
 
+class StringTable;
+
 struct ParGen;
 
 // The fixed item lists of the list values, position = stored index. They are
@@ -57,6 +59,7 @@ struct ParGenParameter {
     bool ParGen::*flag;
     const char16_t *defaultText; // as the file stores it; also the value without file
     QStringList (*items)();      // List: the fixed items, else null
+    int itemText;                // List: the text of the first item shown, 0: shown as they are
 
     // Text: the check before a save, which takes low..high. No message, no
     // check; a flag named by onlyWhen limits it to while that flag is set.
@@ -95,6 +98,8 @@ struct ParGenParameter {
     bool fails(const ParGen &values) const;
     // The default as a number, what the compile takes for a value it cannot read.
     qint32 compileFallback() const;
+    // The items as the windows, compare and the sheet show them.
+    QStringList shownItems(const StringTable &lang) const;
 };
 
 // File order, which is also the order of the checks.

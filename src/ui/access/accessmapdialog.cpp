@@ -12,6 +12,7 @@
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QGridLayout>
 #include <QResizeEvent>
@@ -257,12 +258,37 @@ void AccessMapDialog::layoutBands()
     P_Button->setGeometry(0, h - kButtonBand, w, kButtonBand);
     const int csvLeft = 16 + 6 * 118;
     if (w >= kWidth) {
-        int x = 16;
-        for (PictureButton *b : {Btn_OK, Btn_Cancel, Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow}) {
-            b->setGeometry(x, 6, 110, 28);
-            x += 118;
+        // The opening size's band: a caption longer than its button takes
+        // the room that shorter ones leave (the CSV button's included).
+        const QList<PictureButton *> band{Btn_OK, Btn_Cancel, Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_Csv};
+        const int room = kWidth - 8 - 16 - 6 * 8;
+        QList<int> widths;
+        int needed = 0;
+        for (PictureButton *b : band) {
+            widths << qMax(b == Btn_Csv ? kWidth - 8 - csvLeft : 110, b->sizeHint().width());
+            needed += widths.constLast();
         }
-        Btn_Csv->setGeometry(csvLeft, 6, qMax(kWidth - 8 - csvLeft, qMin(w - 8 - csvLeft, 200)), 28);
+        // Wider than the band: each gives back in proportion to its width
+        // above what its caption needs.
+        const int over = needed - room;
+        if (over > 0) {
+            int spare = 0;
+            for (qsizetype i = 0; i < band.size(); ++i)
+                spare += qMax(0, widths[i] - band[i]->sizeHint().width());
+            int left = over;
+            for (qsizetype i = 0; i < band.size() && spare > 0; ++i) {
+                const int slack = qMax(0, widths[i] - band[i]->sizeHint().width());
+                const int give = std::min({left, slack, over * slack / spare + 1});
+                widths[i] -= give;
+                left -= give;
+            }
+        }
+        widths.last() += qBound(0, w - kWidth, qMax(0, 200 - widths.last()));
+        int x = 16;
+        for (qsizetype i = 0; i < band.size(); ++i) {
+            band[i]->setGeometry(x, 6, widths[i], 28);
+            x += widths[i] + 8;
+        }
     } else {
         // A screen narrower than the opening size (a large scale factor):
         // the seven buttons share the band, their captions elided, so none
@@ -339,23 +365,22 @@ bool AccessMapDialog::eventFilter(QObject *watched, QEvent *event)
         for (ColumnGrid *g : {sga, sgb}) {
             if (watched != g->viewport())
                 continue;
-            // With room to spare, the number columns show their headers whole.
-            if (width() > kWidth) {
-                const QFontMetrics header(g->horizontalHeader()->font());
-                for (int c = 1; c < 4; ++c) {
-                    const int need = header.horizontalAdvance(g->cell(0, c)) + 14;
-                    if (g->columnWidth(c) < need)
-                        g->setColumnWidth(c, need);
-                }
-            } else if (resizeGrew(event) < 0) {
-                for (int c = 1; c < 4; ++c)
-                    g->setColumnWidth(c, qMin(g->columnWidth(c), kWidths[c]));
+            // The number columns show their headers whole; at the opening
+            // size the room a longer header needs comes from the Mnemonic.
+            const QFontMetrics header(g->horizontalHeader()->font());
+            int wider = 0;
+            for (int c = 1; c < 4; ++c) {
+                const int need = qMax(kWidths[c], header.horizontalAdvance(g->cell(0, c)) + 14);
+                wider += need - kWidths[c];
+                if (g->columnWidth(c) < need || (resizeGrew(event) < 0 && width() <= kWidth))
+                    g->setColumnWidth(c, need);
             }
             int others = 0;
             for (int c = 0; c < 4; ++c)
                 others += g->columnWidth(c);
             const int fill = g->viewport()->width() - others;
-            const int want = width() > kWidth ? qMax(kWidths[4], fill) : kWidths[4];
+            const int classic = qMax(kWidths[4] / 2, kWidths[4] - wider);
+            const int want = width() > kWidth ? qMax(classic, fill) : classic;
             if (g->columnWidth(4) != want)
                 g->setColumnWidth(4, want);
         }

@@ -592,7 +592,7 @@ void AccessMapEditing::deleteLines(ColumnGrid *grid)
     if (first < 1)
         return;
     if (first == last) {
-        if (MessageBox::confirm(grid, m_state.text(Text::DeleteRowQuestion) + QString::number(first)))
+        if (MessageBox::confirm(grid, m_state.text(Text::DeleteRowQuestionWhole).arg(first)))
             record(grid, [&] { deleteRow(first, grid); });
         return;
     }

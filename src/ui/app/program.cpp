@@ -3,6 +3,7 @@
 #include "ui/app/mainwindow.h"
 #include "ui/kit/everywindow.h"
 #include "ui/kit/plaintext.h"
+#include "ui/kit/qttranslations.h"
 
 namespace ru {
 
@@ -11,6 +12,8 @@ Program::Program(const QString &baseDir, const QString &sharedLanguageDir, Windo
     , everyWindow(std::make_unique<EveryWindow>())
 {
     state.sharedLanguageDir = sharedLanguageDir;
+    // Before the windows, so Qt's texts switch before theirs.
+    qtTranslations = std::make_unique<QtTranslations>(state);
     // The main window first: its start-up provides the texts and the code
     // that the other windows read while they are created.
     mainWindow = std::make_unique<MainWindow>(state, baseDir);

@@ -11,6 +11,7 @@ namespace ru {
 
 class PlainToolTips;
 class EveryWindow;
+class QtTranslations;
 class MainWindow;
 
 class Program {
@@ -31,6 +32,8 @@ public:
     // Mnemonics, Enter, fitted captions and the screen's bounds for every
     // window, the ones opened later included.
     std::unique_ptr<EveryWindow> everyWindow;
+    // Qt's own texts in the chosen language.
+    std::unique_ptr<QtTranslations> qtTranslations;
     std::unique_ptr<MainWindow> mainWindow;
 
 private:

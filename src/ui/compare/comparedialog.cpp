@@ -1,6 +1,7 @@
 #include "ui/compare/comparedialog.h"
 
 #include "core/app/appstate.h"
+#include "core/lang/localeformat.h"
 #include "core/lang/texts.h"
 #include "core/configuration/folder.h"
 #include "core/configuration/manage.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QListWidget>
-#include <QLocale>
 #include <QScreen>
 #include <QShowEvent>
 #include <QFileInfo>
@@ -256,7 +256,9 @@ ComparePickDialog::ComparePickDialog(AppState &state, QWidget *parent)
     Label1->move(16, 70);
     setFittedText(Label1, m_state.text(Text::CompareWith));
     ListBox1->setGeometry(16, 94, w - 32, h - 46 - 94);
-    L_Empty->setGeometry(ListBox1->viewport()->rect().adjusted(12, 12, -12, -12));
+    // The viewport takes its size only when the list is laid out; its room
+    // is the list's inside already.
+    L_Empty->setGeometry(QRect(QPoint(0, 0), ListBox1->contentsRect().size()).adjusted(12, 12, -12, -12));
     P_Button->setGeometry(0, h - 40, w, 40);
     Btn_Folder->setGeometry(16, 6, 126, 28);
     Btn_Cancel->setGeometry(w - 16 - 110, 6, 110, 28);
@@ -265,12 +267,11 @@ ComparePickDialog::ComparePickDialog(AppState &state, QWidget *parent)
 
     // The others below PROJECTS, with their last change.
     const QString active = configurationNameOf(m_state.projectDir, m_state.projectsDir);
-    const QLocale locale;
     for (const QString &name : listConfigurations(m_state.projectsDir)) {
         if (name == active)
             continue;
         auto *item = new QListWidgetItem(name, ListBox1);
-        const QString when = locale.toString(lastChangeOf(joinPath(m_state.projectsDir, name)), QLocale::ShortFormat);
+        const QString when = shownDateTime(m_state.texts, lastChangeOf(joinPath(m_state.projectsDir, name)));
         item->setToolTip(name + u'\n' + m_state.text(Text::ConfigurationLastChange) + when);
     }
     L_Empty->setVisible(ListBox1->count() == 0);

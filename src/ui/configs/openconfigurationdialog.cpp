@@ -1,5 +1,6 @@
 #include "ui/configs/openconfigurationdialog.h"
 
+#include "core/lang/localeformat.h"
 #include "core/app/appstate.h"
 #include "core/configuration/manage.h"
 #include "core/configuration/list.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QListWidget>
-#include <QLocale>
 #include <QPainter>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
@@ -128,12 +128,26 @@ void OpenConfigurationDialog::placeControls()
     const int w = width(), h = height();
     P_Title->setGeometry(0, 0, w, 69);
     ListBox1->setGeometry(16, 94, qMax(0, w - 16 - 16), qMax(0, h - 46 - kManageRowHeight - 94));
-    L_Empty->setGeometry(ListBox1->viewport()->rect().adjusted(12, 12, -12, -12));
+    // The viewport takes its size only when the list is laid out; its room
+    // is the list's inside already.
+    L_Empty->setGeometry(QRect(QPoint(0, 0), ListBox1->contentsRect().size()).adjusted(12, 12, -12, -12));
     const int rowTop = h - 40 - kManageRowHeight + 3;
-    const int buttonWidth = qMax(0, (w - 16 - 16 - 2 * 8) / 3);
-    Btn_Duplicate->setGeometry(16, rowTop, buttonWidth, 28);
-    Btn_Rename->setGeometry(16 + buttonWidth + 8, rowTop, buttonWidth, 28);
-    Btn_Delete->setGeometry(16 + 2 * (buttonWidth + 8), rowTop, buttonWidth, 28);
+    // The three share the row by what their captions need, so a long word
+    // ("Umbenennen...") takes room from a short one ("Löschen...").
+    const QList<PictureButton *> manage{Btn_Duplicate, Btn_Rename, Btn_Delete};
+    const int row = qMax(0, w - 16 - 16 - 2 * 8);
+    QList<int> widths;
+    int needed = 0;
+    for (PictureButton *b : manage) {
+        widths << b->sizeHint().width();
+        needed += widths.constLast();
+    }
+    int x = 16;
+    for (qsizetype i = 0; i < manage.size(); ++i) {
+        const int width = needed <= row ? widths[i] + (row - needed) / 3 : row * widths[i] / qMax(1, needed);
+        manage[i]->setGeometry(x, rowTop, width, 28);
+        x += width + 8;
+    }
     P_Button->setGeometry(0, h - 40, w, 40);
     Btn_Cancel->setGeometry(w - 16 - 110, 6, 110, 28);
     Btn_OK->setGeometry(Btn_Cancel->x() - 8 - 110, 6, 110, 28);
@@ -162,6 +176,7 @@ void OpenConfigurationDialog::retranslate()
     Btn_Delete->setText(m_state.text(Text::ConfigurationDelete));
     Btn_Delete->setToolTip(m_state.text(Text::ConfigurationDeleteHint));
     L_Empty->setText(m_state.text(Text::ConfigurationListEmpty));
+    placeControls();
     if (!configurations.isEmpty())
         fillList(m_selectedName);
 }
@@ -190,7 +205,6 @@ void OpenConfigurationDialog::fillList(const QString &select)
 {
     m_filling = true;
     ListBox1->clear();
-    const QLocale locale;
     for (const QString &name : configurations) {
         // A folder that is a link (restored from an archive) says so; the
         // item keeps the name itself.
@@ -199,7 +213,7 @@ void OpenConfigurationDialog::fillList(const QString &select)
         const QString path = joinPath(m_state.projectsDir, name);
         if (QFileInfo(path).isSymLink())
             item->setText(name + m_state.text(Text::FolderIsLinkMark));
-        const QString shown = locale.toString(lastChangeOf(path), QLocale::ShortFormat);
+        const QString shown = shownDateTime(m_state.texts, lastChangeOf(path));
         item->setData(kLastChangeRole, shown);
         item->setToolTip(name + u'\n' + m_state.text(Text::ConfigurationLastChange) + shown);
     }

@@ -153,15 +153,19 @@ void assignMnemonics(QWidget *window)
     }
     for (QAbstractButton *b : open) {
         const QString shown = shownCaption(b->text());
+        // A first letter of a word before any other letter, and a letter of
+        // plain ASCII before an accented one, which many keyboard layouts
+        // cannot type with Alt ("Mise à jour": J, not À).
         qsizetype pick = -1;
-        for (qsizetype i = 0; i < shown.size() && pick < 0; ++i) {
-            const bool wordStart = i == 0 || !shown[i - 1].isLetterOrNumber();
-            if (wordStart && isMnemonicCandidate(shown[i]) && !taken.contains(mnemonicKey(shown[i])))
-                pick = i;
-        }
-        for (qsizetype i = 0; i < shown.size() && pick < 0; ++i) {
-            if (isMnemonicCandidate(shown[i]) && !taken.contains(mnemonicKey(shown[i])))
-                pick = i;
+        for (int pass = 0; pass < 4 && pick < 0; ++pass) {
+            const bool asciiOnly = pass < 2;
+            const bool wordStartOnly = pass % 2 == 0;
+            for (qsizetype i = 0; i < shown.size() && pick < 0; ++i) {
+                const bool wordStart = i == 0 || !shown[i - 1].isLetterOrNumber();
+                if ((wordStart || !wordStartOnly) && (!asciiOnly || shown[i].unicode() < 0x80)
+                    && isMnemonicCandidate(shown[i]) && !taken.contains(mnemonicKey(shown[i])))
+                    pick = i;
+            }
         }
         // The text stays exactly as set; the key is the button's shortcut
         // and the picture buttons underline its letter.

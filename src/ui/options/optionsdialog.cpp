@@ -316,7 +316,7 @@ void OptionsDialog::pickLanguage(int k)
         return;
     const QString name = languageNameOf(languageFiles.at(index));
     const AppState &s = m_state;
-    if (!MessageBox::confirm(this, s.text(Text::ChangeLanguageFrom) + languageInUse + s.text(Text::ChangeLanguageTo) + name + s.text(Text::ChangeLanguageEnd)))
+    if (!MessageBox::confirm(this, s.text(Text::ChangeLanguageQuestion).arg(languageInUse, name)))
         return;
     languageInUse = name;
     // The table follows the pick at once; the saved setting only on OK.

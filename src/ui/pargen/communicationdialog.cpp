@@ -290,6 +290,11 @@ void CommunicationDialog::retranslate()
         }
         if (p.hintMessage)
             control->setToolTip(s.text(p.hintMessage));
+        if (auto *box = qobject_cast<QComboBox *>(control); box && p.itemText) {
+            const QStringList items = p.shownItems(s.texts);
+            for (int k = 0; k < box->count() && k < items.size(); ++k)
+                box->setItemText(k, items[k]);
+        }
     }
     for (const Group &g : m_groups) {
         g.collapse->setToolTip(s.text(Text::CollapseHint));

@@ -5,6 +5,7 @@
 #include "core/io/savefile.h"
 #include "core/lang/texts.h"
 #include "core/modbus/slavesource.h"
+#include "core/pargen/parameters.h"
 #include "core/text/inttext.h"
 #include "device/comports.h"
 #include "ui/kit/messagebox.h"
@@ -333,9 +334,9 @@ void TryMapWindow::retranslate()
     CB_Baud->setCurrentIndex(baud);
     const int parity = qMax(0, CB_Parity->currentIndex());
     CB_Parity->clear();
-    // The parity names are the fixed ones of the communication parameters.
-    CB_Parity->addItems({s.text(Text::TryMapAsConfigured), QStringLiteral("NONE"), QStringLiteral("EVEN"),
-                         QStringLiteral("ODD")});
+    // The parity names are those of the communication parameters.
+    CB_Parity->addItem(s.text(Text::TryMapAsConfigured));
+    CB_Parity->addItems(parGenParameter("Ser_Par")->shownItems(s.texts));
     CB_Parity->setCurrentIndex(parity);
     CHK_Read_Back->setText(literalMnemonicText(s.text(Text::TryMapReadBack)));
     CHK_Any_Unit->setText(literalMnemonicText(s.text(Text::TryMapAnyUnit)));

@@ -1,6 +1,7 @@
 #include "ui/update/updatedialog.h"
 
 #include "core/app/appstate.h"
+#include "core/lang/localeformat.h"
 #include "core/pargen/pargen.h"
 #include "device/comports.h"
 #include "core/update/preflight.h"
@@ -59,11 +60,6 @@ QLabel *label(QWidget *parent, const char *name, int x, int y)
     QLabel *l = newPlainLabel(parent, QLatin1String(name));
     l->move(x, y);
     return l;
-}
-
-QString seconds(qint64 ms)
-{
-    return QString::number(double(ms) / 1000.0, 'f', 1);
 }
 
 // A caption that does not fit is cut with "…" and the whole text becomes
@@ -820,8 +816,8 @@ void UpdateDialog::finishRun()
     const UpdaterLaunch &l = m_lastLaunch;
     if (l.ran())
         setLabelText(L_Run,
-                     wasStopped(l) ? m_state.text(Text::UpdaterStopped).arg(m_runningName, seconds(l.run.elapsedMs))
-                                   : m_state.text(Text::UpdaterEndedAfter).arg(m_runningName, seconds(l.run.elapsedMs)),
+                     wasStopped(l) ? m_state.text(Text::UpdaterStopped).arg(m_runningName, shownSeconds(m_state.texts, l.run.elapsedMs))
+                                   : m_state.text(Text::UpdaterEndedAfter).arg(m_runningName, shownSeconds(m_state.texts, l.run.elapsedMs)),
                      kTextWidth);
     else
         L_Run->clear();
@@ -893,10 +889,10 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
     case LaunchFault::None:
         if (l.run.end == RunEnd::Stopped) {
             kind = Warn;
-            parts << m_state.text(Text::UpdaterStopped).arg(name, seconds(l.run.elapsedMs));
+            parts << m_state.text(Text::UpdaterStopped).arg(name, shownSeconds(m_state.texts, l.run.elapsedMs));
         } else if (l.run.end == RunEnd::GaveUp) {
             kind = Warn;
-            parts << m_state.text(Text::UpdaterStillRunning).arg(name, QString::number(qRound(l.run.elapsedMs / 100.0) / 10.0));
+            parts << m_state.text(Text::UpdaterStillRunning).arg(name, shownSeconds(m_state.texts, l.run.elapsedMs));
         } else if (l.run.signal != 0) {
             parts << m_state.text(Text::UpdaterSignalled).arg(name, QString::number(l.run.signal));
         } else if (l.run.exitStatus != 0) {
