@@ -183,7 +183,7 @@ private Q_SLOTS:
     void serialPortMappingFails();
 
     void outputKeptInOrderAndBounded();
-    void abandonedChattyProgramDrained();
+    void programAtTheLimitIsEnded();
     void chattyProgramEndsAtItsOwnPace_data();
     void chattyProgramEndsAtItsOwnPace();
     void wineMessagesKeptApart();
@@ -539,19 +539,22 @@ void TestUpdater::outputKeptInOrderAndBounded()
     QVERIFY(r.output.size() < 3100);
 }
 
-void TestUpdater::abandonedChattyProgramDrained()
+void TestUpdater::programAtTheLimitIsEnded()
 {
-    // After the give-up time it writes far more than a pipe holds; unless
-    // someone keeps reading, it would block for ever instead of ending.
+    // It ignores SIGTERM and, past the limit, writes far more than a pipe
+    // holds: it is killed after the grace and collected, its output drained.
     QTemporaryDir dir;
     const QString program = dir.filePath("late");
-    QVERIFY(writeScript(program, "sleep 1\nhead -c 4000000 /dev/zero\nexit 0\n"));
+    QVERIFY(writeScript(program, "trap '' TERM\nsleep 1\nhead -c 4000000 /dev/zero\nsleep 30\nexit 0\n"));
     RunOptions o;
     o.giveUpMs = 200;
+    QElapsedTimer clock;
+    clock.start();
     const RunResult r = runProgramAndWait(program, QStringList{}, o);
     QCOMPARE(r.end, RunEnd::GaveUp);
-    QVERIFY(!processGone(r.pid));
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(r.pid), 30000);
+    QCOMPARE(r.signal, SIGKILL);
+    QVERIFY(processGone(r.pid));
+    QVERIFY(clock.elapsed() < 10000);
 }
 
 void TestUpdater::chattyProgramEndsAtItsOwnPace_data()
@@ -757,8 +760,11 @@ void TestUpdater::nativeUpdaterReports_data()
                             << "ended by signal 9";
     QTest::newRow("gave up") << talk + "sleep 3\n"
                              << int(MessageBox::Warning)
-                             << "The updater " + name + " did not end within 0.5 seconds; it was left running."
-                             << "still running after 0.5 s; left running";
+                             << "The updater " + name
+                                    + " did not end within 0.5 seconds and was ended, with everything it started. "
+                                      "The converter may be left half-written: update it again before it goes back "
+                                      "into service."
+                             << "did not end within the time limit; ended after 0.5 s, with everything it started";
     QTest::newRow("missing") << QByteArray() << int(MessageBox::Error)
                              << "The updater program " + name + " was not found in the folder %1."
                              << "not started: no such file";
