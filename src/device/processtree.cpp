@@ -1,10 +1,12 @@
 #include "device/processtree.h"
 
+#include <QList>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -91,10 +93,7 @@ bool carriesMark(pid_t pid, const QByteArray &mark)
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/environ", int(pid));
     const QByteArray env = readProc(path, 1024 * 1024);
-    for (QByteArrayView entry : QByteArrayView(env).split('\0'))
-        if (entry == mark)
-            return true;
-    return false;
+    return env.split('\0').contains(mark);
 }
 
 void sleepMs(int ms)

@@ -127,9 +127,9 @@ QList<Finding> encodingFaults(const QByteArray &data)
     QList<Finding> faults;
     const bool utf8 = data.startsWith("\xEF\xBB\xBF");
     const QString text = decodeLanguageFile(data);
-    const QList<QByteArrayView> rawLines = QByteArrayView(data).split('\n');
+    const QList<QByteArray> rawLines = utf8 ? data.split('\n') : QList<QByteArray>{};
     int line = 0;
-    for (QByteArrayView raw : utf8 ? rawLines : QList<QByteArrayView>{}) {
+    for (const QByteArray &raw : rawLines) {
         ++line;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         [[maybe_unused]] const QString decoded = decoder(raw);
