@@ -161,14 +161,33 @@ std::vector<Proc> members(pid_t root, unsigned long long rootStart, const QByteA
 
 } // namespace
 
+std::vector<pid_t> RunTree::live() const
+{
+    std::vector<pid_t> pids;
+    for (const Proc &p : members(m_root, m_rootStart, m_mark)) {
+        pids.push_back(p.pid);
+        if (p.pid != m_root && std::find(m_seen->begin(), m_seen->end(), p.pid) == m_seen->end())
+            m_seen->push_back(p.pid);
+    }
+    return pids;
+}
+
+void RunTree::collect() const
+{
+    // Not a child of this process (or not any more): ECHILD, nothing done.
+    for (pid_t pid : *m_seen)
+        while (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {
+        }
+}
+
 int RunTree::signalAll(int signal) const
 {
     if (!valid())
         return 0;
     ::kill(-m_root, signal);
     int reached = 0;
-    for (const Proc &p : members(m_root, m_rootStart, m_mark))
-        if (::kill(p.pid, signal) == 0)
+    for (pid_t pid : live())
+        if (::kill(pid, signal) == 0)
             ++reached;
     return reached;
 }
@@ -177,38 +196,28 @@ bool RunTree::anyLeft() const
 {
     if (!valid())
         return false;
-    const std::vector<Proc> live = members(m_root, m_rootStart, m_mark);
-    return std::any_of(live.begin(), live.end(), [&](const Proc &p) { return p.pid != m_root; });
+    collect();
+    const std::vector<pid_t> pids = live();
+    return std::any_of(pids.begin(), pids.end(), [&](pid_t pid) { return pid != m_root; });
 }
 
 void RunTree::endAll(int graceMs) const
 {
     if (!valid())
         return;
-    const pid_t self = ::getpid();
-    std::vector<pid_t> ours; // orphans given to this process: collected here
     auto round = [&](int signal) {
-        const std::vector<Proc> live = members(m_root, m_rootStart, m_mark);
-        for (const Proc &p : live) {
-            if (signal != 0)
-                ::kill(p.pid, signal);
-            if (p.ppid == self && p.pid != m_root && std::find(ours.begin(), ours.end(), p.pid) == ours.end())
-                ours.push_back(p.pid);
-        }
-        if (signal != 0)
+        const std::vector<pid_t> pids = live();
+        if (signal != 0) {
+            for (pid_t pid : pids)
+                ::kill(pid, signal);
             ::kill(-m_root, signal);
-        return live;
-    };
-    auto collect = [&] {
-        for (pid_t pid : ours)
-            while (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {
-            }
+        }
+        return std::any_of(pids.begin(), pids.end(), [&](pid_t pid) { return pid != m_root; });
     };
     auto waitGone = [&](int ms) {
         for (int waited = 0;; waited += 10) {
+            const bool left = round(0);
             collect();
-            const std::vector<Proc> live = round(0);
-            const bool left = std::any_of(live.begin(), live.end(), [&](const Proc &p) { return p.pid != m_root; });
             if (!left || waited >= ms)
                 return !left;
             sleepMs(10);

@@ -7,7 +7,9 @@
 // after the program and carry the run's mark in their environment.
 #include <QByteArray>
 
+#include <memory>
 #include <sys/types.h>
+#include <vector>
 
 namespace ru {
 
@@ -36,9 +38,16 @@ public:
     bool anyLeft() const;
 
 private:
+    std::vector<pid_t> live() const; // noted in m_seen
+    void collect() const;
+
     pid_t m_root = -1;
     unsigned long long m_rootStart = 0;
     QByteArray m_mark;
+    // Every process but the root ever found to be the run's, shared by the
+    // copies: one that died after its parent is this process's child (the
+    // subreaper's) and is collected here, its mark no longer readable.
+    std::shared_ptr<std::vector<pid_t>> m_seen = std::make_shared<std::vector<pid_t>>();
 };
 
 // A fresh "NAME=value" entry that marks one run's processes.

@@ -347,6 +347,10 @@ private:
             // a short grace only, the program itself has had its own.
             ::kill(-m_pid, SIGKILL);
             m_tree.endAll(m_killed ? 0 : 500);
+        } else {
+            // Noted now, so what it left running is collected once it ends,
+            // at the latest when the caller ends the leftovers.
+            m_tree.anyLeft();
         }
         int status = 0;
         pid_t r;

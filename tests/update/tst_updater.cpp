@@ -184,6 +184,7 @@ private Q_SLOTS:
 
     void outputKeptInOrderAndBounded();
     void programAtTheLimitIsEnded();
+    void leftoversEndWithTheWindow();
     void chattyProgramEndsAtItsOwnPace_data();
     void chattyProgramEndsAtItsOwnPace();
     void wineMessagesKeptApart();
@@ -737,6 +738,26 @@ void TestUpdater::emptyPortNeverStarted()
 }
 
 // ---------------------------------------------------------------------------
+
+// An updater that succeeds but leaves a daemon in a session of its own:
+// it ends with the window.
+void TestUpdater::leftoversEndWithTheWindow()
+{
+    const test::MessageBoxScript boxes;
+    Installation inst;
+    AppState &s = inst.state();
+    const QString pidFile = joinPath(s.baseDir, "daemon.pid");
+    QVERIFY(writeScript(joinPath(s.baseDir, "Ser_40517_Update.exe"),
+                        "setsid sh -c 'trap \"\" TERM HUP; sleep 60 & echo $! > \"$1\"' sh \"" + pidFile.toUtf8()
+                            + "\" &\nwait\nexit 0\n"));
+    UpdateDialog *d = inst.serialUpdate();
+    QCOMPARE(d->lastLaunch().run.end, RunEnd::Ended);
+    const qint64 daemon = test::readFile(pidFile).trimmed().toLongLong();
+    QVERIFY(daemon > 0);
+    QVERIFY(!processGone(daemon));
+    d->reject();
+    QVERIFY2(processGone(daemon), "the updater's daemon outlived its window");
+}
 
 void TestUpdater::nativeUpdaterReports_data()
 {

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace ru {
@@ -123,7 +122,12 @@ void MessageBox::errorWithDetails(QWidget *parent, const QString &text, const QS
     const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int width = std::min(free.width() * 9 / 10, fm.averageCharWidth() * 90);
     box.resize(width, 10);
-    const int wanted = list->document()->lineCount() * fm.lineSpacing() + 2 * list->frameWidth() + 12;
+    // Lines as the list will wrap them, so a short list needs no scrolling.
+    const int textWidth = std::max(100, width - 80);
+    qsizetype lines = 0;
+    for (QStringView line : QStringView(details).split(u'\n'))
+        lines += std::max<qsizetype>(1, (fm.horizontalAdvance(line.toString()) + textWidth - 1) / textWidth);
+    const int wanted = int(std::min<qsizetype>(lines, 10000)) * fm.lineSpacing() + 2 * list->frameWidth() + 12;
     list->setMinimumHeight(std::min(wanted, fm.lineSpacing() * 4));
     const int frame = 40; // the title bar the window manager adds
     const int others = box.sizeHint().height() - list->sizeHint().height();
