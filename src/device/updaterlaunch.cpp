@@ -257,8 +257,8 @@ QByteArray updateLogText(const UpdaterLaunch &l)
             result = QStringLiteral("stopped by the user after %1; the converter may be left half-written")
                          .arg(secondsText(l.run.elapsedMs));
         else if (l.run.end == RunEnd::GaveUp)
-            result = QStringLiteral("did not end within the time limit; ended after %1, with everything it started")
-                         .arg(secondsText(l.run.elapsedMs));
+            result = QStringLiteral("did not end within the limit of %1; ended with everything it started")
+                         .arg(secondsText(l.request.giveUpMs));
         else if (l.run.signal != 0)
             result = QStringLiteral("ended by signal %1").arg(l.run.signal);
         else

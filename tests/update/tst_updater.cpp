@@ -785,7 +785,7 @@ void TestUpdater::nativeUpdaterReports_data()
                                     + " did not end within 0.5 seconds and was ended, with everything it started. "
                                       "The converter may be left half-written: update it again before it goes back "
                                       "into service."
-                             << "did not end within the time limit; ended after 0.5 s, with everything it started";
+                             << "did not end within the limit of 0.5 s; ended with everything it started";
     QTest::newRow("missing") << QByteArray() << int(MessageBox::Error)
                              << "The updater program " + name + " was not found in the folder %1."
                              << "not started: no such file";

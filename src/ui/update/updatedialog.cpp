@@ -754,7 +754,7 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
             parts << m_state.text(Text::UpdaterStopped).arg(name, seconds(l.run.elapsedMs));
         } else if (l.run.end == RunEnd::GaveUp) {
             kind = Warn;
-            parts << m_state.text(Text::UpdaterEndedAtLimit).arg(name, QString::number(qRound(l.run.elapsedMs / 100.0) / 10.0));
+            parts << m_state.text(Text::UpdaterEndedAtLimit).arg(name, QString::number(l.request.giveUpMs / 1000.0));
         } else if (l.run.signal != 0) {
             parts << m_state.text(Text::UpdaterSignalled).arg(name, QString::number(l.run.signal));
         } else if (l.run.exitStatus != 0) {
