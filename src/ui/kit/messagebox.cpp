@@ -104,6 +104,7 @@ void MessageBox::errorWithDetails(QWidget *parent, const QString &text, const QS
     auto *list = new QPlainTextEdit(&box);
     list->setObjectName(QStringLiteral("Details"));
     list->setReadOnly(true);
+    list->setTabChangesFocus(true); // keyboard users reach OK again
     list->setPlainText(details);
     list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
