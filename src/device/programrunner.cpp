@@ -1,4 +1,5 @@
 #include "device/programrunner.h"
+#include "device/processtree.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -281,8 +282,9 @@ Fault startError(const QString &program, int error)
 // waiting (plain poll, event loop) drive it through step().
 class Wait {
 public:
-    Wait(pid_t pid, int readFd, const RunOptions &o)
+    Wait(pid_t pid, int readFd, const RunOptions &o, RunTree tree)
         : m_o(o)
+        , m_tree(std::move(tree))
         , m_pid(pid)
         , m_readFd(readFd)
         , m_pidFd(openPidFd(pid))
@@ -314,31 +316,29 @@ public:
         if (m_readFd >= 0 && !drain())
             closeRead();
         if (processEnded()) {
-            finish(m_stopping ? RunEnd::Stopped : RunEnd::Ended);
+            finish(m_stopping ? m_stopEnd : RunEnd::Ended);
             return -1;
         }
         const qint64 now = m_clock.elapsed();
-        if (!m_stopping && m_o.control && m_o.control->stopRequested()) {
-            m_stopping = true;
-            ::kill(-m_pid, SIGTERM);
-            m_killAt = now + std::max(0, m_o.control->graceMs);
-        }
+        // A stop and the time limit end the same way: the program and
+        // everything it started, also what left its process group.
+        if (!m_stopping && m_o.control && m_o.control->stopRequested())
+            startStopping(RunEnd::Stopped, now);
+        else if (!m_stopping && now >= m_o.giveUpMs)
+            startStopping(RunEnd::GaveUp, now);
         qint64 next;
         if (m_stopping) {
             if (!m_killed && now >= m_killAt) {
                 ::kill(-m_pid, SIGKILL);
+                m_tree.signalAll(SIGKILL);
                 m_killed = true;
                 m_killAt = now + 10000; // a process stuck in the kernel: stop waiting
             } else if (m_killed && now >= m_killAt) {
-                abandon(RunEnd::Stopped);
+                abandon(m_stopEnd);
                 return -1;
             }
             next = m_killAt - now;
         } else {
-            if (now >= m_o.giveUpMs) {
-                abandon(RunEnd::GaveUp);
-                return -1;
-            }
             next = m_o.giveUpMs - now;
         }
         if (m_pidFd < 0)
@@ -350,6 +350,7 @@ public:
     {
         RunResult r = std::move(m_result);
         r.pid = m_pid;
+        r.tree = m_tree;
         r.elapsedMs = m_clock.elapsed();
         if (m_o.captureOutput) {
             r.output = m_out.take(&r.outputDropped);
@@ -359,6 +360,14 @@ public:
     }
 
 private:
+    void startStopping(RunEnd end, qint64 now)
+    {
+        m_stopping = true;
+        m_stopEnd = end;
+        m_tree.signalAll(SIGTERM);
+        m_killAt = now + std::max(0, m_o.control ? m_o.control->graceMs : kDefaultGraceMs);
+    }
+
     // Reads what is waiting without blocking, for at most `budgetMs` (a
     // program writing as fast as it can would otherwise hold the wait, and
     // the windows with it, for as long as it writes); what is left stays in
@@ -465,8 +474,16 @@ private:
         if (m_readFd >= 0 && !drain(kSliceMs * 5))
             closeRead();
         flushPending();
-        if (end == RunEnd::Stopped)
-            ::kill(-m_pid, SIGKILL); // whatever it started goes with it
+        if (end == RunEnd::Stopped || end == RunEnd::GaveUp) {
+            // Whatever it started goes with it; what ignores SIGTERM gets
+            // a short grace only, the program itself has had its own.
+            ::kill(-m_pid, SIGKILL);
+            m_tree.endAll(m_killed ? 0 : 500);
+        } else {
+            // Noted now, so what it left running is collected once it ends,
+            // at the latest when the caller ends the leftovers.
+            m_tree.anyLeft();
+        }
         int status = 0;
         pid_t r;
         do
@@ -495,7 +512,10 @@ private:
 
     static constexpr qint64 kSliceMs = 15;
 
+    static constexpr int kDefaultGraceMs = 2000;
     const RunOptions &m_o;
+    RunTree m_tree;
+    RunEnd m_stopEnd = RunEnd::Stopped;
     pid_t m_pid;
     int m_readFd;
     int m_pidFd;
@@ -626,6 +646,11 @@ RunResult runProgramAndWait(const QString &program, const QStringList &arguments
     std::vector<QByteArray> envStore;
     for (const QString &e : options.environment)
         envStore.push_back(QFile::encodeName(e));
+    // The mark by which the run's processes are found once they have left
+    // its process group and their parent.
+    const QByteArray mark = newRunMark();
+    envStore.push_back(mark);
+    becomeChildSubreaper();
     std::vector<char *> envp;
     for (char **e = environ; e && *e; ++e) {
         const char *eq = std::strchr(*e, '=');
@@ -701,7 +726,7 @@ RunResult runProgramAndWait(const QString &program, const QStringList &arguments
         pipeFds[0] = -1; // the wait owns it now
         ::fcntl(readFd, F_SETFL, ::fcntl(readFd, F_GETFL) | O_NONBLOCK);
     }
-    Wait wait(pid, readFd, options);
+    Wait wait(pid, readFd, options, RunTree(pid, mark));
     QCoreApplication *app = QCoreApplication::instance();
     if (options.keepWindowsPainted && app && app->thread() == QThread::currentThread())
         waitInEventLoop(wait);

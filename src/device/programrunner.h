@@ -1,9 +1,10 @@
 #pragma once
 // Starts an external program without a shell and waits for it, up to a
-// give-up time after which it is left running on its own. The wait sleeps in
+// give-up time after which it is ended as a stop ends it. The wait sleeps in
 // poll() on the program's output, the process itself (a pidfd) and a stop
 // request, so output is taken as it comes and the end is seen at once.
 #include "core/io/result.h"
+#include "device/processtree.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -29,8 +30,8 @@ public:
     RunControl(const RunControl &) = delete;
     RunControl &operator=(const RunControl &) = delete;
 
-    // Ends the program and every process it started in its process group:
-    // SIGTERM, then SIGKILL after graceMs.
+    // Ends the program and every process it started, also one that left its
+    // process group or session: SIGTERM, then SIGKILL after graceMs.
     void requestStop();
     bool stopRequested() const;
     int graceMs = 2000;
@@ -86,6 +87,9 @@ struct RunResult {
     QByteArray sideOutput;    // the side lines, bounded the same way
     qint64 sideDropped = 0;
     qint64 elapsedMs = 0;
+    // The run's processes: what it left running after a normal end is
+    // ended with endAll() (when its window closes).
+    RunTree tree;
 
     bool succeeded() const { return end == RunEnd::Ended && signal == 0 && exitStatus == 0; }
 };
@@ -132,10 +136,11 @@ private:
 };
 
 // Starts `program` (an executable file) with the arguments of `parameter`.
-// Returns at once when it cannot start, as soon as it ends, once giveUpMs
-// have passed, or once a requested stop has ended it; an abandoned program
-// is still reaped when it ends (and its output drained, so it never blocks
-// on a full pipe).
+// Returns at once when it cannot start, as soon as it ends, or once a
+// requested stop or the giveUpMs limit has ended it and everything it
+// started; a program that even SIGKILL does not end within 10 s is
+// abandoned, still reaped when it ends (and its output drained, so it never
+// blocks on a full pipe).
 RunResult runProgramAndWait(const QString &program, const QString &parameter,
                             const RunOptions &options = {});
 RunResult runProgramAndWait(const QString &program, const QStringList &arguments,

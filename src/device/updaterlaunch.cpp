@@ -86,7 +86,7 @@ bool setUpPrefix(UpdaterLaunch &l, const ProgramStarter &start, int budgetMs)
         l.notes << QStringLiteral("Wine prefix %1 set up by \"%2 wineboot --init\": %3 after %4")
                        .arg(l.prefix, l.wine,
                             r.end == RunEnd::NotStarted ? (r.error ? logWords(*r.error) : QString())
-                            : r.end == RunEnd::GaveUp   ? QStringLiteral("still running")
+                            : r.end == RunEnd::GaveUp   ? QStringLiteral("ended at the time limit")
                                                         : QStringLiteral("exit status %1").arg(r.exitStatus),
                             secondsText(r.elapsedMs));
         if (!r.output.isEmpty())
@@ -276,7 +276,8 @@ QByteArray updateLogText(const UpdaterLaunch &l)
             result = QStringLiteral("stopped by the user after %1; the converter may be left half-written")
                          .arg(secondsText(l.run.elapsedMs));
         else if (l.run.end == RunEnd::GaveUp)
-            result = QStringLiteral("still running after %1; left running").arg(secondsText(l.run.elapsedMs));
+            result = QStringLiteral("did not end within the limit of %1; ended with everything it started")
+                         .arg(secondsText(l.request.giveUpMs));
         else if (l.run.signal != 0)
             result = QStringLiteral("ended by signal %1").arg(l.run.signal);
         else

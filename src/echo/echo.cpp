@@ -8,8 +8,11 @@
 //     ru40517-echo ADDRESS COUNT TIMEOUT_MS
 //
 // ADDRESS four decimal numbers 0..255 joined by dots, COUNT 1..100 requests,
-// TIMEOUT_MS 1..10000, the wait for each reply. The socket is opened first,
-// then every capability is dropped. Each request is answered on standard
+// TIMEOUT_MS 1..10000, the wait for each reply. A multicast or broadcast
+// address (the limited one, or any interface's) is refused, and requests
+// leave at most five a second, as an ordinary user's ping sends them: the
+// capability must not make a flood tool. The socket is opened first, then
+// every capability is dropped. Each request is answered on standard
 // output by one line, "reply N" (N bytes of data came back) or "silent".
 // Exit status: 0 done, 2 wrong arguments, 3 no ICMP socket may be opened,
 // 4 a request could not be sent.
@@ -20,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -35,6 +40,8 @@ namespace {
 constexpr char kPayload[] = "abcdefghijklmnopqrstuvwa";
 constexpr int kPayloadBytes = sizeof kPayload - 1;
 constexpr int kHeader = 8;
+// The least time between two requests: five a second.
+constexpr long long kRequestGapMs = 200;
 
 void say(int fd, const char *text)
 {
@@ -96,6 +103,32 @@ bool address(const char *s, uint32_t *out)
     }
     *out = a;
     return true;
+}
+
+// Multicast, the reserved block with the limited broadcast, "this
+// network", and the broadcast address of every interface of this host.
+bool groupAddress(uint32_t a)
+{
+    if ((a >> 28) == 0xE || (a >> 28) == 0xF || (a >> 24) == 0)
+        return true;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool found = false;
+    for (const ifaddrs *i = list; i && !found; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_netmask)
+            continue;
+        const uint32_t own = ntohl(reinterpret_cast<const sockaddr_in *>(i->ifa_addr)->sin_addr.s_addr);
+        const uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in *>(i->ifa_netmask)->sin_addr.s_addr);
+        // A /31 or /32 has no broadcast address of its own.
+        if (mask < 0xFFFFFFFEu && a == ((own & mask) | ~mask))
+            found = true;
+        if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr && i->ifa_broadaddr->sa_family == AF_INET
+            && ntohl(reinterpret_cast<const sockaddr_in *>(i->ifa_broadaddr)->sin_addr.s_addr) == a)
+            found = true;
+    }
+    freeifaddrs(list);
+    return found;
 }
 
 uint16_t checksum(const unsigned char *p, size_t n)
@@ -162,6 +195,8 @@ int main(int argc, char **argv)
     long count, timeoutMs;
     if (!address(argv[1], &target))
         usage("ADDRESS must be an IPv4 address of four decimal numbers 0..255");
+    if (groupAddress(target))
+        usage("ADDRESS must be one host's address, not a multicast or broadcast address");
     if (!number(argv[2], strlen(argv[2]), 1, 100, 3, &count))
         usage("COUNT must be a number from 1 to 100");
     if (!number(argv[3], strlen(argv[3]), 1, 10000, 5, &timeoutMs))
@@ -195,7 +230,14 @@ int main(int argc, char **argv)
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(target);
+    long long nextSend = 0;
     for (long i = 0; i < count; ++i) {
+        // A quick reply does not bring the next request forward.
+        for (long long wait = nextSend - nowMs(); wait > 0; wait = nextSend - nowMs()) {
+            const timespec t{time_t(wait / 1000), long(wait % 1000) * 1000000};
+            nanosleep(&t, nullptr);
+        }
+        nextSend = nowMs() + kRequestGapMs;
         ssize_t sent;
         do
             sent = sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);

@@ -3,6 +3,7 @@
 #include "core/access/accesscheck.h"
 #include "core/access/gridlines.h"
 #include "core/access/sdo.h"
+#include "core/configuration/check.h"
 #include "core/lang/stringtable.h"
 #include "testutil.h"
 #include "core/xml/xmlread.h"
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void check();
     void checkTexts();
     void checkAllFaults();
+    void longCellsInEveryCheck();
     void byteCount_data();
     void byteCount();
 
@@ -427,6 +429,58 @@ void TestAccessCore::checkAllFaults()
         got.append({f.list, f.line, f.field});
     const QList<std::tuple<L, int, F>> expected{{L::Read, 1, F::Address}, {L::Read, 1, F::Low}, {L::Read, 3, F::High}, {L::Write, 1, F::High}, {L::Write, 1, F::Low}, {L::Read, 3, F::Character}};
     QCOMPARE(got, expected);
+}
+
+// A cell longer than sdo.xml takes is a fault of every check, in the same
+// words, not first found when OK refuses to write it.
+void TestAccessCore::longCellsInEveryCheck()
+{
+    const QString huge(25000, u'M');
+    const QString wide(1001, QChar(0x00E9)); // 2002 bytes, 1001 characters
+    const QString fits(900, QChar(0x00E9));  // 1800 bytes, 900 characters
+    const Rows readLines{row("1", "1", "2", fits), row("2", "1", "2", wide)};
+    const Rows writeLines{row("1", "1", "2"), row("3", "1", "2", huge)};
+
+    const QList<AccessFault> grid = allAccessFaults(readLines, writeLines, 10, 10, m_lang);
+    QCOMPARE(grid.size(), 2);
+    QCOMPARE(grid[0].list, MapList::Read);
+    QCOMPARE(grid[0].line, 2);
+    QCOMPARE(grid[0].field, AccessFault::Field::Length);
+    QCOMPARE(grid[0].column, 4);
+    QCOMPARE(grid[1].list, MapList::Write);
+    QCOMPARE(grid[1].line, 2);
+    QVERIFY2(grid[1].text.contains("25000") && grid[1].text.contains("1000"), qPrintable(grid[1].text));
+    // OK stops at the same fault.
+    const auto first = firstAccessFault(readLines, writeLines, 10, 10, m_lang);
+    QVERIFY(first);
+    QCOMPARE(first->text, grid[0].text);
+    QVERIFY(!sdoWritable({readLines, writeLines}));
+
+    // The same file made by hand: the check of the file as read, and the
+    // command line's check, find them in the same words.
+    QTemporaryDir dir;
+    QByteArray file = "<Serial_to_DeviceNet><DeviceNet_IN>";
+    for (const AccessRow &r : readLines)
+        file += "<R Address=\"" + r.Address.toUtf8() + "\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"2\" Mnemonic=\""
+                + r.Mnemonic.toUtf8() + "\"/>";
+    file += "</DeviceNet_IN><DeviceNet_OUT>";
+    for (const AccessRow &r : writeLines)
+        file += "<R Address=\"" + r.Address.toUtf8() + "\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"2\" Mnemonic=\""
+                + r.Mnemonic.toUtf8() + "\"/>";
+    file += "</DeviceNet_OUT></Serial_to_DeviceNet>";
+    QVERIFY(test::writeFile(dir.filePath("sdo.xml"), file));
+    const Result<AccessFile> read = readAccessFile(dir.filePath("sdo.xml"));
+    QVERIFY(read && read->whole());
+    const QList<AccessFault> fromFile = allAccessFaults(*read, 10, 10, m_lang);
+    QCOMPARE(fromFile.size(), 2);
+    QCOMPARE(fromFile[0].text, grid[0].text);
+    QCOMPARE(fromFile[1].text, grid[1].text);
+    const QList<CheckFault> checked = checkConfiguration(dir.path(), m_lang);
+    QStringList fields;
+    for (const CheckFault &f : checked)
+        if (f.file == "sdo.xml")
+            fields << f.list + ":" + QString::number(f.line) + ":" + f.field;
+    QCOMPARE(fields, (QStringList{"DeviceNet_IN:2:Mnemonic", "DeviceNet_OUT:2:Mnemonic"}));
 }
 
 void TestAccessCore::byteCount_data()

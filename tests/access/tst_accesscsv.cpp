@@ -318,6 +318,11 @@ void TestAccessCsv::importRefuses_data()
     QTest::newRow("456 rows") << csv(rows(456, "OUT")) << both << QList<int>{457} << 1365 << "455";
     QTest::newRow("other list on a one-list import") << csv("IN,1,2,3,m\r\nOUT,1,2,3,m\r\n") << MapLists::Read
                                                      << QList<int>{3} << 1367 << "OUT";
+    // A cell's own placeholders stay as written, the bound where it belongs.
+    QTest::newRow("high quoting a placeholder") << csv("IN,1,%1,3,\r\n") << both << QList<int>{2} << 1362
+                                                << "\"%1\" must be a number between 0 and 32";
+    QTest::newRow("low quoting a placeholder") << csv("OUT,1,2,%2x,\r\n") << both << QList<int>{2} << 1363
+                                               << "\"%2x\" must be a number between 0 and 16";
     QTest::newRow("every bad line") << csv("IN,x,2,3,\r\nIN,1,2,3,\r\nOUT,1,99,3,\r\nIN,1,2\r\n") << both
                                     << QList<int>{2, 4, 5} << 1361 << "";
 }

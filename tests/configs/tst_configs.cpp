@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <sys/stat.h>
 
@@ -83,6 +84,9 @@ private Q_SLOTS:
     void refusedNames_data();
     void refusedNames();
     void duplicateRenameDelete();
+    void duplicateKeepsModes();
+    void trashMustBeUsersOwnFolder_data();
+    void trashMustBeUsersOwnFolder();
     void openOnEnterAndDoubleClick();
     void enterActsAsOk();
     void createThenReopenAfterRestart();
@@ -531,6 +535,89 @@ void TestConfigs::duplicateRenameDelete()
     QCOMPARE(readFile(p.dir.filePath("data/Trash/files/Line 2/bin/bank.bin")), QByteArray("bank"));
     QCOMPARE(o->configurations, (QStringList{"Empty", "LINE A"}));
     qunsetenv("XDG_DATA_HOME");
+}
+
+void TestConfigs::duplicateKeepsModes()
+{
+    QTemporaryDir dir;
+    const QString projects = dir.filePath("PROJECTS");
+    QVERIFY(writeFile(projects + "/A/ParGen.xml", "<Par_Gen/>"));
+    QVERIFY(writeFile(projects + "/A/sdo.xml", "<sdo/>"));
+    QVERIFY(writeFile(projects + "/A/bin/bank.bin", "bank"));
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QVERIFY(::chmod(QFile::encodeName(projects + "/A/sdo.xml").constData(), 0600) == 0);
+    QVERIFY(::chmod(QFile::encodeName(projects + "/A/ParGen.xml").constData(), 0640) == 0);
+    QVERIFY(::chmod(QFile::encodeName(projects + "/A/bin").constData(), 0700) == 0);
+    QVERIFY(::chmod(QFile::encodeName(projects + "/A").constData(), 0750) == 0);
+    QVERIFY(duplicateConfiguration(projects, "A", "B").ok());
+    for (const char *entry : {"", "/sdo.xml", "/ParGen.xml", "/bin", "/bin/bank.bin"})
+        QCOMPARE(modeOf(projects + "/B" + entry), modeOf(projects + "/A" + entry));
+    QCOMPARE(modeOf(projects + "/B/sdo.xml"), 0600);
+}
+
+void TestConfigs::trashMustBeUsersOwnFolder_data()
+{
+    QTest::addColumn<QString>("trash"); // what stands where the trash belongs
+    QTest::addColumn<int>("fault");
+    QTest::newRow("missing: made") << "missing" << 0;
+    QTest::newRow("a folder of its own") << "folder" << 0;
+    QTest::newRow("a regular file") << "file" << int(FaultKind::TrashNotFolder);
+    QTest::newRow("a link to a folder") << "link" << int(FaultKind::TrashIsLink);
+    QTest::newRow("files is a link") << "files link" << int(FaultKind::TrashIsLink);
+    QTest::newRow("another user's folder") << "foreign" << int(FaultKind::TrashNotOwn);
+}
+
+void TestConfigs::trashMustBeUsersOwnFolder()
+{
+    QFETCH(QString, trash);
+    QFETCH(int, fault);
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    const QString projects = dir.filePath("PROJECTS");
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
+    QVERIFY(writeFile(projects + "/Line 1/sdo.xml", "<sdo/>"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+    const QString place = data + "/Trash";
+    if (trash == "folder" || trash == "files link" || trash == "foreign")
+        QVERIFY(QDir().mkpath(place + "/info"));
+    if (trash == "file")
+        QVERIFY(writeFile(place, "not a folder"));
+    if (trash == "link")
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), place));
+    if (trash == "files link")
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), place + "/files"));
+    if (trash == "foreign") {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give the trash to another user");
+        QVERIFY(::chown(QFile::encodeName(place).constData(), 65534, 65534) == 0);
+    }
+    const ManageResult r = trashConfiguration(projects, "Line 1");
+    if (fault == 0) {
+        QVERIFY(r.ok());
+        QVERIFY(!QFileInfo::exists(projects + "/Line 1"));
+        QCOMPARE(readFile(place + "/files/Line 1/sdo.xml"), QByteArray("<sdo/>"));
+        const QByteArray info = readFile(place + "/info/Line 1.trashinfo");
+        QVERIFY2(info.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(projects + "/Line 1", "/") + "\n"),
+                 info.constData());
+        // A second of the same name goes beside it.
+        QVERIFY(writeFile(projects + "/Line 1/sdo.xml", "<second/>"));
+        QVERIFY(trashConfiguration(projects, "Line 1").ok());
+        QCOMPARE(readFile(place + "/files/Line 1.2/sdo.xml"), QByteArray("<second/>"));
+        QVERIFY(QFileInfo(place + "/info/Line 1.2.trashinfo").isFile());
+        return;
+    }
+    QVERIFY(r.fault);
+    QCOMPARE(int(r.fault->kind), fault);
+    QCOMPARE(r.fault->details.value(0), place + (trash == "files link" ? "/files" : ""));
+    // Left where it was, nothing put elsewhere.
+    QCOMPARE(readFile(projects + "/Line 1/sdo.xml"), QByteArray("<sdo/>"));
+    QCOMPARE(QDir(dir.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{});
 }
 
 void TestConfigs::openOnEnterAndDoubleClick()

@@ -2,10 +2,15 @@
 // button, captions fitted or elided with their hint, and the screen's bounds.
 #include "ui/kit/everywindow.h"
 #include "ui/kit/look.h"
+#include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +41,7 @@ private Q_SLOTS:
     void labelsElideWithHint();
     void captionsGrowIntoFreeRoom();
     void windowsKeptOnScreen();
+    void longDetailsScroll();
 
 private:
     EveryWindow m_hook;
@@ -174,6 +180,39 @@ void TestEveryWindow::captionsGrowIntoFreeRoom()
     free->setText(QStringLiteral("OK"));
     fitCaptions(&window);
     QCOMPARE(free->width(), 120);
+}
+
+// A refusal listing many long faults: the list scrolls, the box fits the
+// screen and OK stays in view.
+void TestEveryWindow::longDetailsScroll()
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    QStringList faults;
+    for (int i = 1; i <= 21; ++i)
+        faults << QStringLiteral("map.csv:%1: the Address Register \"<b>%1</b>\" must be a number between 0 and 65535; "
+                                 "the Address DeviceNet High \"x\" must be a number between 0 and 455")
+                      .arg(i);
+    const QString details = faults.join(u'\n');
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        QCOMPARE(box->objectName(), QStringLiteral("MessageDetails"));
+        QVERIFY2(box->frameGeometry().height() <= avail.height(), qPrintable(QString::number(box->height())));
+        auto *list = box->findChild<QPlainTextEdit *>(QStringLiteral("Details"));
+        QVERIFY(list);
+        QCOMPARE(list->toPlainText(), details);
+        QVERIFY(list->isReadOnly());
+        auto *buttons = box->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+        QVERIFY(ok && ok->isVisible());
+        QVERIFY(avail.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+        seen = true;
+        ok->click();
+    });
+    MessageBox::errorWithDetails(nullptr, QStringLiteral("Nothing was imported from map.csv:"), details);
+    QVERIFY(seen);
 }
 
 void TestEveryWindow::windowsKeptOnScreen()

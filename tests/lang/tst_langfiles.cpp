@@ -206,6 +206,12 @@ void TestLangFiles::checkFindsEachFault_data()
     QTest::newRow("set twice") << full + "STR15 = New Configuration\r\n"
                                << "duplicate" << 15 << true;
     QTest::newRow("UTF-8 without mark") << full.mid(3) << "encoding" << -1 << false;
+    QTest::newRow("not UTF-8 after the mark") << full + "/#/ broken \xC3\x28 here\r\n"
+                                              << "encoding" << -1 << true;
+    QTest::newRow("escape sequence in a text") << templateWith(15, "STR15 = New \x1B]0;owned\x07Configuration")
+                                               << "control" << -1 << true;
+    QTest::newRow("bell in a text") << templateWith(15, "STR15 = New\x07 Configuration") << "control" << -1 << true;
+    QTest::newRow("tab is fine") << templateWith(15, "STR15 = New\tConfiguration") << QString() << -1 << true;
 }
 
 void TestLangFiles::checkFindsEachFault()

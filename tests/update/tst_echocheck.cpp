@@ -68,6 +68,7 @@ private Q_SLOTS:
     void echoProgramArguments_data();
     void echoProgramArguments();
     void echoProgramIgnoresEnvironment();
+    void echoProgramPaced();
     void echoProgramIsNotQt();
     void checkThroughEchoProgram();
     void echoProgramFailures_data();
@@ -124,6 +125,12 @@ void TestEchoCheck::echoProgramArguments_data()
     QTest::newRow("timeout beyond 10 s") << QStringList{"127.0.0.1", "1", "10001"};
     QTest::newRow("timeout with unit") << QStringList{"127.0.0.1", "1", "100ms"};
     QTest::newRow("empty timeout") << QStringList{"127.0.0.1", "1", ""};
+    QTest::newRow("multicast") << QStringList{"224.0.0.1", "1", "100"};
+    QTest::newRow("multicast, last") << QStringList{"239.255.255.250", "1", "100"};
+    QTest::newRow("limited broadcast") << QStringList{"255.255.255.255", "1", "100"};
+    QTest::newRow("reserved block") << QStringList{"240.0.0.1", "1", "100"};
+    QTest::newRow("this network") << QStringList{"0.0.0.0", "1", "100"};
+    QTest::newRow("loopback's broadcast") << QStringList{"127.255.255.255", "1", "100"};
 }
 
 void TestEchoCheck::echoProgramArguments()
@@ -157,6 +164,22 @@ void TestEchoCheck::echoProgramIgnoresEnvironment()
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QByteArray("reply 24\nreply 24\n"));
     QVERIFY2(r.err.isEmpty(), r.err);
+}
+
+// Quick replies do not make it quicker: five requests a second at most,
+// as an ordinary user's ping.
+void TestEchoCheck::echoProgramPaced()
+{
+    if (!test::icmpSocketPermitted())
+        QSKIP("this system permits no ICMP socket here");
+    QElapsedTimer clock;
+    clock.start();
+    const Ran r = runEcho({"127.0.0.1", "6", "1000"});
+    const qint64 took = clock.elapsed();
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("reply 24\n").repeated(6));
+    // Five gaps of 200 ms between six requests.
+    QVERIFY2(took >= 1000, qPrintable(QString::number(took)));
 }
 
 void TestEchoCheck::echoProgramIsNotQt()

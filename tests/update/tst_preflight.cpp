@@ -106,7 +106,9 @@ private Q_SLOTS:
     void consentNotAskedTwice();
     void mainWindowOffersStep2();
     void faultsListedWithPlace();
+    void portWithoutPermission_data();
     void portWithoutPermission();
+    void portPermissionMessageNamesGroupAndCommand();
     void firmwareWarningOfCheck();
     void loweredByteCountAsked_data();
     void loweredByteCountAsked();
@@ -327,46 +329,81 @@ void TestPreflight::faultsListedWithPlace()
     QCOMPARE(askAboutConfiguration(nullptr, p.state(), check, consent), PreflightAnswer::Cancel);
 }
 
+void TestPreflight::portWithoutPermission_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("systemGroup"); // the port's group is 0
+    QTest::addColumn<bool>("advised");     // a group to join is named
+    QTest::newRow("group may read and write") << 0660 << false << true;
+    QTest::newRow("owner only") << 0600 << true << false;
+    QTest::newRow("group 0 may read and write") << 0660 << true << false;
+    QTest::newRow("group may only read") << 0640 << false << false;
+}
+
 void TestPreflight::portWithoutPermission()
 {
+    QFETCH(int, mode);
+    QFETCH(bool, systemGroup);
+    QFETCH(bool, advised);
     if (::geteuid() != 0)
         QSKIP("needs root to look at a port as another user");
-    // A port of another user's group, looked at as "nobody".
+    // The port looked at as "nobody".
     Pty pty;
     QVERIFY(!pty.device.isEmpty());
-    QVERIFY(::chmod(QFile::encodeName(pty.device).constData(), 0660) == 0);
+    const QByteArray device = QFile::encodeName(pty.device);
+    QVERIFY(::chmod(device.constData(), mode_t(mode)) == 0);
+    const gid_t group = systemGroup ? 0 : ::getgrnam("tty") ? ::getgrnam("tty")->gr_gid : 5;
+    QVERIFY(::chown(device.constData(), 0, group) == 0);
     int fds[2];
     QVERIFY(::pipe(fds) == 0);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
+        StringTable lang;
+        lang.reset();
         const PortCheck c = checkSerialPort(pty.port());
-        const QByteArray out = QByteArray::number(int(c.problem)) + '|' + c.group.toUtf8() + '|' + c.user.toUtf8();
+        const QByteArray out = QByteArray::number(int(c.problem)) + '|' + c.group.toUtf8() + '|' + c.user.toUtf8()
+                               + '|' + portPermissionMessage(c, lang).toUtf8();
         [[maybe_unused]] const ssize_t n = ::write(fds[1], out.constData(), size_t(out.size()));
         ::_exit(0);
     }
     ::close(fds[1]);
-    char buf[256] = {};
-    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    QByteArray got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    QVERIFY(n > 0);
-    const QStringList parts = QString::fromUtf8(buf, int(n)).split('|');
+    const QStringList parts = QString::fromUtf8(got).split('|');
+    QCOMPARE(parts.size(), 4);
     QCOMPARE(parts.value(0).toInt(), int(PortCheck::Permission));
-    struct stat st {};
-    ::stat(QFile::encodeName(pty.device).constData(), &st);
-    QCOMPARE(parts.value(1), QString::fromLocal8Bit(::getgrgid(st.st_gid)->gr_name));
     QCOMPARE(parts.value(2), QString::fromLocal8Bit(::getpwuid(65534)->pw_name));
+    const QString message = parts.value(3);
+    if (advised) {
+        const QString name = QString::fromLocal8Bit(::getgrgid(group)->gr_name);
+        QCOMPARE(parts.value(1), name);
+        QVERIFY(message.contains("group " + name + ": join it"));
+        QVERIFY(message.contains("sudo usermod -aG " + name + " "));
+    } else {
+        // No group to join: who may open it instead, never "join root".
+        QCOMPARE(parts.value(1), QString());
+        QVERIFY2(!message.contains("usermod") && !message.contains("join it"), qPrintable(message));
+        QVERIFY2(message.contains(pty.device) && message.contains("owner root"), qPrintable(message));
+        QVERIFY2(message.contains(mode == 0600 ? "rw-------" : mode == 0640 ? "rw-r-----" : "rw-rw----"),
+                 qPrintable(message));
+    }
+}
 
-    // The message says which group and how to join it.
+void TestPreflight::portPermissionMessageNamesGroupAndCommand()
+{
     StringTable lang;
     lang.reset();
     PortCheck refused;
     refused.problem = PortCheck::Permission;
-    refused.device = pty.device;
+    refused.device = QStringLiteral("/dev/ttyUSB0");
     refused.group = QStringLiteral("dialout");
     refused.user = QStringLiteral("engineer");
     const QStringList lines = portPermissionMessage(refused, lang).split(u'\n');

@@ -29,6 +29,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -167,7 +169,8 @@ private Q_SLOTS:
     void runnerPassesArguments();
     void runnerCannotStart_data();
     void runnerCannotStart();
-    void runnerGivesUpAndStillReaps();
+    void runnerEndsEverythingItStarted_data();
+    void runnerEndsEverythingItStarted();
 
     void classifyHost_data();
     void classifyHost();
@@ -414,18 +417,58 @@ void TestUpdate::runnerCannotStart()
     QVERIFY2(words(r.error).contains(path), qPrintable(words(r.error)));
 }
 
-void TestUpdate::runnerGivesUpAndStillReaps()
+// An updater that starts a daemon in a session of its own, which ignores
+// SIGTERM and whose parent leaves at once: a stop, the time limit and the
+// window's close end it all the same.
+void TestUpdate::runnerEndsEverythingItStarted_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("stop") << "stop";
+    QTest::newRow("time limit") << "limit";
+    QTest::newRow("window closed after the end") << "end";
+}
+
+void TestUpdate::runnerEndsEverythingItStarted()
+{
+    QFETCH(QString, how);
     QTemporaryDir dir;
-    const QString updater = dir.filePath("Devizizi_Dizeze.exe");
-    QVERIFY(test::writeUpdaterDouble(updater, 2));
+    const QString updater = dir.filePath("Ser_40517_Update.exe");
+    const QString pidFile = dir.filePath("daemon.pid");
+    QVERIFY(test::writeFile(updater, "#!/bin/sh\n"
+                                     "setsid sh -c 'trap \"\" TERM HUP; sleep 60 & echo $! > \"$1\"' sh \"$1\" &\n"
+                                     "wait\n"
+                                     "[ \"$2\" = end ] && exit 0\n"
+                                     "sleep 30\n"));
+    QVERIFY(QFile::setPermissions(updater, QFile::permissions(updater) | QFile::ExeOwner));
+    RunControl control;
     RunOptions o;
-    o.giveUpMs = 300;
-    const RunResult r = runProgramAndWait(updater, QString(), o);
-    QCOMPARE(r.end, RunEnd::GaveUp);
-    QVERIFY(!processGone(r.pid)); // left running
-    // Once it ends on its own it is collected: a zombie would still answer kill(pid, 0).
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(r.pid), 20000);
+    o.control = &control;
+    o.keepWindowsPainted = false;
+    o.giveUpMs = how == "limit" ? 1500 : 20000;
+    std::thread stopper([&] {
+        if (how != "stop")
+            return;
+        for (int i = 0; i < 500 && QFileInfo(pidFile).size() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        control.requestStop();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const RunResult r = runProgramAndWait(updater, QStringList{pidFile, how}, o);
+    stopper.join();
+    QCOMPARE(r.end, how == "stop" ? RunEnd::Stopped : how == "limit" ? RunEnd::GaveUp : RunEnd::Ended);
+    QVERIFY(processGone(r.pid));
+    const qint64 daemon = test::readFile(pidFile).trimmed().toLongLong();
+    QVERIFY(daemon > 0);
+    if (how == "end") {
+        // Left behind by a run that ended: the window's close ends it.
+        QVERIFY(!processGone(daemon));
+        QVERIFY(r.tree.anyLeft());
+        r.tree.endAll(500);
+    }
+    QVERIFY2(processGone(daemon), "the daemon in a session of its own is still running");
+    QVERIFY(!r.tree.anyLeft());
+    QVERIFY(clock.elapsed() < 15000);
 }
 
 void TestUpdate::classifyHost_data()

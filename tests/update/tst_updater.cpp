@@ -190,7 +190,8 @@ private Q_SLOTS:
     void serialPortMappingFails();
 
     void outputKeptInOrderAndBounded();
-    void abandonedChattyProgramDrained();
+    void programAtTheLimitIsEnded();
+    void leftoversEndWithTheWindow();
     void chattyProgramEndsAtItsOwnPace_data();
     void chattyProgramEndsAtItsOwnPace();
     void wineMessagesKeptApart();
@@ -554,19 +555,22 @@ void TestUpdater::outputKeptInOrderAndBounded()
     QVERIFY(r.output.size() < 3100);
 }
 
-void TestUpdater::abandonedChattyProgramDrained()
+void TestUpdater::programAtTheLimitIsEnded()
 {
-    // After the give-up time it writes far more than a pipe holds; unless
-    // someone keeps reading, it would block for ever instead of ending.
+    // It ignores SIGTERM and, past the limit, writes far more than a pipe
+    // holds: it is killed after the grace and collected, its output drained.
     QTemporaryDir dir;
     const QString program = dir.filePath("late");
-    QVERIFY(writeScript(program, "sleep 1\nhead -c 4000000 /dev/zero\nexit 0\n"));
+    QVERIFY(writeScript(program, "trap '' TERM\nsleep 1\nhead -c 4000000 /dev/zero\nsleep 30\nexit 0\n"));
     RunOptions o;
     o.giveUpMs = 200;
+    QElapsedTimer clock;
+    clock.start();
     const RunResult r = runProgramAndWait(program, QStringList{}, o);
     QCOMPARE(r.end, RunEnd::GaveUp);
-    QVERIFY(!processGone(r.pid));
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(r.pid), 30000);
+    QCOMPARE(r.signal, SIGKILL);
+    QVERIFY(processGone(r.pid));
+    QVERIFY(clock.elapsed() < 10000);
 }
 
 void TestUpdater::chattyProgramEndsAtItsOwnPace_data()
@@ -978,6 +982,26 @@ void TestUpdater::emptyPortNeverStarted()
 
 // ---------------------------------------------------------------------------
 
+// An updater that succeeds but leaves a daemon in a session of its own:
+// it ends with the window.
+void TestUpdater::leftoversEndWithTheWindow()
+{
+    const test::MessageBoxScript boxes;
+    Installation inst;
+    AppState &s = inst.state();
+    const QString pidFile = joinPath(s.baseDir, "daemon.pid");
+    QVERIFY(writeScript(joinPath(s.baseDir, "Ser_40517_Update.exe"),
+                        "setsid sh -c 'trap \"\" TERM HUP; sleep 60 & echo $! > \"$1\"' sh \"" + pidFile.toUtf8()
+                            + "\" &\nwait\nexit 0\n"));
+    UpdateDialog *d = inst.serialUpdate();
+    QCOMPARE(d->lastLaunch().run.end, RunEnd::Ended);
+    const qint64 daemon = test::readFile(pidFile).trimmed().toLongLong();
+    QVERIFY(daemon > 0);
+    QVERIFY(!processGone(daemon));
+    d->reject();
+    QVERIFY2(processGone(daemon), "the updater's daemon outlived its window");
+}
+
 void TestUpdater::nativeUpdaterReports_data()
 {
     QTest::addColumn<QByteArray>("script"); // empty: no program; "-": not executable
@@ -1000,8 +1024,11 @@ void TestUpdater::nativeUpdaterReports_data()
                             << "ended by signal 9";
     QTest::newRow("gave up") << talk + "sleep 3\n"
                              << int(MessageBox::Warning)
-                             << "The updater " + name + " did not end within 0.5 seconds; it was left running."
-                             << "still running after 0.5 s; left running";
+                             << "The updater " + name
+                                    + " did not end within 0.5 seconds and was ended, with everything it started. "
+                                      "The converter may be left half-written: update it again before it goes back "
+                                      "into service."
+                             << "did not end within the limit of 0.5 s; ended with everything it started";
     QTest::newRow("missing") << QByteArray() << int(MessageBox::Error)
                              << "The updater program " + name + " was not found in the folder %1."
                              << "not started: no such file";

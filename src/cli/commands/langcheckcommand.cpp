@@ -122,6 +122,46 @@ QString shown(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// Lines of a UTF-8 file (one with its byte-order mark) that are not
+// UTF-8, and lines of any file holding a control character other than tab:
+// an ESC or BEL would reach every window and terminal showing the text.
+QList<Finding> encodingFaults(const QByteArray &data)
+{
+    QList<Finding> faults;
+    const bool utf8 = data.startsWith("\xEF\xBB\xBF");
+    const QString text = decodeLanguageFile(data);
+    const QList<QByteArray> rawLines = utf8 ? data.split('\n') : QList<QByteArray>{};
+    int line = 0;
+    for (const QByteArray &raw : rawLines) {
+        ++line;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        [[maybe_unused]] const QString decoded = decoder(raw);
+        if (decoder.hasError())
+            faults.append({QStringLiteral("encoding"), line, -1,
+                           QStringLiteral("line %1 is not valid UTF-8, which the byte-order mark says the file is")
+                               .arg(line)});
+    }
+    line = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n') {
+            ++line;
+            continue;
+        }
+        const bool lineEnd = c == u'\r' && (i + 1 == text.size() || text[i + 1] == u'\n');
+        if ((c < 0x20 && c != u'\t' && !lineEnd) || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+            faults.append({QStringLiteral("control"), line, -1,
+                           QStringLiteral("line %1 holds the control character U+%2, which no text may hold")
+                               .arg(line)
+                               .arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'))});
+            // One finding a line is enough to find it.
+            while (i + 1 < text.size() && text[i + 1] != u'\n')
+                ++i;
+        }
+    }
+    return faults;
+}
+
 // A term of the glossary that one file must translate one way.
 struct GlossaryTerm {
     QString english;
@@ -219,6 +259,8 @@ QList<Finding> checkLanguageFile(const QByteArray &data, const QList<GlossaryTer
                                           "save it as UTF-8 with a byte-order mark")});
     }
 
+    faults << encodingFaults(data);
+
     const QList<LanguageLine> lines = parseLanguageLines(decodeLanguageFile(data), maxIndex);
     QMap<int, LanguageLine> entries; // the line that wins, by number
     for (const LanguageLine &l : lines) {
@@ -314,8 +356,9 @@ public:
             "  lang check [--json] FILE.lng...\n"
             "                        list what a language file lacks or gets wrong against the built-in\n"
             "                        texts: missing and unused numbers, placeholders, blanks at the ends,\n"
-            "                        Alt mnemonics shared within one window, and terms of glossary.txt\n"
-            "                        beside the file translated two ways\n");
+            "                        Alt mnemonics shared within one window, terms of glossary.txt\n"
+            "                        beside the file translated two ways, lines that are not UTF-8\n"
+            "                        after a byte-order mark, control characters\n");
     }
     QList<CommandOption> options() const override
     {

@@ -5,6 +5,7 @@
 #include "core/text/inttext.h"
 #include "core/xml/xmltext.h"
 
+#include <cstring>
 #include <functional>
 
 namespace ru {
@@ -75,29 +76,76 @@ bool checkNumbers(const Lines &lines, const ListRules &rules, const StringTable 
     return true;
 }
 
-bool checkCharacters(const QList<AccessRow> &lines, MapList list, const StringTable &lang, const Sink &sink)
+QString cellFaultText(const StringTable &lang, int message, int line, MapList list, int column, const QString &what,
+                      const QString &bound = {})
 {
+    const int headers = list == MapList::Read ? Text::ReadAddressHeader : Text::WriteAddressHeader;
     const QString listName = lang.text(list == MapList::Read ? Text::ReadList : Text::WriteList);
+    QStringList args{lang.text(Text::FaultRow), QString::number(line), listName, lang.text(headers + column - 1), what};
+    if (!bound.isNull())
+        args << bound;
+    // One pass: a cell's own "%1" stays as written.
+    QString text = lang.text(message);
+    switch (args.size()) {
+    case 5: return text.arg(args[0], args[1], args[2], args[3], args[4]);
+    default: return text.arg(args[0], args[1], args[2], args[3], args[4], args[5]);
+    }
+}
+
+// The cells that would be stored: characters the file cannot hold, then
+// cells longer than the file takes.
+bool checkCells(const QList<AccessRow> &lines, MapList list, const StringTable &lang, const Sink &sink)
+{
     const QList<AccessRow> stored = listUpToBlankAddress(lines.first(qMin<qsizetype>(lines.size(), kAccessListLines)));
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const AccessRow &r = stored[i];
         const QString *cells[4] = {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic};
-        const int headers = list == MapList::Read ? Text::ReadAddressHeader : Text::WriteAddressHeader;
+        const int line = int(i) + 1;
         for (int c = 0; c < 4; ++c) {
             const qsizetype at = firstNonXmlChar(*cells[c]);
             if (at < 0)
                 continue;
-            const int line = int(i) + 1;
-            const QString text = lang.text(Text::CellCharacterFault)
-                                     .arg(lang.text(Text::FaultRow))
-                                     .arg(line)
-                                     .arg(listName, lang.text(headers + c))
-                                     .arg(cells[c]->at(at).unicode());
-            if (!sink({list, line, AccessFault::Field::Character, 0, text}))
+            const QString text = cellFaultText(lang, Text::CellCharacterFault, line, list, c + 1,
+                                               QString::number(cells[c]->at(at).unicode()));
+            if (!sink({list, line, AccessFault::Field::Character, 0, text, c + 1}))
+                return false;
+        }
+        for (int c = 0; c < 4; ++c) {
+            if (cells[c]->size() <= kMaxCellChars)
+                continue;
+            const QString text = cellFaultText(lang, Text::CellTooLongFault, line, list, c + 1,
+                                               QString::number(cells[c]->size()), QString::number(kMaxCellChars));
+            if (!sink({list, line, AccessFault::Field::Length, Text::CellTooLongFault, text, c + 1}))
                 return false;
         }
     }
     return true;
+}
+
+// The same length check on the rows of sdo.xml as read, down to the first
+// blank Address as the editor stores them.
+void checkFileCells(const FileLines &lines, MapList list, const StringTable &lang, const Sink &sink)
+{
+    for (qsizetype i = 0; i < lines.size() && i < kAccessListLines; ++i) {
+        if (lines.blankAddress(i))
+            return;
+        const AccessFile::Row &row = lines.rows[size_t(i)];
+        for (int c = 0; c < AccessFile::AttrCount; ++c) {
+            // A character takes at least one byte: only a long value needs
+            // counting.
+            const char *raw = row.raw[size_t(c)];
+            if (!raw || std::strlen(raw) <= size_t(kMaxCellChars))
+                continue;
+            const qsizetype length = row.text(c).size();
+            if (length <= kMaxCellChars)
+                continue;
+            const int line = int(i) + 1;
+            sink({list, line, AccessFault::Field::Length, Text::CellTooLongFault,
+                  cellFaultText(lang, Text::CellTooLongFault, line, list, c + 1, QString::number(length),
+                                QString::number(kMaxCellChars)),
+                  c + 1});
+        }
+    }
 }
 
 void checkAll(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines, int byteIn, int byteOut,
@@ -106,8 +154,8 @@ void checkAll(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLi
     checkNumbers(GridLines{readLines}, {MapList::Read, Text::ReadAddressFault, Text::RowReadAddressFault, byteIn}, lang, sink)
         && checkNumbers(GridLines{writeLines}, {MapList::Write, Text::WriteAddressFault, Text::RowWriteAddressFault, byteOut}, lang,
                         sink)
-        && checkCharacters(readLines, MapList::Read, lang, sink)
-        && checkCharacters(writeLines, MapList::Write, lang, sink);
+        && checkCells(readLines, MapList::Read, lang, sink)
+        && checkCells(writeLines, MapList::Write, lang, sink);
 }
 
 } // namespace
@@ -144,6 +192,8 @@ QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteO
     checkNumbers(FileLines{file.list(MapList::Read).rows}, {MapList::Read, Text::ReadAddressFault, Text::RowReadAddressFault, byteIn}, lang, sink);
     checkNumbers(FileLines{file.list(MapList::Write).rows}, {MapList::Write, Text::WriteAddressFault, Text::RowWriteAddressFault, byteOut}, lang,
                  sink);
+    checkFileCells(FileLines{file.list(MapList::Read).rows}, MapList::Read, lang, sink);
+    checkFileCells(FileLines{file.list(MapList::Write).rows}, MapList::Write, lang, sink);
     return all;
 }
 

@@ -19,20 +19,22 @@ struct AccessFault {
     enum class Field { Address,
                        High,
                        Low,
-                       Character };
+                       Character,
+                       Length };
     MapList list;
     int line; // grid line, = position in the list, from 1
     Field field;
     int message;  // string-table number of the fault's text; 0 for Character
     QString text; // what the user is shown
+    int column = 0; // for Character and Length: 1 Address .. 4 Mnemonic
 };
 
 // Each list is checked from line 1 down to its first blank Address: the
 // Address must be 0..65535, High and Low 0..the list's bound, read as
 // integer texts (not a number counts as -1). The read list comes first.
 // After the numbers, every text that would be stored is checked for
-// characters the file cannot hold, so such a map is refused before anything
-// is written.
+// characters the file cannot hold and for more than kMaxCellChars, so such a
+// map is refused before anything is written.
 std::optional<AccessFault> firstAccessFault(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines,
                                             int byteIn, int byteOut, const StringTable &lang);
 
@@ -42,8 +44,9 @@ QList<AccessFault> allAccessFaults(const QList<AccessRow> &readLines, const QLis
                                    int byteIn, int byteOut, const StringTable &lang);
 
 // The same for sdo.xml as read, once AccessFile::whole() found it whole: the
-// numbers as its reader parsed them. Its reader refuses every character a
-// file cannot hold, so no Character fault can arise.
+// numbers as its reader parsed them, then cells longer than kMaxCellChars.
+// Its reader refuses every character a file cannot hold, so no Character
+// fault can arise.
 QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteOut, const StringTable &lang);
 
 // What a save would leave out of a list (the grid's lines, blank ones

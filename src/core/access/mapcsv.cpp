@@ -285,14 +285,15 @@ bool rowHasFault(const AccessRow &row, int bound)
 // The reasons a row cannot be stored, in column order.
 QStringList rowFaults(const AccessRow &row, int bound, const StringTable &lang)
 {
+    // Each message is filled in one pass: a cell quoting "%1" stays as
+    // written instead of taking the next argument's place.
     QStringList reasons;
     const QString *cells[4] = {&row.Address, &row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo, &row.Mnemonic};
     for (int c = 0; c < 4; ++c)
         if (cells[c]->size() > kMaxCellChars)
             reasons << lang.text(Text::CsvCellTooLong)
-                           .arg(lang.text(Text::ReadAddressHeader + c))
-                           .arg(cells[c]->size())
-                           .arg(kMaxCellChars);
+                           .arg(lang.text(Text::ReadAddressHeader + c), QString::number(cells[c]->size()),
+                                QString::number(kMaxCellChars));
     if (isBlankText(row.Address)) {
         reasons << lang.text(Text::CsvAddressBlank);
     } else if (const qint32 a = intTextOr(row.Address, -1); a < 0 || a > 65535) {
@@ -303,12 +304,13 @@ QStringList rowFaults(const AccessRow &row, int bound, const StringTable &lang)
     for (const auto &[text, message] : bytes) {
         const qint32 v = intTextOr(*text, -1);
         if (v < 0 || v > bound)
-            reasons << lang.text(message).arg(quoted(*text)).arg(bound);
+            reasons << lang.text(message).arg(quoted(*text), QString::number(bound));
     }
     for (int c = 0; c < 4; ++c) {
         const qsizetype at = firstNonXmlChar(*cells[c]);
         if (at >= 0)
-            reasons << lang.text(Text::CsvCharacter).arg(lang.text(Text::ReadAddressHeader + c)).arg(cells[c]->at(at).unicode());
+            reasons << lang.text(Text::CsvCharacter)
+                           .arg(lang.text(Text::ReadAddressHeader + c), QString::number(cells[c]->at(at).unicode()));
     }
     return reasons;
 }

@@ -27,7 +27,11 @@ int faultColumn(const AccessFault &f, const QList<AccessRow> &lines)
     case AccessFault::Field::Address: return 1;
     case AccessFault::Field::High: return 2;
     case AccessFault::Field::Low: return 3;
-    case AccessFault::Field::Character: break;
+    case AccessFault::Field::Character:
+    case AccessFault::Field::Length:
+        if (f.column > 0)
+            return f.column;
+        break;
     }
     if (f.line >= 1 && f.line <= lines.size()) {
         const AccessRow &r = lines[f.line - 1];

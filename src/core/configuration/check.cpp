@@ -17,9 +17,9 @@ namespace ru {
 
 namespace {
 
-QString fieldName(AccessFault::Field f)
+QString fieldName(const AccessFault &fault)
 {
-    switch (f) {
+    switch (fault.field) {
     case AccessFault::Field::Address:
         return QStringLiteral("Address");
     case AccessFault::Field::High:
@@ -27,8 +27,11 @@ QString fieldName(AccessFault::Field f)
     case AccessFault::Field::Low:
         return QStringLiteral("Add_DeviceNet_Lo");
     case AccessFault::Field::Character:
+    case AccessFault::Field::Length:
         break;
     }
+    if (fault.column >= 1 && fault.column <= AccessFile::AttrCount)
+        return QLatin1String(AccessFile::attrNames()[size_t(fault.column - 1)]);
     return {};
 }
 
@@ -60,7 +63,7 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
         const int byteIn = intTextOr(values.DN_NB_IN, kDefaultByteCount);
         const int byteOut = intTextOr(values.DN_NB_OUT, kDefaultByteCount);
         for (const AccessFault &f : allAccessFaults(*sdo, byteIn, byteOut, lang)) {
-            faults.append({sdoName, f.message, f.text, {}, f.list == MapList::Read ? QStringLiteral("DeviceNet_IN") : QStringLiteral("DeviceNet_OUT"), f.line, fieldName(f.field)});
+            faults.append({sdoName, f.message, f.text, {}, f.list == MapList::Read ? QStringLiteral("DeviceNet_IN") : QStringLiteral("DeviceNet_OUT"), f.line, fieldName(f)});
         }
     }
     return faults;

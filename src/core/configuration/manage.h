@@ -44,7 +44,10 @@ struct ManageResult {
 ManageResult duplicateConfiguration(const QString &projectsDir, const QString &from, const QString &to);
 // Renames the folder; never replaces anything of the new name.
 ManageResult renameConfiguration(const QString &projectsDir, const QString &from, const QString &to);
-// Moves the folder to the desktop's trash.
+// Moves the folder to the desktop's trash: the user's own in the data
+// folder, or ".Trash-UID" at the top of another file system. A trash that
+// is not a real folder of the user's own on the folder's file system is
+// refused, naming why, and the folder stays where it is.
 ManageResult trashConfiguration(const QString &projectsDir, const QString &name);
 
 } // namespace ru

@@ -43,6 +43,15 @@ enum class FaultKind : int {
     XmlNotWellFormed = 748,    // %1 is not well-formed XML: %2 (line %3, column %4)
     XmlCannotDecode = 749,     // %1 cannot be read: %2 (line %3, column %4)
 
+    // Why a configuration stays where it is instead of going to the trash:
+    // %1 the configuration, %2 the trash folder
+    TrashNotFolder = 751,       // ... the trash %2 is not a folder
+    TrashIsLink = 752,          // ... the trash %2 is a symbolic link
+    TrashNotOwn = 753,          // ... the trash %2 belongs to another user
+    TrashOtherFileSystem = 754, // ... the trash %2 is on another file system
+    TrashCannotCreate = 755,    // ... the trash %2 cannot be made: %3
+    TrashMoveFailed = 756,      // ... it cannot be moved into the trash %2: %3
+
     // The access map (core/access): sdo.xml that is not a whole map, a map
     // the file cannot hold, a CSV that cannot be read
     AccessNoRootElement = 770,     // %1 is not a valid access map: its first node is not an element

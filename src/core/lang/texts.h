@@ -312,6 +312,7 @@ enum : int {
 
     // Access map check
     CellCharacterFault = 779, // the cell of a row holds a character sdo.xml cannot hold
+    CellTooLongFault = 758,   // %1 "Error row ", %2 line, %3 list, %4 column, %5 length, %6 bound
 
     // Update
     UpdateSerialTitle = 1000,
@@ -340,6 +341,7 @@ enum : int {
     UpdaterFailed = 1044,
     UpdaterSignalled = 1045,
     UpdaterStillRunning = 1046,
+    UpdaterEndedAtLimit = 757, // %1 updater, %2 seconds
     UpdaterLogKept = 1047,
     UpdaterLastLines = 1048,
     SerialPortUnmapped = 1049,
@@ -366,6 +368,7 @@ enum : int {
     FirmwareUnusable = 1574,     // %1 file, %2 folder, %3 why
     NoComPort = 1575,
     PortNoPermission = 1576, // %1 device, %2 group; the usermod command follows
+    PortNoPermissionNoGroup = 750, // %1 device, %2 mode, %3 owner, %4 group
     PortCannotOpen = 1577,   // %1 device, %2 why
     ComPortLabel = 1578,
     ComPortRefreshHint = 1579,

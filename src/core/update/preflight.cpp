@@ -115,6 +115,25 @@ QString groupName(gid_t gid)
     return QString::number(gid);
 }
 
+QString ownerName(uid_t uid)
+{
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+QString modeText(mode_t mode)
+{
+    QString text;
+    const char letters[] = "rwx";
+    for (int bit = 8; bit >= 0; --bit)
+        text += (mode & (1u << bit)) ? QLatin1Char(letters[(8 - bit) % 3]) : QLatin1Char('-');
+    return text;
+}
+
 QString userName()
 {
     std::vector<char> buf(16384);
@@ -157,8 +176,14 @@ PortCheck checkSerialPort(const QString &port, const QString &devFolder)
     const int e = errno;
     if (e == EACCES || e == EPERM) {
         c.problem = PortCheck::Permission;
-        c.group = groupName(st.st_gid);
         c.user = userName();
+        c.owner = ownerName(st.st_uid);
+        c.ownerGroup = groupName(st.st_gid);
+        c.mode = modeText(st.st_mode);
+        // Joining a group helps only when the group may read and write;
+        // group 0 is the system's own, no user is told to join it.
+        if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) && st.st_gid != 0)
+            c.group = c.ownerGroup;
     } else {
         c.problem = PortCheck::CannotOpen;
         c.why = e == EBUSY ? Fault(FaultKind::PortInUse, c.device)
@@ -169,6 +194,8 @@ PortCheck checkSerialPort(const QString &port, const QString &devFolder)
 
 QString portPermissionMessage(const PortCheck &port, const StringTable &lang)
 {
+    if (port.group.isEmpty())
+        return lang.text(Text::PortNoPermissionNoGroup).arg(port.device, port.mode, port.owner, port.ownerGroup);
     return lang.text(Text::PortNoPermission).arg(port.device, port.group) + u'\n'
            + QStringLiteral("sudo usermod -aG %1 %2").arg(port.group, port.user) + u'\n'
            + lang.text(Text::PortNoPermissionThen);

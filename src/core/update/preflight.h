@@ -61,8 +61,14 @@ struct PortCheck {
                    CannotOpen };
     Problem problem = None;
     QString device; // /dev/...
-    QString group;  // owning group, for Permission
-    QString user;   // this user's name, for Permission
+    // For Permission: the group to join, only when its bits grant reading
+    // and writing and it is not the system's group 0; empty otherwise, and
+    // the message then says who may open the port.
+    QString group;
+    QString user;       // this user's name
+    QString mode;       // the port's permission bits, as "rw-rw----"
+    QString owner;      // the port's owner
+    QString ownerGroup; // the port's group, whatever its bits
     Fault why;      // for CannotOpen
 };
 

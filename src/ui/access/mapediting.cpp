@@ -830,8 +830,8 @@ bool AccessMapEditing::importCsv(MapLists lists, const QString &path)
     commitOpenEditors();
     const MapCsvImport csv = readMapCsv(path, lists, m_bytes[0], m_bytes[1], m_state.texts);
     if (!csv.ok) {
-        MessageBox::error(m_pages, m_state.text(Text::ImportRefused).arg(QDir::toNativeSeparators(path)) + u'\n'
-                                       + csv.faults.join(u'\n'));
+        MessageBox::errorWithDetails(m_pages, m_state.text(Text::ImportRefused).arg(QDir::toNativeSeparators(path)),
+                                     csv.faults.join(u'\n'));
         return false;
     }
     // Both lists are one step.

@@ -1,6 +1,18 @@
 #include "ui/kit/messagebox.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace ru {
 
@@ -69,6 +81,61 @@ void MessageBox::information(QWidget *parent, const QString &text)
     if (record(Information, text, nullptr))
         return;
     show(parent, QMessageBox::Information, text, QMessageBox::Ok);
+}
+
+void MessageBox::errorWithDetails(QWidget *parent, const QString &text, const QString &details)
+{
+    if (record(Error, text + u'\n' + details, nullptr))
+        return;
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("MessageDetails"));
+    box.setWindowTitle(caption());
+    auto *top = new QHBoxLayout;
+    auto *icon = new QLabel(&box);
+    const int iconSize = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box).pixmap(iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    auto *message = new QLabel(text, &box);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    top->addWidget(icon);
+    top->addWidget(message, 1);
+    auto *list = new QPlainTextEdit(&box);
+    list->setObjectName(QStringLiteral("Details"));
+    list->setReadOnly(true);
+    list->setTabChangesFocus(true); // keyboard users reach OK again
+    list->setPlainText(details);
+    list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&box);
+    layout->addLayout(top);
+    layout->addWidget(list, 1);
+    layout->addWidget(buttons);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
+
+    // As wide as a reading line, as tall as the details need, never taller
+    // than the screen leaves free: the list scrolls instead.
+    const QFontMetrics fm(list->font());
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int width = std::min(free.width() * 9 / 10, fm.averageCharWidth() * 90);
+    box.resize(width, 10);
+    // Lines as the list will wrap them, so a short list needs no scrolling.
+    const int textWidth = std::max(100, width - 80);
+    qsizetype lines = 0;
+    for (QStringView line : QStringView(details).split(u'\n'))
+        lines += std::max<qsizetype>(1, (fm.horizontalAdvance(line.toString()) + textWidth - 1) / textWidth);
+    const int wanted = int(std::min<qsizetype>(lines, 10000)) * fm.lineSpacing() + 2 * list->frameWidth() + 12;
+    list->setMinimumHeight(std::min(wanted, fm.lineSpacing() * 4));
+    const int frame = 40; // the title bar the window manager adds
+    const int others = box.sizeHint().height() - list->sizeHint().height();
+    const int height = std::min(free.height() - frame, others + std::max(wanted, list->minimumHeight()));
+    box.setMaximumHeight(free.height() - frame);
+    box.resize(width, std::max(height, box.minimumSizeHint().height()));
+    box.exec();
 }
 
 bool MessageBox::confirm(QWidget *parent, const QString &text)

@@ -26,6 +26,10 @@ public:
     static void error(QWidget *parent, const QString &text);
     static void warning(QWidget *parent, const QString &text);
     static void information(QWidget *parent, const QString &text);
+    // An error whose `details` (a list of faults, say) may be long: they
+    // scroll in a box of their own, so the box fits the screen with OK in
+    // view. Recorded in test mode as the text, a line break and the details.
+    static void errorWithDetails(QWidget *parent, const QString &text, const QString &details);
     // Yes/No question; true for Yes.
     static bool confirm(QWidget *parent, const QString &text);
 

@@ -726,6 +726,8 @@ void UpdateDialog::runUpdater(UpdaterRequest request)
         return runProgramAndWait(program, arguments, o);
     };
     m_lastLaunch = launchUpdater(request, start, updateLogPath());
+    if (m_lastLaunch.run.tree.valid())
+        m_runs.append(m_lastLaunch.run.tree);
     finishRun();
     reportUpdate(m_lastLaunch);
     m_resultShown.start();
@@ -892,7 +894,7 @@ void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
             parts << m_state.text(Text::UpdaterStopped).arg(name, shownSeconds(m_state.texts, l.run.elapsedMs));
         } else if (l.run.end == RunEnd::GaveUp) {
             kind = Warn;
-            parts << m_state.text(Text::UpdaterStillRunning).arg(name, shownSeconds(m_state.texts, l.run.elapsedMs));
+            parts << m_state.text(Text::UpdaterEndedAtLimit).arg(name, shownSeconds(m_state.texts, l.request.giveUpMs));
         } else if (l.run.signal != 0) {
             parts << m_state.text(Text::UpdaterSignalled).arg(name, QString::number(l.run.signal));
         } else if (l.run.exitStatus != 0) {
@@ -940,7 +942,21 @@ void UpdateDialog::reject()
         return;
     }
     m_echo->cancel();
+    endLeftovers();
     QDialog::reject();
+}
+
+void UpdateDialog::endLeftovers()
+{
+    for (const RunTree &run : std::as_const(m_runs))
+        if (run.anyLeft())
+            run.endAll(1000);
+    m_runs.clear();
+}
+
+UpdateDialog::~UpdateDialog()
+{
+    endLeftovers();
 }
 
 } // namespace ru

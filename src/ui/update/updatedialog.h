@@ -29,6 +29,8 @@ class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
     explicit UpdateDialog(AppState &state, QWidget *parent = nullptr);
+    // Whatever the runs left running ends with the window.
+    ~UpdateDialog() override;
 
     enum Kind { Serial = 0,
                 Ethernet = 1 };
@@ -160,6 +162,9 @@ private:
     PreflightConsent m_consent;
     QString m_configuredAddress;
     UpdaterLaunch m_lastLaunch;
+    // The runs of this window, whose leftovers end when it closes.
+    QList<RunTree> m_runs;
+    void endLeftovers();
     std::unique_ptr<RunControl> m_control;
     QString m_runningName;
     QElapsedTimer m_runClock;
