@@ -16,6 +16,8 @@ CommandList allCommands()
     list.push_back(newImportCommand());
     list.push_back(newLangCommand());
     list.push_back(newSimulateCommand());
+    list.push_back(newTagsCommand());
+    list.push_back(newPollCommand());
     return list;
 }
 

@@ -557,6 +557,18 @@ enum : int {
     ActionMoreHint = 1685,
     FaultCharacter = 1686,
     TailLine = 1687,
+    // The poll plan on the commissioning sheet.
+    SheetPollPlan = 828,
+    SheetPollLine = 829,
+    SheetPollBlock = 830,
+    SheetPollFunction = 831,
+    SheetPollRegisters = 832,
+    SheetPollReferences = 833,
+    SheetPollCharacters = 834,
+    SheetPollTime = 835,
+    SheetPollCycle = 836,
+    SheetPollNone = 837,
+    SheetPollNotModbus = 838,
     // The virtual converter's window.
     EarlierLinksSkipped = 1500,
     EarlierLimit = 1501, // %1 configurations, %2 MB, %3 names
