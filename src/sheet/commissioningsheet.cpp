@@ -90,11 +90,13 @@ public:
 
     void gap(double millimetres) { y_ += mm(millimetres); }
 
-    void paragraph(const QString &t, const QFont &f)
+    // Texts of the file (names, faults) break anywhere; sentences of the
+    // program's own at word boundaries.
+    void paragraph(const QString &t, const QFont &f, int wrap = Qt::TextWrapAnywhere)
     {
-        const QRectF box = measure(f, t, width_, Qt::TextWrapAnywhere);
+        const QRectF box = measure(f, t, width_, wrap);
         ensure(box.height());
-        text(QRectF(0, y_, width_, box.height()), f, t, Qt::AlignLeft | Qt::TextWrapAnywhere);
+        text(QRectF(0, y_, width_, box.height()), f, t, Qt::AlignLeft | wrap);
         y_ += box.height() + mm(1);
     }
 
@@ -422,7 +424,7 @@ void pollPlan(Layout &l, const SheetData &d, const StringTable &lang)
     l.pageBreak();
     l.heading(lang.text(Text::SheetPollPlan), l.mm(30));
     if (!d.modbus) {
-        l.paragraph(lang.text(Text::SheetPollNotModbus), l.body());
+        l.paragraph(lang.text(Text::SheetPollNotModbus), l.body(), Qt::TextWordWrap);
         return;
     }
     const modbus::PollPlan &plan = d.plan;
@@ -432,14 +434,14 @@ void pollPlan(Layout &l, const SheetData &d, const StringTable &lang)
                     .arg(plan.line.baud)
                     .arg(plan.line.dataBits)
                     .arg(parity.value(parityIndex), plan.line.framing == modbus::Framing::Rtu ? QStringLiteral("RTU") : QStringLiteral("ASCII")),
-                l.body());
+                l.body(), Qt::TextWordWrap);
     if (plan.blocks.empty()) {
-        l.paragraph(lang.text(Text::SheetPollNone), l.body());
+        l.paragraph(lang.text(Text::SheetPollNone), l.body(), Qt::TextWordWrap);
         return;
     }
     l.paragraph(lang.text(Text::SheetPollCycle)
                     .arg(milliseconds(plan.cycleMicros()), milliseconds(plan.readMicros), milliseconds(plan.writeMicros)),
-                l.body());
+                l.body(), Qt::TextWordWrap);
     QList<QStringList> rows;
     for (size_t i = 0; i < plan.blocks.size(); ++i) {
         const modbus::PlanBlock &b = plan.blocks[i];

@@ -7,11 +7,12 @@
 #include "testutil.h"
 
 #include "core/lang/stringtable.h"
+#include "core/modbus/coverage.h"
 #include "core/modbus/master.h"
 #include "core/modbus/slavesource.h"
 #include "core/modbus/virtualconverter.h"
 
-#include <modbus/modbus.h>
+#include "../simulate/modbusclient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -328,6 +329,96 @@ private slots:
         ::close(listening);
         modbus_mapping_free(regs);
         modbus_free(srv);
+    }
+
+    // libmodbus as a master that polls part of the map and makes the
+    // classic mistakes: the report names the rows it never touched, the
+    // refusals by kind and the cycle it kept.
+    void coverageOfAPartialPoll()
+    {
+        const SlaveMap map = loadMap(config_);
+        VirtualConverter vc(map);
+        CoverageRecorder coverage(vc.map());
+        coverage.attach(vc);
+        ServeSettings serve;
+        serve.port = 0;
+        QCOMPARE(test::faultWords(vc.start(serve)), QString());
+        const int port = vc.endpoint().section(u':', -1).toInt();
+        Client c;
+        QVERIFY(c.tcp(port));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(c.read(3, 100, 2).rc, 2);
+            QCOMPARE(c.read(4, 300, 1).rc, 1);
+            QTest::qWait(40);
+        }
+        QCOMPARE(c.write(200, {0x0102}).rc, 1);
+        QCOMPARE(c.read(3, 100, 5).error, int(EMBXILADD));  // 104 is a hole
+        QCOMPARE(c.read(3, 100, 5).error, int(EMBXILADD));
+        QCOMPARE(c.raw(QByteArray::fromHex("0103006400" "7e")).rc > 0, true); // 126 registers: over the limit
+        QCOMPARE(c.raw(QByteArray::fromHex("012b0e0100")).rc > 0, true);     // a function not served
+        Client other;
+        QVERIFY(other.tcp(port, 7));
+        QCOMPARE(other.read(3, 100, 1).error, ETIMEDOUT);
+
+        QCOMPARE(coverage.reads(), (std::vector<quint64>{3, 3, 0, 0, 0, 3}));
+        QCOMPARE(coverage.writes(), (std::vector<quint64>{1, 0, 0}));
+        QCOMPARE(coverage.refused(Refusal::Hole), 2u);
+        QCOMPARE(coverage.refused(Refusal::OverLimit), 1u);
+        QCOMPARE(coverage.refused(Refusal::WrongFunction), 1u);
+        QCOMPARE(coverage.refused(Refusal::WrongUnit), 1u);
+        QCOMPARE(coverage.refusedRequests(Refusal::Hole).size(), size_t(1)); // the same request twice
+        QVERIFY2(coverage.observedCycleMs() >= 35 && coverage.observedCycleMs() < 1000, qPrintable(QString::number(coverage.observedCycleMs())));
+
+        const QJsonObject report = QJsonDocument::fromJson(coverage.reportJson(makePollPlan(map))).object();
+        QStringList neverRead;
+        for (const QJsonValue &v : report.value(QLatin1String("neverRead")).toArray())
+            neverRead << v[QLatin1String("mnemonic")].toString();
+        QCOMPARE(neverRead, (QStringList{"Low only", "Shares byte 1", "Both lists"}));
+        QCOMPARE(report.value(QLatin1String("neverWritten")).toArray().size(), 2);
+        const QJsonObject hole = report.value(QLatin1String("refused")).toObject().value(QLatin1String("hole")).toObject();
+        QCOMPARE(hole.value(QLatin1String("count")).toInt(), 2);
+        QCOMPARE(hole.value(QLatin1String("requests")).toArray().at(0).toObject().value(QLatin1String("count")).toInt(), 5);
+    }
+
+    // simulate --report writes the coverage when it ends; "report" on its
+    // standard input prints it at once.
+    void simulateReport()
+    {
+        const QString file = dir_.filePath(QStringLiteral("coverage.json"));
+        QProcess sim;
+        sim.start(binDir() + QStringLiteral("/ru40517-cli"),
+                  {QStringLiteral("simulate"), config_, QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--report"), file});
+        QVERIFY(sim.waitForStarted());
+        const QString first = QString::fromUtf8(lineOf(sim)).trimmed();
+        QVERIFY2(first.startsWith(QLatin1String("tcp 127.0.0.1:")), qPrintable(first));
+        lineOf(sim);
+        modbus_t *ctx = modbus_new_tcp("127.0.0.1", first.section(u':', -1).toInt());
+        modbus_set_response_timeout(ctx, 2, 0);
+        QCOMPARE(modbus_connect(ctx), 0);
+        uint16_t v[4];
+        QCOMPARE(modbus_read_registers(ctx, 100, 4, v), 4);
+        QCOMPARE(modbus_write_register(ctx, 201, 1), 1);
+        QCOMPARE(modbus_read_registers(ctx, 299, 2, v), -1);
+        modbus_close(ctx);
+        modbus_free(ctx);
+        // The request lines come first; the report after them.
+        sim.write("report\n");
+        QStringList lines;
+        for (int i = 0; i < 12 && !(lines.size() && lines.last().startsWith(QLatin1String("report cycle"))); ++i)
+            lines << QString::fromUtf8(lineOf(sim)).trimmed();
+        QVERIFY2(lines.contains(QStringLiteral("report never read: 200 Both lists, 300 Far")), qPrintable(lines.join(u'\n')));
+        QVERIFY(lines.contains(QStringLiteral("report never written: 200 Command, 202 High out")));
+        QVERIFY(lines.contains(QStringLiteral("report refused: hole 1, overLimit 0, wrongFunction 0, wrongUnit 0, malformed 0")));
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.exitCode(), 0);
+        const QJsonObject report = QJsonDocument::fromJson(readFile(file)).object();
+        QCOMPARE(report.value(QLatin1String("requests")).toInt(), 3);
+        QCOMPARE(report.value(QLatin1String("neverRead")).toArray().size(), 2);
+        QVERIFY(report.value(QLatin1String("cycle")).toObject().value(QLatin1String("floorMs")).toDouble() > 0);
+
+        const CliRun bad = runCli({QStringLiteral("simulate"), config_, QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--report"), dir_.path()});
+        QCOMPARE(bad.code, 1);
     }
 
     void tagsCommand()

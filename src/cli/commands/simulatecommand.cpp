@@ -570,14 +570,18 @@ int SimulateCommand::run(const QStringList &argList)
             return Usage;
         }
     }
-    // Checked now rather than after hours of serving.
+    CoverageRecorder coverage(vc.map());
+    // The empty report written now: a file that cannot be written is found
+    // before hours of serving, not after.
     if (!a.report.isEmpty()) {
-        if (const QString why = faultWords(outputFileFault(a.report)); !why.isEmpty()) {
+        QString why = faultWords(outputFileFault(a.report));
+        if (why.isEmpty())
+            why = faultWords(saveFileWhole(a.report, coverage.reportJson(makePollPlan(vc.map()))));
+        if (!why.isEmpty()) {
             err(why);
             return Fault;
         }
     }
-    CoverageRecorder coverage(vc.map());
     coverage.attach(vc);
     Session session(vc, a.json);
     session.watchCoverage(&coverage, makePollPlan(vc.map()));
