@@ -148,8 +148,12 @@ QString conventionalReference(quint16 address, bool inputRegister)
 QString tagName(const QString &mnemonic, MapList list, quint16 address)
 {
     QString name;
+    name.reserve(mnemonic.size() + 1);
     bool underscore = false;
-    for (const QChar c : mnemonic.normalized(QString::NormalizationForm_KD)) {
+    // Decomposed, an accented letter is its letter and a mark; plain ASCII
+    // needs no decomposition (and most mnemonics are).
+    const bool ascii = std::all_of(mnemonic.begin(), mnemonic.end(), [](QChar c) { return c.unicode() < 0x80; });
+    for (const QChar c : ascii ? mnemonic : mnemonic.normalized(QString::NormalizationForm_KD)) {
         if (c.category() == QChar::Mark_NonSpacing)
             continue; // the accent of a decomposed letter
         const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
@@ -172,10 +176,13 @@ QString tagName(const QString &mnemonic, MapList list, quint16 address)
 std::vector<Tag> makeTags(const SlaveMap &map, const PollPlan &plan)
 {
     std::vector<Tag> tags;
+    tags.reserve(map.readList.size() + map.writeList.size());
     QSet<QString> used; // letter case aside: many SCADA systems ignore it
+    used.reserve(qsizetype(tags.capacity()));
     for (MapList list : kMapLists) {
         const std::vector<MapRow> &rows = list == MapList::Read ? map.readList : map.writeList;
         QHash<quint16, size_t> at; // register → its tag
+        at.reserve(qsizetype(rows.size()));
         for (const MapRow &r : rows) {
             if (auto it = at.constFind(r.address); it != at.constEnd()) {
                 // A read register reads from its first row; a write
@@ -195,11 +202,14 @@ std::vector<Tag> makeTags(const SlaveMap &map, const PollPlan &plan)
             t.block = plan.blockOf(list, r.address);
             const QString base = tagName(r.mnemonic, list, r.address);
             t.name = base;
-            for (int n = 2; used.contains(t.name.toLower()); ++n)
-                t.name = QStringLiteral("%1_%2").arg(base).arg(n);
-            used.insert(t.name.toLower());
+            QString key = base.toLower();
+            for (int n = 2; used.contains(key); ++n) {
+                t.name = base + u'_' + QString::number(n);
+                key = t.name.toLower();
+            }
+            used.insert(key);
             at.insert(r.address, tags.size());
-            tags.push_back(t);
+            tags.push_back(std::move(t));
         }
     }
     // By list, then by address: the order of the plan.
