@@ -42,11 +42,11 @@ QString row(int a, int hi, int lo, const char *m)
         .arg(QLatin1String(m));
 }
 
-QString makeConfig(const QTemporaryDir &dir, const QString &name, const QString &extraRead = {})
+QString makeConfig(const QTemporaryDir &dir, const QString &name, const QString &extraRead = {}, const QString &protocol = QStringLiteral("0"))
 {
     const QString folder = dir.filePath(name);
     writeFile(folder + QStringLiteral("/ParGen.xml"),
-              parGenXml({{"Ser_Baud", "7"}, {"Ser_Par", "0"}, {"DN_NB_IN", "8"}, {"DN_NB_OUT", "6"}}));
+              parGenXml({{"Ser_Baud", "7"}, {"Ser_Par", "0"}, {"DN_NB_IN", "8"}, {"DN_NB_OUT", "6"}, {"Ser_Prot", protocol}}));
     writeFile(folder + QStringLiteral("/sdo.xml"),
               sdoXmlRaw(row(100, 1, 2, "Speed") + row(101, 3, 0, "High only") + row(102, 0, 4, "Low only")
                             + row(103, 1, 5, "Shares byte 1") + row(200, 6, 7, "Both lists") + row(300, 8, 0, "Far")
@@ -153,14 +153,18 @@ private slots:
     void pollsTheVirtualConverter_data()
     {
         QTest::addColumn<int>("transport");
-        QTest::newRow("tcp") << int(Transport::Tcp);
-        QTest::newRow("pty") << int(Transport::Pty);
+        QTest::addColumn<QString>("protocol"); // Ser_Prot
+        QTest::newRow("tcp") << int(Transport::Tcp) << "0";
+        QTest::newRow("pty RTU") << int(Transport::Pty) << "0";
+        QTest::newRow("pty ASCII") << int(Transport::Pty) << "1";
     }
 
     void pollsTheVirtualConverter()
     {
         QFETCH(int, transport);
-        const SlaveMap map = loadMap(config_);
+        QFETCH(QString, protocol);
+        const SlaveMap map = loadMap(makeConfig(dir_, QStringLiteral("protocol") + protocol, {}, protocol));
+        QCOMPARE(map.framing, protocol == u"1" ? Framing::Ascii : Framing::Rtu);
         VirtualConverter vc(map);
         fillInputs(vc);
         ServeSettings serve;

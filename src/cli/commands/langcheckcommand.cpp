@@ -66,6 +66,7 @@ constexpr WindowTexts kWindows[] = {
     {"compare picker", 560, 561},
     {"try the map", 632, 696},
     {"try the map", 700, 727},
+    {"try the map", 955, 965},
 };
 
 struct Finding {

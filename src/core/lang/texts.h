@@ -569,6 +569,18 @@ enum : int {
     SheetPollCycle = 836,
     SheetPollNone = 837,
     SheetPollNotModbus = 838,
+    // The try-out window's coverage.
+    TryMapCoverage = 955,
+    TryMapNeverTouched = 956,
+    TryMapAllTouched = 957,
+    TryMapRefusedCaption = 958,
+    TryMapRefusedHole = 959,
+    TryMapRefusedOverLimit = 960,
+    TryMapRefusedFunction = 961,
+    TryMapRefusedUnit = 962,
+    TryMapRefusedMalformed = 963,
+    TryMapCycleSeen = 964,
+    TryMapCycleNotSeen = 965,
     // The virtual converter's window.
     EarlierLinksSkipped = 1500,
     EarlierLimit = 1501, // %1 configurations, %2 MB, %3 names

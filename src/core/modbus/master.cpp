@@ -2,6 +2,7 @@
 
 #include "core/modbus/framing.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QTimer>
@@ -281,14 +282,17 @@ Status ModbusMaster::open(const MasterSettings &settings)
         close();
         return why;
     }
+    // A pseudo-terminal (the virtual converter's --pty) carries bytes, not
+    // characters: it has neither data bits nor parity and refuses both.
+    const bool pseudoTerminal = QFileInfo(settings.device).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"));
     std::optional<FaultKind> refused;
     if (!d->port->setBaudRate(settings.baud))
         refused = FaultKind::ServeCannotSetBaudRate;
-    else if (!d->port->setDataBits(settings.dataBits == 7 ? QSerialPort::Data7 : QSerialPort::Data8))
+    else if (!pseudoTerminal && !d->port->setDataBits(settings.dataBits == 7 ? QSerialPort::Data7 : QSerialPort::Data8))
         refused = FaultKind::ServeCannotSetDataBits;
-    else if (!d->port->setParity(settings.parity == Parity::Even  ? QSerialPort::EvenParity
-                                 : settings.parity == Parity::Odd ? QSerialPort::OddParity
-                                                                  : QSerialPort::NoParity))
+    else if (!pseudoTerminal && !d->port->setParity(settings.parity == Parity::Even  ? QSerialPort::EvenParity
+                                                    : settings.parity == Parity::Odd ? QSerialPort::OddParity
+                                                                                     : QSerialPort::NoParity))
         refused = FaultKind::ServeCannotSetParity;
     else if (!d->port->setStopBits(QSerialPort::OneStop))
         refused = FaultKind::ServeCannotSetStopBits;
