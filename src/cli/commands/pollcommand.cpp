@@ -280,6 +280,8 @@ public:
                          .arg(t.garbled == 1 ? QString() : QStringLiteral("s"));
             return s;
         }
+        if (t.exception == 0x02)
+            return QStringLiteral("exception 02: illegal data address (a register of the block is not in the converter's map: does it hold this one?)");
         if (t.exception)
             return QStringLiteral("exception %1: %2").arg(t.exception, 2, 16, QLatin1Char('0')).arg(exceptionName(t.exception));
         return {};

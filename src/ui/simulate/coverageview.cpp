@@ -72,15 +72,19 @@ CoverageView::CoverageView(AppState &state, QWidget *parent)
     Tbl_Never_Touched = newTable(this, "Tbl_Never_Touched", 4);
     L_Refused = newPlainLabel(this, QStringLiteral("L_Refused"));
     Tbl_Refused = newTable(this, "Tbl_Refused", 3);
-    // Kind, count, the requests: the caption above says it all.
+    // Kind, count, the requests: the caption above says it all. The kind
+    // and the count are read whole; the requests take the rest.
     Tbl_Refused->horizontalHeader()->setVisible(false);
+    Tbl_Refused->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    Tbl_Refused->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    Tbl_Refused->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Btn_Clear_Coverage = new QPushButton(this);
     Btn_Clear_Coverage->setObjectName(QStringLiteral("Btn_Clear_Coverage"));
     layout->addWidget(L_Coverage_Cycle);
     layout->addWidget(L_Never_Touched);
-    layout->addWidget(Tbl_Never_Touched, 2);
+    layout->addWidget(Tbl_Never_Touched, 3);
     layout->addWidget(L_Refused);
-    layout->addWidget(Tbl_Refused, 1);
+    layout->addWidget(Tbl_Refused, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Btn_Clear_Coverage);
