@@ -91,7 +91,7 @@ private slots:
         QTest::newRow("455 rows") << range(0, 455) << range(1000, 455)
                                   << QStringList{"03 0 125", "03 125 125", "03 250 125", "03 375 80",
                                                  "16 1000 123", "16 1123 123", "16 1246 123", "16 1369 86"};
-        QTest::newRow("duplicates") << QList<int>{10, 11, 10, 12, 11} << QList<int>{7, 7}
+        QTest::newRow("registers listed twice") << QList<int>{10, 11, 10, 12, 11} << QList<int>{7, 7}
                                     << QStringList{"03 10 3", "06 7 1"};
         QTest::newRow("both lists") << QList<int>{200} << QList<int>{200} << QStringList{"03 200 1", "06 200 1"};
         QTest::newRow("address 65535") << QList<int>{65533, 65534, 65535} << QList<int>{65535}
