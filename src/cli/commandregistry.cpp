@@ -16,6 +16,7 @@ CommandList allCommands()
     list.push_back(newExportCommand());
     list.push_back(newImportCommand());
     list.push_back(newLangCommand());
+    list.push_back(newTagsCommand());
     // simulate and the other network commands, from their module.
     addNetworkCommands(list);
     return list;

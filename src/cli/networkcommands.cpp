@@ -11,7 +11,7 @@ namespace ru::cli {
 namespace {
 
 // The module's names, in the order the usage text lists them.
-const char *const kNetworkCommandNames[] = {"simulate"};
+const char *const kNetworkCommandNames[] = {"simulate", "poll"};
 
 // Loaded at most once a run, by whichever stand-in needs it first.
 class NetworkModule {

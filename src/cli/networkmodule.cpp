@@ -14,6 +14,7 @@ public:
     {
         // One line a command.
         m_commands.push_back(ru::cli::newSimulateCommand());
+        m_commands.push_back(ru::cli::newPollCommand());
     }
     ru::cli::Command *find(const QString &name) override
     {

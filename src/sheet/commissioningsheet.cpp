@@ -4,6 +4,7 @@
 #include "core/lang/stringtable.h"
 #include "core/access/byteusage.h"
 #include "core/lang/texts.h"
+#include "core/pargen/parameters.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -90,11 +91,13 @@ public:
 
     void gap(double millimetres) { y_ += mm(millimetres); }
 
-    void paragraph(const QString &t, const QFont &f)
+    // Texts of the file (names, faults) break anywhere; sentences of the
+    // program's own at word boundaries.
+    void paragraph(const QString &t, const QFont &f, int wrap = Qt::TextWrapAnywhere)
     {
-        const QRectF box = measure(f, t, width_, Qt::TextWrapAnywhere);
+        const QRectF box = measure(f, t, width_, wrap);
         ensure(box.height());
-        text(QRectF(0, y_, width_, box.height()), f, t, Qt::AlignLeft | Qt::TextWrapAnywhere);
+        text(QRectF(0, y_, width_, box.height()), f, t, Qt::AlignLeft | wrap);
         y_ += box.height() + mm(1);
     }
 
@@ -234,6 +237,13 @@ public:
         }
         widths[rest] = std::max(0.2, 1.0 - used);
         return widths;
+    }
+
+    // A page of its own from here on, unless this one is still empty.
+    void pageBreak()
+    {
+        if (y_ > top_)
+            newPage();
     }
 
     double mm(double v) const { return v * dpi_ / 25.4; }
@@ -403,6 +413,55 @@ QString unprintableCharacters(const SheetData &d)
     return missing.join(QStringLiteral(", "));
 }
 
+QString milliseconds(double micros)
+{
+    return QLocale::c().toString(micros / 1000.0, 'f', 2);
+}
+
+// The master's requests, so that the SCADA is configured from the same
+// sheet the converter is commissioned with.
+void pollPlan(Layout &l, const SheetData &d, const StringTable &lang)
+{
+    l.pageBreak();
+    l.heading(lang.text(Text::SheetPollPlan), l.mm(30));
+    if (!d.modbus) {
+        l.paragraph(lang.text(Text::SheetPollNotModbus), l.body(), Qt::TextWordWrap);
+        return;
+    }
+    const modbus::PollPlan &plan = d.plan;
+    const QStringList parity = parityItems();
+    const int parityIndex = plan.line.parity == modbus::Parity::None ? 0 : plan.line.parity == modbus::Parity::Even ? 1 : 2;
+    l.paragraph(lang.text(Text::SheetPollLine)
+                    .arg(plan.line.baud)
+                    .arg(plan.line.dataBits)
+                    .arg(parity.value(parityIndex), plan.line.framing == modbus::Framing::Rtu ? QStringLiteral("RTU") : QStringLiteral("ASCII")),
+                l.body(), Qt::TextWordWrap);
+    if (plan.blocks.empty()) {
+        l.paragraph(lang.text(Text::SheetPollNone), l.body(), Qt::TextWordWrap);
+        return;
+    }
+    l.paragraph(lang.text(Text::SheetPollCycle)
+                    .arg(milliseconds(plan.cycleMicros()), milliseconds(plan.readMicros), milliseconds(plan.writeMicros)),
+                l.body(), Qt::TextWordWrap);
+    QList<QStringList> rows;
+    for (size_t i = 0; i < plan.blocks.size(); ++i) {
+        const modbus::PlanBlock &b = plan.blocks[i];
+        const int last = int(b.start) + b.count - 1;
+        const QString registers = b.count == 1 ? QString::number(b.start) : QStringLiteral("%1–%2 (%3)").arg(b.start).arg(last).arg(b.count);
+        const QString references = b.count == 1 ? modbus::conventionalReference(b.start)
+                                                : modbus::conventionalReference(b.start) + QStringLiteral("–") + modbus::conventionalReference(quint16(last));
+        rows.append({QString::number(i + 1),
+                     QStringLiteral("%1 %2").arg(b.function, 2, 10, QLatin1Char('0')).arg(modbus::functionName(b.function, lang)),
+                     registers, references,
+                     QStringLiteral("%1 + %2").arg(b.requestCharacters).arg(b.answerCharacters),
+                     milliseconds(b.lineMicros) + QStringLiteral(" ms")});
+    }
+    const QStringList header = {lang.text(Text::SheetPollBlock), lang.text(Text::SheetPollFunction),
+                                lang.text(Text::SheetPollRegisters), lang.text(Text::SheetPollReferences),
+                                lang.text(Text::SheetPollCharacters), lang.text(Text::SheetPollTime)};
+    l.table(l.fittedWidths(header, rows, {0, 2, 3, 4, 5}, 1), header, rows);
+}
+
 void layOut(Layout &l, const SheetData &d, const StringTable &lang, const QString &unprintable)
 {
     l.title(lang.text(Text::SheetTitle));
@@ -455,6 +514,8 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang, const QStrin
             header << lang.text(list.header + c);
         l.table(l.fittedWidths(header, rows, {0, 1, 2, 3}, 4), header, rows);
     }
+
+    pollPlan(l, d, lang);
 
     l.heading(lang.text(Text::SheetBankFiles), l.mm(20));
     QList<QStringList> banks;

@@ -13,5 +13,7 @@ std::unique_ptr<Command> newExportCommand();
 std::unique_ptr<Command> newImportCommand();
 std::unique_ptr<Command> newLangCommand();
 std::unique_ptr<Command> newSimulateCommand();
+std::unique_ptr<Command> newTagsCommand();
+std::unique_ptr<Command> newPollCommand();
 
 } // namespace ru::cli

@@ -69,6 +69,7 @@ constexpr WindowTexts kWindows[] = {
     {"try the map", 632, 696},
     {"try the map", 700, 727},
     {"try the map", 780, 788},
+    {"try the map", 955, 965},
 };
 
 struct Finding {

@@ -2,7 +2,9 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/simulatelog.h"
 #include "cli/languagechoice.h"
+#include "core/io/savefile.h"
 #include "core/lang/stringtable.h"
+#include "core/modbus/coverage.h"
 #include "core/modbus/slavesource.h"
 #include "core/modbus/virtualconverter.h"
 #include "core/configuration/folder.h"
@@ -37,6 +39,7 @@ struct SimArgs {
     ServeSettings serve;
     bool transportGiven = false;
     QList<QPair<int, int>> sets;
+    QString report;
     QString error;
 };
 
@@ -101,6 +104,7 @@ const QList<CommandOption> kSimulateOptions = {
     {{QStringLiteral("--any-unit")}, {}, QStringLiteral("answer every unit address, not only the configured one")},
     {{QStringLiteral("--baud")}, QStringLiteral("RATE"), QStringLiteral("the serial rate in bit/s instead of the configured one")},
     {{QStringLiteral("--parity")}, QStringLiteral("none|even|odd"), QStringLiteral("the serial parity instead of the configured one")},
+    {{QStringLiteral("--report")}, QStringLiteral("FILE.json"), QStringLiteral("at the end, write what the masters read, wrote and were refused")},
     {{QStringLiteral("--max-clients")}, QStringLiteral("N"), QStringLiteral("the most TCP masters served at once (1 to 1000)")},
 };
 
@@ -164,6 +168,9 @@ SimArgs readArgs(const QList<Token> &tokens)
         } else if (s == QLatin1String("--link")) {
             if (auto v = value(t))
                 a.serve.link = *v;
+        } else if (s == QLatin1String("--report")) {
+            if (auto v = value(t))
+                a.report = *v;
         } else if (s == QLatin1String("--set")) {
             if (auto v = value(t); v && !parseAssignments(*v, a.sets))
                 a.error = QStringLiteral("--set takes BYTE=VALUE with VALUE 0 to 255, not '%1'").arg(*v);
@@ -602,11 +609,13 @@ public:
             return printBytes();
         if (cmd == QLatin1String("counters"))
             return printCounters();
+        if (cmd == QLatin1String("report") && coverage_)
+            return printReport();
         if (cmd == QLatin1String("quit")) {
             QCoreApplication::quit();
             return;
         }
-        reply(false, QStringLiteral("unknown command '%1' (set, reg, fault, bytes, counters, quit)").arg(cmd));
+        reply(false, QStringLiteral("unknown command '%1' (set, reg, fault, bytes, counters, report, quit)").arg(cmd));
     }
 
     void regCommand(const QStringList &w)
@@ -727,6 +736,39 @@ public:
         reply(true, {});
     }
 
+    void watchCoverage(const CoverageRecorder *coverage, const PollPlan &plan)
+    {
+        coverage_ = coverage;
+        plan_ = plan;
+    }
+
+    // The rows no master touched, the refusals by kind and the cycle.
+    void printReport()
+    {
+        const QJsonObject r = QJsonDocument::fromJson(coverage_->reportJson(plan_)).object();
+        if (json_) {
+            QJsonObject o = r;
+            o.insert(QStringLiteral("event"), QStringLiteral("report"));
+            return emitJson(o);
+        }
+        auto rows = [](const QJsonArray &never) {
+            QStringList parts;
+            for (const QJsonValue &v : never)
+                parts << QStringLiteral("%1 %2").arg(v[QLatin1String("address")].toInt()).arg(v[QLatin1String("mnemonic")].toString());
+            return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+        };
+        line(QStringLiteral("report never read: ") + rows(r[QLatin1String("neverRead")].toArray()));
+        line(QStringLiteral("report never written: ") + rows(r[QLatin1String("neverWritten")].toArray()));
+        QStringList refused;
+        for (int k = 0; k < int(Refusal::Count); ++k)
+            refused << QStringLiteral("%1 %2").arg(QLatin1String(refusalName(Refusal(k)))).arg(coverage_->refused(Refusal(k)));
+        line(QStringLiteral("report refused: ") + refused.join(QStringLiteral(", ")));
+        const double cycle = coverage_->observedCycleMs();
+        line(QStringLiteral("report cycle: %1, the line's floor %2 ms")
+                 .arg(cycle < 0 ? QStringLiteral("not seen yet") : QStringLiteral("%1 ms").arg(cycle))
+                 .arg(plan_.readMicros / 1000.0, 0, 'f', 2));
+    }
+
     void readInput()
     {
         char buf[4096];
@@ -780,6 +822,8 @@ private:
     QByteArray pending_;
     QSocketNotifier *stdinNotifier_ = nullptr;
     int stdinFlags_ = -1;
+    const CoverageRecorder *coverage_ = nullptr;
+    PollPlan plan_;
 };
 
 class SimulateCommand final : public Command {
@@ -790,6 +834,7 @@ public:
         return QStringLiteral(
             "  simulate DIR [--bin] (--serial DEV | --pty [--link PATH] | --tcp [ADDR:]PORT)\n"
             "           [--set BYTE=VALUE...] [--read-back-writes] [--json | --quiet] [--line-rate]\n"
+            "           [--report FILE.json]\n"
             "                        answer as the converter's Modbus slave with the map of DIR\n"
             "                        until interrupted; commands on standard input (see the manual)\n");
     }
@@ -860,7 +905,21 @@ int SimulateCommand::run(const QStringList &argList)
             return Usage;
         }
     }
+    CoverageRecorder coverage(vc.map());
+    // The empty report written now: a file that cannot be written is found
+    // before hours of serving, not after.
+    if (!a.report.isEmpty()) {
+        QString why = faultWords(outputFileFault(a.report));
+        if (why.isEmpty())
+            why = faultWords(saveFileWhole(a.report, coverage.reportJson(makePollPlan(vc.map()))));
+        if (!why.isEmpty()) {
+            err(why);
+            return Fault;
+        }
+    }
+    coverage.attach(vc);
     Session session(vc, a.json, a.quiet);
+    session.watchCoverage(&coverage, makePollPlan(vc.map()));
     if (const QString why = faultWords(vc.start(a.serve)); !why.isEmpty()) {
         err(why);
         return Fault;
@@ -871,10 +930,17 @@ int SimulateCommand::run(const QStringList &argList)
     app.exec();
     vc.stop();
     session.restoreStdin();
+    int status = Ok;
+    if (!a.report.isEmpty()) {
+        if (const SaveResult saved = saveFileWhole(a.report, coverage.reportJson(makePollPlan(vc.map()))); !saved) {
+            err(faultWords(saved.fault()));
+            status = Fault;
+        }
+    }
     if (a.quiet)
         session.printCounters();
     session.drainLog(400);
-    return Ok;
+    return status;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/pargen/pargen.h"
 #include "core/configuration/check.h"
 #include "core/lang/texts.h"
+#include "core/modbus/slavesource.h"
 #include "core/text/inttext.h"
 #include "core/version.h"
 
@@ -140,6 +141,10 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
     d.byteOut = intTextOr(p->values.DN_NB_OUT, kDefaultByteCount);
     d.banks = {bank(QStringLiteral("bank.bin"), image.bank1(), false),
                bank(QStringLiteral("bank2.bin"), image.bank2(), true)};
+    // "Binary" and "ASCII" are not Modbus: no master polls them by register.
+    d.modbus = p->values.Ser_Prot != 3 && p->values.Ser_Prot != 4;
+    if (d.modbus)
+        d.plan = modbus::makePollPlan(modbus::imageSlaveMap(image));
     for (const CheckFault &f : checkConfiguration(folder, lang))
         d.faults << f.text;
     r.ok = true;

@@ -4,6 +4,7 @@
 // bank files as the compile makes them now (not as they lie in bin, which
 // may be stale) and the faults the OK buttons would refuse.
 #include "core/access/sdo.h"
+#include "core/modbus/pollplan.h"
 
 #include <QDateTime>
 #include <QList>
@@ -37,6 +38,8 @@ struct SheetData {
     int byteIn = 455, byteOut = 455;
     QList<Bank> banks;
     QStringList faults;
+    bool modbus = true; // false: a serial protocol that is not Modbus, no poll plan
+    modbus::PollPlan plan;
 };
 
 // The paper a sheet written to a file is laid out on.

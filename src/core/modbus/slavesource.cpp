@@ -47,6 +47,15 @@ std::vector<MapRow> rowsOf(const AccessTable &table, quint32 rows)
 
 } // namespace
 
+SlaveMap imageSlaveMap(const ConfigImage &image)
+{
+    SlaveMap m;
+    fillFromBlock(m, image.parameters);
+    m.readList = rowsOf(image.tableIn, image.parameters.Rows_In);
+    m.writeList = rowsOf(image.tableOut, image.parameters.Rows_Out);
+    return m;
+}
+
 SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, const StringTable &lang)
 {
     SlaveSource s;
@@ -78,9 +87,7 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
         s.fault = r.fault();
         return s;
     }
-    fillFromBlock(s.map, image.parameters);
-    s.map.readList = rowsOf(image.tableIn, image.parameters.Rows_In);
-    s.map.writeList = rowsOf(image.tableOut, image.parameters.Rows_Out);
+    s.map = imageSlaveMap(image);
 
     // The mnemonics are not in the image: take them from the rows the image
     // was compiled from, which it holds in file order.

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 namespace ru {
+class ConfigImage;
 class StringTable;
 }
 
@@ -27,6 +28,8 @@ struct SlaveSource {
 // that fails the checks is served all the same; a protocol that is not
 // Modbus is refused either way.
 SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, const StringTable &lang);
+// The slave a compiled image makes, without mnemonics.
+SlaveMap imageSlaveMap(const ConfigImage &image);
 // `folder` holds bank2.bin itself or in its bin folder.
 SlaveSource loadBankSlave(const QString &folder, bool serveFaulty);
 

@@ -10,6 +10,7 @@
 #include "device/comports.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
+#include "ui/simulate/coverageview.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -259,6 +260,8 @@ void TryMapWindow::buildControls()
     for (QSpinBox *s : {SE_Delay, SE_Delay_Max, SE_Exception})
         connect(s, &QSpinBox::valueChanged, this, [this] { faultControlsChanged(); });
     Tab_Views->addTab(faults, QString());
+    m_coverage = new CoverageView(m_state, this);
+    Tab_Views->addTab(m_coverage, QString());
 
     m_refresh = new QTimer(this);
     m_refresh->setSingleShot(true);
@@ -352,6 +355,8 @@ void TryMapWindow::retranslate()
     Tab_Views->setTabText(2, literalMnemonicText(s.text(Text::TryMapCounters)));
     Tab_Views->setTabText(3, literalMnemonicText(s.text(Text::TryMapLog)));
     Tab_Views->setTabText(4, literalMnemonicText(s.text(Text::TryMapFaults)));
+    Tab_Views->setTabText(5, literalMnemonicText(s.text(Text::TryMapCoverage)));
+    m_coverage->retranslate();
     Tbl_Inputs->setHorizontalHeaderLabels({s.text(Text::TryMapByte), s.text(Text::TryMapInputs)});
     Tbl_Outputs->setHorizontalHeaderLabels({s.text(Text::TryMapByte), s.text(Text::TryMapOutputs)});
     Tbl_Map->setHorizontalHeaderLabels({s.text(Text::TryMapList), s.text(Text::TryMapRegister),
@@ -402,6 +407,7 @@ bool TryMapWindow::openConfiguration(const QString &folder)
     connect(m_converter.get(), &VirtualConverter::outputsChanged, this, &TryMapWindow::outputsChanged);
     connect(m_converter.get(), &VirtualConverter::inputsChanged, this, &TryMapWindow::scheduleRefresh);
     connect(m_converter.get(), &VirtualConverter::faultsChanged, this, &TryMapWindow::showFaults);
+    m_coverage->watch(*m_converter);
     m_log.clear();
     m_logShown = 0;
     Tbl_Log->setRowCount(0);

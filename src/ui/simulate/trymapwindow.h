@@ -24,6 +24,7 @@ class QTimer;
 namespace ru {
 
 class AppState;
+class CoverageView;
 
 class TryMapWindow : public QWidget {
     Q_OBJECT
@@ -111,6 +112,7 @@ private:
     QSpinBox *SE_Delay_Max;
     QSpinBox *SE_Exception;
     QLabel *L_Delay_Max, *L_Count;
+    CoverageView *m_coverage;
     QTimer *m_refresh;
     QTimer *m_unhighlight;
 };
