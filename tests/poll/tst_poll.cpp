@@ -449,7 +449,7 @@ private slots:
 
         const CliRun mbpoll = runCli({QStringLiteral("tags"), config_, QStringLiteral("--format"), QStringLiteral("mbpoll")});
         QCOMPARE(mbpoll.code, 0);
-        QVERIFY(mbpoll.out.contains("mbpoll -m rtu -a 1 -b 115200 -d 8 -s 1 -P none -0 -1 -t 4 -r 100 -c 4 '/dev/ttyUSB0'\n"));
+        QVERIFY(mbpoll.out.contains("mbpoll -m rtu -a 1 -b 115200 -d 8 -s 2 -P none -0 -1 -t 4 -r 100 -c 4 '/dev/ttyUSB0'\n"));
 
         const CliRun bad = runCli({QStringLiteral("tags"), config_, QStringLiteral("--format"), QStringLiteral("xml")});
         QCOMPARE(bad.code, 2);

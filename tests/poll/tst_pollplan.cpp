@@ -121,9 +121,10 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<double>("readMs");  // one 03 block of `count` registers
         QTest::addColumn<double>("writeMs"); // one 16 (06 for one) block of `count`
-        // 8N1 = 10 bits; 19,200 bit/s: t3.5 = 35 bits. 03 of 10: 8 + 25 characters.
-        QTest::newRow("RTU 19200 8N1") << int(Framing::Rtu) << 19200 << int(Parity::None) << 10
-                                       << (33 * 10 + 70) / 19.2 << ((9 + 20 + 8) * 10 + 70) / 19.2;
+        // 8N2 = 11 bits (two stop bits without parity); 19,200 bit/s: t3.5 =
+        // 38.5 bits. 03 of 10: 8 + 25 characters.
+        QTest::newRow("RTU 19200 8N2") << int(Framing::Rtu) << 19200 << int(Parity::None) << 10
+                                       << (33 * 11 + 77) / 19.2 << ((9 + 20 + 8) * 11 + 77) / 19.2;
         // 8E1 = 11 bits; above 19,200 the silence is 1.75 ms.
         QTest::newRow("RTU 115200 8E1") << int(Framing::Rtu) << 115200 << int(Parity::Even) << 1
                                         << (8 + 7) * 11 / 115.2 + 3.5 << (8 + 8) * 11 / 115.2 + 3.5;

@@ -80,7 +80,7 @@ QByteArray tagsJson(const SlaveMap &map, const PollPlan &plan, const std::vector
         {QStringLiteral("baud"), map.baud},
         {QStringLiteral("dataBits"), map.dataBits},
         {QStringLiteral("parity"), parityName(map.parity)},
-        {QStringLiteral("stopBits"), 1},
+        {QStringLiteral("stopBits"), plan.line.stopBits},
         {QStringLiteral("blocks"), blocks},
         {QStringLiteral("readMs"), ms(plan.readMicros)},
         {QStringLiteral("writeMs"), ms(plan.writeMicros)},

@@ -294,7 +294,7 @@ Status ModbusMaster::open(const MasterSettings &settings)
                                                     : settings.parity == Parity::Odd ? QSerialPort::OddParity
                                                                                      : QSerialPort::NoParity))
         refused = FaultKind::ServeCannotSetParity;
-    else if (!d->port->setStopBits(QSerialPort::OneStop))
+    else if (!d->port->setStopBits(stopBits(settings.parity != Parity::None) == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
         refused = FaultKind::ServeCannotSetStopBits;
     else if (!d->port->setFlowControl(QSerialPort::NoFlowControl))
         refused = FaultKind::ServeCannotSetFlowControl;
@@ -304,11 +304,12 @@ Status ModbusMaster::open(const MasterSettings &settings)
         return why;
     }
     d->port->clear();
-    LineTiming line;
+    PlanLine line;
     line.framing = settings.framing;
     line.baud = settings.baud;
     line.dataBits = settings.dataBits;
     line.parity = settings.parity;
+    line.stopBits = stopBits(settings.parity != Parity::None);
     d->gapMicros = int(line.silenceMicros());
     connect(d->port, &QSerialPort::readyRead, this, [this] { d->bytes(d->port->readAll()); });
     connect(d->port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {

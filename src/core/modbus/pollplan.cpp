@@ -1,5 +1,7 @@
 #include "core/modbus/pollplan.h"
 
+#include "core/modbus/framing.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -24,7 +26,7 @@ std::vector<quint16> servedRegisters(const std::vector<MapRow> &rows)
     return out;
 }
 
-PlanBlock block(const LineTiming &line, MapList list, quint16 start, int count)
+PlanBlock block(const PlanLine &line, MapList list, quint16 start, int count)
 {
     PlanBlock b;
     b.list = list;
@@ -89,20 +91,20 @@ QString parityWord(Parity p)
 
 } // namespace
 
-double LineTiming::characterMicros() const
+double PlanLine::characterMicros() const
 {
     const int bits = 1 + dataBits + (parity == Parity::None ? 0 : 1) + stopBits;
     return baud > 0 ? 1e6 * bits / baud : 0;
 }
 
-double LineTiming::silenceMicros() const
+double PlanLine::silenceMicros() const
 {
     if (framing == Framing::Ascii || baud <= 0)
         return 0;
     return baud > 19200 ? 1750 : 3.5 * characterMicros();
 }
 
-int LineTiming::frameCharacters(int pdu) const
+int PlanLine::frameCharacters(int pdu) const
 {
     // RTU: address, PDU, CRC. ASCII: ':', address, PDU and LRC in hex, CR LF.
     return framing == Framing::Rtu ? 1 + pdu + 2 : 1 + 2 * (1 + pdu + 1) + 2;
@@ -125,6 +127,7 @@ PollPlan makePollPlan(const SlaveMap &map)
     plan.line.baud = map.baud;
     plan.line.dataBits = map.dataBits;
     plan.line.parity = map.parity;
+    plan.line.stopBits = stopBits(map.parity != Parity::None);
     addBlocks(plan, MapList::Read, servedRegisters(map.readList), kMaxReadBlock);
     plan.readBlocks = int(plan.blocks.size());
     addBlocks(plan, MapList::Write, servedRegisters(map.writeList), kMaxWriteBlock);
@@ -282,10 +285,11 @@ QStringList mbpollCommands(const SlaveMap &map, const PollPlan &plan, const QStr
     QStringList out;
     if (map.framing != Framing::Rtu)
         return out;
-    const QString line = QStringLiteral("mbpoll -m rtu -a %1 -b %2 -d %3 -s 1 -P %4 -0")
+    const QString line = QStringLiteral("mbpoll -m rtu -a %1 -b %2 -d %3 -s %4 -P %5 -0")
                              .arg(map.slaveId)
                              .arg(map.baud)
                              .arg(map.dataBits)
+                             .arg(plan.line.stopBits)
                              .arg(parityWord(map.parity));
     // Shell-quoted, so a device path with blanks stays one word.
     QString dev = device;
