@@ -93,11 +93,11 @@ public:
             fallback_->start(int(qMax<qint64>(0, (ns - monoNs() + 999999) / 1000000)));
             return;
         }
-        itimerspec spec{};
+        itimerspec due{};
         ns = qMax<qint64>(ns, 1);
-        spec.it_value.tv_sec = time_t(ns / 1000000000LL);
-        spec.it_value.tv_nsec = long(ns % 1000000000LL);
-        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+        due.it_value.tv_sec = time_t(ns / 1000000000LL);
+        due.it_value.tv_nsec = long(ns % 1000000000LL);
+        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr);
     }
     void cancel()
     {
