@@ -170,7 +170,7 @@ void TestAccessMapEditing::layout()
 {
     Fixture f(smallMap());
     QVERIFY(f.open());
-    // The specified buttons stay where they were; the list button follows.
+    // The row buttons keep their fixed places; the list button follows them.
     QCOMPARE(f.button("Btn_PasteRow")->geometry(), QRect(606, 6, 110, 28));
     QCOMPARE(f.button("Btn_Csv")->geometry().left(), 724);
     QVERIFY(f.button("Btn_Csv")->geometry().right() < 798);

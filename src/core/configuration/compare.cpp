@@ -2,7 +2,7 @@
 
 #include "core/lang/faulttext.h"
 #include "core/access/sdo.h"
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/image/bankdecode.h"
 #include "core/image/configimage.h"
 #include "core/io/readfile.h"

@@ -1,7 +1,7 @@
 #include "core/configuration/sheetdata.h"
 
 #include "core/access/accesscheck.h"
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/image/configimage.h"
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"

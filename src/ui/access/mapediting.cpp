@@ -38,7 +38,6 @@ namespace ru {
 namespace {
 
 constexpr int kStripWidth = 56;
-constexpr int kNotesHeight = 15;
 
 QList<AccessRow> rowsOf(const ColumnGrid *grid)
 {

@@ -39,7 +39,6 @@ public:
     static void setTestMode(bool on);
     static bool testMode();
     static void setNextAnswers(const QList<bool> &answers);
-    static void setNextAnswer(bool yes) { setNextAnswers({yes}); }
     static QList<Shown> shown();
     static QStringList shownTexts();
     static void clearShown();
