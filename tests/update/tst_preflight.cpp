@@ -179,9 +179,12 @@ void TestPreflight::refusalsAndConfirmations()
     AppState &s = p.state();
     if (cause != "no-pargen")
         test::writeFile(p.file("ParGen.xml"), test::parGenXml());
-    if (cause != "no-sdo")
-        test::writeFile(p.file("sdo.xml"),
-                        cause == "faults" ? test::sdoXml({{"1", "0", "9"}, {"2", "7", "3"}}) : test::sdoXml());
+    // Not a ?: between the two maps: GCC then takes the rows' temporaries
+    // for ones that may be destroyed unmade.
+    if (cause == "faults")
+        test::writeFile(p.file("sdo.xml"), test::sdoXml({{"1", "0", "9"}, {"2", "7", "3"}}));
+    else if (cause != "no-sdo")
+        test::writeFile(p.file("sdo.xml"), test::sdoXml());
     if (cause == "no-sim" || cause == "sim-folder")
         QFile::remove(joinPath(s.masterDir, "sim40517.sim"));
     if (cause == "sim-folder")
