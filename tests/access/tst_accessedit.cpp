@@ -735,7 +735,7 @@ void TestAccessMapEditing::greyTailAndBanner()
     boxes.answer(false);
     f.button("Btn_OK")->click();
     QCOMPARE(boxes.texts().size(), 1);
-    QVERIFY(boxes.texts().first().startsWith(f.text(Text::LinesLeftOutRow) + "3"));
+    QCOMPARE(boxes.texts().first(), f.text(Text::LinesLeftOutQuestion).arg("3", f.text(Text::ReadList), "453"));
     f.editing()->undo();
     QCOMPARE(f.sga->greyFrom(), 0);
     QVERIFY(f.editing()->banner(MapList::Read)->isHidden());

@@ -113,7 +113,7 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
 
     ConfigImage image;
     if (const Status c = image.compile(parGenPath, sdoPath); !c) {
-        r.error = QDir::toNativeSeparators(folder) + lang.text(Text::CompareDoesNotCompile) + faultText(lang, c.fault());
+        r.error = lang.text(Text::DoesNotCompile).arg(QDir::toNativeSeparators(folder), faultText(lang, c.fault()));
         return r;
     }
     const Result<ParGenLoad> p = readParGen(parGenPath);

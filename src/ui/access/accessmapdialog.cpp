@@ -496,8 +496,8 @@ bool AccessMapDialog::confirmLinesLeftOut()
         if (left.inUse == 0)
             continue;
         const AppState &s = m_state;
-        const QString question = s.text(Text::LinesLeftOutRow) + QString::number(left.blankLine) + s.text(Text::LinesLeftOutOf) + s.text(caption)
-                                 + s.text(Text::LinesLeftOutEnds) + QString::number(left.inUse) + s.text(Text::LinesLeftOutSaveAnyway);
+        const QString question = s.text(Text::LinesLeftOutQuestion)
+                                     .arg(QString::number(left.blankLine), s.text(caption), QString::number(left.inUse));
         if (!MessageBox::confirm(this, question)) {
             PageControl1->setCurrentIndex(page);
             grid->setCurrentCell(left.blankLine, 1);
