@@ -364,7 +364,7 @@ void TestAccessMapEditing::undoRedoEachStep()
     // The picture follows the steps.
     const ByteUsage &u = f.editing()->strip(MapList::Read)->usage();
     ByteUsage fresh(MapList::Read, u.byteCount());
-    fresh.setLines(AccessMapDialog::gridRows(f.sga));
+    fresh.setLines(gridRows(f.sga));
     for (int b = 1; b <= u.byteCount(); ++b)
         QCOMPARE(u.linesUsing(b), fresh.linesUsing(b));
 
@@ -503,7 +503,7 @@ void TestAccessMapEditing::exportImport()
     QVERIFY(g.open());
     g.pages->setCurrentIndex(1);
     QVERIFY(g.editing()->importCsv(MapLists::Write, out));
-    QCOMPARE(AccessMapDialog::gridRows(g.sgb).first(2), m.out);
+    QCOMPARE(gridRows(g.sgb).first(2), m.out);
     QCOMPARE(dump(g.sga), QString());
     QVERIFY(g.editing()->importCsv(MapLists::Both, both));
     QCOMPARE(g.undo()->count(), 2);
