@@ -158,7 +158,7 @@ int main(int argc, char **argv)
 
     // Find over both full lists: a byte number (every High, Low and Address
     // parsed) and a mnemonic text.
-    const QList<AccessRow> inRows = AccessMapDialog::gridRows(sga), outRows = AccessMapDialog::gridRows(sgb);
+    const QList<AccessRow> inRows = gridRows(sga), outRows = gridRows(sgb);
     const QList<AccessRow> *lists[2] = {&inRows, &outRows};
     const double findNumber = bench::medianMicros(
         runs * 5, [] {}, [&] {

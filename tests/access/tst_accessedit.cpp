@@ -170,7 +170,7 @@ void TestAccessMapEditing::layout()
 {
     Fixture f(smallMap());
     QVERIFY(f.open());
-    // The specified buttons stay where they were; the list button follows.
+    // The row buttons keep their fixed places; the list button follows them.
     QCOMPARE(f.button("Btn_PasteRow")->geometry(), QRect(606, 6, 110, 28));
     QCOMPARE(f.button("Btn_Csv")->geometry().left(), 724);
     QVERIFY(f.button("Btn_Csv")->geometry().right() < 798);
@@ -364,7 +364,7 @@ void TestAccessMapEditing::undoRedoEachStep()
     // The picture follows the steps.
     const ByteUsage &u = f.editing()->strip(MapList::Read)->usage();
     ByteUsage fresh(MapList::Read, u.byteCount());
-    fresh.setLines(AccessMapDialog::gridRows(f.sga));
+    fresh.setLines(gridRows(f.sga));
     for (int b = 1; b <= u.byteCount(); ++b)
         QCOMPARE(u.linesUsing(b), fresh.linesUsing(b));
 
@@ -503,7 +503,7 @@ void TestAccessMapEditing::exportImport()
     QVERIFY(g.open());
     g.pages->setCurrentIndex(1);
     QVERIFY(g.editing()->importCsv(MapLists::Write, out));
-    QCOMPARE(AccessMapDialog::gridRows(g.sgb).first(2), m.out);
+    QCOMPARE(gridRows(g.sgb).first(2), m.out);
     QCOMPARE(dump(g.sga), QString());
     QVERIFY(g.editing()->importCsv(MapLists::Both, both));
     QCOMPARE(g.undo()->count(), 2);
@@ -735,7 +735,7 @@ void TestAccessMapEditing::greyTailAndBanner()
     boxes.answer(false);
     f.button("Btn_OK")->click();
     QCOMPARE(boxes.texts().size(), 1);
-    QVERIFY(boxes.texts().first().startsWith(f.text(Text::LinesLeftOutRow) + "3"));
+    QCOMPARE(boxes.texts().first(), f.text(Text::LinesLeftOutQuestion).arg("3", f.text(Text::ReadList), "453"));
     f.editing()->undo();
     QCOMPARE(f.sga->greyFrom(), 0);
     QVERIFY(f.editing()->banner(MapList::Read)->isHidden());

@@ -3,6 +3,7 @@
 #include "ui/access/gridroutines.h"
 #include "core/access/sdo.h"
 #include "ui/access/accessmapdialog.h"
+#include "ui/access/mapediting.h"
 #include "core/app/appstate.h"
 #include "ui/app/program.h"
 #include "ui/app/mainwindow.h"
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void layoutAndTexts();
     void opening_data();
     void opening();
+    void openAtPlacesTheCell_data();
+    void openAtPlacesTheCell();
     void damagedFileDoesNotOpen_data();
     void damagedFileDoesNotOpen();
     void refusedSaveKeepsEdits_data();
@@ -350,12 +353,54 @@ void TestAccessGui::opening()
     QCOMPARE(w->bytesOut, byteOut);
     QVERIFY(!w->copiedFromRead && !w->copiedFromWrite);
     QCOMPARE(w->shownGrid(), test::child<ColumnGrid>(w, "sga"));
-    QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sga")).first(3),
+    QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sga")).first(3),
              (QList<AccessRow>{stored.in[0], stored.in[1], AccessRow{}}));
-    QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), stored.out);
+    QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), stored.out);
     QVERIFY(test::child<ColumnGrid>(w, "sgb")->cell(455, 4).isEmpty());
     QCOMPARE(test::child<ColumnGrid>(w, "sgb")->cell(455, 0), QStringLiteral("455"));
     QCOMPARE(test::child<ColumnGrid>(w, "sga")->cell(1, 0), QStringLiteral("1"));
+}
+
+void TestAccessGui::openAtPlacesTheCell_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("expectedLine");
+    QTest::newRow("write list") << int(MapList::Write) << 2 << 4 << 2;
+    QTest::newRow("read list") << int(MapList::Read) << 3 << 2 << 3;
+    QTest::newRow("past the end: the last line") << int(MapList::Write) << 999 << 1 << 455;
+}
+
+void TestAccessGui::openAtPlacesTheCell()
+{
+    QFETCH(int, list);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(int, expectedLine);
+    const test::MessageBoxScript boxes;
+    Fixture f;
+    const AccessMap stored{{{"1", "0", "0", "a"}, {"2", "0", "0", "b"}}, {{"9", "0", "0", "out"}}};
+    QVERIFY(writeSdo(f.state().accessFile, stored).ok());
+    auto *w = f.w;
+    ColumnGrid *wanted = test::child<ColumnGrid>(w, list == int(MapList::Read) ? "sga" : "sgb");
+    QPoint at;
+    bool focused = false;
+    bool shownPage = false;
+    // Looked at after the editor placed the cell, which it does once shown.
+    QTimer::singleShot(0, w, [&] {
+        QTimer::singleShot(0, w, [&] {
+            at = QPoint(wanted->currentColumn(), wanted->currentLine());
+            focused = w->focusWidget() == wanted;
+            shownPage = w->shownGrid() == wanted;
+            w->reject();
+        });
+    });
+    QCOMPARE(w->openAt(MapList(list), line, column), int(QDialog::Rejected));
+    QVERIFY(shownPage);
+    QCOMPARE(at, QPoint(column, expectedLine));
+    QVERIFY(focused);
+    QVERIFY(boxes.shown().isEmpty());
 }
 
 void TestAccessGui::damagedFileDoesNotOpen_data()
@@ -680,7 +725,7 @@ void TestAccessGui::okAsksBeforeDroppingLines()
     }
     QVERIFY(w->isVisible());
     QCOMPARE(test::readFile(f.state().accessFile), stored);
-    QCOMPARE(AccessMapDialog::gridRows(g).first(lines.size()), lines);
+    QCOMPARE(gridRows(g).first(lines.size()), lines);
     if (!answers.first()) {
         QCOMPARE(test::child<QTabWidget>(w, "PageControl1")->currentIndex(), list);
         QCOMPARE(w->shownGrid(), g);
@@ -835,8 +880,8 @@ void TestAccessGui::road()
     boxes.clear();
     const QByteArray file = test::readFile(f.state().accessFile);
     run([&] {
-        QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sga")).first(5), expected.in + QList<AccessRow>{AccessRow{}});
-        QCOMPARE(AccessMapDialog::gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), expected.out);
+        QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sga")).first(5), expected.in + QList<AccessRow>{AccessRow{}});
+        QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), expected.out);
         test::child<ColumnGrid>(w, "sga")->setCurrentCell(6, 1);
         test::child<PictureButton>(w, "Btn_PasteRow")->click();
         QCOMPARE(boxes.texts(), QStringList{"Error!!! Copy a valid row before Paste it"});

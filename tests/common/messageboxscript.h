@@ -27,6 +27,8 @@ public:
     // The answers to the next questions, in place of those still queued.
     void answer(const QList<bool> &answers) const { MessageBox::setNextAnswers(answers); }
     void answer(bool yes) const { MessageBox::setNextAnswers({yes}); }
+    // The buttons pressed in the next MessageBox::choose() questions, by index.
+    void choose(const QList<int> &choices) const { MessageBox::setNextChoices(choices); }
 
     QList<MessageBox::Shown> shown() const { return MessageBox::shown(); }
     QStringList texts() const { return MessageBox::shownTexts(); }

@@ -99,8 +99,6 @@ struct Plant {
 class TestPreflight : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { ChoiceDialog::setNextChoices({}); }
-
     void refusalsAndConfirmations_data();
     void refusalsAndConfirmations();
     void consentNotAskedTwice();
@@ -179,9 +177,12 @@ void TestPreflight::refusalsAndConfirmations()
     AppState &s = p.state();
     if (cause != "no-pargen")
         test::writeFile(p.file("ParGen.xml"), test::parGenXml());
-    if (cause != "no-sdo")
-        test::writeFile(p.file("sdo.xml"),
-                        cause == "faults" ? test::sdoXml({{"1", "0", "9"}, {"2", "7", "3"}}) : test::sdoXml());
+    // Not a ?: between the two maps: GCC then takes the rows' temporaries
+    // for ones that may be destroyed unmade.
+    if (cause == "faults")
+        test::writeFile(p.file("sdo.xml"), test::sdoXml({{"1", "0", "9"}, {"2", "7", "3"}}));
+    else if (cause != "no-sdo")
+        test::writeFile(p.file("sdo.xml"), test::sdoXml());
     if (cause == "no-sim" || cause == "sim-folder")
         QFile::remove(joinPath(s.masterDir, "sim40517.sim"));
     if (cause == "sim-folder")
@@ -190,7 +191,7 @@ void TestPreflight::refusalsAndConfirmations()
         QFile::remove(joinPath(s.masterDir, "Zoz40517U.sim"));
     Pty pty(cause == "locked-port");
     QVERIFY(!pty.device.isEmpty());
-    ChoiceDialog::setNextChoices(choices);
+    boxes.choose(choices);
     s.updateOption = option;
 
     UpdateDialog *d = p.dialog();
@@ -241,7 +242,7 @@ void TestPreflight::consentNotAskedTwice()
     d->showFor(UpdateDialog::Serial);
     test::child<QComboBox>(d, "CB_COM_Port")->addItem(pty.port());
     test::child<QComboBox>(d, "CB_COM_Port")->setCurrentIndex(test::child<QComboBox>(d, "CB_COM_Port")->count() - 1);
-    ChoiceDialog::setNextChoices({1});
+    boxes.choose({1});
     execute(d);
     QCOMPARE(boxes.shown().value(0).kind, MessageBox::Question);
     QVERIFY(p.started());
@@ -255,7 +256,7 @@ void TestPreflight::consentNotAskedTwice()
     test::writeFile(p.file("sdo.xml"), test::sdoXml({{"1", "0", "9"}, {"2", "8", "0"}}));
     QFile::remove(p.marker);
     boxes.clear();
-    ChoiceDialog::setNextChoices({0});
+    boxes.choose({0});
     execute(d);
     QCOMPARE(boxes.shown().size(), 1);
     QVERIFY(boxes.shown()[0].text.startsWith("The configuration Plant 1 has 2 faults"));
@@ -275,7 +276,7 @@ void TestPreflight::mainWindowOffersStep2()
         if (opened)
             opened->close();
     });
-    ChoiceDialog::setNextChoices({0});
+    boxes.choose({0});
     test::child<PictureButton>(p.program->mainWindow, "Btn_CreateBinSer")->click();
     QVERIFY2(boxes.texts().value(0).startsWith(
                  "The configuration Plant 1 has no communication parameters yet"),
@@ -303,7 +304,7 @@ void TestPreflight::faultsListedWithPlace()
     PreflightConsent consent;
     {
         const test::MessageBoxScript boxes;
-        ChoiceDialog::setNextChoices({0});
+        boxes.choose({0});
         QCOMPARE(askAboutConfiguration(nullptr, p.state(), check, consent), PreflightAnswer::Cancel);
         const QString text = boxes.texts().value(0);
         QVERIFY2(text.startsWith(QStringLiteral("The configuration Plant 1 has %1 faults").arg(check.faults.size())),

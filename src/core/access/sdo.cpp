@@ -14,7 +14,6 @@ namespace {
 const QString kRoot = QStringLiteral("Serial_to_DeviceNet");
 const QString kIn = QStringLiteral("DeviceNet_IN");
 const QString kOut = QStringLiteral("DeviceNet_OUT");
-const QString kRow = QStringLiteral("row");
 const QString kAttr[4] = {QStringLiteral("Address"), QStringLiteral("Add_DeviceNet_Hi"),
                           QStringLiteral("Add_DeviceNet_Lo"), QStringLiteral("Mnemonic")};
 

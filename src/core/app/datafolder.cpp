@@ -1,6 +1,6 @@
 #include "core/app/datafolder.h"
 
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/configuration/list.h"
 #include "core/io/readfile.h"
 #include "core/io/savefile.h"

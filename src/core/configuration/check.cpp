@@ -2,7 +2,7 @@
 
 #include "core/access/accesscheck.h"
 #include "core/access/sdo.h"
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"

@@ -2,7 +2,7 @@
 
 #include "core/lang/faulttext.h"
 #include "core/access/sdo.h"
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/image/bankdecode.h"
 #include "core/image/configimage.h"
 #include "core/io/readfile.h"
@@ -408,7 +408,7 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
                 continue;
             // A file already reported unreadable is not reported again.
             if (const QString words = faultText(lang, result.fault()); !diff.errors.contains(words))
-                diff.errors << sideName(folder) + lang.text(Text::CompareDoesNotCompile) + words;
+                diff.errors << lang.text(Text::DoesNotCompile).arg(sideName(folder), words);
         }
     }
     return diff;
@@ -424,7 +424,7 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
     ConfigImage image;
     const Status c = image.compile(joinPath(config, kParGen), joinPath(config, kSdo));
     if (!c) {
-        diff.errors << sideName(config) + lang.text(Text::CompareDoesNotCompile) + faultText(lang, c.fault());
+        diff.errors << lang.text(Text::DoesNotCompile).arg(sideName(config), faultText(lang, c.fault()));
         return diff;
     }
     struct Bank {

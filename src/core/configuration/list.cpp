@@ -1,6 +1,7 @@
 #include "core/configuration/list.h"
 
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
+#include "core/lang/texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "core/configuration/list.h"
 
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/io/readfile.h"
 #include "core/io/savefile.h"
 #include "core/lang/texts.h"

@@ -1,7 +1,7 @@
 #include "core/configuration/sheetdata.h"
 
 #include "core/access/accesscheck.h"
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/image/configimage.h"
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
@@ -114,7 +114,7 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
 
     ConfigImage image;
     if (const Status c = image.compile(parGenPath, sdoPath); !c) {
-        r.error = QDir::toNativeSeparators(folder) + lang.text(Text::CompareDoesNotCompile) + faultText(lang, c.fault());
+        r.error = lang.text(Text::DoesNotCompile).arg(QDir::toNativeSeparators(folder), faultText(lang, c.fault()));
         return r;
     }
     const Result<ParGenLoad> p = readParGen(parGenPath);

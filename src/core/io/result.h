@@ -87,7 +87,7 @@ enum class FaultKind : int {
     ConfigurationRename = 815,       // Cannot rename %1: %2
     TrashRefused = 816,              // The trash refused %1
 
-    // What a folder is and what may be written into it (core/plant)
+    // What a folder is and what may be written into it (core/configuration)
     FolderNotFolder = 820,                // %1 is not a folder
     FolderMissing = 821,                  // %1 does not exist
     FolderNotWritableConfiguration = 822, // %1 is not a configuration folder: a configuration holds ...
@@ -110,7 +110,7 @@ enum class FaultKind : int {
     ServeLinkInWay = 909,            // Cannot make the link %1: something other than a link is there
     ServeCannotLink = 910,           // Cannot make the link %1: %2
 
-    // Before and during an update (core/update)
+    // Before and during an update (core/update, device)
     FirmwareIsFolder = 911,            // it is a folder
     FirmwareNotRegular = 912,          // it is not a regular file
     FirmwareEmpty = 913,               // it is empty

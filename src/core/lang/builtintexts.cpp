@@ -597,7 +597,7 @@ const std::vector<BuiltinText> &builtinTexts()
         {1340, u"!! [Modbus Write --> DeviceNet OUT] Address DeviceNet Low must be between 0 and "},
         {1341, u"Are you sure to delete the Row number "},
         {1350, u"Do you want to exit without saving changes to the Registers Access?"},
-        // 1351, line, 1352, list caption, 1353, count, 1354
+        // 1351 to 1354: pieces of 1512, no longer shown; language files still hold them
         {1351, u"Row "},
         {1352, u" of ["},
         {1353, u"] has no Address Register: the list ends there and "},
@@ -689,7 +689,7 @@ const std::vector<BuiltinText> &builtinTexts()
         {1448, u"The bank files are stale."},
         {1449, u"Choose a configuration folder, or a bin folder of bank files, to compare with"},
         {1450, u"Close"},
-        {1451, u" does not compile: "},
+        {1451, u" does not compile: "}, // a piece of 1513, kept for language files
         {1452, u"Differences: "},
         {1453, u"not a bank file of this kind: "},
         {1454, u"Commissioning sheet written: "},
@@ -752,6 +752,8 @@ const std::vector<BuiltinText> &builtinTexts()
         {1508, u" (link)"},
         {1509, u"%1: the name is not valid UTF-8"},
         {1511, u"the %1 holds %2 characters; a cell holds at most %3"},
+        {1512, u"Row %1 of [%2] has no Address Register: the list ends there and %3 row(s) in use from there on will not be saved. Do you want to save anyway?"},
+        {1513, u"%1 does not compile: %2"},
     };
     return texts;
 }

@@ -451,10 +451,6 @@ enum : int {
     WriteAddressFault = 1338, // then High 1339, Low 1340
     DeleteRowQuestion = 1341,
     AccessDiscardQuestion = 1350,
-    LinesLeftOutRow = 1351,
-    LinesLeftOutOf = 1352,
-    LinesLeftOutEnds = 1353,
-    LinesLeftOutSaveAnyway = 1354,
     // CSV import of the access map: the reasons after "FILE:LINE: "
     CsvHeaderMissing = 1355,
     CsvColumnCount = 1356,
@@ -546,7 +542,6 @@ enum : int {
     CompareBanksStale = 1448,
     ComparePickSecond = 1449,
     CompareClose = 1450,
-    CompareDoesNotCompile = 1451, // after the folder, before the compile's error
     CompareDifferences = 1452,    // followed by the count
     CompareNotABank = 1453,       // before why
     SheetWritten = 1454,
@@ -636,6 +631,8 @@ enum : int {
     FolderIsLinkMark = 1508,
     NameNotUtf8 = 1509,
     CsvCellTooLong = 1511, // %1 column, %2 length, %3 bound
+    LinesLeftOutQuestion = 1512, // %1 row, %2 list caption, %3 count
+    DoesNotCompile = 1513,       // %1 folder, %2 the compile's fault
 };
 
 } // namespace ru::Text

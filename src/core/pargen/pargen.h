@@ -14,7 +14,6 @@
 
 namespace ru {
 
-inline constexpr char16_t kParGenFileName[] = u"ParGen.xml";
 inline constexpr char16_t kParGenRoot[] = u"Par_Gen";
 
 struct ParGen {

@@ -1,7 +1,7 @@
 #include "core/update/preflight.h"
 
 #include "core/access/sdo.h"
-#include "core/app/appstate.h"
+#include "core/io/paths.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace ru {
 
@@ -203,23 +204,6 @@ void AccessMapDialog::retranslate()
     editing->retranslate();
 }
 
-void AccessMapDialog::fillGrid(ColumnGrid *grid, const QList<AccessRow> &rows)
-{
-    grid->changeLines([&rows](GridLines &g) {
-        for (int n = 1; n < g.rowCount(); ++n) {
-            g.setCell(n, 0, QString::number(n));
-            const bool stored = n - 1 < rows.size();
-            const AccessRow empty;
-            const AccessRow &r = stored ? rows[n - 1] : empty;
-            g.setCell(n, 1, r.Address);
-            g.setCell(n, 2, r.Add_DeviceNet_Hi);
-            g.setCell(n, 3, r.Add_DeviceNet_Lo);
-            g.setCell(n, 4, r.Mnemonic);
-        }
-    });
-    grid->setCurrentCell(1, 1);
-}
-
 bool AccessMapDialog::load()
 {
     // An editor left open by an earlier showing would store its old text
@@ -228,8 +212,10 @@ bool AccessMapDialog::load()
     sgb->discardOpenEditor();
     const Result<AccessMap> sdo = wholeMap(readAccessFile(m_state.accessFile));
     const AccessMap stored = sdo ? *sdo : AccessMap();
-    fillGrid(sga, stored.in);
-    fillGrid(sgb, stored.out);
+    for (const auto &[grid, rows] : {std::pair{sga, &stored.in}, std::pair{sgb, &stored.out}}) {
+        grid->changeLines([rows](GridLines &g) { fillLines(g, *rows); });
+        grid->setCurrentCell(1, 1);
+    }
     m_loadedRead = gridRows(sga);
     m_loadedWrite = gridRows(sgb);
     PageControl1->setCurrentIndex(0);
@@ -439,16 +425,6 @@ int AccessMapDialog::exec()
     return QDialog::exec();
 }
 
-QList<AccessRow> AccessMapDialog::gridRows(const ColumnGrid *grid)
-{
-    const GridLines &g = grid->lines();
-    QList<AccessRow> rows;
-    rows.reserve(g.rowCount() - 1);
-    for (int n = 1; n < g.rowCount(); ++n)
-        rows.append({g.cell(n, 1), g.cell(n, 2), g.cell(n, 3), g.cell(n, 4)});
-    return rows;
-}
-
 bool AccessMapDialog::validate()
 {
     const auto fault = firstAccessFault(gridRows(sga), gridRows(sgb), bytesIn, bytesOut, m_state.texts);
@@ -496,8 +472,8 @@ bool AccessMapDialog::confirmLinesLeftOut()
         if (left.inUse == 0)
             continue;
         const AppState &s = m_state;
-        const QString question = s.text(Text::LinesLeftOutRow) + QString::number(left.blankLine) + s.text(Text::LinesLeftOutOf) + s.text(caption)
-                                 + s.text(Text::LinesLeftOutEnds) + QString::number(left.inUse) + s.text(Text::LinesLeftOutSaveAnyway);
+        const QString question = s.text(Text::LinesLeftOutQuestion)
+                                     .arg(QString::number(left.blankLine), s.text(caption), QString::number(left.inUse));
         if (!MessageBox::confirm(this, question)) {
             PageControl1->setCurrentIndex(page);
             grid->setCurrentCell(left.blankLine, 1);
@@ -523,6 +499,21 @@ void AccessMapDialog::submit()
         return;
     }
     accept();
+}
+
+int AccessMapDialog::openAt(MapList list, int line, int column)
+{
+    // Placed once load() has filled the grids and the window is shown; not
+    // at all when the map could not be loaded.
+    QTimer::singleShot(0, this, [this, list, line, column] {
+        if (!isVisible())
+            return;
+        PageControl1->setCurrentIndex(int(list));
+        ColumnGrid *grid = list == MapList::Read ? sga : sgb;
+        grid->setCurrentCell(qMin(line, grid->rowCount() - 1), column);
+        grid->setFocus(Qt::OtherFocusReason);
+    });
+    return exec();
 }
 
 ColumnGrid *AccessMapDialog::shownGrid() const

@@ -31,6 +31,9 @@ public:
     // load, then the modal loop; Rejected without showing when load
     // fails.
     int exec() override;
+    // exec with the cell `line` (1-based; past the end: the last line),
+    // `column` of `list` current and focused.
+    int openAt(MapList list, int line, int column);
     // True when both lists pass; otherwise shows the first fault.
     bool validate();
     void submit();
@@ -46,8 +49,6 @@ public:
 
     // The grid of the tab that is shown.
     ColumnGrid *shownGrid() const;
-    // Every data line of a grid, blank ones included.
-    static QList<AccessRow> gridRows(const ColumnGrid *grid);
 
     int bytesIn = 455;
     int bytesOut = 455;
@@ -95,7 +96,6 @@ private:
     // The problems panel from its summary line to a list of some height.
     void showProblemList();
     ColumnGrid *makeGrid(QWidget *page, const char *name);
-    static void fillGrid(ColumnGrid *grid, const QList<AccessRow> &rows);
     void commitOpenEditors();
     // False when the user keeps the lines a save would leave out of a list;
     // the blank line is then shown.

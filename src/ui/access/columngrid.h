@@ -59,7 +59,6 @@ public:
     // they are not part of what is kept.
     void setMarks(const CellMarks &marks, const QHash<quint32, bool> &faults, int greyFrom);
     int greyFrom() const { return m_greyFrom; }
-    QString markOf(int line, int col) const { return m_marks.value(cellKey(line, col)); }
     bool isFaultCell(int line, int col) const { return m_faults.contains(cellKey(line, col)); }
 
     // Width of the widest text of a column, header text included.

@@ -38,9 +38,16 @@ namespace ru {
 namespace {
 
 constexpr int kStripWidth = 56;
-constexpr int kNotesHeight = 15;
 
-QList<AccessRow> rowsOf(const ColumnGrid *grid)
+AccessRow rowAt(const ColumnGrid *grid, int n)
+{
+    const GridLines &g = grid->lines();
+    return {g.cell(n, 1), g.cell(n, 2), g.cell(n, 3), g.cell(n, 4)};
+}
+
+} // namespace
+
+QList<AccessRow> gridRows(const ColumnGrid *grid)
 {
     const GridLines &g = grid->lines();
     QList<AccessRow> rows;
@@ -50,16 +57,10 @@ QList<AccessRow> rowsOf(const ColumnGrid *grid)
     return rows;
 }
 
-AccessRow rowAt(const ColumnGrid *grid, int n)
-{
-    const GridLines &g = grid->lines();
-    return {g.cell(n, 1), g.cell(n, 2), g.cell(n, 3), g.cell(n, 4)};
-}
-
-// The list's lines from 1, the rest emptied.
 void fillLines(GridLines &g, const QList<AccessRow> &rows)
 {
     for (int n = 1; n < g.rowCount(); ++n) {
+        g.setCell(n, 0, QString::number(n));
         const AccessRow empty;
         const AccessRow &r = n - 1 < rows.size() ? rows[n - 1] : empty;
         g.setCell(n, 1, r.Address);
@@ -68,8 +69,6 @@ void fillLines(GridLines &g, const QList<AccessRow> &rows)
         g.setCell(n, 4, r.Mnemonic);
     }
 }
-
-} // namespace
 
 AccessMapEditing::AccessMapEditing(AppState &state, QTabWidget *pages, ColumnGrid *readGrid, ColumnGrid *writeGrid,
                                    QWidget *parent)
@@ -308,7 +307,7 @@ void AccessMapEditing::reset(int bytesIn, int bytesOut)
     for (MapList list : kMapLists) {
         ByteUsage &u = m_strips[size_t(list)]->usage();
         u.setByteCount(m_bytes[size_t(list)]);
-        u.setLines(rowsOf(m_grids[size_t(list)]));
+        u.setLines(gridRows(m_grids[size_t(list)]));
         m_strips[size_t(list)]->changed();
     }
     m_copiedLines.clear();
@@ -398,7 +397,7 @@ void AccessMapEditing::linesChanged(ColumnGrid *grid, int first, int last)
         for (int n = first; n <= last; ++n)
             u.setLine(n, rowAt(grid, n));
     } else {
-        u.setLines(rowsOf(grid));
+        u.setLines(gridRows(grid));
     }
     m_strips[size_t(list)]->changed();
     updateProblems();
@@ -406,7 +405,7 @@ void AccessMapEditing::linesChanged(ColumnGrid *grid, int first, int last)
 
 void AccessMapEditing::updateProblems()
 {
-    const QList<AccessRow> read = rowsOf(m_grids[0]), write = rowsOf(m_grids[1]);
+    const QList<AccessRow> read = gridRows(m_grids[0]), write = gridRows(m_grids[1]);
     m_problems = mapProblems(read, write, m_strips[0]->usage(), m_strips[1]->usage(), m_state.texts);
     m_panel->setProblems(m_problems);
     const QList<AccessRow> *rows[2] = {&read, &write};
@@ -531,8 +530,8 @@ QString AccessMapEditing::find(const QString &query, bool bothLists, bool backwa
     commitOpenEditors();
     const MapList shown = m_pages->currentIndex() == 1 ? MapList::Write : MapList::Read;
     const bool withRead = bothLists || shown == MapList::Read, withWrite = bothLists || shown == MapList::Write;
-    const QList<AccessRow> read = withRead ? rowsOf(m_grids[0]) : QList<AccessRow>();
-    const QList<AccessRow> write = withWrite ? rowsOf(m_grids[1]) : QList<AccessRow>();
+    const QList<AccessRow> read = withRead ? gridRows(m_grids[0]) : QList<AccessRow>();
+    const QList<AccessRow> write = withWrite ? gridRows(m_grids[1]) : QList<AccessRow>();
     const QList<AccessRow> *lists[2] = {withRead ? &read : nullptr, withWrite ? &write : nullptr};
     QList<MapMatch> matches = findInMap(lists, query);
     if (m_problemsOnly) // hidden lines are not there to be found
@@ -812,7 +811,7 @@ bool AccessMapEditing::exportCsv(MapLists lists, const QString &path)
 {
     commitOpenEditors();
     // What a save would store: each list up to its first blank Address.
-    const AccessMap map{listUpToBlankAddress(rowsOf(m_grids[0])), listUpToBlankAddress(rowsOf(m_grids[1]))};
+    const AccessMap map{listUpToBlankAddress(gridRows(m_grids[0])), listUpToBlankAddress(gridRows(m_grids[1]))};
     MapCsvOptions options;
     // Spreadsheets that write a decimal comma expect semicolons.
     options.separator = QLocale().decimalPoint() == QStringLiteral(",") ? u';' : u',';

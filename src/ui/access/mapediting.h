@@ -23,7 +23,13 @@ namespace ru {
 class AppState;
 class ByteStrip;
 class ColumnGrid;
+class GridLines;
 class ProblemsPanel;
+
+// Every data line of an access list's grid (line 1 on), blank ones included.
+QList<AccessRow> gridRows(const ColumnGrid *grid);
+// Puts `rows` on the lines from 1 on, numbered; the lines past them are emptied.
+void fillLines(GridLines &g, const QList<AccessRow> &rows);
 
 class AccessMapEditing : public QObject {
     Q_OBJECT

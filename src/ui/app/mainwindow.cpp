@@ -1,7 +1,6 @@
 #include "ui/app/mainwindow.h"
 
 #include "ui/access/accessmapdialog.h"
-#include "ui/access/columngrid.h"
 #include "ui/compare/comparedialog.h"
 #include "ui/simulate/trymapwindow.h"
 #include "core/configuration/folder.h"
@@ -33,7 +32,6 @@
 #include <QPrinter>
 #include <QDesktopServices>
 #include <QPainter>
-#include <QTabWidget>
 #include <QUrl>
 
 namespace ru {
@@ -415,17 +413,7 @@ void MainWindow::compareConfiguration()
 
 void MainWindow::editAccessMapAt(bool readList, int line, int column)
 {
-    AccessMapDialog *editor = accessMapDialog();
-    // Placed once the editor has loaded the map and is shown.
-    QTimer::singleShot(0, editor, [editor, readList, line, column] {
-        if (auto *pages = editor->findChild<QTabWidget *>(QStringLiteral("PageControl1")))
-            pages->setCurrentIndex(readList ? 0 : 1);
-        if (ColumnGrid *grid = editor->shownGrid()) {
-            grid->setCurrentCell(qMin(line, grid->rowCount() - 1), column);
-            grid->setFocus(Qt::OtherFocusReason);
-        }
-    });
-    editor->exec();
+    accessMapDialog()->openAt(readList ? MapList::Read : MapList::Write, line, column);
 }
 
 void MainWindow::compareWith(const QString &other)

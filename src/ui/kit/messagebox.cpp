@@ -1,5 +1,7 @@
 #include "ui/kit/messagebox.h"
 
+#include "ui/kit/plaintext.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -20,6 +22,7 @@ namespace {
 struct TestHook {
     bool on = false;
     QList<bool> answers;
+    QList<int> choices;
     QList<MessageBox::Shown> shown;
     std::function<void(const MessageBox::Shown &)> onShown;
 };
@@ -147,6 +150,71 @@ bool MessageBox::confirm(QWidget *parent, const QString &text)
            == QMessageBox::Yes;
 }
 
+int MessageBox::choose(QWidget *parent, const QString &text, const QStringList &buttons, int yesIndex,
+                       const QString &details, const QString &detailsLabel)
+{
+    bool yes = false;
+    if (record(Question, details.isEmpty() ? text : text + QStringLiteral("\n\n") + details, &yes)) {
+        if (!hook().choices.isEmpty())
+            return hook().choices.takeFirst();
+        return yes ? yesIndex : 0;
+    }
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("MessageChoice"));
+    box.setWindowTitle(caption());
+    auto *layout = new QVBoxLayout(&box);
+    auto *row = new QHBoxLayout;
+    auto *icon = new QLabel(&box);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    row->addWidget(icon);
+    QLabel *message = newPlainLabel(&box, QStringLiteral("L_Question"));
+    message->setText(text);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    message->setMinimumWidth(420);
+    row->addWidget(message, 1);
+    layout->addLayout(row);
+    if (!details.isEmpty()) {
+        QLabel *label = newPlainLabel(&box, QStringLiteral("L_Details"));
+        label->setText(detailsLabel);
+        layout->addWidget(label);
+        auto *list = new QPlainTextEdit(&box);
+        list->setObjectName(QStringLiteral("T_Details"));
+        list->setReadOnly(true);
+        list->setLineWrapMode(QPlainTextEdit::NoWrap);
+        list->setPlainText(details);
+        list->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        list->setMinimumHeight(160);
+        label->setBuddy(list);
+        layout->addWidget(list, 1);
+    }
+    int choice = -1;
+    auto *buttonBox = new QDialogButtonBox(&box);
+    for (int i = 0; i < buttons.size(); ++i) {
+        QPushButton *b = buttonBox->addButton(buttons[i], QDialogButtonBox::ActionRole);
+        b->setObjectName(QStringLiteral("Btn_Choice%1").arg(i));
+        b->setAutoDefault(false);
+        if (i == 0) {
+            b->setDefault(true);
+            b->setFocus();
+        }
+        QObject::connect(b, &QPushButton::clicked, &box, [&box, &choice, i] {
+            choice = i;
+            box.accept();
+        });
+    }
+    layout->addWidget(buttonBox);
+    // Never taller or wider than the screen; the list scrolls inside.
+    if (QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect avail = s->availableGeometry();
+        box.setMaximumSize(avail.size() - QSize(16, 48));
+        box.resize(std::min(avail.width() - 16, 640), std::min(avail.height() - 48, box.sizeHint().height()));
+    }
+    box.exec();
+    return choice;
+}
+
 void MessageBox::setTestMode(bool on)
 {
     hook() = TestHook();
@@ -154,6 +222,7 @@ void MessageBox::setTestMode(bool on)
 }
 bool MessageBox::testMode() { return hook().on; }
 void MessageBox::setNextAnswers(const QList<bool> &answers) { hook().answers = answers; }
+void MessageBox::setNextChoices(const QList<int> &choices) { hook().choices = choices; }
 QList<MessageBox::Shown> MessageBox::shown() { return hook().shown; }
 QStringList MessageBox::shownTexts()
 {

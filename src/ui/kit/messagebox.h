@@ -32,6 +32,14 @@ public:
     static void errorWithDetails(QWidget *parent, const QString &text, const QString &details);
     // Yes/No question; true for Yes.
     static bool confirm(QWidget *parent, const QString &text);
+    // A question with buttons of its own, the first listed the default, and
+    // when `details` is not empty a long text below it that can be selected
+    // and copied. Returns the index of the button pressed, -1 on Esc or the
+    // close box. Recorded in test mode as a question (the text, a blank line
+    // and the details): a queued choice answers it, else a Yes takes
+    // `yesIndex` and a No the default.
+    static int choose(QWidget *parent, const QString &text, const QStringList &buttons, int yesIndex,
+                      const QString &details = QString(), const QString &detailsLabel = QString());
 
     // --- test hook ---------------------------------------------------------
     // While enabled, no box is shown: every call is recorded and questions
@@ -39,7 +47,8 @@ public:
     static void setTestMode(bool on);
     static bool testMode();
     static void setNextAnswers(const QList<bool> &answers);
-    static void setNextAnswer(bool yes) { setNextAnswers({yes}); }
+    // Indexes that answer the next choose() calls, before any Yes or No.
+    static void setNextChoices(const QList<int> &choices);
     static QList<Shown> shown();
     static QStringList shownTexts();
     static void clearShown();

@@ -5,8 +5,6 @@
 // Going on always takes an explicit choice; the default is not to.
 #include "core/update/preflight.h"
 
-#include <QDialog>
-#include <QList>
 #include <QString>
 
 class QWidget;
@@ -31,23 +29,5 @@ enum class PreflightAnswer { GoOn,
 // agreed to already) and records what was agreed to in `consent`.
 PreflightAnswer askAboutConfiguration(QWidget *parent, const AppState &state, const ConfigurationPreflight &check,
                                       PreflightConsent &consent);
-
-// A question with a long text below it that can be selected and copied, and
-// buttons of its own; the first button listed is the default. Returns the
-// index of the button pressed, -1 on Esc or the close box.
-// Under MessageBox's test mode it is recorded as a question: its scripted
-// Yes takes `yesIndex`, No the default; setNextChoices() overrides both.
-class ChoiceDialog : public QDialog {
-    Q_OBJECT
-public:
-    static int ask(QWidget *parent, const QString &text, const QString &details, const QString &detailsLabel,
-                   const QStringList &buttons, int yesIndex);
-    static void setNextChoices(const QList<int> &choices);
-
-private:
-    ChoiceDialog(QWidget *parent, const QString &text, const QString &details, const QString &detailsLabel,
-                 const QStringList &buttons);
-    int m_choice;
-};
 
 } // namespace ru

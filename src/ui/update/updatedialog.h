@@ -78,9 +78,6 @@ public:
     bool writeJob();
     // The four address edits joined with ".", exactly as typed.
     QString typedAddress() const;
-    // The address the configuration gives the converter (Step 2), when it
-    // has a valid one.
-    QString configuredAddress() const { return m_configuredAddress; }
     bool echoCheckRunning() const { return m_echo->isRunning(); }
     EchoCheck *echoCheck() const { return m_echo; }
     // The latest updater run, as reported to the user.
