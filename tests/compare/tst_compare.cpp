@@ -124,6 +124,12 @@ void TestCompare::tableOrderAndHighlight()
              QStringLiteral("Differences: 6\nThe images would differ: bank.bin, bank2.bin"));
     QCOMPARE(dlg.L_Summary->textFormat(), Qt::PlainText);
 
+    // A typed letter never moves to another row, though rows 1 to 3 start
+    // with it.
+    dlg.Grid_Differences->setCurrentCell(0, 0);
+    QTest::keyClicks(dlg.Grid_Differences, QStringLiteral("D"));
+    QCOMPARE(t->currentRow(), 0);
+
     // A language file changes the notes and headers at once.
     state.texts.applyLanguageData("STR1437 = gleicher Wert, anders geschrieben\r\nSTR1435 = Wo\r\n");
     dlg.retranslate();

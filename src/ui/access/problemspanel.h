@@ -21,6 +21,8 @@ public:
     const QList<MapProblem> &problems() const { return m_items; }
     // Shown again in the current language.
     void retranslate();
+    // A typed key never moves to another problem.
+    void keyboardSearch(const QString &) override {}
 
     // The group headers, then for each its problems: what the panel shows,
     // one entry a line, for tests and for the hint of a collapsed panel.

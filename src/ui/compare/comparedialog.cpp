@@ -9,6 +9,7 @@
 #include "ui/kit/everywindow.h"
 #include "ui/kit/look.h"
 #include "ui/kit/plaintext.h"
+#include "ui/kit/readonlytable.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -73,7 +74,7 @@ CompareDialog::CompareDialog(AppState &state, QWidget *parent)
     L_Summary = newPlainLabel(this, QStringLiteral("L_Summary"));
     L_Summary->setWordWrap(true);
 
-    Grid_Differences = new QTableWidget(0, ColumnCount, this);
+    Grid_Differences = new ReadOnlyTable(0, ColumnCount, this);
     Grid_Differences->setObjectName(QStringLiteral("Grid_Differences"));
     Grid_Differences->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid_Differences->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -4,6 +4,7 @@
 #include "core/lang/texts.h"
 #include "core/modbus/virtualconverter.h"
 #include "ui/kit/plaintext.h"
+#include "ui/kit/readonlytable.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,7 +23,7 @@ namespace {
 
 QTableWidget *newTable(QWidget *parent, const char *name, int columns)
 {
-    auto *t = new QTableWidget(0, columns, parent);
+    auto *t = new ReadOnlyTable(0, columns, parent);
     t->setObjectName(QLatin1String(name));
     t->verticalHeader()->setVisible(false);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);

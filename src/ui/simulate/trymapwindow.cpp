@@ -10,6 +10,7 @@
 #include "device/comports.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
+#include "ui/kit/readonlytable.h"
 #include "ui/simulate/coverageview.h"
 
 #include <QCheckBox>
@@ -63,7 +64,7 @@ QString csvField(const QString &s)
 
 QTableWidget *newTable(QWidget *parent, const char *name, int columns)
 {
-    auto *t = new QTableWidget(0, columns, parent);
+    auto *t = new ReadOnlyTable(0, columns, parent);
     t->setObjectName(QLatin1String(name));
     t->verticalHeader()->setVisible(false);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
