@@ -304,7 +304,7 @@ Status ModbusMaster::open(const MasterSettings &settings)
         return why;
     }
     d->port->clear();
-    LineTiming line;
+    PlanLineTiming line;
     line.framing = settings.framing;
     line.baud = settings.baud;
     line.dataBits = settings.dataBits;

@@ -24,7 +24,7 @@ std::vector<quint16> servedRegisters(const std::vector<MapRow> &rows)
     return out;
 }
 
-PlanBlock block(const LineTiming &line, MapList list, quint16 start, int count)
+PlanBlock block(const PlanLineTiming &line, MapList list, quint16 start, int count)
 {
     PlanBlock b;
     b.list = list;
@@ -89,20 +89,20 @@ QString parityWord(Parity p)
 
 } // namespace
 
-double LineTiming::characterMicros() const
+double PlanLineTiming::characterMicros() const
 {
     const int bits = 1 + dataBits + (parity == Parity::None ? 0 : 1) + stopBits;
     return baud > 0 ? 1e6 * bits / baud : 0;
 }
 
-double LineTiming::silenceMicros() const
+double PlanLineTiming::silenceMicros() const
 {
     if (framing == Framing::Ascii || baud <= 0)
         return 0;
     return baud > 19200 ? 1750 : 3.5 * characterMicros();
 }
 
-int LineTiming::frameCharacters(int pdu) const
+int PlanLineTiming::frameCharacters(int pdu) const
 {
     // RTU: address, PDU, CRC. ASCII: ':', address, PDU and LRC in hex, CR LF.
     return framing == Framing::Rtu ? 1 + pdu + 2 : 1 + 2 * (1 + pdu + 1) + 2;

@@ -20,7 +20,7 @@ inline constexpr int kMaxWriteBlock = 123; // registers of one 16
 
 // The line a plan is timed on: the configured baud rate, parity and framing;
 // the converter's serial lines use one stop bit.
-struct LineTiming {
+struct PlanLineTiming {
     Framing framing = Framing::Rtu;
     int baud = 0;
     int dataBits = 8;
@@ -46,7 +46,7 @@ struct PlanBlock {
 };
 
 struct PollPlan {
-    LineTiming line;
+    PlanLineTiming line;
     std::vector<PlanBlock> blocks; // the read blocks by address, then the write blocks
     int readBlocks = 0;
     double readMicros = 0;
