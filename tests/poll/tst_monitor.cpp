@@ -195,7 +195,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(cycles.size(), 0);
         QCOMPARE(b.converter->counters().functions.at(0x03).requests, served);
-        QCOMPARE(boxes.shown().size(), 2);
+        QCOMPARE(boxes.shown().size(), 1);
         b.converter->stop();
     }
 
@@ -248,7 +248,7 @@ private slots:
         QVERIFY2(state.contains(expected.contains(u'%') ? expected.arg(endpoint) : expected), qPrintable(state));
         QCOMPARE(b.table->item(0, ColState)->foreground().color(), QColor(200, 0, 0));
         if (how == QLatin1String("garbled"))
-            QVERIFY(state.contains(QStringLiteral("no answer from slave 1 on %1, 19200 bit/s").arg(endpoint)));
+            QVERIFY2(state.contains(QStringLiteral("no answer from slave 1 on %1, 9600 bit/s, parity ODD, RTU within 100 ms (2 tries)").arg(endpoint)), qPrintable(state));
         if (how != QLatin1String("closed"))
             QVERIFY2(child<QLabel>(b.w, "L_Counters")->text().startsWith(QStringLiteral("Requests 4, answers 0")),
                      qPrintable(child<QLabel>(b.w, "L_Counters")->text()));

@@ -357,7 +357,7 @@ QString MonitorWindow::start()
         const QString text = E_Host->text().trimmed();
         QString host = text;
         const qsizetype colon = text.lastIndexOf(u':');
-        if (colon > 0 && (text.count(u':') == 1 || text.startsWith(u'['))) {
+        if (colon >= 0 && (text.count(u':') == 1 || text.startsWith(u'['))) {
             host = text.left(colon);
             const auto port = parseIntText(text.mid(colon + 1));
             if (!port || *port < 1 || *port > 65535)
