@@ -309,6 +309,12 @@ void MonitorWindow::fillTable()
         setCell(Tbl_Monitor, r, ColState, QString());
     }
     Tbl_Monitor->resizeColumnsToContents();
+    // The value columns are empty until the first answer: room for the
+    // widest value now, so that no value comes elided.
+    const QFontMetrics fm(Tbl_Monitor->font());
+    const int pad = 2 * fm.horizontalAdvance(u'0');
+    Tbl_Monitor->setColumnWidth(ColValue, qMax(Tbl_Monitor->columnWidth(ColValue), fm.horizontalAdvance(QStringLiteral("65535")) + pad));
+    Tbl_Monitor->setColumnWidth(ColHex, qMax(Tbl_Monitor->columnWidth(ColHex), fm.horizontalAdvance(QStringLiteral("0xFFFF")) + pad));
 }
 
 void MonitorWindow::lineChanged()
@@ -500,12 +506,14 @@ void MonitorWindow::cycleDone(const CycleResult &r)
             if (!failed.isEmpty()) {
                 // The last value stays, the reason beside it says it is stale.
                 state->setText(m_state.text(Text::MonitorBlockFault).arg(QString::number(b.block + 1), blockSpan(block), failed));
+                state->setToolTip(state->text()); // a long reason shows whole there
                 state->setForeground(kFailed);
                 for (int c : {ColValue, ColHex})
                     Tbl_Monitor->item(tr, c)->setBackground(QBrush());
                 continue;
             }
             state->setText(QString());
+            state->setToolTip(QString());
             state->setForeground(QBrush());
             const auto v = r.values.find(reg);
             if (v == r.values.end())
