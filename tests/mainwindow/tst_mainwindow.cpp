@@ -92,6 +92,7 @@ void TestMainWindow::guardWithoutConfiguration_data()
     QTest::newRow("Update Device Ser") << "Btn_CreateBinSer";
     QTest::newRow("Compare") << "Btn_Compare";
     QTest::newRow("Print sheet") << "Btn_Print_Sheet";
+    QTest::newRow("Monitor") << "Btn_Monitor";
 }
 
 void TestMainWindow::guardWithoutConfiguration()
@@ -246,7 +247,7 @@ void TestMainWindow::tabFollowsTheEye_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("main") << "FVodedoruzFirmWare"
-                          << QStringList{"Btn_New", "Btn_Open", "Btn_Prm_Gen", "Btn_Compare", "Btn_Set_Access",
+                          << QStringList{"Btn_New", "Btn_Open", "Btn_Prm_Gen", "Btn_Compare", "Btn_Monitor", "Btn_Set_Access",
                                          "Btn_Print_Sheet", "Btn_Try_Map", "Btn_CreateBin", "Btn_CreateBinSer", "Btn_Info",
                                          "Btn_Opz", "Btn_Close", "Btn_New"};
     QTest::newRow("new configuration") << "FNew_Project" << QStringList{"E_New_Proj", "Btn_OK", "Btn_Cancel", "E_New_Proj"};

@@ -38,6 +38,7 @@ constexpr WindowTexts kWindows[] = {
     {"main window", 1430, 1433},
     {"main window", 520, 520},
     {"main window", 630, 631},
+    {"main window", 839, 840},
     {"new configuration", 100, 199},
     {"open configuration", 200, 299},
     {"open configuration", 528, 535},
@@ -70,6 +71,13 @@ constexpr WindowTexts kWindows[] = {
     {"try the map", 700, 727},
     {"try the map", 780, 788},
     {"try the map", 955, 965},
+    {"monitor", 841, 878},
+    {"monitor", 645, 646},
+    {"monitor", 636, 636},
+    {"monitor", 641, 642},
+    {"monitor", 655, 655},
+    {"monitor", 660, 667},
+    {"monitor", 694, 694},
 };
 
 struct Finding {

@@ -2,6 +2,7 @@
 
 #include "ui/access/accessmapdialog.h"
 #include "ui/compare/comparedialog.h"
+#include "ui/simulate/monitorwindow.h"
 #include "ui/simulate/trymapwindow.h"
 #include "core/configuration/folder.h"
 #include "core/configuration/sheetdata.h"
@@ -186,6 +187,8 @@ void MainWindow::createContents(const QString &baseDir)
     Btn_Print_Sheet = makeButton(this, "Btn_Print_Sheet", Glyph::Sheet, 30, QRect(258, 200, 170, 36));
     // A third column beside Step 3: trying the map belongs to editing it.
     Btn_Try_Map = makeButton(this, "Btn_Try_Map", Glyph::Access, 30, QRect(436, 200, 170, 36));
+    // Above it: the map polled on the converter, as a master would.
+    Btn_Monitor = makeButton(this, "Btn_Monitor", Glyph::Communication, 30, QRect(436, 156, 170, 36));
 
     L_Zorvik = makeLabel(this, "L_Zorvik", 565, 260, bold);
     L_Zorvik->setCursor(Qt::PointingHandCursor);
@@ -203,10 +206,11 @@ void MainWindow::createContents(const QString &baseDir)
     connectConfigurationStep(Btn_Compare, [this] { compareConfiguration(); });
     connectConfigurationStep(Btn_Print_Sheet, [this] { printSheet(); });
     connectConfigurationStep(Btn_Try_Map, [this] { tryMap(); });
+    connectConfigurationStep(Btn_Monitor, [this] { monitor(); });
 
     // Tab reads the window as it is seen: the title band's buttons, then the
     // steps down, each row left to right. The keyboard starts at Step 1.
-    const QList<QWidget *> order{Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_Compare,
+    const QList<QWidget *> order{Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_Compare, Btn_Monitor,
                                  Btn_Set_Access, Btn_Print_Sheet, Btn_Try_Map, Btn_CreateBin, Btn_CreateBinSer};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -309,6 +313,10 @@ void MainWindow::retranslate()
     Btn_Try_Map->setToolTip(s.text(Text::TryMapHint));
     if (m_tryMapWindow)
         m_tryMapWindow->retranslate();
+    Btn_Monitor->setText(s.text(Text::MonitorAction));
+    Btn_Monitor->setToolTip(s.text(Text::MonitorHint));
+    if (m_monitorWindow)
+        m_monitorWindow->retranslate();
     if (!LL_Update->isHidden())
         LL_Update->setText(linkAnchor(downloadPageUrl(), s.text(Text::NewVersionLink)));
     showActiveConfiguration();
@@ -456,6 +464,18 @@ void MainWindow::tryMap()
     m_tryMapWindow->show();
     m_tryMapWindow->raise();
     m_tryMapWindow->activateWindow();
+}
+
+void MainWindow::monitor()
+{
+    if (!m_monitorWindow)
+        m_monitorWindow = new MonitorWindow(m_state, this);
+    // A window already polling keeps its line; a new map needs it stopped.
+    if (!m_monitorWindow->polling() && !m_monitorWindow->openConfiguration(m_state.projectDir))
+        return;
+    m_monitorWindow->show();
+    m_monitorWindow->raise();
+    m_monitorWindow->activateWindow();
 }
 
 bool MainWindow::printSheetOn(QPagedPaintDevice &device)

@@ -26,6 +26,7 @@ class ConfigImage;
 class AccessMapDialog;
 class VersionCheck;
 class TryMapWindow;
+class MonitorWindow;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -58,6 +59,9 @@ public:
     // Modbus slave, in a window of its own beside this one.
     void tryMap();
     TryMapWindow *tryMapWindow() { return m_tryMapWindow; }
+    // Monitor...: the active configuration's map polled on the converter.
+    void monitor();
+    MonitorWindow *monitorWindow() { return m_monitorWindow; }
     // Draws the sheet on `device`; false after an error box.
     bool printSheetOn(QPagedPaintDevice &device);
     // Writes the settings file; shows an error box when that fails.
@@ -149,6 +153,8 @@ private:
     PictureButton *Btn_Print_Sheet;
     PictureButton *Btn_Try_Map;
     TryMapWindow *m_tryMapWindow = nullptr;
+    PictureButton *Btn_Monitor;
+    MonitorWindow *m_monitorWindow = nullptr;
     QLabel *L_Zorvik;
     QTimer *Timer_Update;
 };
