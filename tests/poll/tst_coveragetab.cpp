@@ -55,9 +55,10 @@ private slots:
         auto *never = child<QTableWidget>(w, "Tbl_Never_Touched");
         auto *refused = child<QTableWidget>(w, "Tbl_Refused");
         auto *cycle = child<QLabel>(w, "L_Coverage_Cycle");
-        // 19,200 bit/s 8N1: 03 of 100–101 is 8 + 9 characters and two silences.
+        // 19,200 bit/s 8N2 (two stop bits without parity): 03 of 100–101 is
+        // 8 + 9 characters of 11 bits and two silences of 38.5 bits.
         QCOMPARE(cycle->text(), QStringLiteral("Cycle of the master: not seen yet (no read request came twice). "
-                                               "Floor of the poll plan's reads on the configured line: 12.50 ms."));
+                                               "Floor of the poll plan's reads on the configured line: 13.75 ms."));
         QCOMPARE(never->rowCount(), 3);
 
         child<QComboBox>(w, "CB_Transport")->setCurrentIndex(2);
