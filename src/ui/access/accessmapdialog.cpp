@@ -213,7 +213,7 @@ bool AccessMapDialog::load()
     const Result<AccessMap> sdo = wholeMap(readAccessFile(m_state.accessFile));
     const AccessMap stored = sdo ? *sdo : AccessMap();
     for (const auto &[grid, rows] : {std::pair{sga, &stored.in}, std::pair{sgb, &stored.out}}) {
-        grid->changeLines([rows](GridLines &g) { fillLines(g, *rows); });
+        grid->changeLines([r = rows](GridLines &g) { fillLines(g, *r); });
         grid->setCurrentCell(1, 1);
     }
     m_loadedRead = gridRows(sga);
