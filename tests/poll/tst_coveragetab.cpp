@@ -2,7 +2,7 @@
 // map and errs; the tab lists the rows it never touched, the refusals by
 // kind and its cycle, in the configurator's language.
 #include "configfixture.h"
-#include "../simulate/modbusclient.h"
+#include "modbusclient.h"
 #include "programfixture.h"
 #include "testutil.h"
 

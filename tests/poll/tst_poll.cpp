@@ -4,6 +4,8 @@
 // the line's faults it must name; and the tags and poll commands.
 #include "clirun.h"
 #include "configfixture.h"
+#include "modbusclient.h"
+#include "slavefixture.h"
 #include "testutil.h"
 
 #include "core/lang/stringtable.h"
@@ -12,7 +14,6 @@
 #include "core/modbus/slavesource.h"
 #include "core/modbus/virtualconverter.h"
 
-#include "../simulate/modbusclient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,25 +56,9 @@ QString makeConfig(const QTemporaryDir &dir, const QString &name, const QString 
     return folder;
 }
 
-SlaveMap loadMap(const QString &folder)
-{
-    StringTable lang;
-    lang.reset();
-    const SlaveSource s = loadConfigurationSlave(folder, false, lang);
-    if (!s.ok)
-        qFatal("fixture refused: %s", qPrintable(s.faults.join(u'\n')));
-    return s.map;
-}
-
 // Input byte n holds 0x10 + n: what every register must read.
 const std::map<quint16, quint16> kExpected = {{100, 0x1112}, {101, 0x1300}, {102, 0x0014},
                                               {103, 0x1115}, {200, 0x1617}, {300, 0x1800}};
-
-void fillInputs(VirtualConverter &vc)
-{
-    for (int n = 1; n <= vc.state().inputs.size(); ++n)
-        vc.setInputByte(n, quint8(0x10 + n));
-}
 
 std::optional<CycleResult> runCycle(PollCycle &cycle, int ms = 5000)
 {
@@ -123,15 +108,6 @@ int freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort();
-}
-
-QByteArray lineOf(QProcess &p)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!p.canReadLine() && t.elapsed() < 5000)
-        p.waitForReadyRead(100);
-    return p.readLine();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "clirun.h"
 #include "configfixture.h"
 #include "modbusclient.h"
+#include "slavefixture.h"
 #include "testutil.h"
 
 #include "core/lang/stringtable.h"
@@ -62,23 +63,6 @@ QString makeConfig(const QTemporaryDir &dir, const QString &name, const ElementC
     return folder;
 }
 
-SlaveMap loadMap(const QString &folder)
-{
-    StringTable lang;
-    lang.reset();
-    const SlaveSource s = loadConfigurationSlave(folder, false, lang);
-    if (!s.ok)
-        qFatal("fixture refused: %s %s", qPrintable(builtinFaultText(s.fault)), qPrintable(s.faults.join(u'\n')));
-    return s.map;
-}
-
-// Input byte n holds 0x10 + n.
-void fillInputs(VirtualConverter &vc)
-{
-    for (int n = 1; n <= vc.state().inputs.size(); ++n)
-        vc.setInputByte(n, quint8(0x10 + n));
-}
-
 int tcpPort(const VirtualConverter &vc)
 {
     return vc.endpoint().section(u':', -1).toInt();
@@ -120,16 +104,6 @@ QByteArray readFor(int fd, int ms, const QByteArray &until = {})
 
 // The test's own LRC and CRC, so the converter's framing is checked against
 // an independent computation.
-// The next line the program prints, waiting up to 5 s for it.
-QByteArray lineOf(QProcess &p)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!p.canReadLine() && t.elapsed() < 5000)
-        p.waitForReadyRead(100);
-    return p.readLine();
-}
-
 QByteArray asciiFrame(const QByteArray &body)
 {
     quint8 sum = 0;

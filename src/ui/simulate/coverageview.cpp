@@ -21,29 +21,6 @@ using namespace modbus;
 
 namespace {
 
-QTableWidget *newTable(QWidget *parent, const char *name, int columns)
-{
-    auto *t = new ReadOnlyTable(0, columns, parent);
-    t->setObjectName(QLatin1String(name));
-    t->verticalHeader()->setVisible(false);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->horizontalHeader()->setStretchLastSection(true);
-    return t;
-}
-
-void setCell(QTableWidget *t, int row, int column, const QString &text)
-{
-    if (QTableWidgetItem *i = t->item(row, column)) {
-        if (i->text() != text)
-            i->setText(text);
-        return;
-    }
-    auto *i = new QTableWidgetItem(text);
-    i->setFlags(i->flags() & ~Qt::ItemIsEditable);
-    t->setItem(row, column, i);
-}
-
 // "03: 100–104 (2×)", the request as the master sent it.
 QString requestText(const std::tuple<quint8, quint16, quint16, quint8> &key, quint64 times, Refusal kind)
 {
@@ -70,9 +47,11 @@ CoverageView::CoverageView(AppState &state, QWidget *parent)
     L_Coverage_Cycle->setWordWrap(true);
     L_Never_Touched = newPlainLabel(this, QStringLiteral("L_Never_Touched"));
     L_Never_Touched->setWordWrap(true);
-    Tbl_Never_Touched = newTable(this, "Tbl_Never_Touched", 4);
+    Tbl_Never_Touched = newReadOnlyTable(this, "Tbl_Never_Touched", 4);
+    Tbl_Never_Touched->setEditTriggers(QAbstractItemView::NoEditTriggers);
     L_Refused = newPlainLabel(this, QStringLiteral("L_Refused"));
-    Tbl_Refused = newTable(this, "Tbl_Refused", 3);
+    Tbl_Refused = newReadOnlyTable(this, "Tbl_Refused", 3);
+    Tbl_Refused->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Kind, count, the requests: the caption above says it all. The kind
     // and the count are read whole; the requests take the rest.
     Tbl_Refused->horizontalHeader()->setVisible(false);
@@ -147,10 +126,10 @@ void CoverageView::refresh()
                 if (counts[i])
                     continue;
                 Tbl_Never_Touched->setRowCount(qMax(Tbl_Never_Touched->rowCount(), rows + 1));
-                setCell(Tbl_Never_Touched, rows, 0, s.text(read ? Text::TryMapReadList : Text::TryMapWriteList));
-                setCell(Tbl_Never_Touched, rows, 1, QString::number(mapRows[i].address));
-                setCell(Tbl_Never_Touched, rows, 2, conventionalReference(mapRows[i].address));
-                setCell(Tbl_Never_Touched, rows, 3, mapRows[i].mnemonic);
+                setFixedCell(Tbl_Never_Touched, rows, 0, s.text(read ? Text::TryMapReadList : Text::TryMapWriteList));
+                setFixedCell(Tbl_Never_Touched, rows, 1, QString::number(mapRows[i].address));
+                setFixedCell(Tbl_Never_Touched, rows, 2, conventionalReference(mapRows[i].address));
+                setFixedCell(Tbl_Never_Touched, rows, 3, mapRows[i].mnemonic);
                 ++rows;
             }
         }
@@ -174,9 +153,9 @@ void CoverageView::refresh()
                 requests << requestText(key, times, Refusal(k));
             }
         }
-        setCell(Tbl_Refused, k, 0, s.text(kinds[k]));
-        setCell(Tbl_Refused, k, 1, QString::number(count));
-        setCell(Tbl_Refused, k, 2, requests.join(QStringLiteral("; ")));
+        setFixedCell(Tbl_Refused, k, 0, s.text(kinds[k]));
+        setFixedCell(Tbl_Refused, k, 1, QString::number(count));
+        setFixedCell(Tbl_Refused, k, 2, requests.join(QStringLiteral("; ")));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "device/comports.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
+#include "ui/kit/readonlytable.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -50,22 +51,6 @@ enum Column { ColList,
               ColBlock,
               ColState,
               ColumnCount };
-
-QTableWidgetItem *fixedItem(const QString &text)
-{
-    auto *i = new QTableWidgetItem(text);
-    i->setFlags(i->flags() & ~Qt::ItemIsEditable);
-    return i;
-}
-
-void setCell(QTableWidget *t, int row, int column, const QString &text)
-{
-    QTableWidgetItem *i = t->item(row, column);
-    if (!i)
-        t->setItem(row, column, fixedItem(text));
-    else if (i->text() != text)
-        i->setText(text);
-}
 
 QString hex4(quint16 v)
 {
@@ -184,13 +169,9 @@ void MonitorWindow::buildControls()
         top->addWidget(l);
     }
 
-    Tbl_Monitor = new QTableWidget(0, ColumnCount, this);
-    Tbl_Monitor->setObjectName(QStringLiteral("Tbl_Monitor"));
-    Tbl_Monitor->verticalHeader()->setVisible(false);
-    Tbl_Monitor->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Tbl_Monitor = newReadOnlyTable(this, "Tbl_Monitor", ColumnCount);
     Tbl_Monitor->setSelectionMode(QAbstractItemView::SingleSelection);
     Tbl_Monitor->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Tbl_Monitor->horizontalHeader()->setStretchLastSection(true);
     Tbl_Monitor->setMinimumHeight(160);
     top->addWidget(Tbl_Monitor, 1);
 
@@ -258,7 +239,7 @@ void MonitorWindow::retranslate()
                                             s.text(Text::TryMapHigh), s.text(Text::TryMapLow), s.text(Text::MonitorBlock),
                                             s.text(Text::MonitorState)});
     for (int r = 0; r < Tbl_Monitor->rowCount() && r < int(m_tags.size()); ++r)
-        setCell(Tbl_Monitor, r, ColList, s.text(m_tags[size_t(r)].list == MapList::Read ? Text::TryMapReadList : Text::TryMapWriteList));
+        setFixedCell(Tbl_Monitor, r, ColList, s.text(m_tags[size_t(r)].list == MapList::Read ? Text::TryMapReadList : Text::TryMapWriteList));
     setPolling(polling());
     if (!polling())
         showIdle();
@@ -296,17 +277,17 @@ void MonitorWindow::fillTable()
         const bool read = t.list == MapList::Read;
         if (read)
             m_readRow[t.address] = r;
-        setCell(Tbl_Monitor, r, ColList, m_state.text(read ? Text::TryMapReadList : Text::TryMapWriteList));
-        setCell(Tbl_Monitor, r, ColRegister, QString::number(t.address));
-        setCell(Tbl_Monitor, r, ColReference, conventionalReference(t.address));
-        setCell(Tbl_Monitor, r, ColMnemonic, t.mnemonic);
-        setCell(Tbl_Monitor, r, ColValue, QString());
-        setCell(Tbl_Monitor, r, ColHex, QString());
-        setCell(Tbl_Monitor, r, ColHigh, byteNumbers(t.high));
-        setCell(Tbl_Monitor, r, ColLow, byteNumbers(t.low));
-        setCell(Tbl_Monitor, r, ColBlock,
+        setFixedCell(Tbl_Monitor, r, ColList, m_state.text(read ? Text::TryMapReadList : Text::TryMapWriteList));
+        setFixedCell(Tbl_Monitor, r, ColRegister, QString::number(t.address));
+        setFixedCell(Tbl_Monitor, r, ColReference, conventionalReference(t.address));
+        setFixedCell(Tbl_Monitor, r, ColMnemonic, t.mnemonic);
+        setFixedCell(Tbl_Monitor, r, ColValue, QString());
+        setFixedCell(Tbl_Monitor, r, ColHex, QString());
+        setFixedCell(Tbl_Monitor, r, ColHigh, byteNumbers(t.high));
+        setFixedCell(Tbl_Monitor, r, ColLow, byteNumbers(t.low));
+        setFixedCell(Tbl_Monitor, r, ColBlock,
                 t.block >= 0 ? QStringLiteral("%1 (%2)").arg(t.block + 1).arg(blockSpan(m_plan.blocks[size_t(t.block)])) : QString());
-        setCell(Tbl_Monitor, r, ColState, QString());
+        setFixedCell(Tbl_Monitor, r, ColState, QString());
     }
     Tbl_Monitor->resizeColumnsToContents();
     // The value columns are empty until the first answer: room for the
@@ -520,8 +501,8 @@ void MonitorWindow::cycleDone(const CycleResult &r)
                 continue;
             const auto before = m_last.find(reg);
             const bool changed = before != m_last.end() && before->second != v->second;
-            setCell(Tbl_Monitor, tr, ColValue, QString::number(v->second));
-            setCell(Tbl_Monitor, tr, ColHex, hex4(v->second));
+            setFixedCell(Tbl_Monitor, tr, ColValue, QString::number(v->second));
+            setFixedCell(Tbl_Monitor, tr, ColHex, hex4(v->second));
             for (int c : {ColValue, ColHex}) {
                 QTableWidgetItem *it = Tbl_Monitor->item(tr, c);
                 it->setBackground(changed ? QBrush(kChanged) : QBrush());
@@ -571,15 +552,15 @@ void MonitorWindow::transactionDone(const Transaction &t)
         L_Write_Result->setText(m_state.text(Text::MonitorWritten)
                                     .arg(QString::number(w.value), hex4(w.value), QString::number(tag.address),
                                          conventionalReference(tag.address), tag.mnemonic));
-        setCell(Tbl_Monitor, w.row, ColValue, QString::number(w.value));
-        setCell(Tbl_Monitor, w.row, ColHex, hex4(w.value));
-        setCell(Tbl_Monitor, w.row, ColState, QString());
+        setFixedCell(Tbl_Monitor, w.row, ColValue, QString::number(w.value));
+        setFixedCell(Tbl_Monitor, w.row, ColHex, hex4(w.value));
+        setFixedCell(Tbl_Monitor, w.row, ColState, QString());
         Tbl_Monitor->item(w.row, ColState)->setForeground(QBrush());
     } else {
         L_Write_Result->setText(m_state.text(Text::MonitorNotWritten)
                                     .arg(QString::number(tag.address), conventionalReference(tag.address), tag.mnemonic, why));
         look.setColor(QPalette::WindowText, kFailed);
-        setCell(Tbl_Monitor, w.row, ColState, why);
+        setFixedCell(Tbl_Monitor, w.row, ColState, why);
         Tbl_Monitor->item(w.row, ColState)->setForeground(kFailed);
     }
     L_Write_Result->setPalette(look);

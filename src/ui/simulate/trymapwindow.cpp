@@ -62,32 +62,6 @@ QString csvField(const QString &s)
     return u'"' + q + u'"';
 }
 
-QTableWidget *newTable(QWidget *parent, const char *name, int columns)
-{
-    auto *t = new ReadOnlyTable(0, columns, parent);
-    t->setObjectName(QLatin1String(name));
-    t->verticalHeader()->setVisible(false);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->horizontalHeader()->setStretchLastSection(true);
-    return t;
-}
-
-QTableWidgetItem *fixedItem(const QString &text)
-{
-    auto *i = new QTableWidgetItem(text);
-    i->setFlags(i->flags() & ~Qt::ItemIsEditable);
-    return i;
-}
-
-void setCell(QTableWidget *t, int row, int column, const QString &text)
-{
-    QTableWidgetItem *i = t->item(row, column);
-    if (!i)
-        t->setItem(row, column, fixedItem(text));
-    else if (i->text() != text)
-        i->setText(text);
-}
-
 } // namespace
 
 TryMapWindow::TryMapWindow(AppState &state, QWidget *parent)
@@ -191,24 +165,24 @@ void TryMapWindow::buildControls()
     formatRow->addStretch(1);
     inLayout->addLayout(formatRow);
     auto *bytes = new QHBoxLayout;
-    Tbl_Inputs = newTable(inputs, "Tbl_Inputs", 2);
-    Tbl_Outputs = newTable(inputs, "Tbl_Outputs", 2);
+    Tbl_Inputs = newReadOnlyTable(inputs, "Tbl_Inputs", 2);
+    Tbl_Outputs = newReadOnlyTable(inputs, "Tbl_Outputs", 2);
     Tbl_Outputs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     bytes->addWidget(Tbl_Inputs);
     bytes->addWidget(Tbl_Outputs);
     inLayout->addLayout(bytes, 1);
     Tab_Views->addTab(inputs, QString());
 
-    Tbl_Map = newTable(this, "Tbl_Map", 8);
+    Tbl_Map = newReadOnlyTable(this, "Tbl_Map", 8);
     Tab_Views->addTab(Tbl_Map, QString());
 
-    Tbl_Counters = newTable(this, "Tbl_Counters", 3);
+    Tbl_Counters = newReadOnlyTable(this, "Tbl_Counters", 3);
     Tbl_Counters->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tab_Views->addTab(Tbl_Counters, QString());
 
     auto *log = new QWidget;
     auto *logLayout = new QVBoxLayout(log);
-    Tbl_Log = newTable(log, "Tbl_Log", 6);
+    Tbl_Log = newReadOnlyTable(log, "Tbl_Log", 6);
     Tbl_Log->setEditTriggers(QAbstractItemView::NoEditTriggers);
     logLayout->addWidget(Tbl_Log, 1);
     auto *logButtons = new QHBoxLayout;
@@ -551,7 +525,7 @@ void TryMapWindow::refreshValues()
     int r = 0;
     for (const MapRow &row : m.readList) {
         const auto v = registerValue(m, st, row.address, o);
-        setCell(Tbl_Map, r, 6, v ? QString::number(*v) : QString());
+        setFixedCell(Tbl_Map, r, 6, v ? QString::number(*v) : QString());
         if (QTableWidgetItem *it = Tbl_Map->item(r, 6))
             it->setFlags(it->flags() | Qt::ItemIsEditable);
         ++r;
@@ -560,7 +534,7 @@ void TryMapWindow::refreshValues()
         // What the register last stored, as its output bytes hold it now.
         const quint8 hi = row.high && row.high <= st.outputs.size() ? quint8(st.outputs[row.high - 1]) : 0;
         const quint8 lo = row.low && row.low <= st.outputs.size() ? quint8(st.outputs[row.low - 1]) : 0;
-        setCell(Tbl_Map, r, 6, QString::number((hi << 8) | lo));
+        setFixedCell(Tbl_Map, r, 6, QString::number((hi << 8) | lo));
         ++r;
     }
 }
@@ -580,15 +554,15 @@ void TryMapWindow::refreshCounters()
     Tbl_Counters->setRowCount(int(c.functions.size()) + int(totals.size()));
     int r = 0;
     for (const auto &[fn, n] : c.functions) {
-        setCell(Tbl_Counters, r, 0, QStringLiteral("%1 (%2)").arg(fn, 2, 16, QLatin1Char('0')).arg(functionName(fn, m_state.texts)));
-        setCell(Tbl_Counters, r, 1, QString::number(n.requests));
-        setCell(Tbl_Counters, r, 2, QString::number(n.exceptions));
+        setFixedCell(Tbl_Counters, r, 0, QStringLiteral("%1 (%2)").arg(fn, 2, 16, QLatin1Char('0')).arg(functionName(fn, m_state.texts)));
+        setFixedCell(Tbl_Counters, r, 1, QString::number(n.requests));
+        setFixedCell(Tbl_Counters, r, 2, QString::number(n.exceptions));
         ++r;
     }
     for (const auto &[text, n] : totals) {
-        setCell(Tbl_Counters, r, 0, m_state.text(text));
-        setCell(Tbl_Counters, r, 1, QString::number(n));
-        setCell(Tbl_Counters, r, 2, QString());
+        setFixedCell(Tbl_Counters, r, 0, m_state.text(text));
+        setFixedCell(Tbl_Counters, r, 1, QString::number(n));
+        setFixedCell(Tbl_Counters, r, 2, QString());
         ++r;
     }
 }
