@@ -1,24 +1,51 @@
 #include "core/lang/stringtable.h"
 
 #include "core/io/readfile.h"
-#include "core/text/inttext.h"
 
-#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <climits>
+#include <string>
+#include <vector>
 
 namespace ru {
 
+namespace {
+
+// The built-in texts by number, shared by every table: a reset copies a
+// reference, and the texts point into the program's own data.
+struct BuiltinIndex {
+    QStringList entries;                   // Size entries, " " where none
+    std::vector<const char16_t *> byNumber; // nullptr where none
+};
+
+const BuiltinIndex &builtinIndex()
+{
+    static const BuiltinIndex index = [] {
+        BuiltinIndex i;
+        i.byNumber.assign(StringTable::Size, nullptr);
+        const QString blank = QStringLiteral(" ");
+        i.entries.reserve(StringTable::Size);
+        for (int n = 0; n < StringTable::Size; ++n)
+            i.entries.append(blank);
+        for (const BuiltinText &t : builtinTexts()) {
+            if (t.number < 0 || t.number >= StringTable::Size)
+                continue;
+            i.byNumber[size_t(t.number)] = t.text;
+            i.entries[t.number] = QString::fromRawData(reinterpret_cast<const QChar *>(t.text),
+                                                       qsizetype(std::char_traits<char16_t>::length(t.text)));
+        }
+        return i;
+    }();
+    return index;
+}
+
+} // namespace
+
 void StringTable::reset()
 {
-    entries.clear();
-    entries.reserve(Size);
-    for (int i = 0; i < Size; ++i)
-        entries.append(QStringLiteral(" "));
-    for (const BuiltinText &t : builtinTexts())
-        entries[t.number] = QString::fromUtf16(t.text);
+    entries = builtinIndex().entries;
     maxIndex = 1700;
 }
 
@@ -65,13 +92,12 @@ QString decodeLanguageFile(const QByteArray &data)
 
 QString builtinText(int number)
 {
-    static const QHash<int, QString> byNumber = [] {
-        QHash<int, QString> h;
-        for (const BuiltinText &t : builtinTexts())
-            h.insert(t.number, QString::fromUtf16(t.text));
-        return h;
-    }();
-    return byNumber.value(number);
+    if (number < 0 || number >= StringTable::Size)
+        return QString();
+    const char16_t *text = builtinIndex().byNumber[size_t(number)];
+    return text ? QString::fromRawData(reinterpret_cast<const QChar *>(text),
+                                       qsizetype(std::char_traits<char16_t>::length(text)))
+                : QString();
 }
 
 namespace {
@@ -109,11 +135,22 @@ QString withSeparatingBlanks(const QString &text, int number)
 enum class LineKind { Other,
                       Entry };
 
+QStringView trimmedView(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
 // One line of a language file: number and text, or nothing. The number is
-// reported whatever its range; the caller decides whether it applies.
+// reported whatever its range; the caller decides whether it applies. Views
+// until the end: a file of two thousand lines is read at every start.
 LineKind parseLine(QStringView raw, qlonglong *number, QString *text, QString *written)
 {
-    const QString line = trimBlanks(raw);
+    const QStringView line = trimmedView(raw);
     if (!line.startsWith(QLatin1String("STR")))
         return LineKind::Other;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -123,7 +160,7 @@ LineKind parseLine(QStringView raw, qlonglong *number, QString *text, QString *w
     const qsizetype numEnd = eq - 1;
     if (numEnd <= 3)
         return LineKind::Other;
-    const QString numText = trimBlanks(QStringView(line).mid(3, numEnd - 3));
+    const QStringView numText = trimmedView(line.mid(3, numEnd - 3));
     if (numText.isEmpty())
         return LineKind::Other;
     // Plain decimal: an optional sign and digits only.
@@ -136,27 +173,38 @@ LineKind parseLine(QStringView raw, qlonglong *number, QString *text, QString *w
     for (qsizetype i = k; i < numText.size(); ++i)
         if (!numText[i].isDigit() || numText[i].unicode() > 127)
             return LineKind::Other;
-    const qlonglong n = numText.toLongLong(&ok);
-    if (!ok)
-        return LineKind::Other;
+    qlonglong n = 0;
+    if (numText.size() - k <= 18) { // cannot overflow
+        for (qsizetype i = k; i < numText.size(); ++i)
+            n = n * 10 + (numText[i].unicode() - u'0');
+        if (k == 1 && numText[0] == QLatin1Char('-'))
+            n = -n;
+    } else {
+        n = numText.toLongLong(&ok);
+        if (!ok)
+            return LineKind::Other;
+    }
 
-    QString t = trimBlanks(QStringView(line).mid(eq + 1));
-    const qsizetype comment = t.indexOf(QLatin1String("/#/"));
-    if (comment >= 0)
-        t = trimBlanks(QStringView(t).left(comment));
+    QStringView t = trimmedView(line.mid(eq + 1));
+    for (qsizetype slash = t.indexOf(QLatin1Char('/')); slash >= 0; slash = t.indexOf(QLatin1Char('/'), slash + 1)) {
+        if (t.mid(slash).startsWith(u"/#/")) {
+            t = trimmedView(t.left(slash));
+            break;
+        }
+    }
     if (t.isEmpty())
         return LineKind::Other;
     const QChar pilcrow(0x00B6);
     const bool guarded = t.contains(pilcrow);
     if (t.startsWith(pilcrow))
-        t.remove(0, 1);
+        t = t.mid(1);
     const qsizetype end = t.indexOf(pilcrow);
     if (end >= 0)
-        t.truncate(end);
+        t = t.left(end);
     *number = n;
-    *written = t;
+    *written = t.toString();
     // Pilcrows say exactly which blanks the text has.
-    *text = guarded || n < 0 || n > INT_MAX ? t : withSeparatingBlanks(t, int(n));
+    *text = guarded || n < 0 || n > INT_MAX ? *written : withSeparatingBlanks(*written, int(n));
     return LineKind::Entry;
 }
 
@@ -171,9 +219,13 @@ QList<LanguageLine> parseLanguageLines(const QString &all, int maxIndex)
     int lineNo = 0;
     while (start <= n) {
         ++lineNo;
-        qsizetype end = start;
-        while (end < n && view[end] != QLatin1Char('\r') && view[end] != QLatin1Char('\n'))
-            ++end;
+        // A line ends at CR, LF or CRLF; the searches are the library's
+        // vectorised ones, the file being read at every start.
+        qsizetype end = view.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = n;
+        if (const qsizetype cr = view.mid(start, end - start).indexOf(QLatin1Char('\r')); cr >= 0)
+            end = start + cr;
         LanguageLine l;
         if (parseLine(view.mid(start, end - start), &l.number, &l.text, &l.written) == LineKind::Entry) {
             l.line = lineNo;
