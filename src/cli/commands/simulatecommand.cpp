@@ -233,6 +233,29 @@ void appendHex(QByteArray &out, const QByteArray &b)
     }
 }
 
+void appendHex(std::string &out, const QByteArray &b)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    if (b.isEmpty())
+        return;
+    const size_t at = out.size();
+    out.resize(at + size_t(b.size()) * 3 - 1);
+    char *p = out.data() + at;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        if (i)
+            *p++ = ' ';
+        *p++ = digits[quint8(b[i]) >> 4];
+        *p++ = digits[quint8(b[i]) & 0xF];
+    }
+}
+
+void appendNumber(std::string &out, int n)
+{
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%d", n);
+    out.append(text, size_t(length));
+}
+
 QString hex(const QByteArray &b)
 {
     QByteArray out;
@@ -242,9 +265,10 @@ QString hex(const QByteArray &b)
 
 // A JSON string, quotes and all; the runs that need no escape are copied
 // whole.
-void appendJsonString(QByteArray &out, const QByteArray &utf8)
+template<typename Buffer>
+void appendJsonString(Buffer &out, const QByteArray &utf8)
 {
-    out.append('"');
+    out.push_back('"');
     const char *p = utf8.constData();
     const char *end = p + utf8.size();
     const char *run = p;
@@ -252,7 +276,7 @@ void appendJsonString(QByteArray &out, const QByteArray &utf8)
         const auto u = quint8(*p);
         if (u >= 0x20 && *p != '"' && *p != '\\')
             continue;
-        out.append(run, p - run);
+        out.append(run, size_t(p - run));
         if (u < 0x20) {
             static const char digits[] = "0123456789abcdef";
             const char esc[6] = {'\\', 'u', '0', '0', digits[u >> 4], digits[u & 0xF]};
@@ -263,8 +287,8 @@ void appendJsonString(QByteArray &out, const QByteArray &utf8)
         }
         run = p + 1;
     }
-    out.append(run, end - run);
-    out.append('"');
+    out.append(run, size_t(end - run));
+    out.push_back('"');
 }
 
 QByteArray controlsShown(const QString &s)
@@ -415,8 +439,16 @@ public:
     };
     const Wording &wording(const RequestRecord &r)
     {
-        const QByteArray key = r.frameFault != FrameFault::None ? QByteArray(1, char(0xFF)) + char(r.frameFault)
-                                                                : QByteArray(1, char(r.forUs && !r.answer.exception)) + r.pdu;
+        // The key's buffer is kept from request to request.
+        QByteArray &key = key_;
+        key.resize(0);
+        if (r.frameFault != FrameFault::None) {
+            key += char(0xFF);
+            key += char(r.frameFault);
+        } else {
+            key += char(r.forUs && !r.answer.exception);
+            key += r.pdu;
+        }
         auto it = wordings_.constFind(key);
         if (it != wordings_.constEnd())
             return *it;
@@ -454,7 +486,9 @@ public:
             return QByteArrayLiteral("no answer");
         // A master polling values that do not change gets the same answer
         // again and again: worded once.
-        QByteArray key = r.answer.pdu;
+        QByteArray &key = key_;
+        key.resize(0);
+        key += r.answer.pdu;
         key += char(r.answer.reason);
         key += char(r.answer.faultRegister >> 8);
         key += char(r.answer.faultRegister & 0xFF);
@@ -480,21 +514,27 @@ public:
     void printRequest(const RequestRecord &r)
     {
         const Wording &w = wording(r);
-        const QByteArray answer = answerText(r);
-        QByteArray s;
-        s.reserve(256 + r.sent.size() * 3);
+        const QByteArray &answer = answerText(r);
+        // One buffer for every line: a request costs no allocation here.
+        std::string &s = line_;
+        s.clear();
+        const auto put = [&s](const QByteArray &b) { s.append(b.constData(), size_t(b.size())); };
         if (json_) {
             // Hand-made, in the keys' sorted order QJsonDocument would give:
             // a document object a request costs more than the request.
             s += '{';
             if (r.frameFault == FrameFault::None) {
-                s += "\"address\":" + QByteArray::number(r.address) + ',';
+                s += "\"address\":";
+                appendNumber(s, r.address);
+                s += ',';
             }
             s += "\"answer\":";
             appendJsonString(s, answer);
             s += ",\"event\":\"request\"";
-            if (r.answer.exception)
-                s += ",\"exception\":" + QByteArray::number(r.answer.exception);
+            if (r.answer.exception) {
+                s += ",\"exception\":";
+                appendNumber(s, r.answer.exception);
+            }
             if (!r.injected.isEmpty()) {
                 s += ",\"faults\":[";
                 for (qsizetype i = 0; i < r.injected.size(); ++i) {
@@ -504,9 +544,11 @@ public:
                 }
                 s += ']';
             }
-            if (r.frameFault == FrameFault::None && !r.pdu.isEmpty())
-                s += ",\"function\":" + QByteArray::number(quint8(r.pdu[0]));
-            s += w.mappingJson;
+            if (r.frameFault == FrameFault::None && !r.pdu.isEmpty()) {
+                s += ",\"function\":";
+                appendNumber(s, quint8(r.pdu[0]));
+            }
+            put(w.mappingJson);
             s += ",\"peer\":";
             appendJsonString(s, peerText(r.peer));
             s += ",\"raw\":\"";
@@ -522,19 +564,22 @@ public:
             s += "request ";
             clock_.append(s, r.timeMs, false);
             s += ' ';
-            s += peerText(r.peer);
+            put(peerText(r.peer));
             s += " [";
             appendHex(s, r.raw);
             s += "] ";
-            s += w.request;
+            put(w.request);
             s += " -> ";
-            s += answer;
-            s += w.mappingText;
-            if (!r.injected.isEmpty())
-                s += " [injected: " + r.injected.join(QStringLiteral(", ")).toUtf8() + ']';
+            put(answer);
+            put(w.mappingText);
+            if (!r.injected.isEmpty()) {
+                s += " [injected: ";
+                put(r.injected.join(QStringLiteral(", ")).toUtf8());
+                s += ']';
+            }
             s += '\n';
         }
-        log_.add(std::move(s));
+        log_.add(QByteArrayView(s.data(), qsizetype(s.size())));
     }
 
     void printBytes()
@@ -816,6 +861,8 @@ private:
     const StringTable lang_;
     LogWriter log_;
     ClockText clock_;
+    std::string line_;
+    QByteArray key_;
     QHash<QByteArray, Wording> wordings_;
     QHash<QString, QByteArray> peers_;
     QHash<QByteArray, QByteArray> answers_;

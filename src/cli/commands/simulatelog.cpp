@@ -6,8 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <deque>
 #include <mutex>
 #include <unistd.h>
 
@@ -16,11 +16,10 @@ namespace ru::cli {
 struct LogWriter::Shared {
     std::mutex mutex;
     std::condition_variable wake;    // lines queued, or the end
-    std::condition_variable written; // the queue went empty
-    std::deque<QByteArray> lines;
-    qsizetype bytes = 0;  // queued, not yet handed to the writer
-    bool writing = false; // the writer holds lines it has not written yet
-    quint64 dropped = 0;  // since the last line that said so
+    std::condition_variable written; // everything queued is written
+    QByteArray pending;    // lines not yet taken by the writer
+    qsizetype inFlight = 0; // taken, not yet written: still counted
+    quint64 dropped = 0;   // since the last line that said so
     bool ending = false;
     bool asleep = false; // the writer waits: a line must wake it
     bool urgent = false; // a line someone waits for (a reply, the serving line)
@@ -53,39 +52,38 @@ LogWriter::LogWriter(int fd, qsizetype mostBytes)
 {
     m_shared->fd = fd;
     m_shared->mostBytes = mostBytes;
+    m_shared->pending.reserve(kChunk * 2);
     // The thread keeps the queue alive on its own: at the end it may still
     // be blocked in a write nobody reads, and is then left behind.
     m_thread = std::thread([s = m_shared] {
+        QByteArray batch;
+        batch.reserve(kChunk * 2);
         std::unique_lock lock(s->mutex);
         for (;;) {
-            // Lines are gathered for a moment and written together: a wake-up
-            // and a write a request would cost a busy master's rate.
+            // Lines are gathered for a moment and written together, the
+            // first of a quiet spell included: a wake-up and a write a
+            // request would cost a busy master's rate.
             s->asleep = true;
-            if (s->lines.empty())
-                s->wake.wait(lock, [&] { return !s->lines.empty() || s->ending; });
-            else
-                s->wake.wait_for(lock, kGather, [&] { return s->ending || s->urgent || s->bytes >= kChunk; });
+            s->wake.wait(lock, [&] { return !s->pending.isEmpty() || s->ending; });
+            if (!s->ending && !s->urgent && s->pending.size() < kChunk)
+                s->wake.wait_for(lock, kGather, [&] { return s->ending || s->urgent || s->pending.size() >= kChunk; });
             s->asleep = false;
-            if (s->lines.empty()) {
+            if (s->pending.isEmpty()) {
                 if (s->ending)
                     return;
                 continue;
             }
             s->urgent = false;
-            // At most a pipe's worth at a time: what waits stays counted
-            // against the bound while the write blocks.
-            QByteArray chunk;
-            while (!s->lines.empty() && chunk.size() < kChunk) {
-                chunk += s->lines.front();
-                s->bytes -= s->lines.front().size();
-                s->lines.pop_front();
-            }
-            s->writing = true;
+            // The buffers change places: the lock is held for a swap, never
+            // for a copy or a write.
+            batch.swap(s->pending);
+            s->inFlight = batch.size();
             lock.unlock();
-            writeAll(s->fd, chunk);
+            writeAll(s->fd, batch);
+            batch.resize(0); // keeps its room
             lock.lock();
-            s->writing = false;
-            if (s->lines.empty())
+            s->inFlight = 0;
+            if (s->pending.isEmpty())
                 s->written.notify_all();
         }
     });
@@ -106,28 +104,29 @@ LogWriter::~LogWriter()
 
 void LogWriter::add(QByteArray line, bool urgent)
 {
+    add(QByteArrayView(line), urgent);
+}
+
+void LogWriter::add(QByteArrayView line, bool urgent)
+{
     Shared &s = *m_shared;
     bool wake;
     {
         std::lock_guard lock(s.mutex);
-        if (s.bytes + line.size() > s.mostBytes) {
+        if (s.pending.size() + s.inFlight + line.size() > s.mostBytes) {
             ++s.dropped;
             return;
         }
-        const bool first = s.lines.empty();
+        const bool first = s.pending.isEmpty();
         if (s.dropped) {
-            QByteArray note = "log: " + QByteArray::number(s.dropped)
-                              + " lines dropped while the output was not read\n";
-            s.bytes += note.size();
-            s.lines.push_back(std::move(note));
+            s.pending += "log: " + QByteArray::number(s.dropped) + " lines dropped while the output was not read\n";
             s.dropped = 0;
         }
-        s.bytes += line.size();
-        s.lines.push_back(std::move(line));
+        s.pending.append(line);
         s.urgent = s.urgent || urgent;
         // A writer busy writing takes the new lines with its next batch; a
         // waiting one needs waking for the first line, a reply or a chunk.
-        wake = s.asleep && (first || urgent || s.bytes >= kChunk);
+        wake = s.asleep && (first || urgent || s.pending.size() >= kChunk);
     }
     if (wake)
         s.wake.notify_one();
@@ -137,10 +136,10 @@ bool LogWriter::drain(int ms)
 {
     Shared &s = *m_shared;
     std::unique_lock lock(s.mutex);
-    return s.written.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.lines.empty() && !s.writing; });
+    return s.written.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.pending.isEmpty() && s.inFlight == 0; });
 }
 
-void ClockText::append(QByteArray &out, qint64 ms, bool iso)
+qsizetype ClockText::format(char *out, qint64 ms, bool iso)
 {
     const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
     if (second != m_second) {
@@ -151,14 +150,32 @@ void ClockText::append(QByteArray &out, qint64 ms, bool iso)
         std::snprintf(m_date, sizeof m_date, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
         std::snprintf(m_time, sizeof m_time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
     }
+    char *p = out;
     if (iso) {
-        out.append(m_date, 10);
-        out.append('T');
+        std::memcpy(p, m_date, 10);
+        p += 10;
+        *p++ = 'T';
     }
-    out.append(m_time, 8);
+    std::memcpy(p, m_time, 8);
+    p += 8;
     const int milli = int(ms - second * 1000);
-    const char digits[4] = {'.', char('0' + milli / 100), char('0' + milli / 10 % 10), char('0' + milli % 10)};
-    out.append(digits, 4);
+    *p++ = '.';
+    *p++ = char('0' + milli / 100);
+    *p++ = char('0' + milli / 10 % 10);
+    *p++ = char('0' + milli % 10);
+    return p - out;
+}
+
+void ClockText::append(QByteArray &out, qint64 ms, bool iso)
+{
+    char text[kMostChars];
+    out.append(text, format(text, ms, iso));
+}
+
+void ClockText::append(std::string &out, qint64 ms, bool iso)
+{
+    char text[kMostChars];
+    out.append(text, size_t(format(text, ms, iso)));
 }
 
 } // namespace ru::cli

@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace ru::cli {
@@ -22,6 +23,7 @@ public:
     // written within a few tens of milliseconds; `urgent` ones (a reply
     // someone waits for) at once.
     void add(QByteArray line, bool urgent = false);
+    void add(QByteArrayView line, bool urgent = false);
     // Waits at most `ms` for what is queued to be written; false when the
     // output still does not take it (the rest is left behind).
     bool drain(int ms);
@@ -38,8 +40,12 @@ class ClockText {
 public:
     // Appends the time of `msSinceEpoch`; `iso` writes "yyyy-MM-ddTHH:mm:ss.zzz".
     void append(QByteArray &out, qint64 msSinceEpoch, bool iso);
+    void append(std::string &out, qint64 msSinceEpoch, bool iso);
 
 private:
+    static constexpr int kMostChars = 24;
+    qsizetype format(char *out, qint64 msSinceEpoch, bool iso);
+
     qint64 m_second = -1;
     char m_date[40] = {};
     char m_time[40] = {};
