@@ -4,7 +4,7 @@ install(TARGETS ru40517-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Beside the configurator, which starts it from its own folder. The package's
 # post-install step gives it, and only it, CAP_NET_RAW.
 install(TARGETS ru40517-echo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS ru40517-sheet ru40517-net LIBRARY DESTINATION ${RU_SHEET_MODULE_DIR})
+install(TARGETS ru40517-sheet ru40517-net ru40517-devices LIBRARY DESTINATION ${RU_SHEET_MODULE_DIR})
 # The manual pages, with the version of project(), compressed as Debian
 # keeps them.
 set(RU_MAN_PAGES)

@@ -52,7 +52,9 @@ public:
     // the server names a newer version; every failure (no connection, an
     // error status, a redirect, the time-out) gives false. It is dropped when
     // `context` is destroyed first.
-    void check(QObject *context, std::function<void(bool)> done);
+    // Virtual: the main window reaches it through a loaded module, which
+    // alone links the network library.
+    virtual void check(QObject *context, std::function<void(bool)> done);
 
     // Checks started and not yet answered.
     int pending() const { return m_pending; }

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void laterWindowsSpeakTheLanguage();
     void mnemonicsFollowRetranslation();
     void workAfterFirstPaint();
+    void deviceLibrariesComeWithTheirModule();
 };
 
 void TestFirstUse::nothingBuiltAtStart()
@@ -157,6 +159,34 @@ void TestFirstUse::workAfterFirstPaint()
     p.window()->update();
     QTest::qWait(20);
     QCOMPARE(done, 11);
+}
+
+// The program starts without the network, serial and print libraries; the
+// module that brings them finds every other symbol it needs in the program.
+// The dynamic loader's own trace binds every symbol without running either.
+void TestFirstUse::deviceLibrariesComeWithTheirModule()
+{
+    const auto trace = [](const QString &preload) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LD_WARN"), QStringLiteral("yes"));
+        env.insert(QStringLiteral("LD_BIND_NOW"), QStringLiteral("yes"));
+        if (!preload.isEmpty())
+            env.insert(QStringLiteral("LD_PRELOAD"), preload);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(test::binDir() + QStringLiteral("/ru40517"), QStringList());
+        p.waitForFinished(10000);
+        return p.readAll();
+    };
+    const QByteArray alone = trace(QString());
+    QVERIFY2(alone.contains("libQt6Widgets"), alone.constData());
+    for (const char *lib : {"libQt6Network", "libQt6SerialPort", "libQt6PrintSupport"})
+        QVERIFY2(!alone.contains(lib), lib);
+    const QByteArray withModule = trace(test::binDir() + QStringLiteral("/ru40517-devices.so"));
+    QVERIFY2(withModule.contains("libQt6Network"), withModule.constData());
+    QVERIFY2(!withModule.contains("undefined symbol"), withModule.constData());
 }
 
 QTEST_MAIN(TestFirstUse)

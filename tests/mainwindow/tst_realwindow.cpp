@@ -1,8 +1,9 @@
-// The main road once in a real window: the built program copied alone into an
-// empty folder and started on a virtual X display; a configuration created,
-// its parameters and access map confirmed, the serial update run against a
-// stand-in updater, the program closed through its own Close button. A
-// screenshot of each window is kept as a test artefact.
+// The main road once in a real window: the built program and its device
+// module copied alone into an empty folder and started on a virtual X
+// display; a configuration created, its parameters and access map confirmed,
+// the serial update run against a stand-in updater, the program closed
+// through its own Close button. A screenshot of each window is kept as a test
+// artefact.
 #include "testutil.h"
 #include "core/access/sdo.h"
 #include "device/comports.h"
@@ -127,6 +128,8 @@ void TestRealWindow::mainRoad()
     QTemporaryDir dir;
     const QString exe = dir.filePath("ru40517");
     QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517", exe));
+    // The update's window comes from the module beside the program.
+    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517-devices.so", dir.filePath("ru40517-devices.so")));
     // Stand-in serial updater: records its arguments, one a line.
     const QString updater = dir.filePath("Ser_40517_Update.exe");
     QVERIFY(ru::test::writeFile(updater, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/serial-args.txt\"\n"));
@@ -268,6 +271,7 @@ void TestRealWindow::keyboardRoad()
     QTemporaryDir dir;
     const QString exe = dir.filePath("ru40517");
     QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517", exe));
+    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517-devices.so", dir.filePath("ru40517-devices.so")));
     m_artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
     QDir().mkpath(m_artifacts);
     QProcess server, app;
@@ -382,6 +386,7 @@ void TestRealWindow::editorKeyboardRoad()
     QTemporaryDir dir;
     const QString exe = dir.filePath("ru40517");
     QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517", exe));
+    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517-devices.so", dir.filePath("ru40517-devices.so")));
     m_artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
     QDir().mkpath(m_artifacts);
     QProcess server, app;

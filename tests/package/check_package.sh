@@ -8,7 +8,7 @@ command -v dpkg-deb >/dev/null || { echo "dpkg-deb missing"; exit 1; }
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 deb=$(ls "$out"/ru40517_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/ru40517 ./usr/bin/ru40517-cli ./usr/bin/ru40517-echo ./usr/lib/ru40517/ru40517-sheet.so ./usr/lib/ru40517/ru40517-net.so ./usr/share/applications/ru40517.desktop \
+for f in ./usr/bin/ru40517 ./usr/bin/ru40517-cli ./usr/bin/ru40517-echo ./usr/lib/ru40517/ru40517-sheet.so ./usr/lib/ru40517/ru40517-net.so ./usr/lib/ru40517/ru40517-devices.so ./usr/share/applications/ru40517.desktop \
          ./usr/share/icons/hicolor/scalable/apps/ru40517.svg ./usr/share/man/man1/ru40517-cli.1.gz \
          ./usr/share/man/man1/ru40517.1.gz ./usr/share/man/man1/ru40517-echo.1.gz \
          ./usr/share/doc/ru40517/copyright ./usr/share/doc/ru40517/changelog.gz \

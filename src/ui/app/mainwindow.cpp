@@ -2,8 +2,6 @@
 
 #include "ui/access/accessmapdialog.h"
 #include "ui/compare/comparedialog.h"
-#include "ui/simulate/monitorwindow.h"
-#include "ui/simulate/trymapwindow.h"
 #include "core/configuration/folder.h"
 #include "core/configuration/sheetdata.h"
 #include "sheet/commissioningsheet.h"
@@ -12,35 +10,36 @@
 #include "core/app/settings.h"
 #include "ui/configs/newconfigurationdialog.h"
 #include "ui/configs/openconfigurationdialog.h"
-#include "core/image/configimage.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 #include "ui/options/aboutdialog.h"
 #include "ui/options/optionsdialog.h"
 #include "device/versioncheck.h"
+#include "ui/app/devicewindows.h"
+#include "cli/moduleloader.h"
+#include "core/version.h"
 #include "ui/pargen/communicationdialog.h"
-#include "ui/update/preflightprompt.h"
-#include "ui/update/updatedialog.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QPageSize>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QDesktopServices>
 #include <QPainter>
 #include <QUrl>
+
+// Weak: the installed program has no definition and loads the windows'
+// module; a program that links them in (the tests) uses them directly.
+extern "C" __attribute__((weak)) ru::DeviceWindows *ru40517_new_device_windows(const char16_t *version,
+                                                                               ru::MainWindow &window);
 
 namespace ru {
 
 MainWindow::MainWindow(AppState &state, const QString &baseDir, QWidget *parent)
     : QWidget(parent, kFixedWindowFlags)
     , m_state(state)
-    , m_versionCheck(new VersionCheck(this))
 {
     setObjectName(QStringLiteral("FVodedoruzFirmWare"));
     // Start-up first: it provides the texts and the code that the other
@@ -86,7 +85,10 @@ AboutDialog *MainWindow::aboutDialog()
 
 OptionsDialog *MainWindow::optionsDialog()
 {
-    return created(m_optionsDialog, *m_versionCheck);
+    return created(m_optionsDialog, [this]() -> VersionCheck * {
+        DeviceWindows *d = devices();
+        return d ? &d->versionCheck() : nullptr;
+    });
 }
 
 CommunicationDialog *MainWindow::communicationDialog()
@@ -94,9 +96,49 @@ CommunicationDialog *MainWindow::communicationDialog()
     return created(m_communicationDialog);
 }
 
+DeviceWindows *MainWindow::devices(bool quietly)
+{
+    if (m_devices)
+        return m_devices.get();
+    if (m_devicesFault.isEmpty()) {
+        // Linked in, the windows are used directly; else from their module.
+        NewDeviceWindows create = &ru40517_new_device_windows ? &ru40517_new_device_windows : nullptr;
+        QString where;
+        if (!create) {
+            const cli::ModuleKind kind{kDeviceModuleFile, kNewDeviceWindowsSymbol, m_state.text(Text::DeviceWindowsUser),
+                                       m_state.text(Text::DeviceModuleName)};
+            create = reinterpret_cast<NewDeviceWindows>(cli::loadModuleEntry(kind, m_devicesFault, &where));
+        }
+        if (create) {
+            m_devices.reset(create(kOwnVersion, *this));
+            if (!m_devices)
+                m_devicesFault = m_state.text(Text::DeviceModuleOtherVersion).arg(where);
+        }
+    }
+    if (!m_devices && !quietly)
+        MessageBox::error(this, m_state.text(Text::DeviceWindowsUnavailable).arg(m_devicesFault));
+    return m_devices.get();
+}
+
 UpdateDialog *MainWindow::updateDialog()
 {
-    return created(m_updateDialog);
+    DeviceWindows *d = devices();
+    return d ? d->updateDialog() : nullptr;
+}
+
+TryMapWindow *MainWindow::tryMapWindow()
+{
+    return m_devices ? m_devices->tryMapWindow() : nullptr;
+}
+
+MonitorWindow *MainWindow::monitorWindow()
+{
+    return m_devices ? m_devices->monitorWindow() : nullptr;
+}
+
+VersionCheck &MainWindow::versionCheck()
+{
+    return devices()->versionCheck();
 }
 
 AccessMapDialog *MainWindow::accessMapDialog()
@@ -311,12 +353,10 @@ void MainWindow::retranslate()
     Btn_Print_Sheet->setToolTip(s.text(Text::PrintSheetHint));
     Btn_Try_Map->setText(s.text(Text::TryMapAction));
     Btn_Try_Map->setToolTip(s.text(Text::TryMapHint));
-    if (m_tryMapWindow)
-        m_tryMapWindow->retranslate();
     Btn_Monitor->setText(s.text(Text::MonitorAction));
     Btn_Monitor->setToolTip(s.text(Text::MonitorHint));
-    if (m_monitorWindow)
-        m_monitorWindow->retranslate();
+    if (m_devices)
+        m_devices->retranslate();
     if (!LL_Update->isHidden())
         LL_Update->setText(linkAnchor(downloadPageUrl(), s.text(Text::NewVersionLink)));
     showActiveConfiguration();
@@ -381,35 +421,8 @@ void MainWindow::editAccessMap()
 
 void MainWindow::updateDevice(UpdateDialog::Kind kind)
 {
-    if (!m_image)
-        m_image = std::make_unique<ConfigImage>();
-    const Status compiled = m_image->compile(m_state.parGenFile, m_state.accessFile);
-    if (!compiled) {
-        MessageBox::error(this, m_state.text(compiled.fault()));
-        return;
-    }
-    // A bank file left stale must not reach the device.
-    const SaveResult saved = m_image->saveBankFiles(m_state.projectDir);
-    if (!saved) {
-        MessageBox::error(this, m_state.text(saved.fault()));
-        return;
-    }
-    // Nothing reaches a device that the configuration's own checks refuse,
-    // unless the engineer says so.
-    PreflightConsent consent;
-    switch (askAboutConfiguration(this, m_state, checkConfigurationFiles(m_state.projectDir, m_state.texts), consent)) {
-    case PreflightAnswer::GoOn:
-        break;
-    case PreflightAnswer::OpenCommunication:
-        editCommunication();
-        return;
-    case PreflightAnswer::Cancel:
-        return;
-    }
-    UpdateDialog *dialog = updateDialog();
-    dialog->run(kind, consent);
-    if (dialog->wantsCommunication())
-        editCommunication();
+    if (DeviceWindows *d = devices())
+        d->updateDevice(kind);
 }
 
 void MainWindow::compareConfiguration()
@@ -439,43 +452,20 @@ void MainWindow::compareWith(const QString &other)
 
 void MainWindow::printSheet()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(m_state.text(Text::SheetTitle) + u' ' + m_state.activeProject);
-    printer.setOutputFileName(QDir(QDir::homePath()).filePath(m_state.activeProject + QStringLiteral(".pdf")));
-    // Qt starts a PDF on A4 wherever it is: start on the locale's paper. The
-    // dialog's choice (a printer's own paper, another size) then holds.
-    printer.setPageSize(QPageSize(localePaper() == SheetPaper::Letter ? QPageSize::Letter : QPageSize::A4));
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(m_state.text(Text::PrintSheetAction));
-    if (dialog.exec() != QDialog::Accepted || !printSheetOn(printer))
-        return;
-    // A sheet printed to a file lands where the dialog proposed unless the
-    // user looked: say where.
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        MessageBox::information(this, m_state.text(Text::SheetSavedTo).arg(QDir::toNativeSeparators(printer.outputFileName())));
+    if (DeviceWindows *d = devices())
+        d->printSheet();
 }
 
 void MainWindow::tryMap()
 {
-    if (!m_tryMapWindow)
-        m_tryMapWindow = new TryMapWindow(m_state, this);
-    if (!m_tryMapWindow->openConfiguration(m_state.projectDir))
-        return;
-    m_tryMapWindow->show();
-    m_tryMapWindow->raise();
-    m_tryMapWindow->activateWindow();
+    if (DeviceWindows *d = devices())
+        d->tryMap();
 }
 
 void MainWindow::monitor()
 {
-    if (!m_monitorWindow)
-        m_monitorWindow = new MonitorWindow(m_state, this);
-    // A window already polling keeps its line; a new map needs it stopped.
-    if (!m_monitorWindow->polling() && !m_monitorWindow->openConfiguration(m_state.projectDir))
-        return;
-    m_monitorWindow->show();
-    m_monitorWindow->raise();
-    m_monitorWindow->activateWindow();
+    if (DeviceWindows *d = devices())
+        d->monitor();
 }
 
 bool MainWindow::printSheetOn(QPagedPaintDevice &device)
@@ -500,8 +490,12 @@ bool MainWindow::saveSettings()
 void MainWindow::checkVersion()
 {
     Timer_Update->stop();
+    // Unprompted: a module that cannot be loaded is no reason for a box.
+    DeviceWindows *d = devices(true);
+    if (!d)
+        return;
     // The answer comes later; the windows keep working meanwhile.
-    m_versionCheck->check(this, [this](bool newer) {
+    d->versionCheck().check(this, [this](bool newer) {
         if (newer) {
             LL_Update->setText(linkAnchor(downloadPageUrl(), m_state.text(Text::NewVersionLink)));
             LL_Update->show();

@@ -27,6 +27,7 @@ class AccessMapDialog;
 class VersionCheck;
 class TryMapWindow;
 class MonitorWindow;
+class DeviceWindows;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -58,10 +59,10 @@ public:
     // Try the map...: the active configuration served as the converter's
     // Modbus slave, in a window of its own beside this one.
     void tryMap();
-    TryMapWindow *tryMapWindow() { return m_tryMapWindow; }
+    TryMapWindow *tryMapWindow();
     // Monitor...: the active configuration's map polled on the converter.
     void monitor();
-    MonitorWindow *monitorWindow() { return m_monitorWindow; }
+    MonitorWindow *monitorWindow();
     // Draws the sheet on `device`; false after an error box.
     bool printSheetOn(QPagedPaintDevice &device);
     // Writes the settings file; shows an error box when that fails.
@@ -73,7 +74,7 @@ public:
     void openHomePage();
 
     // The check used by the timer and by the options dialog's button.
-    VersionCheck &versionCheck() { return *m_versionCheck; }
+    VersionCheck &versionCheck();
 
     // Applies the active-configuration rule to the two labels.
     void showActiveConfiguration();
@@ -104,6 +105,9 @@ private:
     OptionsDialog *optionsDialog();
     CommunicationDialog *communicationDialog();
     UpdateDialog *updateDialog();
+    // The device-facing windows, loaded on first use; null after an error
+    // box (none when `quietly`) when they cannot be.
+    DeviceWindows *devices(bool quietly = false);
     AccessMapDialog *accessMapDialog();
     template <typename Dialog, typename... Args>
     Dialog *created(Dialog *&dialog, Args &&...args);
@@ -112,9 +116,8 @@ private:
     void connectConfigurationStep(PictureButton *button, std::function<void()> step);
 
     AppState &m_state;
-    VersionCheck *m_versionCheck;
-    // The compiled configuration image; made at the first update command.
-    std::unique_ptr<ConfigImage> m_image;
+    std::unique_ptr<DeviceWindows> m_devices;
+    QString m_devicesFault; // why they cannot be loaded, once tried
 
     // The other windows: none is built before this one is shown, since
     // the user sees none of them at start.
@@ -123,7 +126,6 @@ private:
     AboutDialog *m_aboutDialog = nullptr;
     OptionsDialog *m_optionsDialog = nullptr;
     CommunicationDialog *m_communicationDialog = nullptr;
-    UpdateDialog *m_updateDialog = nullptr;
     AccessMapDialog *m_accessMapDialog = nullptr;
     // Work waiting for the first paint.
     std::vector<std::function<void()>> m_afterFirstPaint;
@@ -152,9 +154,7 @@ private:
     PictureButton *Btn_Compare;
     PictureButton *Btn_Print_Sheet;
     PictureButton *Btn_Try_Map;
-    TryMapWindow *m_tryMapWindow = nullptr;
     PictureButton *Btn_Monitor;
-    MonitorWindow *m_monitorWindow = nullptr;
     QLabel *L_Zorvik;
     QTimer *Timer_Update;
 };

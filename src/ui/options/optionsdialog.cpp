@@ -42,10 +42,10 @@ PictureButton *makeButton(QWidget *parent, const char *name, Glyph glyph, int pi
 
 } // namespace
 
-OptionsDialog::OptionsDialog(AppState &state, VersionCheck &versionCheck, QWidget *parent)
+OptionsDialog::OptionsDialog(AppState &state, std::function<VersionCheck *()> versionCheck, QWidget *parent)
     : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
-    , m_versionCheck(versionCheck)
+    , m_versionCheck(std::move(versionCheck))
 {
     setObjectName(QStringLiteral("FSoftOptions"));
     setModal(true);
@@ -348,8 +348,11 @@ void OptionsDialog::checkForUpdate()
     // One manual check at a time; further clicks wait for its answer.
     if (m_manualCheckRunning)
         return;
+    VersionCheck *check = m_versionCheck();
+    if (!check)
+        return; // the main window has said why
     m_manualCheckRunning = true;
-    m_versionCheck.check(this, [this](bool newer) {
+    check->check(this, [this](bool newer) {
         m_manualCheckRunning = false;
         if (newer) {
             LL_Check_Update->setTextFormat(Qt::RichText);

@@ -1,6 +1,7 @@
 #pragma once
 // Software options: the language of the user interface, internet access and
 // the periodic version check, and the behaviour of the editable tables.
+#include <functional>
 #include <QDialog>
 #include <QStringList>
 #include <array>
@@ -21,8 +22,9 @@ class OptionsDialog : public QDialog {
 public:
     static constexpr int SlotsPerPage = 6;
 
-    // `versionCheck` answers the manual check button; the main window owns it.
-    OptionsDialog(AppState &state, VersionCheck &versionCheck, QWidget *parent = nullptr);
+    // `versionCheck` answers the manual check button; the main window owns
+    // it and hands it over when first asked (null when it cannot).
+    OptionsDialog(AppState &state, std::function<VersionCheck *()> versionCheck, QWidget *parent = nullptr);
 
     void retranslate();
     void load();
@@ -79,7 +81,7 @@ private:
     void showSlotFlag(int k, const QString &name);
 
     AppState &m_state;
-    VersionCheck &m_versionCheck;
+    std::function<VersionCheck *()> m_versionCheck;
     bool m_manualCheckRunning = false;
 };
 
