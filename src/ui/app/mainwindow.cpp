@@ -5,7 +5,7 @@
 #include "ui/simulate/monitorwindow.h"
 #include "ui/simulate/trymapwindow.h"
 #include "core/configuration/folder.h"
-#include "core/configuration/sheetdata.h"
+#include "core/sheet/sheetdata.h"
 #include "sheet/commissioningsheet.h"
 #include "core/app/appstate.h"
 #include "core/app/maker.h"

@@ -5,6 +5,7 @@
 #include "core/pargen/pargen.h"
 #include "device/comports.h"
 #include "core/update/preflight.h"
+#include "device/portcheck.h"
 #include "device/updatejob.h"
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
