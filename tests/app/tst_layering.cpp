@@ -20,7 +20,7 @@ struct Include {
 // folder other than the file's own, with the first file that makes it.
 QList<Include> includesBetweenFolders(const QString &root)
 {
-    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*"([^/"]+)/([^"]+)")"));
+    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s*"([^/"]+)/([^"]+)")re"));
     QMap<QPair<QString, QString>, QString> first;
     QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {

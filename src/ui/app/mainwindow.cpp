@@ -383,15 +383,9 @@ void MainWindow::updateDevice(UpdateDialog::Kind kind)
 {
     if (!m_image)
         m_image = std::make_unique<ConfigImage>();
-    const Status compiled = m_image->compile(m_state.parGenFile, m_state.accessFile);
-    if (!compiled) {
-        MessageBox::error(this, m_state.text(compiled.fault()));
-        return;
-    }
-    // A bank file left stale must not reach the device.
-    const SaveResult saved = m_image->saveBankFiles(m_state.projectDir);
-    if (!saved) {
-        MessageBox::error(this, m_state.text(saved.fault()));
+    const Status prepared = compileForUpdate(*m_image, m_state.parGenFile, m_state.accessFile, m_state.projectDir);
+    if (!prepared) {
+        MessageBox::error(this, m_state.text(prepared.fault()));
         return;
     }
     // Nothing reaches a device that the configuration's own checks refuse,
