@@ -357,20 +357,20 @@ void UpdateDialog::load()
     Btn_Config_IP->setVisible(!m_configuredAddress.isEmpty());
     retranslate();
     setFittedText(L_SW_Code, m_state.productCode);
-    const int option = std::clamp(m_state.updateOption, 0, 2);
+    const int option = std::clamp(m_state.settings.updateOption, 0, 2);
     if (m_kind == Serial) {
         CB_Update_Options->setCurrentIndex(option);
-        CB_Update_Option_Read_Back->setChecked(m_state.updateReadBack);
+        CB_Update_Option_Read_Back->setChecked(m_state.settings.updateReadBack);
         refreshComPorts();
         CB_COM_Port->setFocus();
     } else {
         std::array<QString, 4> parts;
-        if (!m_state.lastIpAddress.isEmpty() && splitIpAddress(m_state.lastIpAddress, parts)) {
+        if (!m_state.settings.lastIpAddress.isEmpty() && splitIpAddress(m_state.settings.lastIpAddress, parts)) {
             for (int i = 0; i < 4; ++i)
                 ipEdit(i)->setText(parts[i]);
         }
         CB_Update_Options->setCurrentIndex(option);
-        CB_Update_Option_Read_Back->setChecked(m_state.updateReadBack);
+        CB_Update_Option_Read_Back->setChecked(m_state.settings.updateReadBack);
         E_IP1->setFocus();
     }
     updateSummary();
@@ -396,7 +396,7 @@ void UpdateDialog::refreshComPorts()
     const QStringList ports = listComPorts();
     CB_COM_Port->addItems(ports);
     // The port chosen by path last time, unless the system lists it anyway.
-    const QString other = m_state.otherSerialPort;
+    const QString other = m_state.settings.otherSerialPort;
     const bool listed = other.startsWith(QStringLiteral("/dev/")) && ports.contains(other.mid(5));
     if (!other.isEmpty() && !listed)
         CB_COM_Port->addItem(other);
@@ -434,7 +434,7 @@ void UpdateDialog::portActivated(int index)
         CB_COM_Port->setCurrentIndex(m_portIndex);
         return;
     }
-    m_state.otherSerialPort = path;
+    m_state.settings.otherSerialPort = path;
     refreshComPorts();
 }
 
@@ -451,7 +451,7 @@ QString UpdateDialog::askPortPath()
     if (auto *prompt = dialog.findChild<QLabel *>())
         prompt->setWordWrap(true);
     dialog.resize(width(), dialog.sizeHint().height());
-    dialog.setTextValue(m_state.otherSerialPort.isEmpty() ? QStringLiteral("/dev/") : m_state.otherSerialPort);
+    dialog.setTextValue(m_state.settings.otherSerialPort.isEmpty() ? QStringLiteral("/dev/") : m_state.settings.otherSerialPort);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QString path = dialog.textValue().trimmed();
@@ -649,9 +649,9 @@ void UpdateDialog::runStateChanged(UpdateRun::State state)
     case UpdateRun::State::Sending:
         // The checks passed: these choices are the ones offered next time.
         if (t.kind == UpdateKind::Ethernet)
-            m_state.lastIpAddress = t.address;
-        m_state.updateOption = t.option;
-        m_state.updateReadBack = t.readBack;
+            m_state.settings.lastIpAddress = t.address;
+        m_state.settings.updateOption = t.option;
+        m_state.settings.updateReadBack = t.readBack;
         break;
     case UpdateRun::State::Running:
         T_Output->clear();
