@@ -23,7 +23,7 @@ struct PortCheck {
     QString mode;       // the port's permission bits, as "rw-rw----"
     QString owner;      // the port's owner
     QString ownerGroup; // the port's group, whatever its bits
-    Fault why;      // for CannotOpen
+    Fault why;          // for CannotOpen
 };
 
 // Whether this user can open the serial port `port` (a name of the port

@@ -238,8 +238,7 @@ void TestUpdateRun::ethernetWritesJobAfterEcho()
     echo->settings.transmit = [echo, answer](const QByteArray &) {
         if (answer)
             QTimer::singleShot(0, echo, [echo] {
-                const QByteArray reply =
-                    test::ipHeader(5) + test::icmpMessage(0, echo->identifier(), 0, EchoCheck::payload());
+                const QByteArray reply = test::ipHeader(5) + test::icmpMessage(0, echo->identifier(), 0, EchoCheck::payload());
                 echo->receive(reply.constData(), reply.size(), 0x7F000001);
             });
         return true;

@@ -153,9 +153,9 @@ private:
     PreflightConsent m_consent;
     QString m_configuredAddress;
     UpdaterLaunch m_lastLaunch;
-    QElapsedTimer m_resultShown; // since the last result box closed
-    bool m_askingStop = false;   // the Stop question is open
-    bool m_echoShown = false;    // the echo check's rest of the window is on
+    QElapsedTimer m_resultShown;   // since the last result box closed
+    bool m_askingStop = false;     // the Stop question is open
+    bool m_echoShown = false;      // the window rests during the echo check
     QPointer<QWidget> m_echoFocus; // where the keyboard was before it
 };
 
