@@ -10,7 +10,7 @@
 #include "core/pargen/pargen.h"
 #include "core/configuration/compare.h"
 #include "core/configuration/check.h"
-#include "core/configuration/sheetdata.h"
+#include "core/sheet/sheetdata.h"
 #include "sheet/commissioningsheet.h"
 
 #include <QDir>

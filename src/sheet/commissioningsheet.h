@@ -1,7 +1,7 @@
 #pragma once
 // The commissioning sheet drawn on any paged device: a PDF writer for the
 // command line, a printer chosen in the print dialog for the window.
-#include "core/configuration/sheetdata.h"
+#include "core/sheet/sheetdata.h"
 
 class QPagedPaintDevice;
 

@@ -2,7 +2,7 @@
 // The commissioning sheet as the command line reaches it: from a module it
 // loads for its `sheet` command alone, so every other command starts
 // without QtGui and what it drags in.
-#include "core/configuration/sheetdata.h"
+#include "core/sheet/sheetdata.h"
 
 #include <QByteArray>
 

@@ -20,7 +20,7 @@
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "core/lang/stringtable.h"
-#include "core/configuration/sheetdata.h"
+#include "core/sheet/sheetdata.h"
 #include "sheet/commissioningsheet.h"
 
 #include <QAction>

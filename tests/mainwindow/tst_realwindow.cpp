@@ -8,6 +8,7 @@
 #include "core/access/sdo.h"
 #include "device/comports.h"
 #include "core/update/preflight.h"
+#include "device/portcheck.h"
 
 #include <QDir>
 #include <QElapsedTimer>

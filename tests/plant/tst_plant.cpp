@@ -11,7 +11,7 @@
 #include "core/configuration/compare.h"
 #include "core/configuration/check.h"
 #include "core/configuration/folder.h"
-#include "core/configuration/sheetdata.h"
+#include "core/sheet/sheetdata.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

@@ -13,6 +13,7 @@
 #include "core/lang/stringtable.h"
 #include "core/configuration/check.h"
 #include "core/update/preflight.h"
+#include "device/portcheck.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/program.h"
 #include "ui/kit/look.h"

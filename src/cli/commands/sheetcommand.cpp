@@ -7,7 +7,7 @@
 #include "core/io/paths.h"
 #include "core/io/savefile.h"
 #include "core/configuration/folder.h"
-#include "core/configuration/sheetdata.h"
+#include "core/sheet/sheetdata.h"
 #include "core/lang/faulttext.h"
 
 #include <QDateTime>

@@ -1,6 +1,9 @@
 #pragma once
 // The process-wide values every window reads and writes. One instance is
 // created by main() and handed to each window; tests build their own.
+#include "core/app/activeconfiguration.h"
+#include "core/app/languagetexts.h"
+#include "core/app/settings.h"
 #include "core/io/paths.h"
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
@@ -13,10 +16,17 @@
 
 namespace ru {
 
+// It holds three parts: the remembered settings, the active configuration
+// and the texts of the chosen language. The names beside them are the same
+// values, for the windows that still use them.
 class AppState : public QObject {
     Q_OBJECT
 public:
     AppState();
+
+    UserSettings settings;
+    ActiveConfiguration configuration;
+    LanguageTexts language;
 
     // Folders
     QString baseDir;
@@ -28,10 +38,10 @@ public:
     QString sharedLanguageDir;
 
     // Active configuration
-    QString activeProject;
-    QString projectDir;
-    QString parGenFile;
-    QString accessFile;
+    QString &activeProject = configuration.name;
+    QString &projectDir = configuration.folder;
+    QString &parGenFile = configuration.parGenFile;
+    QString &accessFile = configuration.accessFile;
 
     // Fixed texts
     QString programTitle;
@@ -39,29 +49,26 @@ public:
     QString productDescription;
 
     // Remembered values
-    QString lastIpAddress;
-    QString languageName;
-    bool internetEnabled = false;
-    bool updateCheckEnabled = false;
-    bool enterJumpsFields = false;
-    bool doubleClickAutoSize = false;
-    int updateOption = 0;
-    bool updateReadBack = true;
-    // The access map editor's size at its last closing (0: never closed)
-    // and whether it was maximised.
-    int accessEditorWidth = 0;
-    int accessEditorHeight = 0;
-    bool accessEditorMaximised = false;
-    // The serial port last chosen by its path ("Other…"); empty: none.
-    QString otherSerialPort;
+    QString &lastIpAddress = settings.lastIpAddress;
+    QString &languageName = settings.languageName;
+    bool &internetEnabled = settings.internetEnabled;
+    bool &updateCheckEnabled = settings.updateCheckEnabled;
+    bool &enterJumpsFields = settings.enterJumpsFields;
+    bool &doubleClickAutoSize = settings.doubleClickAutoSize;
+    int &updateOption = settings.updateOption;
+    bool &updateReadBack = settings.updateReadBack;
+    int &accessEditorWidth = settings.accessEditorWidth;
+    int &accessEditorHeight = settings.accessEditorHeight;
+    bool &accessEditorMaximised = settings.accessEditorMaximised;
+    QString &otherSerialPort = settings.otherSerialPort;
 
     // Texts
-    StringTable texts;
-    QString text(int n) const { return texts.text(n); }
+    StringTable &texts = language.table;
+    QString text(int n) const { return language.text(n); }
     // A fault in the chosen language.
-    QString text(const Fault &fault) const { return faultText(texts, fault); }
+    QString text(const Fault &fault) const { return language.text(fault); }
 
-    bool hasActiveProject() const { return !projectDir.isEmpty(); }
+    bool hasActiveProject() const { return configuration.isSet(); }
 
     // Sets baseDir and the three folders below it, creating the folders
     // that are missing (failures are not reported; later users report them).
@@ -71,8 +78,8 @@ public:
     QString settingsFile() const;
 
     // Activates configuration `name` (empty: none active) and sets the files.
-    void activateProject(const QString &name);
-    void setFiles();
+    void activateProject(const QString &name) { configuration.activate(projectsDir, name); }
+    void setFiles() { configuration.setFiles(); }
 
     // The start-up order of the main window: folders, settings, texts, the
     // last configuration when its folder still exists.
@@ -81,9 +88,6 @@ public:
     // Rebuilds the table for language `name`, falling back to English, and
     // tells every window; returns the language that applies.
     QString loadLanguage(const QString &name);
-
-private:
-    QString applyLanguage(const QString &name);
 
 Q_SIGNALS:
     // The texts changed: every window shows them again.

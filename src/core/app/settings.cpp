@@ -25,10 +25,9 @@ bool flag(pugi::xml_node group, const char *name)
     return e && xmlText(e) == QLatin1String("1");
 }
 
-void setDefaults(AppState &s)
+void setDefaults(UserSettings &s)
 {
-    s.activeProject.clear();
-    s.projectDir.clear();
+    s.project.clear();
     s.lastIpAddress = QStringLiteral("192.168.2.205");
     s.languageName = QStringLiteral("English");
     s.internetEnabled = s.updateCheckEnabled = false;
@@ -38,10 +37,10 @@ void setDefaults(AppState &s)
     s.otherSerialPort.clear();
 }
 
-void readFrom(AppState &s, const XmlDocument &doc)
+void readFrom(UserSettings &s, const XmlDocument &doc)
 {
     const pugi::xml_node root = doc.root();
-    s.activeProject = leaf(root, "lastproj", "projectname", QString());
+    s.project = leaf(root, "lastproj", "projectname", QString());
     s.lastIpAddress = leaf(root, "lastipadd", "ipaddress", QStringLiteral("192.168.2.205"));
     s.languageName = leaf(root, "lastlang", "language", QStringLiteral("English"));
     const pugi::xml_node net = childElement(root, "lastinternet");
@@ -66,7 +65,7 @@ void readFrom(AppState &s, const XmlDocument &doc)
 
 } // namespace
 
-Status readSettingsXml(AppState &s, const QByteArray &xml)
+Status readSettingsXml(UserSettings &s, const QByteArray &xml)
 {
     const Result<XmlDocument> x = parseXml(xml, QStringLiteral("Vardelon.xml"));
     if (!x) {
@@ -77,7 +76,7 @@ Status readSettingsXml(AppState &s, const QByteArray &xml)
     return {};
 }
 
-Status readSettings(AppState &s, const QString &path)
+Status readSettings(UserSettings &s, const QString &path)
 {
     const Result<XmlDocument> x = readXmlFile(path);
     if (!x) {
@@ -89,14 +88,14 @@ Status readSettings(AppState &s, const QString &path)
     return {};
 }
 
-QByteArray settingsXml(const AppState &s)
+QByteArray settingsXml(const UserSettings &s)
 {
     QByteArray out;
     QXmlStreamWriter w(&out);
     auto bit = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     w.writeStartElement(QStringLiteral("Conf_Settings"));
     w.writeStartElement(QStringLiteral("lastproj"));
-    writeTextElementExact(w, QStringLiteral("projectname"), s.activeProject);
+    writeTextElementExact(w, QStringLiteral("projectname"), s.project);
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("lastipadd"));
     writeTextElementExact(w, QStringLiteral("ipaddress"), s.lastIpAddress);
@@ -127,17 +126,59 @@ QByteArray settingsXml(const AppState &s)
     return protectCarriageReturns(out);
 }
 
-SaveResult writeSettings(const AppState &s, const QString &path)
+SaveResult writeSettings(const UserSettings &s, const QString &path)
 {
     const struct {
         const char *name;
         const QString &value;
-    } texts[] = {{"projectname", s.activeProject}, {"ipaddress", s.lastIpAddress}, {"language", s.languageName}, {"other_port", s.otherSerialPort}};
+    } texts[] = {{"projectname", s.project}, {"ipaddress", s.lastIpAddress}, {"language", s.languageName}, {"other_port", s.otherSerialPort}};
     for (const auto &t : texts) {
         if (!isXmlText(t.value))
             return Fault(FaultKind::WriteNotXmlText, path, {QLatin1String(t.name)});
     }
     return saveFileWhole(path, settingsXml(s));
+}
+
+namespace {
+
+// The state's settings, naming its active configuration.
+UserSettings withActiveProject(const AppState &s)
+{
+    UserSettings v = s.settings;
+    v.project = s.configuration.name;
+    return v;
+}
+
+// The configuration the settings name becomes the active one's name; a file
+// that could not be used leaves no configuration folder either.
+Status takeProject(AppState &s, const Status &read)
+{
+    s.configuration.name = s.settings.project;
+    if (!read)
+        s.configuration.folder.clear();
+    return read;
+}
+
+} // namespace
+
+Status readSettings(AppState &s, const QString &path)
+{
+    return takeProject(s, readSettings(s.settings, path));
+}
+
+Status readSettingsXml(AppState &s, const QByteArray &xml)
+{
+    return takeProject(s, readSettingsXml(s.settings, xml));
+}
+
+QByteArray settingsXml(const AppState &s)
+{
+    return settingsXml(withActiveProject(s));
+}
+
+SaveResult writeSettings(const AppState &s, const QString &path)
+{
+    return writeSettings(withActiveProject(s), path);
 }
 
 } // namespace ru

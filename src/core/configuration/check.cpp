@@ -2,13 +2,13 @@
 
 #include "core/access/accesscheck.h"
 #include "core/access/sdo.h"
+#include "core/configuration/firmware.h"
 #include "core/io/paths.h"
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
-#include "core/update/preflight.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // creation. (What a single configuration folder is, and what can be done
 // with one, is in this room too: folder.h says what a folder is and where
 // the program may write, check.h checks it, compare.h compares two,
-// sheetdata.h gathers its commissioning sheet, manage.h duplicates, renames
-// and deletes.)
+// firmware.h looks for the firmware an update needs, manage.h duplicates,
+// renames and deletes; core/sheet gathers its commissioning sheet.)
 #include "core/io/result.h"
 
 #include <QFileInfo>

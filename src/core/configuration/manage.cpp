@@ -151,7 +151,7 @@ Result<OpenFolder> ownFolderAt(int parent, const QString &path, const QString &f
         return Fault(FaultKind::TrashNotOwn, folder, {path});
     if (st.st_dev != dev)
         return Fault(FaultKind::TrashOtherFileSystem, folder, {path});
-    return std::move(f);
+    return f;
 }
 
 // The topmost folder above `path` on the same file system.
@@ -199,7 +199,7 @@ Result<TrashFolder> openTrashFor(const QString &folder, dev_t dev)
         return info.fault();
     t.files = std::move(*files);
     t.info = std::move(*info);
-    return std::move(t);
+    return t;
 }
 
 } // namespace

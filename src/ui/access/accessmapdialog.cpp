@@ -384,10 +384,10 @@ void AccessMapDialog::rememberGeometry()
 {
     const QSize normal = isMaximized() ? normalGeometry().size() : size();
     if (normal.isValid()) {
-        m_state.accessEditorWidth = normal.width();
-        m_state.accessEditorHeight = normal.height();
+        m_state.settings.accessEditorWidth = normal.width();
+        m_state.settings.accessEditorHeight = normal.height();
     }
-    m_state.accessEditorMaximised = isMaximized();
+    m_state.settings.accessEditorMaximised = isMaximized();
 }
 
 void AccessMapDialog::done(int result)
@@ -400,8 +400,8 @@ void AccessMapDialog::done(int result)
 void AccessMapDialog::openAtRememberedSize()
 {
     QSize want(kWidth, kHeight);
-    if (m_state.accessEditorWidth >= kWidth && m_state.accessEditorHeight >= kHeight)
-        want = QSize(m_state.accessEditorWidth, m_state.accessEditorHeight);
+    if (m_state.settings.accessEditorWidth >= kWidth && m_state.settings.accessEditorHeight >= kHeight)
+        want = QSize(m_state.settings.accessEditorWidth, m_state.settings.accessEditorHeight);
     // Never larger than the screen's free area (the frame included).
     if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         const QSize frame = frameGeometry().size() - size();
@@ -420,7 +420,7 @@ int AccessMapDialog::exec()
         return QDialog::Rejected;
     openAtRememberedSize();
     centreOnScreen(this);
-    if (m_state.accessEditorMaximised)
+    if (m_state.settings.accessEditorMaximised)
         setWindowState(windowState() | Qt::WindowMaximized);
     return QDialog::exec();
 }

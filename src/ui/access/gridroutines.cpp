@@ -8,7 +8,7 @@ namespace ru {
 
 void enterKeyInGrid(const AppState &state, ColumnGrid *grid, QChar &key)
 {
-    if (!state.enterJumpsFields || key.unicode() != 13)
+    if (!state.settings.enterJumpsFields || key.unicode() != 13)
         return;
     const CellPos from{grid->currentLine(), grid->currentColumn()};
     const CellPos to = enterJumpTarget(from, grid->rowCount(), grid->columnCount());
@@ -19,7 +19,7 @@ void enterKeyInGrid(const AppState &state, ColumnGrid *grid, QChar &key)
 
 void autoSizeGridColumn(const AppState &state, ColumnGrid *grid, int row, int column)
 {
-    if (!state.doubleClickAutoSize || row != 0 || column < 0 || column >= grid->columnCount())
+    if (!state.settings.doubleClickAutoSize || row != 0 || column < 0 || column >= grid->columnCount())
         return;
     grid->setColumnWidth(column, grid->widestText(column));
 }

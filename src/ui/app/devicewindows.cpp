@@ -3,10 +3,11 @@
 #include "ui/app/devicewindows.h"
 
 #include "core/app/appstate.h"
-#include "core/configuration/sheetdata.h"
+#include "core/sheet/sheetdata.h"
 #include "core/update/preflight.h"
 #include "core/image/configimage.h"
 #include "core/version.h"
+#include "device/updaterun.h"
 #include "device/versioncheck.h"
 #include "ui/app/mainwindow.h"
 #include "ui/kit/messagebox.h"
@@ -50,15 +51,9 @@ public:
     {
         if (!m_image)
             m_image = std::make_unique<ConfigImage>();
-        const Status compiled = m_image->compile(m_state.parGenFile, m_state.accessFile);
-        if (!compiled) {
-            MessageBox::error(&m_window, m_state.text(compiled.fault()));
-            return;
-        }
-        // A bank file left stale must not reach the device.
-        const SaveResult saved = m_image->saveBankFiles(m_state.projectDir);
-        if (!saved) {
-            MessageBox::error(&m_window, m_state.text(saved.fault()));
+        const Status prepared = compileForUpdate(*m_image, m_state.parGenFile, m_state.accessFile, m_state.projectDir);
+        if (!prepared) {
+            MessageBox::error(&m_window, m_state.text(prepared.fault()));
             return;
         }
         // Nothing reaches a device that the configuration's own checks refuse,

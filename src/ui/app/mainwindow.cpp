@@ -3,7 +3,7 @@
 #include "ui/access/accessmapdialog.h"
 #include "ui/compare/comparedialog.h"
 #include "core/configuration/folder.h"
-#include "core/configuration/sheetdata.h"
+#include "core/sheet/sheetdata.h"
 #include "sheet/commissioningsheet.h"
 #include "core/app/appstate.h"
 #include "core/app/maker.h"
@@ -504,7 +504,7 @@ void MainWindow::checkVersion()
         }
         Timer_Update->setInterval(7200000);
         // The options may have switched the check off while it ran.
-        if (m_state.internetEnabled && m_state.updateCheckEnabled)
+        if (m_state.settings.internetEnabled && m_state.settings.updateCheckEnabled)
             Timer_Update->start();
     });
 }
@@ -513,7 +513,7 @@ void MainWindow::updateTimerState()
 {
     // Switching on a running timer keeps its countdown: confirming the
     // options does not put the next check off.
-    if (m_state.internetEnabled && m_state.updateCheckEnabled) {
+    if (m_state.settings.internetEnabled && m_state.settings.updateCheckEnabled) {
         if (!Timer_Update->isActive())
             Timer_Update->start();
     } else {

@@ -169,14 +169,14 @@ void OptionsDialog::showEvent(QShowEvent *e)
 void OptionsDialog::load()
 {
     centreOnScreen(this);
-    languageInUse = m_state.languageName;
+    languageInUse = m_state.settings.languageName;
     listLanguages();
     LL_Check_Update->hide();
     PC_Options->setCurrentWidget(TS_Language);
-    CB_En_Con->setChecked(m_state.internetEnabled);
-    CB_Update->setChecked(m_state.updateCheckEnabled);
-    CB_Soft_Set_Jump_Table->setChecked(m_state.enterJumpsFields);
-    CB_DoubleClick_Auto_Size->setChecked(m_state.doubleClickAutoSize);
+    CB_En_Con->setChecked(m_state.settings.internetEnabled);
+    CB_Update->setChecked(m_state.settings.updateCheckEnabled);
+    CB_Soft_Set_Jump_Table->setChecked(m_state.settings.enterJumpsFields);
+    CB_DoubleClick_Auto_Size->setChecked(m_state.settings.doubleClickAutoSize);
     updateCheckBoxes();
 }
 
@@ -334,11 +334,11 @@ void OptionsDialog::updateCheckBoxes()
 
 void OptionsDialog::submit()
 {
-    m_state.languageName = languageInUse;
-    m_state.internetEnabled = CB_En_Con->isChecked();
-    m_state.updateCheckEnabled = CB_Update->isChecked();
-    m_state.enterJumpsFields = CB_Soft_Set_Jump_Table->isChecked();
-    m_state.doubleClickAutoSize = CB_DoubleClick_Auto_Size->isChecked();
+    m_state.settings.languageName = languageInUse;
+    m_state.settings.internetEnabled = CB_En_Con->isChecked();
+    m_state.settings.updateCheckEnabled = CB_Update->isChecked();
+    m_state.settings.enterJumpsFields = CB_Soft_Set_Jump_Table->isChecked();
+    m_state.settings.doubleClickAutoSize = CB_DoubleClick_Auto_Size->isChecked();
     // The main window switches Timer_Update and writes the settings file.
     accept();
 }

@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -82,8 +81,7 @@ void setButtonText(Button *b, const QString &text, const QString &hint, int room
 UpdateDialog::UpdateDialog(AppState &state, QWidget *parent)
     : QDialog(parent, kFixedDialogFlags)
     , m_state(state)
-    , m_echo(new EchoCheck(this))
-    , m_tick(new QTimer(this))
+    , m_run(new UpdateRun(this))
 {
     setObjectName(QStringLiteral("FBoot"));
     applyWindowLook(this, verdana(11));
@@ -183,8 +181,10 @@ UpdateDialog::UpdateDialog(AppState &state, QWidget *parent)
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    m_tick->setInterval(200);
-    connect(m_tick, &QTimer::timeout, this, &UpdateDialog::tick);
+    connect(m_run, &UpdateRun::stateChanged, this, &UpdateDialog::runStateChanged);
+    connect(m_run, &UpdateRun::outputLines, this, &UpdateDialog::showOutput);
+    connect(m_run, &UpdateRun::runningFor, this, &UpdateDialog::showRunningTime);
+    connect(m_run, &UpdateRun::finished, this, &UpdateDialog::runFinished);
 
     retranslate();
     stackBands();
@@ -357,20 +357,20 @@ void UpdateDialog::load()
     Btn_Config_IP->setVisible(!m_configuredAddress.isEmpty());
     retranslate();
     setFittedText(L_SW_Code, m_state.productCode);
-    const int option = std::clamp(m_state.updateOption, 0, 2);
+    const int option = std::clamp(m_state.settings.updateOption, 0, 2);
     if (m_kind == Serial) {
         CB_Update_Options->setCurrentIndex(option);
-        CB_Update_Option_Read_Back->setChecked(m_state.updateReadBack);
+        CB_Update_Option_Read_Back->setChecked(m_state.settings.updateReadBack);
         refreshComPorts();
         CB_COM_Port->setFocus();
     } else {
         std::array<QString, 4> parts;
-        if (!m_state.lastIpAddress.isEmpty() && splitIpAddress(m_state.lastIpAddress, parts)) {
+        if (!m_state.settings.lastIpAddress.isEmpty() && splitIpAddress(m_state.settings.lastIpAddress, parts)) {
             for (int i = 0; i < 4; ++i)
                 ipEdit(i)->setText(parts[i]);
         }
         CB_Update_Options->setCurrentIndex(option);
-        CB_Update_Option_Read_Back->setChecked(m_state.updateReadBack);
+        CB_Update_Option_Read_Back->setChecked(m_state.settings.updateReadBack);
         E_IP1->setFocus();
     }
     updateSummary();
@@ -396,7 +396,7 @@ void UpdateDialog::refreshComPorts()
     const QStringList ports = listComPorts();
     CB_COM_Port->addItems(ports);
     // The port chosen by path last time, unless the system lists it anyway.
-    const QString other = m_state.otherSerialPort;
+    const QString other = m_state.settings.otherSerialPort;
     const bool listed = other.startsWith(QStringLiteral("/dev/")) && ports.contains(other.mid(5));
     if (!other.isEmpty() && !listed)
         CB_COM_Port->addItem(other);
@@ -434,7 +434,7 @@ void UpdateDialog::portActivated(int index)
         CB_COM_Port->setCurrentIndex(m_portIndex);
         return;
     }
-    m_state.otherSerialPort = path;
+    m_state.settings.otherSerialPort = path;
     refreshComPorts();
 }
 
@@ -451,7 +451,7 @@ QString UpdateDialog::askPortPath()
     if (auto *prompt = dialog.findChild<QLabel *>())
         prompt->setWordWrap(true);
     dialog.resize(width(), dialog.sizeHint().height());
-    dialog.setTextValue(m_state.otherSerialPort.isEmpty() ? QStringLiteral("/dev/") : m_state.otherSerialPort);
+    dialog.setTextValue(m_state.settings.otherSerialPort.isEmpty() ? QStringLiteral("/dev/") : m_state.settings.otherSerialPort);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QString path = dialog.textValue().trimmed();
@@ -509,14 +509,14 @@ QString UpdateDialog::typedAddress() const
            + E_IP4->text();
 }
 
-bool UpdateDialog::preflight(int option)
+bool UpdateDialog::preflight()
 {
     const AppState &s = m_state;
     // The files again: they may have changed since the dialog opened.
     const ConfigurationPreflight files = checkConfigurationFiles(s.projectDir, s.texts);
     switch (askAboutConfiguration(this, s, files, m_consent)) {
     case PreflightAnswer::GoOn:
-        break;
+        return true;
     case PreflightAnswer::OpenCommunication:
         m_wantsCommunication = true;
         QDialog::reject();
@@ -524,34 +524,63 @@ bool UpdateDialog::preflight(int option)
     case PreflightAnswer::Cancel:
         return false;
     }
-    const FirmwareCheck fw = checkFirmware(s.masterDir, m_kind == Serial ? UpdateKind::Serial : UpdateKind::Ethernet,
-                                           option);
-    if (fw.problem == FirmwareCheck::Missing) {
-        MessageBox::error(this, s.text(Text::FirmwareMissing)
-                                    .arg(fw.file, CB_Update_Options->itemText(option), QDir::toNativeSeparators(fw.folder)));
-        return false;
-    }
-    if (fw.problem == FirmwareCheck::Unusable) {
-        MessageBox::error(this, s.text(Text::FirmwareUnusable).arg(fw.file, QDir::toNativeSeparators(fw.folder), s.text(fw.why)));
-        return false;
-    }
-    if (m_kind == Serial) {
-        const PortCheck port = checkSerialPort(selectedPort());
-        switch (port.problem) {
+    return false;
+}
+
+void UpdateDialog::reportRefusal(const UpdateResult &r)
+{
+    const AppState &s = m_state;
+    switch (r.step) {
+    case UpdateResult::FirmwareRefused:
+        if (r.firmware.problem == FirmwareCheck::Missing)
+            MessageBox::error(this, s.text(Text::FirmwareMissing)
+                                        .arg(r.firmware.file, CB_Update_Options->itemText(m_run->target().option),
+                                             QDir::toNativeSeparators(r.firmware.folder)));
+        else
+            MessageBox::error(this, s.text(Text::FirmwareUnusable)
+                                        .arg(r.firmware.file, QDir::toNativeSeparators(r.firmware.folder),
+                                             s.text(r.firmware.why)));
+        return;
+    case UpdateResult::PortRefused:
+        switch (r.port.problem) {
         case PortCheck::None:
-            break;
+            return;
         case PortCheck::NoPort:
             MessageBox::error(this, s.text(Text::NoComPort));
-            return false;
+            return;
         case PortCheck::Permission:
-            MessageBox::error(this, portPermissionMessage(port, s.texts));
-            return false;
+            MessageBox::error(this, portPermissionMessage(r.port, s.texts));
+            return;
         case PortCheck::CannotOpen:
-            MessageBox::error(this, s.text(Text::PortCannotOpen).arg(port.device, s.text(port.why)));
-            return false;
+            MessageBox::error(this, s.text(Text::PortCannotOpen).arg(r.port.device, s.text(r.port.why)));
+            return;
         }
+        return;
+    case UpdateResult::EchoFailed: {
+        if (r.echo == EchoCheck::Outcome::Cancelled)
+            return;
+        L_Run->clear();
+        const QString address = m_run->target().address;
+        const EchoCheck *echo = m_run->echoCheck();
+        if (r.echo == EchoCheck::Outcome::NotPermitted)
+            reportEchoNotPermitted();
+        else if (m_run->pingResult() == 2 || r.echo == EchoCheck::Outcome::Silent)
+            MessageBox::warning(this, s.text(Text::DeviceNotFound) + QLatin1Char('\n')
+                                          + s.text(Text::DeviceNotFoundDetail)
+                                                .arg(address, QString::number(echo->settings.giveUpMs / 1000)));
+        else if (!echo->error().isEmpty())
+            MessageBox::error(this, s.text(Text::CheckAddress) + QLatin1Char('\n')
+                                        + s.text(Text::CheckAddressDetail).arg(address, echo->error()));
+        else
+            MessageBox::error(this, s.text(Text::CheckAddress));
+        return;
     }
-    return true;
+    case UpdateResult::JobNotWritten:
+        MessageBox::error(this, s.text(r.job.fault()));
+        return;
+    case UpdateResult::Launched:
+        return;
+    }
 }
 
 void UpdateDialog::requestUpdate()
@@ -570,55 +599,101 @@ void UpdateDialog::requestUpdate()
 
 void UpdateDialog::startUpdate()
 {
-    if (m_echo->isRunning() || m_runningUpdater)
+    if (m_run->isBusy())
         return;
-    const int option = CB_Update_Options->currentIndex();
-    const bool readBack = CB_Update_Option_Read_Back->isChecked();
-    if (!preflight(option))
+    UpdateTarget target;
+    target.kind = m_kind == Serial ? UpdateKind::Serial : UpdateKind::Ethernet;
+    target.option = CB_Update_Options->currentIndex();
+    target.readBack = CB_Update_Option_Read_Back->isChecked();
+    if (!preflight())
         return;
     if (m_kind == Serial) {
-        m_state.updateOption = option;
-        m_state.updateReadBack = readBack;
-        UpdaterRequest request;
-        request.kind = UpdaterRequest::Serial;
-        request.program = m_state.baseFile(serialUpdaterName());
-        request.port = selectedPort();
-        request.option = option;
-        request.readBack = readBack;
-        request.pathMaster = m_state.masterDir;
-        request.pathProject = m_state.projectDir;
-        runUpdater(request);
-        return;
+        target.port = selectedPort();
+        target.updater = m_state.baseFile(serialUpdaterName());
+    } else {
+        target.address = typedAddress();
+        target.updater = m_state.baseFile(ethernetUpdaterName());
+        target.jobFile = m_state.baseFile(jobFileName());
     }
+    target.masterDir = m_state.masterDir;
+    target.projectDir = m_state.projectDir;
+    target.logPath = updateLogPath();
+    target.giveUpMs = updaterGiveUpMs;
+    target.wineLibFolder = wineLibFolder;
+    m_run->execute(target);
+}
 
-    const QString address = typedAddress();
-    if (!checkEcho()) {
-        if (m_echo->outcome() == EchoCheck::Outcome::Cancelled)
-            return;
-        L_Run->clear();
-        if (m_echo->outcome() == EchoCheck::Outcome::NotPermitted)
-            reportEchoNotPermitted();
-        else if (m_pingResult == 2 || m_echo->outcome() == EchoCheck::Outcome::Silent)
-            MessageBox::warning(this, m_state.text(Text::DeviceNotFound) + QLatin1Char('\n')
-                                          + m_state.text(Text::DeviceNotFoundDetail)
-                                                .arg(address, QString::number(m_echo->settings.giveUpMs / 1000)));
-        else if (!m_echo->error().isEmpty())
-            MessageBox::error(this, m_state.text(Text::CheckAddress) + QLatin1Char('\n')
-                                        + m_state.text(Text::CheckAddressDetail).arg(address, m_echo->error()));
-        else
-            MessageBox::error(this, m_state.text(Text::CheckAddress));
+void UpdateDialog::runStateChanged(UpdateRun::State state)
+{
+    // The echo check leaves only Cancel live: the address and the choices
+    // are what is checked.
+    const QList<QWidget *> checked{P_IP_Address, P_Options, Btn_Update};
+    if (state == UpdateRun::State::CheckingEcho) {
+        showRunBand(m_state.text(Text::EchoChecking).arg(m_run->target().address));
+        m_echoFocus = focusWidget();
+        for (QWidget *w : checked)
+            w->setEnabled(false);
+        m_echoShown = true;
         return;
     }
-    m_state.lastIpAddress = address;
-    m_state.updateOption = option;
-    m_state.updateReadBack = readBack;
-    if (!writeJob())
+    if (m_echoShown) {
+        m_echoShown = false;
+        for (QWidget *w : checked)
+            w->setEnabled(true);
+        if (m_echoFocus && m_echoFocus->isEnabled() && isVisible())
+            m_echoFocus->setFocus();
+        m_echoFocus = nullptr;
+    }
+    const UpdateTarget &t = m_run->target();
+    switch (state) {
+    case UpdateRun::State::Sending:
+        // The checks passed: these choices are the ones offered next time.
+        if (t.kind == UpdateKind::Ethernet)
+            m_state.settings.lastIpAddress = t.address;
+        m_state.settings.updateOption = t.option;
+        m_state.settings.updateReadBack = t.readBack;
+        break;
+    case UpdateRun::State::Running:
+        T_Output->clear();
+        // Everything but Stop rests while the updater runs; the window paints.
+        for (QWidget *w : {P_Serial, P_IP_Address, P_Options})
+            w->setEnabled(false);
+        Btn_Cancel->setEnabled(false);
+        Btn_Update->hide();
+        Btn_Stop->setEnabled(true);
+        Btn_Stop->show();
+        Btn_Stop->setFocus();
+        showRunBand(m_state.text(Text::UpdaterRunning)
+                        .arg(m_run->updaterName(), QStringLiteral("0"), QString::number(t.giveUpMs / 1000)));
+        break;
+    case UpdateRun::State::Stopping:
+        Btn_Stop->setEnabled(false);
+        setLabelText(L_Run, m_state.text(Text::UpdaterStopping).arg(m_run->updaterName()), kTextWidth);
+        break;
+    case UpdateRun::State::Ended:
+        // A Stop question still open when the updater ends no longer matters.
+        if (!m_askingStop)
+            break;
+        for (QMessageBox *box : findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
+            if (box->isVisible())
+                box->reject();
+        break;
+    case UpdateRun::State::Idle:
+    case UpdateRun::State::CheckingEcho:
+        break;
+    }
+}
+
+void UpdateDialog::runFinished(const UpdateResult &result)
+{
+    if (result.step != UpdateResult::Launched) {
+        reportRefusal(result);
         return;
-    UpdaterRequest request;
-    request.kind = UpdaterRequest::Ethernet;
-    request.program = m_state.baseFile(ethernetUpdaterName());
-    request.jobFile = m_state.baseFile(jobFileName());
-    runUpdater(request);
+    }
+    m_lastLaunch = result.launch;
+    finishRun();
+    reportUpdate(m_lastLaunch, result.stopTooLate);
+    m_resultShown.start();
 }
 
 void UpdateDialog::showRunBand(const QString &status)
@@ -639,45 +714,6 @@ void UpdateDialog::showRunBand(const QString &status)
     }
 }
 
-bool UpdateDialog::checkEcho()
-{
-    m_pingResult = 0;
-    showRunBand(m_state.text(Text::EchoChecking).arg(typedAddress()));
-    // Only Cancel stays live: the address and the choices are what is checked.
-    QWidget *focus = focusWidget();
-    for (QWidget *w : {static_cast<QWidget *>(P_IP_Address), static_cast<QWidget *>(P_Options),
-                       static_cast<QWidget *>(Btn_Update)})
-        w->setEnabled(false);
-    QEventLoop loop;
-    const auto done = connect(m_echo, &EchoCheck::finished, &loop, &QEventLoop::quit);
-    m_echo->start(typedAddress());
-    if (m_echo->isRunning())
-        loop.exec();
-    disconnect(done);
-    for (QWidget *w : {static_cast<QWidget *>(P_IP_Address), static_cast<QWidget *>(P_Options),
-                       static_cast<QWidget *>(Btn_Update)})
-        w->setEnabled(true);
-    if (focus && focus->isEnabled() && isVisible())
-        focus->setFocus();
-    m_pingResult = m_echo->pingRes();
-    return m_echo->outcome() == EchoCheck::Outcome::Answered;
-}
-
-bool UpdateDialog::writeJob()
-{
-    EthernetJob job;
-    job.ipAddress = typedAddress();
-    job.option = CB_Update_Options->currentIndex();
-    job.readBack = CB_Update_Option_Read_Back->isChecked();
-    job.pathMaster = m_state.masterDir;
-    job.pathProject = m_state.projectDir;
-    job.windowsPaths = updaterIsWindowsProgram(m_state.baseFile(ethernetUpdaterName()));
-    const SaveResult r = writeJobFile(m_state.baseFile(jobFileName()), job);
-    if (!r)
-        MessageBox::error(this, m_state.text(r.fault()));
-    return r.ok();
-}
-
 QString UpdateDialog::updateLogPath() const
 {
     if (!m_state.hasActiveProject())
@@ -685,65 +721,12 @@ QString UpdateDialog::updateLogPath() const
     return joinPath(joinPath(m_state.projectDir, QStringLiteral("bin")), updateLogName());
 }
 
-void UpdateDialog::runUpdater(UpdaterRequest request)
+void UpdateDialog::showRunningTime(qint64 elapsedMs)
 {
-    request.giveUpMs = updaterGiveUpMs;
-    request.wineLibFolder = wineLibFolder;
-    m_runningUpdater = true;
-    m_control = std::make_unique<RunControl>();
-    request.control = m_control.get();
-    // Cut into lines as it comes (bounded however it is written), shown a
-    // few times a second: a chatty updater must not wait for the window.
-    request.onOutput = [this](const QByteArray &chunk) { m_lines.append(chunk); };
-    // A Stop question still open when the updater ends no longer matters.
-    m_runEnded = false;
-    m_stopTooLate = false;
-    request.onEnded = [this] {
-        m_runEnded = true;
-        if (!m_askingStop)
-            return;
-        for (QMessageBox *box : findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
-            if (box->isVisible())
-                box->reject();
-    };
-    m_runningName = QFileInfo(request.program).fileName();
-    T_Output->clear();
-    m_lines = OutputLines(kLineBytes, kShownLines);
-    m_lastIsTentative = false;
-    m_previousShown = false;
-    // Everything but Stop rests while the updater runs; the window paints.
-    for (QWidget *w : {P_Serial, P_IP_Address, P_Options})
-        w->setEnabled(false);
-    Btn_Cancel->setEnabled(false);
-    Btn_Update->hide();
-    Btn_Stop->setEnabled(true);
-    Btn_Stop->show();
-    Btn_Stop->setFocus();
-    m_runClock.start();
-    showRunBand(m_state.text(Text::UpdaterRunning).arg(m_runningName, QStringLiteral("0"), QString::number(updaterGiveUpMs / 1000)));
-    m_tick->start();
-    const ProgramStarter start = [](const QString &program, const QString &arguments, const RunOptions &o) {
-        return runProgramAndWait(program, arguments, o);
-    };
-    m_lastLaunch = launchUpdater(request, start, updateLogPath());
-    if (m_lastLaunch.run.tree.valid())
-        m_runs.append(m_lastLaunch.run.tree);
-    finishRun();
-    reportUpdate(m_lastLaunch);
-    m_resultShown.start();
-}
-
-void UpdateDialog::tick()
-{
-    if (!m_runningUpdater)
-        return;
-    flushOutput(false);
-    if (m_control && m_control->stopRequested())
-        return; // says "Stopping"
     setLabelText(L_Run,
                  m_state.text(Text::UpdaterRunning)
-                     .arg(m_runningName, QString::number(m_runClock.elapsed() / 1000),
-                          QString::number(updaterGiveUpMs / 1000)),
+                     .arg(m_run->updaterName(), QString::number(elapsedMs / 1000),
+                          QString::number(m_run->target().giveUpMs / 1000)),
                  kTextWidth);
 }
 
@@ -760,70 +743,25 @@ void UpdateDialog::dropLastShownLine()
     c.removeSelectedText();
 }
 
-void UpdateDialog::flushOutput(bool all)
+void UpdateDialog::showOutput(int dropShown, const QStringList &lines)
 {
-    if (all)
-        m_lines.finish();
-    qint64 dropped = 0;
-    const QList<OutputLines::Line> done = m_lines.take(&dropped);
-    if (done.isEmpty() && !m_lines.hasUnfinished() && !m_lastIsTentative)
-        return;
-    // The line being written was shown as it stood; it comes again, whole.
-    if (m_lastIsTentative) {
+    for (int i = 0; i < dropShown; ++i)
         dropLastShownLine();
-        m_lastIsTentative = false;
-    }
-    if (dropped > 0)
-        m_previousShown = false;
-    QStringList batch;
-    for (const OutputLines::Line &line : done) {
-        // A progress line shows its last state in the place of the earlier.
-        if (line.redraws && m_previousShown) {
-            if (!batch.isEmpty())
-                batch.removeLast();
-            else
-                dropLastShownLine();
-        }
-        const QString text = QString::fromLocal8Bit(line.text);
-        m_previousShown = !text.trimmed().isEmpty();
-        if (m_previousShown)
-            batch << text;
-    }
-    if (batch.size() > kShownLines)
-        batch = batch.mid(batch.size() - kShownLines);
-    if (!all && m_lines.hasUnfinished()) {
-        const QString text = QString::fromLocal8Bit(m_lines.unfinished());
-        if (!text.trimmed().isEmpty()) {
-            // A progress line's next state takes its place at once.
-            if (m_lines.unfinishedRedraws() && m_previousShown) {
-                if (!batch.isEmpty())
-                    batch.removeLast();
-                else
-                    dropLastShownLine();
-                m_previousShown = false;
-            }
-            batch << text;
-            m_lastIsTentative = true;
-        }
-    }
-    if (!batch.isEmpty())
-        T_Output->appendPlainText(batch.join(QLatin1Char('\n')));
+    if (!lines.isEmpty())
+        T_Output->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void UpdateDialog::finishRun()
 {
-    m_tick->stop();
-    flushOutput(true);
-    m_runningUpdater = false;
     const UpdaterLaunch &l = m_lastLaunch;
+    const QString name = m_run->updaterName();
     if (l.ran())
         setLabelText(L_Run,
-                     wasStopped(l) ? m_state.text(Text::UpdaterStopped).arg(m_runningName, shownSeconds(m_state.texts, l.run.elapsedMs))
-                                   : m_state.text(Text::UpdaterEndedAfter).arg(m_runningName, shownSeconds(m_state.texts, l.run.elapsedMs)),
+                     wasStopped(l) ? m_state.text(Text::UpdaterStopped).arg(name, shownSeconds(m_state.texts, l.run.elapsedMs))
+                                   : m_state.text(Text::UpdaterEndedAfter).arg(name, shownSeconds(m_state.texts, l.run.elapsedMs)),
                      kTextWidth);
     else
         L_Run->clear();
-    m_control.reset();
     for (QWidget *w : {P_Serial, P_IP_Address, P_Options})
         w->setEnabled(true);
     Btn_Stop->hide();
@@ -836,32 +774,22 @@ void UpdateDialog::finishRun()
 
 bool UpdateDialog::askToStop()
 {
-    if (!m_runningUpdater || !m_control || m_control->stopRequested())
+    if (!m_run->canStop())
         return false;
     m_askingStop = true;
-    const bool yes = MessageBox::confirm(this, m_state.text(Text::UpdaterStopQuestion).arg(m_runningName));
+    const bool yes = MessageBox::confirm(this, m_state.text(Text::UpdaterStopQuestion).arg(m_run->updaterName()));
     m_askingStop = false;
-    if (m_runEnded || !m_runningUpdater || !m_control) {
-        // It ended while the question was open: nothing left to stop.
-        m_stopTooLate = true;
-        return false;
-    }
-    if (!yes)
-        return false;
-    m_control->requestStop();
-    Btn_Stop->setEnabled(false);
-    setLabelText(L_Run, m_state.text(Text::UpdaterStopping).arg(m_runningName), kTextWidth);
-    return true;
+    return m_run->stop(yes);
 }
 
-void UpdateDialog::reportUpdate(const UpdaterLaunch &l)
+void UpdateDialog::reportUpdate(const UpdaterLaunch &l, bool stopTooLate)
 {
     const QFileInfo updater(l.request.program);
     const QString name = updater.fileName();
     const QString folder = QDir::toNativeSeparators(updater.absolutePath());
     const QString detail = l.detail ? m_state.text(*l.detail) : QString();
     QStringList parts;
-    if (m_stopTooLate && l.run.end != RunEnd::Stopped)
+    if (stopTooLate && l.run.end != RunEnd::Stopped)
         parts << m_state.text(Text::UpdaterEndedBeforeStop).arg(name);
     enum { Info,
            Warn,
@@ -937,26 +865,18 @@ void UpdateDialog::reportEchoNotPermitted()
 void UpdateDialog::reject()
 {
     // Esc and the close box during a run ask to stop it; the dialog stays.
-    if (m_runningUpdater) {
+    if (m_run->isRunningUpdater()) {
         askToStop();
         return;
     }
-    m_echo->cancel();
-    endLeftovers();
+    m_run->echoCheck()->cancel();
+    m_run->endLeftovers();
     QDialog::reject();
-}
-
-void UpdateDialog::endLeftovers()
-{
-    for (const RunTree &run : std::as_const(m_runs))
-        if (run.anyLeft())
-            run.endAll(1000);
-    m_runs.clear();
 }
 
 UpdateDialog::~UpdateDialog()
 {
-    endLeftovers();
+    m_run->endLeftovers();
 }
 
 } // namespace ru

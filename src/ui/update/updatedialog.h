@@ -1,23 +1,20 @@
 #pragma once
 // The update dialog: which device (COM port or IP address), which parts to
-// write, the checks before anything is sent, then the external updater that
-// does the transfer, watched while it runs and stoppable.
-#include "device/echocheck.h"
-#include "device/programrunner.h"
-#include "device/updaterlaunch.h"
+// write and the questions before anything is sent; it shows the update
+// (UpdateRun) as it goes: the echo check, the updater's output and time,
+// Stop, and the result.
+#include "device/updaterun.h"
 #include "ui/update/preflightprompt.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
-
-#include <memory>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QTimer;
 
 namespace ru {
 
@@ -46,15 +43,15 @@ public:
     bool wantsCommunication() const { return m_wantsCommunication; }
 
     // The echo check's result: 0 none yet, else EchoCheck::pingRes().
-    int pingResult() const { return m_pingResult; }
+    int pingResult() const { return m_run->pingResult(); }
     // How long an updater may run before the dialog stops waiting for it.
     int updaterGiveUpMs = 150000;
     // Where the Wine loaders lie (tests point it at a 64-bit-only set).
     QString wineLibFolder = QStringLiteral("/usr/lib/wine");
     // How many of the updater's last lines the window keeps.
-    static constexpr int kShownLines = 200;
+    static constexpr int kShownLines = UpdateRun::kShownLines;
     // A longer line is shown cut with "…" (the log keeps it).
-    static constexpr int kLineBytes = 4096;
+    static constexpr int kLineBytes = UpdateRun::kLineBytes;
 
     void retranslate();
     void load();
@@ -62,24 +59,21 @@ public:
     // The port chosen: a name the system lists or a path; empty for none
     // (or "Other…" itself).
     QString selectedPort() const;
-    // What Execute does: the checks, then the echo check and the updater.
+    // What Execute does: the questions, then the update.
     void startUpdate();
     // Execute's button and Enter: startUpdate() once the click that asked
     // for it has been handled, so the mouse is free for Stop meanwhile.
     void requestUpdate();
     // An update asked for, or its echo check or updater running.
-    bool isBusy() const { return m_startQueued || m_runningUpdater || m_echo->isRunning(); }
+    bool isBusy() const { return m_startQueued || m_run->isBusy(); }
     // Ends the running updater after the warning; true when asked to end.
     bool askToStop();
-    bool isRunningUpdater() const { return m_runningUpdater; }
-    // The echo check: true once the device answered. Cancel aborts it.
-    bool checkEcho();
-    // Writes the Ethernet updater's job; false after an error box.
-    bool writeJob();
+    bool isRunningUpdater() const { return m_run->isRunningUpdater(); }
     // The four address edits joined with ".", exactly as typed.
     QString typedAddress() const;
-    bool echoCheckRunning() const { return m_echo->isRunning(); }
-    EchoCheck *echoCheck() const { return m_echo; }
+    bool echoCheckRunning() const { return m_run->echoCheck()->isRunning(); }
+    // Cancel aborts it.
+    EchoCheck *echoCheck() const { return m_run->echoCheck(); }
     // The latest updater run, as reported to the user.
     const UpdaterLaunch &lastLaunch() const { return m_lastLaunch; }
     // Where each run's log goes: bin/update.log of the active configuration.
@@ -133,13 +127,15 @@ private:
     void showRunBand(const QString &status);
     void updateSummary();
     void setLabelText(QLabel *label, const QString &text, int width);
-    bool preflight(int option);
-    void runUpdater(UpdaterRequest request);
-    void tick();
-    void flushOutput(bool all);
+    bool preflight();
+    void runStateChanged(UpdateRun::State state);
+    void showOutput(int dropShown, const QStringList &lines);
+    void showRunningTime(qint64 elapsedMs);
     void dropLastShownLine();
+    void runFinished(const UpdateResult &result);
     void finishRun();
-    void reportUpdate(const UpdaterLaunch &launch);
+    void reportRefusal(const UpdateResult &result);
+    void reportUpdate(const UpdaterLaunch &launch, bool stopTooLate);
     void reportEchoNotPermitted();
     // "Other…": asks for a port by its path, remembered in the settings.
     void portChanged(int index);
@@ -149,9 +145,7 @@ private:
 
     AppState &m_state;
     Kind m_kind = Ethernet;
-    int m_pingResult = 0;
-    EchoCheck *m_echo;
-    bool m_runningUpdater = false;
+    UpdateRun *m_run;
     bool m_startQueued = false;
     // The port item chosen before "Other…", restored when it is cancelled.
     int m_portIndex = -1;
@@ -159,20 +153,10 @@ private:
     PreflightConsent m_consent;
     QString m_configuredAddress;
     UpdaterLaunch m_lastLaunch;
-    // The runs of this window, whose leftovers end when it closes.
-    QList<RunTree> m_runs;
-    void endLeftovers();
-    std::unique_ptr<RunControl> m_control;
-    QString m_runningName;
-    QElapsedTimer m_runClock;
-    QElapsedTimer m_resultShown; // since the last result box closed
-    QTimer *m_tick;
-    OutputLines m_lines{kLineBytes, kShownLines};
-    bool m_lastIsTentative = false; // the last line shown is still being written
-    bool m_previousShown = false;   // the last line taken was shown (not blank)
-    bool m_askingStop = false;      // the Stop question is open
-    bool m_runEnded = false;        // the updater has ended, the wait not yet returned
-    bool m_stopTooLate = false;     // Stop was asked for as (or after) it ended
+    QElapsedTimer m_resultShown;   // since the last result box closed
+    bool m_askingStop = false;     // the Stop question is open
+    bool m_echoShown = false;      // the window rests during the echo check
+    QPointer<QWidget> m_echoFocus; // where the keyboard was before it
 };
 
 } // namespace ru

@@ -1,4 +1,4 @@
-#include "core/configuration/sheetdata.h"
+#include "core/sheet/sheetdata.h"
 
 #include "core/access/accesscheck.h"
 #include "core/io/paths.h"

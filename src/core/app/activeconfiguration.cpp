@@ -1,0 +1,21 @@
+#include "core/app/activeconfiguration.h"
+
+#include "core/io/paths.h"
+
+namespace ru {
+
+void ActiveConfiguration::activate(const QString &projectsDir, const QString &configuration)
+{
+    name = configuration;
+    folder = configuration.isEmpty() ? QString() : joinPath(projectsDir, configuration);
+    setFiles();
+}
+
+void ActiveConfiguration::setFiles()
+{
+    // No configuration, no files: never "/ParGen.xml" at the root.
+    parGenFile = folder.isEmpty() ? QString() : joinPath(folder, QStringLiteral("ParGen.xml"));
+    accessFile = folder.isEmpty() ? QString() : joinPath(folder, QStringLiteral("sdo.xml"));
+}
+
+} // namespace ru
