@@ -4,6 +4,7 @@
 #include "cli/commands/simulatelog.h"
 #include "core/io/savefile.h"
 #include "core/lang/stringtable.h"
+#include "core/modbus/console.h"
 #include "core/modbus/coverage.h"
 #include "core/modbus/slavesource.h"
 #include "core/modbus/virtualconverter.h"
@@ -42,21 +43,6 @@ struct SimArgs {
     QList<QPair<int, int>> sets;
     QString report;
 };
-
-bool parseAssignments(const QString &text, QList<QPair<int, int>> &out)
-{
-    for (const QString &one : text.split(u',', Qt::SkipEmptyParts)) {
-        const qsizetype eq = one.indexOf(u'=');
-        if (eq <= 0)
-            return false;
-        const auto b = numberOf(one.left(eq));
-        const auto v = numberOf(one.mid(eq + 1));
-        if (!b || !v || *v < 0 || *v > 255)
-            return false;
-        out.append({*b, *v});
-    }
-    return true;
-}
 
 bool parseTcp(const QString &text, ServeSettings &s)
 {
@@ -193,6 +179,52 @@ const char *parityName(Parity p)
                                                          : "none";
 }
 
+// The console's answer as a line says it; empty for a plain "ok".
+QString consoleWords(const ConsoleReply &r)
+{
+    const QString kinds = QStringLiteral("delay, no-answer, exception, bad-checksum, wrong-address, wrong-function, truncated, disconnect or off");
+    switch (r.kind) {
+    case ConsoleReply::RegisterReads: {
+        QString why;
+        switch (r.limit) {
+        case ConsoleReply::HighAndLowZero: why = QStringLiteral("its High and Low are 0"); break;
+        case ConsoleReply::HighZero: why = QStringLiteral("its High is 0"); break;
+        case ConsoleReply::LowZero: why = QStringLiteral("its Low is 0"); break;
+        case ConsoleReply::OneByteTwice: why = QStringLiteral("its High and Low are both input byte %1").arg(r.byte); break;
+        case ConsoleReply::SharedBytes: why = QStringLiteral("another row shares its input bytes"); break;
+        }
+        return QStringLiteral("register %1 reads %2 (0x%3), not %4: %5")
+            .arg(r.number)
+            .arg(r.value)
+            .arg(r.value, 4, 16, QLatin1Char('0'))
+            .arg(r.wanted)
+            .arg(why);
+    }
+    case ConsoleReply::ConnectionsClosed: return QStringLiteral("%1 connections closed").arg(r.number);
+    case ConsoleReply::SetUsage: return QStringLiteral("set takes BYTE VALUE (VALUE 0 to 255)");
+    case ConsoleReply::NoInputByte: return QStringLiteral("there is no input byte %1 (1 to %2)").arg(r.number).arg(r.value);
+    case ConsoleReply::RegUsage: return QStringLiteral("reg takes ADDRESS or MNEMONIC and VALUE");
+    case ConsoleReply::NotRegisterValue: return QStringLiteral("'%1' is not a register value").arg(r.text);
+    case ConsoleReply::NoReadRow: return QStringLiteral("no row of the read list has %1").arg(r.text);
+    case ConsoleReply::FaultUsage: return QStringLiteral("fault takes ") + kinds;
+    case ConsoleReply::UnknownFaultOff: return QStringLiteral("unknown fault '%1'").arg(r.text);
+    case ConsoleReply::UnknownFault: return QStringLiteral("unknown fault '%1' (%2)").arg(r.text, kinds);
+    case ConsoleReply::DisconnectNotSerial: return QStringLiteral("fault disconnect is for TCP; a serial line has no connection");
+    case ConsoleReply::DisconnectUsage:
+        return QStringLiteral("fault disconnect takes now or COUNT (the connection closes after the COUNTth answer)");
+    case ConsoleReply::ChecksumNotTcp: return QStringLiteral("fault bad-checksum is for serial lines: TCP carries no checksum");
+    case ConsoleReply::NotANumber: return QStringLiteral("'%1' is not a number").arg(r.text);
+    case ConsoleReply::DelayUsage: return QStringLiteral("fault delay takes MS [MAXMS] [COUNT], MS up to MAXMS up to 60000");
+    case ConsoleReply::ExceptionUsage: return QStringLiteral("fault exception takes CODE (1 to 255) [COUNT]");
+    case ConsoleReply::CountOnly: return QStringLiteral("fault %1 takes [COUNT]").arg(r.text);
+    case ConsoleReply::TooManyNumbers: return QStringLiteral("too many numbers for fault %1").arg(r.text);
+    case ConsoleReply::UnknownCommand:
+        return QStringLiteral("unknown command '%1' (set, reg, fault, bytes, counters, report, quit)").arg(r.text);
+    case ConsoleReply::LineTooLong: return QStringLiteral("command line too long");
+    default: return QString();
+    }
+}
+
 // Interruption reaches the event loop through a pipe: nothing else is safe
 // in a signal handler.
 int gSignalPipe[2] = {-1, -1};
@@ -213,6 +245,7 @@ public:
         , quiet_(quiet)
         , lang_(lang)
         , log_(STDOUT_FILENO)
+        , console_(vc, true)
     {
         if (!quiet_) {
             connect(&vc_, &VirtualConverter::requestServed, this, [this](const RequestRecord &r) { printRequest(r); });
@@ -499,156 +532,18 @@ public:
         }
     }
 
-    // One command line from standard input.
-    void command(const QString &text)
+    // What the console answers, worded.
+    void answer(const ConsoleReply &r)
     {
-        const QStringList w = text.simplified().split(u' ', Qt::SkipEmptyParts);
-        if (w.isEmpty())
-            return;
-        const QString &cmd = w[0];
-        if (cmd == QLatin1String("set")) {
-            QList<QPair<int, int>> sets;
-            const QString assignment = w.size() == 3 ? w[1] + u'=' + w[2] : w.mid(1).join(u',');
-            if (w.size() < 2 || !parseAssignments(assignment, sets))
-                return reply(false, QStringLiteral("set takes BYTE VALUE (VALUE 0 to 255)"));
-            for (const auto &[b, v] : sets)
-                if (!vc_.setInputByte(b, quint8(v)))
-                    return reply(false, QStringLiteral("there is no input byte %1 (1 to %2)").arg(b).arg(vc_.state().inputs.size()));
-            return reply(true, {});
+        switch (r.kind) {
+        case ConsoleReply::None: return;
+        case ConsoleReply::ShowBytes: return printBytes();
+        case ConsoleReply::ShowCounters: return printCounters();
+        case ConsoleReply::ShowReport: return printReport();
+        case ConsoleReply::Quit: QCoreApplication::quit(); return;
+        default: break;
         }
-        if (cmd == QLatin1String("reg"))
-            return regCommand(w);
-        if (cmd == QLatin1String("fault"))
-            return faultCommand(w.mid(1));
-        if (cmd == QLatin1String("bytes"))
-            return printBytes();
-        if (cmd == QLatin1String("counters"))
-            return printCounters();
-        if (cmd == QLatin1String("report") && coverage_)
-            return printReport();
-        if (cmd == QLatin1String("quit")) {
-            QCoreApplication::quit();
-            return;
-        }
-        reply(false, QStringLiteral("unknown command '%1' (set, reg, fault, bytes, counters, report, quit)").arg(cmd));
-    }
-
-    void regCommand(const QStringList &w)
-    {
-        if (w.size() < 3)
-            return reply(false, QStringLiteral("reg takes ADDRESS or MNEMONIC and VALUE"));
-        const auto value = numberOf(w.last());
-        if (!value || *value < -32768 || *value > 65535)
-            return reply(false, QStringLiteral("'%1' is not a register value").arg(w.last()));
-        const QString key = w.mid(1, w.size() - 2).join(u' ');
-        const auto &rows = vc_.map().readList;
-        const auto address = numberOf(key);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const MapRow &row = rows[i];
-            if ((address && row.address == *address) || (!address && row.mnemonic.simplified() == key)) {
-                const quint16 wanted = quint16(*value);
-                vc_.setReadRow(int(i), wanted);
-                // A row whose High or Low is 0, or names one byte twice,
-                // cannot hold every value: say what the register reads now.
-                const auto reads = registerValue(vc_.map(), vc_.state(), row.address, vc_.options());
-                const quint16 now = reads.value_or(0);
-                if (now == wanted)
-                    return reply(true, {});
-                QString why;
-                if (row.high == 0 && row.low == 0)
-                    why = QStringLiteral("its High and Low are 0");
-                else if (row.high == 0)
-                    why = QStringLiteral("its High is 0");
-                else if (row.low == 0)
-                    why = QStringLiteral("its Low is 0");
-                else if (row.high == row.low)
-                    why = QStringLiteral("its High and Low are both input byte %1").arg(row.high);
-                else
-                    why = QStringLiteral("another row shares its input bytes");
-                return reply(true, QStringLiteral("register %1 reads %2 (0x%3), not %4: %5")
-                                       .arg(row.address)
-                                       .arg(now)
-                                       .arg(now, 4, 16, QLatin1Char('0'))
-                                       .arg(wanted)
-                                       .arg(why));
-            }
-        }
-        reply(false, QStringLiteral("no row of the read list has %1").arg(key));
-    }
-
-    void faultCommand(const QStringList &w)
-    {
-        FaultPlan plan = vc_.faults();
-        const QString kinds = QStringLiteral("delay, no-answer, exception, bad-checksum, wrong-address, wrong-function, truncated, disconnect or off");
-        if (w.isEmpty())
-            return reply(false, QStringLiteral("fault takes ") + kinds);
-        if (w[0] == QLatin1String("off")) {
-            if (w.size() == 1) {
-                plan = FaultPlan{};
-            } else {
-                bool found = false;
-                for (int k = 0; k < FaultPlan::KindCount; ++k)
-                    if (w[1] == QLatin1String(faultName(FaultPlan::Kind(k)))) {
-                        plan.remaining[k] = 0;
-                        found = true;
-                    }
-                if (!found)
-                    return reply(false, QStringLiteral("unknown fault '%1'").arg(w[1]));
-            }
-            vc_.setFaults(plan);
-            return reply(true, {});
-        }
-        int kind = -1;
-        for (int k = 0; k < FaultPlan::KindCount; ++k)
-            if (w[0] == QLatin1String(faultName(FaultPlan::Kind(k))))
-                kind = k;
-        if (kind < 0)
-            return reply(false, QStringLiteral("unknown fault '%1' (%2)").arg(w[0], kinds));
-        const bool tcp = vc_.settings().transport == Transport::Tcp;
-        if (kind == FaultPlan::Disconnect) {
-            if (!tcp)
-                return reply(false, QStringLiteral("fault disconnect is for TCP; a serial line has no connection"));
-            if (w.size() == 2 && w[1] == QLatin1String("now"))
-                return reply(true, QStringLiteral("%1 connections closed").arg(vc_.dropConnections()));
-            const auto n = w.size() == 2 ? numberOf(w[1]) : std::nullopt;
-            if (!n || *n < 1)
-                return reply(false, QStringLiteral("fault disconnect takes now or COUNT (the connection closes after the COUNTth answer)"));
-            plan.remaining[kind] = *n;
-            vc_.setFaults(plan);
-            return reply(true, {});
-        }
-        if (kind == FaultPlan::BadChecksum && tcp)
-            return reply(false, QStringLiteral("fault bad-checksum is for serial lines: TCP carries no checksum"));
-        // Arguments of the kind, then an optional count of requests.
-        QList<int> n;
-        for (int i = 1; i < w.size(); ++i) {
-            const auto v = numberOf(w[i]);
-            if (!v || *v < 0)
-                return reply(false, QStringLiteral("'%1' is not a number").arg(w[i]));
-            n << *v;
-        }
-        int args = 0;
-        if (kind == FaultPlan::Delay) {
-            // MS alone: a fixed delay; MS MAXMS: a random one between the
-            // two; then the count.
-            if (n.isEmpty() || n.size() > 3 || n[0] > 60000 || (n.size() >= 2 && (n[1] < n[0] || n[1] > 60000)))
-                return reply(false, QStringLiteral("fault delay takes MS [MAXMS] [COUNT], MS up to MAXMS up to 60000"));
-            plan.delayMs = n[0];
-            plan.delayMaxMs = n.size() >= 2 ? n[1] : 0;
-            args = qMin<int>(int(n.size()), 2);
-        } else if (kind == FaultPlan::ExceptionAnswer) {
-            if (n.isEmpty() || n.size() > 2 || n[0] < 1 || n[0] > 255)
-                return reply(false, QStringLiteral("fault exception takes CODE (1 to 255) [COUNT]"));
-            plan.exceptionCode = quint8(n[0]);
-            args = 1;
-        } else if (n.size() > 1) {
-            return reply(false, QStringLiteral("fault %1 takes [COUNT]").arg(w[0]));
-        }
-        if (n.size() > args + 1)
-            return reply(false, QStringLiteral("too many numbers for fault %1").arg(w[0]));
-        plan.remaining[kind] = n.size() > args ? qMax(1, n[args]) : -1;
-        vc_.setFaults(plan);
-        reply(true, {});
+        reply(!r.refused(), consoleWords(r));
     }
 
     void watchCoverage(const CoverageRecorder *coverage, const PollPlan &plan)
@@ -694,17 +589,8 @@ public:
                 stdinNotifier_->setEnabled(false);
             return;
         }
-        pending_.append(buf, n);
-        qsizetype nl;
-        while ((nl = pending_.indexOf('\n')) >= 0) {
-            const QString text = QString::fromUtf8(pending_.left(nl));
-            pending_.remove(0, nl + 1);
-            command(text);
-        }
-        if (pending_.size() > 4096) {
-            pending_.clear();
-            reply(false, QStringLiteral("command line too long"));
-        }
+        for (const ConsoleReply &r : console_.feed(QByteArray(buf, n)))
+            answer(r);
     }
 
     void listenStdin()
@@ -734,7 +620,7 @@ private:
     QHash<QByteArray, Wording> wordings_;
     QHash<QString, QByteArray> peers_;
     QHash<QByteArray, QByteArray> answers_;
-    QByteArray pending_;
+    ConverterConsole console_;
     QSocketNotifier *stdinNotifier_ = nullptr;
     int stdinFlags_ = -1;
     const CoverageRecorder *coverage_ = nullptr;
