@@ -9,7 +9,15 @@ install(TARGETS ru40517-sheet ru40517-net ru40517-devices LIBRARY DESTINATION ${
 # keeps them.
 set(RU_MAN_PAGES)
 foreach(page ru40517 ru40517-cli ru40517-echo)
-  configure_file(${CMAKE_SOURCE_DIR}/doc/${page}.1.in ${CMAKE_BINARY_DIR}/${page}.1 @ONLY)
+  if(page STREQUAL ru40517-cli)
+    # Its synopsis is written from the commands' declarations.
+    configure_file(${CMAKE_SOURCE_DIR}/doc/${page}.1.in ${CMAKE_BINARY_DIR}/${page}.1.body @ONLY)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}.1
+      COMMAND ru40517-cli-synopsis ${CMAKE_BINARY_DIR}/${page}.1.body ${CMAKE_BINARY_DIR}/${page}.1
+      DEPENDS ru40517-cli-synopsis ${CMAKE_BINARY_DIR}/${page}.1.body VERBATIM)
+  else()
+    configure_file(${CMAKE_SOURCE_DIR}/doc/${page}.1.in ${CMAKE_BINARY_DIR}/${page}.1 @ONLY)
+  endif()
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}.1.gz
     COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/${page}.1 > ${CMAKE_BINARY_DIR}/${page}.1.gz
     DEPENDS ${CMAKE_BINARY_DIR}/${page}.1 VERBATIM)
@@ -82,10 +90,11 @@ install(FILES ${RU_LANGUAGE_FILES} DESTINATION ${RU_LANGUAGE_DIR})
 # The programs find them relative to their own folder, so the package (under
 # /usr) and an install under any other prefix agree with what is compiled in.
 file(RELATIVE_PATH RU_LANGDIR_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/ru40517/LANGUAGE)
-foreach(target ru40517 ru40517-cli)
-  target_compile_definitions(${target} PRIVATE RU_LANGDIR_FROM_BINDIR="${RU_LANGDIR_FROM_BINDIR}"
-    RU_SOURCE_LANGDIR="${CMAKE_SOURCE_DIR}/lang" RU_BUILD_DIR="$<TARGET_FILE_DIR:${target}>")
-endforeach()
+target_compile_definitions(ru40517 PRIVATE RU_LANGDIR_FROM_BINDIR="${RU_LANGDIR_FROM_BINDIR}"
+  RU_SOURCE_LANGDIR="${CMAKE_SOURCE_DIR}/lang" RU_BUILD_DIR="$<TARGET_FILE_DIR:ru40517>")
+# The command line's are compiled into the objects it shares.
+target_compile_definitions(ru40517_clicommands PRIVATE RU_LANGDIR_FROM_BINDIR="${RU_LANGDIR_FROM_BINDIR}"
+  RU_SOURCE_LANGDIR="${CMAKE_SOURCE_DIR}/lang" RU_BUILD_DIR="$<TARGET_FILE_DIR:ru40517-cli>")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ru40517)

@@ -1,10 +1,18 @@
 #include "cli/command.h"
 
+#include "cli/languagechoice.h"
+#include "core/lang/faulttext.h"
+
+#include <algorithm>
+
 namespace ru::cli {
 
 namespace {
 
 const QStringList kHelpSpellings{QStringLiteral("-h"), QStringLiteral("--help")};
+
+// Where a description starts in the usage text.
+constexpr int kDescriptionColumn = 24;
 
 bool isOptionLike(const QString &arg)
 {
@@ -17,12 +25,107 @@ QString withArgument(const QString &text, const QString &arg)
     return text.contains(QLatin1String("%1")) ? text.arg(arg) : text;
 }
 
+// Roff of one synopsis line: options and literal words bold, the names of
+// values italic, brackets, bars, separators and ellipses plain.
+QString roffLine(const QString &line)
+{
+    static const QString kPlain = QStringLiteral(" []()|:=");
+    QString roff;
+    const auto escaped = [](QString s) { return s.replace(u'\\', QLatin1String("\\\\")).replace(u'-', QLatin1String("\\-")); };
+    qsizetype i = 0;
+    while (i < line.size()) {
+        if (line.mid(i, 3) == QLatin1String("...")) {
+            roff += QLatin1String("...");
+            i += 3;
+            continue;
+        }
+        const QChar c = line[i];
+        if (kPlain.contains(c)) {
+            roff += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < line.size() && !kPlain.contains(line[end]) && line.mid(end, 3) != QLatin1String("..."))
+            ++end;
+        const QString word = line.mid(i, end - i);
+        const bool value = !word.startsWith(u'-') && word[0].isUpper();
+        roff += (value ? QLatin1String("\\fI") : QLatin1String("\\fB")) + escaped(word) + QLatin1String("\\fR");
+        i = end;
+    }
+    return roff;
+}
+
 } // namespace
 
-CommandLine::CommandLine(const Command &command)
-    : m_command(command) {}
+QString usageLines(const CommandSpec &spec)
+{
+    const QString head = QStringLiteral("  ") + spec.name + u' ';
+    const QString column(kDescriptionColumn, u' ');
+    QString text;
+    for (const UsageForm &form : spec.forms) {
+        const QStringList lines = form.synopsis.split(u'\n');
+        QString last = head + lines.first();
+        text += last;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            last = QString(head.size(), u' ') + lines[i];
+            text += u'\n' + last;
+        }
+        // Beside a synopsis that leaves room for a blank, else under it.
+        text += last.size() < kDescriptionColumn ? QString(kDescriptionColumn - last.size(), u' ') : u'\n' + column;
+        text += form.description.split(u'\n').join(u'\n' + column) + u'\n';
+    }
+    return text;
+}
 
-QString CommandLine::plain(const QString &spelling) const
+QString helpText(const QString &name, const QString &usage, const QList<CommandOption> &options)
+{
+    QString text = QStringLiteral("ru40517-cli %1:\n").arg(name) + usage + QStringLiteral("\nOptions:\n");
+    QList<CommandOption> all = options;
+    all.append({kHelpSpellings, {}, QStringLiteral("show this text")});
+    for (const CommandOption &o : all) {
+        QString names = o.spellings.join(QStringLiteral(", "));
+        if (!o.valueName.isEmpty())
+            names += u' ' + o.valueName;
+        text += QStringLiteral("  %1\n      %2\n").arg(names, o.description);
+    }
+    return text;
+}
+
+QString synopsisRoff(const CommandSpec &spec)
+{
+    QString roff;
+    for (const UsageForm &form : spec.forms) {
+        if (!roff.isEmpty())
+            roff += QLatin1String(".br\n");
+        roff += QStringLiteral(".B ru40517-cli %1\n").arg(spec.name);
+        for (const QString &line : form.synopsis.split(u'\n'))
+            roff += roffLine(line) + u'\n';
+    }
+    return roff;
+}
+
+const StringTable &RunTexts::table()
+{
+    if (!m_table)
+        m_table = chosenLanguageTexts();
+    return *m_table;
+}
+
+QString RunTexts::words(const ru::Fault &fault)
+{
+    return faultText(table(), fault);
+}
+
+QString RunTexts::words(const Status &status)
+{
+    return status ? QString() : words(status.fault());
+}
+
+CommandLine::CommandLine(const CommandSpec &spec)
+    : m_spec(spec) {}
+
+QString CommandLine::plain(const QString &spelling)
 {
     QString s = spelling;
     while (s.startsWith(u'-'))
@@ -30,101 +133,131 @@ QString CommandLine::plain(const QString &spelling) const
     return s;
 }
 
-std::optional<int> CommandLine::parse(const QStringList &args, bool reportFaults)
+const CommandOption *CommandLine::option(const QString &typed) const
 {
-    const QList<CommandOption> known = m_command.options();
-    m_tokens.clear();
-    bool operandsOnly = false;
+    for (const CommandOption &o : m_spec.options)
+        if (o.spellings.contains(typed))
+            return &o;
+    return nullptr;
+}
+
+const UsageForm &CommandLine::form() const
+{
+    const UsageForm *plainForm = &m_spec.forms.constFirst();
+    for (const UsageForm &f : m_spec.forms) {
+        if (f.selector.isEmpty())
+            plainForm = &f;
+        else if (isSet(f.selector))
+            return f;
+    }
+    return *plainForm;
+}
+
+// Matches each argument against the declared spellings, in order. Returns
+// wrong usage once reported; `help` when the help is what was asked for.
+std::optional<int> CommandLine::walk(const QStringList &args, bool &help)
+{
+    // Commands that read in order have one form.
+    const Operands &counted = m_spec.forms.constFirst().operands;
+    std::optional<QString> fault;
+    const auto found = [&](const QString &text) {
+        if (!fault)
+            fault = text;
+    };
     QStringList seen;
-    for (qsizetype i = 0; i < args.size(); ++i) {
+    bool operandsOnly = false;
+    int operands = 0;
+    for (qsizetype i = 0; i < args.size() && !(fault && !m_spec.inOrder); ++i) {
         const QString &arg = args[i];
-        Token t;
-        t.text = arg;
         const bool leadingHelp = i == 0 && kHelpSpellings.contains(arg);
-        if (!leadingHelp && (operandsOnly || !m_command.readsOptions() || !isOptionLike(arg))) {
-            m_tokens.append(t);
+        if (!leadingHelp && (operandsOnly || !m_spec.readsOptions || !isOptionLike(arg))) {
+            ++operands;
+            if (m_spec.inOrder && counted.max != kAnyNumber && operands > counted.max)
+                found(counted.tooMany.isEmpty() ? counted.tooFew : counted.tooMany);
             continue;
         }
-        if (arg == u"--" && m_command.takesDoubleDash()) {
+        if (arg == u"--" && m_spec.takesDoubleDash) {
             operandsOnly = true;
             continue;
         }
         if (kHelpSpellings.contains(arg)) {
-            t.kind = Token::Option;
-            t.name = kHelpSpellings.last();
-            m_tokens.append(t);
+            help = true;
+            break;
+        }
+        const CommandOption *o = option(arg);
+        if (!o) {
+            found(withArgument(m_spec.unknownOptionText, arg));
             continue;
         }
-        const CommandOption *option = nullptr;
-        for (const CommandOption &s : known)
-            if (s.spellings.contains(arg))
-                option = &s;
-        if (!option) {
-            t.kind = Token::UnknownOption;
-        } else {
-            t.kind = Token::Option;
-            t.name = option->spellings.constFirst();
-            if (option->once && seen.contains(t.name))
-                t.kind = Token::Repeated;
-            else if (!option->valueName.isEmpty() && i + 1 >= args.size())
-                t.kind = Token::MissingValue;
-            else if (!option->valueName.isEmpty()) {
-                t.value = args[++i];
-                t.hasValue = true;
-            }
-            seen << t.name;
+        const QString &name = o->spellings.constFirst();
+        if (m_spec.inOrder) {
+            for (const OneOf &group : m_spec.oneOf)
+                if (group.spellings.contains(name)
+                    && std::any_of(seen.cbegin(), seen.cend(), [&group](const QString &s) { return group.spellings.contains(s); }))
+                    found(group.twice);
         }
-        m_tokens.append(t);
-    }
-
-    // The parser reads the sorted arguments: every option by its exact
-    // name, every operand after "--".
-    QList<QCommandLineOption> options;
-    for (const CommandOption &s : known) {
-        QStringList names;
-        for (const QString &spelling : s.spellings)
-            names << plain(spelling);
-        options << (s.valueName.isEmpty() ? QCommandLineOption(names, s.description)
-                                          : QCommandLineOption(names, s.description, s.valueName));
-    }
-    options << QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.addOptions(options);
-    QStringList sorted{m_command.name()};
-    QStringList operands;
-    for (const Token &t : m_tokens) {
-        if (t.kind == Token::Operand) {
-            operands << t.text;
-        } else if (t.kind == Token::Option) {
-            sorted << QStringLiteral("--") + plain(t.name);
-            if (t.hasValue)
-                sorted << t.value;
+        if (o->once && seen.contains(name)) {
+            found(withArgument(m_spec.missingValueText, arg));
+        } else if (!o->valueName.isEmpty() && i + 1 >= args.size()) {
+            found(withArgument(m_spec.missingValueText, arg));
+        } else if (!o->valueName.isEmpty()) {
+            const QString &value = args[++i];
+            if (m_spec.inOrder && o->check)
+                if (const QString why = o->check(value); !why.isEmpty())
+                    found(why);
         }
+        seen << name;
     }
-    sorted << QStringLiteral("--") << operands;
-    m_parser.parse(sorted);
-
-    for (const Token &t : m_tokens) {
-        if (t.kind == Token::Option && t.name == kHelpSpellings.last()) {
-            out(m_command.helpText());
-            return Ok;
-        }
-        if (!reportFaults)
-            continue;
-        if (t.kind == Token::UnknownOption)
-            return usageError(withArgument(m_command.unknownOptionText(), t.text));
-        if (t.kind == Token::MissingValue || t.kind == Token::Repeated)
-            return usageError(withArgument(m_command.missingValueText(), t.text));
+    if (help) {
+        out(helpText(m_spec.name, usageLines(m_spec), m_spec.options));
+        return Ok;
+    }
+    if (fault)
+        return usageError(*fault);
+    if (m_spec.inOrder) {
+        if (operands < counted.min)
+            return usageError(counted.tooFew);
+        for (const OneOf &group : m_spec.oneOf)
+            if (!group.required.isEmpty()
+                && std::none_of(seen.cbegin(), seen.cend(), [&group](const QString &s) { return group.spellings.contains(s); }))
+                return usageError(group.required);
     }
     return std::nullopt;
 }
 
-std::optional<int> CommandLine::parseWithOperands(const QStringList &args, const QString &what)
+std::optional<int> CommandLine::parse(const QStringList &args)
 {
-    if (const auto exit = parse(args))
+    QList<QCommandLineOption> options;
+    for (const CommandOption &o : m_spec.options) {
+        QStringList names;
+        for (const QString &spelling : o.spellings)
+            names << plain(spelling);
+        options << (o.valueName.isEmpty() ? QCommandLineOption(names, o.description)
+                                          : QCommandLineOption(names, o.description, o.valueName));
+    }
+    options << QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    // Single dashes name whole options ("-o"); what the walk let through
+    // is only ever an exact spelling.
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    m_parser.addOptions(options);
+
+    bool help = false;
+    if (const auto exit = walk(args, help))
         return exit;
-    if (operands().isEmpty())
-        return usageError(QStringLiteral("%1 takes one or more %2").arg(m_command.name(), what));
+    if (m_spec.readsOptions) {
+        if (!m_parser.parse(QStringList{m_spec.name} + args))
+            return usageError(m_parser.errorText());
+        m_operands = m_parser.positionalArguments();
+    } else {
+        m_operands = args;
+    }
+    if (m_spec.inOrder)
+        return std::nullopt;
+    const Operands &counted = form().operands;
+    if (m_operands.size() < counted.min)
+        return usageError(counted.tooFew);
+    if (counted.max != kAnyNumber && m_operands.size() > counted.max)
+        return usageError(counted.tooMany.isEmpty() ? counted.tooFew : counted.tooMany);
     return std::nullopt;
 }
 
@@ -135,27 +268,75 @@ bool CommandLine::isSet(const QString &spelling) const
 
 QString CommandLine::value(const QString &spelling) const
 {
-    // Null when not given, as the commands tell "not given" from "empty".
     return isSet(spelling) ? m_parser.value(plain(spelling)) : QString();
+}
+
+QStringList CommandLine::values(const QString &spelling) const
+{
+    return m_parser.values(plain(spelling));
 }
 
 QStringList CommandLine::operands() const
 {
-    return m_parser.positionalArguments();
+    return m_operands;
 }
 
-QString Command::helpText() const
+DeclaredCommand::DeclaredCommand(CommandSpec spec, RunFunction run)
+    : m_spec(std::move(spec))
+    , m_run(std::move(run))
 {
-    QString text = QStringLiteral("ru40517-cli %1:\n").arg(fullName()) + usage() + QStringLiteral("\nOptions:\n");
-    QList<CommandOption> all = options();
-    all.append({kHelpSpellings, {}, QStringLiteral("show this text")});
-    for (const CommandOption &o : all) {
-        QString names = o.spellings.join(QStringLiteral(", "));
-        if (!o.valueName.isEmpty())
-            names += u' ' + o.valueName;
-        text += QStringLiteral("  %1\n      %2\n").arg(names, o.description);
-    }
+}
+
+QString DeclaredCommand::name() const
+{
+    return m_spec.name.section(u' ', -1);
+}
+
+int DeclaredCommand::start(const QStringList &args)
+{
+    CommandLine line(m_spec);
+    if (const auto exit = line.parse(args))
+        return *exit;
+    return m_run(line);
+}
+
+std::unique_ptr<Command> declare(CommandSpec spec, RunFunction run)
+{
+    return std::make_unique<DeclaredCommand>(std::move(spec), std::move(run));
+}
+
+CommandGroup::CommandGroup(QString name, CommandList commands)
+    : m_name(std::move(name))
+    , m_commands(std::move(commands))
+{
+}
+
+QString CommandGroup::usage() const
+{
+    QString text;
+    for (const auto &c : m_commands)
+        text += c->usage();
     return text;
+}
+
+int CommandGroup::start(const QStringList &args)
+{
+    if (args.isEmpty()) {
+        QStringList names;
+        for (const auto &c : m_commands)
+            names << c->name();
+        const QString last = names.takeLast();
+        return usageError(QStringLiteral("%1 needs %2").arg(m_name, names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last));
+    }
+    const QString &sub = args.first();
+    if (args.size() == 1 && kHelpSpellings.contains(sub)) {
+        out(helpText(m_name, usage(), {}));
+        return Ok;
+    }
+    for (const auto &c : m_commands)
+        if (c->name() == sub)
+            return c->start(args.mid(1));
+    return usageError(QStringLiteral("unknown %1 command '%2'").arg(m_name, sub));
 }
 
 } // namespace ru::cli

@@ -1,18 +1,29 @@
 #pragma once
-// The frame of every ru40517-cli command: a name, its options, its help and
-// its run. A new command is one file in commands/ that makes one of these,
-// and a line in the registry (cli/commandregistry.cpp).
+// The frame of every ru40517-cli command. A command is declared as data (its
+// usage forms, options and operands, below) plus a run function; the frame
+// reads the arguments against the declaration, answers --help, reports wrong
+// usage and counts the operands, so a run function starts with arguments
+// that fit. The usage text and the manual page's synopsis are made from the
+// same declarations. A new command is one declaration and a run function in
+// commands/, and a line in the registry (cli/commandregistry.cpp).
 #include "cli/output.h"
+#include "core/lang/stringtable.h"
 
 #include <QCommandLineParser>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ru::cli {
+
+// Checks an option's value where it stands on the command line; returns
+// the wrong usage to report, empty when the value is good.
+using ValueCheck = QString (*)(const QString &value);
 
 // One option as it is typed: every spelling with its dashes ("-o",
 // "--output"), and the name of its value when it takes one.
@@ -20,88 +31,159 @@ struct CommandOption {
     QStringList spellings;
     QString valueName; // empty: a switch
     QString description;
-    bool once = false; // given twice is wrong usage
+    bool once = false;          // given twice is wrong usage
+    ValueCheck check = nullptr; // only for commands that read in order
 };
 
-// One argument as the command line sorts it, in the order given.
-struct Token {
-    enum Kind { Option,
-                Operand,
-                UnknownOption,
-                MissingValue,
-                Repeated };
-    Kind kind = Operand;
-    QString text;  // as typed: the operand, or the option's spelling
-    QString name;  // the option's first spelling, whichever was typed
-    QString value; // an option's value
-    bool hasValue = false;
+inline constexpr int kAnyNumber = -1;
+
+// How many operands a usage form takes, and what is said otherwise.
+struct Operands {
+    int min = 0;
+    int max = kAnyNumber;
+    QString tooFew{};
+    QString tooMany{}; // empty: tooFew's text
 };
 
-class Command;
+// One form of a command's usage: its lines in the usage text and the
+// manual page, and the operands it takes.
+struct UsageForm {
+    // What follows the name ("[--json] DIR..."); a line break continues it
+    // on a line of its own, under the first word after the name.
+    QString synopsis{};
+    // Its lines, beside or under the synopsis.
+    QString description{};
+    // The option that selects this form ("--bin" of "diff --bin"); empty
+    // for the form used when none of the others is selected.
+    QString selector{};
+    Operands operands{};
+};
 
-// The arguments of one command, sorted by its options. Only the exact
-// spellings count: QCommandLineParser alone would also take --name=value,
-// -oFILE and bundled switches, which this program has always refused (a
-// folder may well be named "-x=y"). So each argument is sorted here first,
-// and the parser gets options and operands in a form it cannot read
-// otherwise; it then answers isSet, value and operands.
-class CommandLine {
+// Options of which at most one may be given ("--serial", "--pty", "--tcp"),
+// and, when `required` is set, at least one.
+struct OneOf {
+    QStringList spellings{};
+    QString twice{};
+    QString required{};
+};
+
+struct CommandSpec {
+    QString name{}; // the whole name: "check", "lang template"
+    QList<UsageForm> forms{};
+    QList<CommandOption> options{};
+    QList<OneOf> oneOf{};
+    // A command that takes no options reads everything but a leading
+    // --help as an operand ("export -x" names a folder "-x").
+    bool readsOptions = true;
+    // "--" ends the options unless the command never took it.
+    bool takesDoubleDash = true;
+    // Every fault (an unknown option, a missing or wrong value, an operand
+    // too many, a second of a OneOf) reported in the order given, and
+    // --help taken wherever it stands. Otherwise only the faults of the
+    // spellings are weighed in order, then the operands are counted.
+    bool inOrder = false;
+    QString unknownOptionText = QStringLiteral("unknown option '%1'"); // %1: as typed
+    QString missingValueText = QStringLiteral("%1 needs a value");     // also for once given twice
+};
+
+// The lines a command's forms have in the usage text.
+QString usageLines(const CommandSpec &spec);
+// What `COMMAND --help` prints: the usage lines and every option.
+QString helpText(const QString &name, const QString &usage, const QList<CommandOption> &options);
+// The forms as lines of the manual page's synopsis (roff).
+QString synopsisRoff(const CommandSpec &spec);
+
+// The texts printed in the chosen language, read once a run and only when
+// first needed.
+class RunTexts {
 public:
-    explicit CommandLine(const Command &command);
-
-    // Sorts `args` (the arguments after the command's name). Returns the
-    // exit status when the command is done with: its help was printed (0),
-    // or wrong usage was reported (2), whichever comes first. Empty when the
-    // command runs. With `reportFaults` false, wrong usage is left in
-    // tokens() for a command that weighs it in order with its own checks.
-    std::optional<int> parse(const QStringList &args, bool reportFaults = true);
-    // parse(), and wrong usage too when no operand is given: "<command>
-    // takes one or more <what>".
-    std::optional<int> parseWithOperands(const QStringList &args, const QString &what);
-
-    bool isSet(const QString &spelling) const;
-    QString value(const QString &spelling) const;
-    QStringList operands() const;
-    // Every argument in the order given, for a command whose checks of the
-    // values go in that order.
-    const QList<Token> &tokens() const { return m_tokens; }
+    const StringTable &table();
+    // A core failure in those words (empty for a Status that succeeded).
+    QString words(const ru::Fault &fault);
+    QString words(const Status &status);
 
 private:
-    QString plain(const QString &spelling) const;
-
-    const Command &m_command;
-    QList<Token> m_tokens;
-    QCommandLineParser m_parser;
+    std::optional<StringTable> m_table;
 };
 
+// The arguments of one run of a command, read against its declaration.
+// Only the exact spellings count: QCommandLineParser alone would also take
+// --name=value, -oFILE and bundled switches, which this program has always
+// refused (a folder may well be named "-x=y"), so each argument is first
+// matched against the declared spellings; then the parser reads them.
+class CommandLine {
+public:
+    explicit CommandLine(const CommandSpec &spec);
+
+    // Returns the exit status when the command is done with: its help was
+    // printed (0), or wrong usage was reported (2). Empty when it runs.
+    std::optional<int> parse(const QStringList &args);
+
+    bool isSet(const QString &spelling) const;
+    // Null when not given, as the commands tell "not given" from "empty";
+    // the last one of an option given more than once.
+    QString value(const QString &spelling) const;
+    QStringList values(const QString &spelling) const;
+    QStringList operands() const;
+
+    // The run's texts, shared by everything the command does.
+    RunTexts &texts() { return m_texts; }
+
+private:
+    std::optional<int> walk(const QStringList &args, bool &help);
+    const CommandOption *option(const QString &typed) const;
+    const UsageForm &form() const;
+    static QString plain(const QString &spelling);
+
+    const CommandSpec &m_spec;
+    QCommandLineParser m_parser;
+    QStringList m_operands;
+    RunTexts m_texts;
+};
+
+// What the registry lists: a command by its name, its lines in the usage
+// text, and its run from the arguments after its name.
 class Command {
 public:
     virtual ~Command() = default;
-
-    // As typed after ru40517-cli ("check", "lang"), or after the group a
-    // command belongs to ("template" of "lang template").
+    // As typed after ru40517-cli ("check", "lang").
     virtual QString name() const = 0;
-    // The whole name, group and all.
-    virtual QString fullName() const { return name(); }
-    // The command's lines in the program's usage text, as printed there.
     virtual QString usage() const = 0;
-    virtual QList<CommandOption> options() const { return {}; }
     // Returns the exit status: Ok, Fault or Usage.
-    virtual int run(const QStringList &args) = 0;
-
-    // How the arguments are read. A command that takes no options reads
-    // everything but a leading --help as an operand ("export -x" names a
-    // folder "-x"); "--" ends the options unless the command never took it.
-    virtual bool readsOptions() const { return true; }
-    virtual bool takesDoubleDash() const { return true; }
-    // The texts of wrong usage; %1 is the argument as typed.
-    virtual QString unknownOptionText() const { return QStringLiteral("unknown option '%1'"); }
-    virtual QString missingValueText() const { return QStringLiteral("%1 needs a value"); }
-
-    // The text --help prints.
-    QString helpText() const;
+    virtual int start(const QStringList &args) = 0;
 };
 
 using CommandList = std::vector<std::unique_ptr<Command>>;
+using RunFunction = std::function<int(CommandLine &line)>;
+
+// A declaration and its run function.
+class DeclaredCommand final : public Command {
+public:
+    DeclaredCommand(CommandSpec spec, RunFunction run);
+    QString name() const override;
+    QString usage() const override { return usageLines(m_spec); }
+    int start(const QStringList &args) override;
+    const CommandSpec &spec() const { return m_spec; }
+
+private:
+    CommandSpec m_spec;
+    RunFunction m_run;
+};
+
+std::unique_ptr<Command> declare(CommandSpec spec, RunFunction run);
+
+// Commands under one word ("lang check", "lang template").
+class CommandGroup final : public Command {
+public:
+    CommandGroup(QString name, CommandList commands);
+    QString name() const override { return m_name; }
+    QString usage() const override;
+    int start(const QStringList &args) override;
+    const CommandList &commands() const { return m_commands; }
+
+private:
+    QString m_name;
+    CommandList m_commands;
+};
 
 } // namespace ru::cli

@@ -5,7 +5,7 @@
 
 namespace ru::cli {
 
-CommandList allCommands()
+CommandList localCommands()
 {
     CommandList list;
     list.push_back(newCompileCommand());
@@ -17,6 +17,12 @@ CommandList allCommands()
     list.push_back(newImportCommand());
     list.push_back(newLangCommand());
     list.push_back(newTagsCommand());
+    return list;
+}
+
+CommandList allCommands()
+{
+    CommandList list = localCommands();
     // simulate and the other network commands, from their module.
     addNetworkCommands(list);
     return list;

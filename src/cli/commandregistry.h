@@ -5,6 +5,8 @@
 namespace ru::cli {
 
 CommandList allCommands();
+// The same without the network module's commands.
+CommandList localCommands();
 
 // The command named `name`, or null.
 Command *findCommand(const CommandList &commands, const QString &name);

@@ -81,6 +81,6 @@ int main(int argc, char *argv[])
         return Ok;
     }
     if (Command *command = findCommand(commands, cmd))
-        return command->run(args);
+        return command->start(args);
     return usageError(QStringLiteral("unknown command '%1'").arg(cmd));
 }

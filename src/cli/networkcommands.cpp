@@ -10,9 +10,6 @@ namespace ru::cli {
 
 namespace {
 
-// The module's names, in the order the usage text lists them.
-const char *const kNetworkCommandNames[] = {"simulate", "poll"};
-
 // Loaded at most once a run, by whichever stand-in needs it first.
 class NetworkModule {
 public:
@@ -58,13 +55,7 @@ public:
             return c->usage();
         return QStringLiteral("  %1  (not available: %2)\n").arg(m_name, why);
     }
-    QList<CommandOption> options() const override
-    {
-        QString why;
-        Command *c = m_module->command(m_name, why);
-        return c ? c->options() : QList<CommandOption>();
-    }
-    int run(const QStringList &args) override
+    int start(const QStringList &args) override
     {
         QString why;
         Command *c = m_module->command(m_name, why);
@@ -72,7 +63,7 @@ public:
             err(why);
             return Fault;
         }
-        return c->run(args);
+        return c->start(args);
     }
 
 private:
@@ -82,11 +73,17 @@ private:
 
 } // namespace
 
+QStringList networkCommandNames()
+{
+    // In the order the usage text lists them.
+    return {QStringLiteral("simulate"), QStringLiteral("poll")};
+}
+
 void addNetworkCommands(CommandList &list)
 {
     auto module = std::make_shared<NetworkModule>();
-    for (const char *name : kNetworkCommandNames)
-        list.push_back(std::make_unique<NetworkCommand>(module, QLatin1String(name)));
+    for (const QString &name : networkCommandNames())
+        list.push_back(std::make_unique<NetworkCommand>(module, name));
 }
 
 } // namespace ru::cli

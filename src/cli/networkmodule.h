@@ -12,8 +12,9 @@
 // frame's wiring. bench/cli measures the start-up against a QtCore-only
 // program.
 //
-// Adding a command: its file in commands/ with a newXxxCommand() factory,
-// one line in the module's list (networkmodule.cpp), one name in the CLI's
+// Adding a command: its file in commands/ with a newXxxCommand() factory
+// (its declaration and run function), one line in the module's list
+// (networkmodule.cpp), one name in networkCommandNames()
 // (networkcommands.cpp), the file in the module's sources in CMakeLists.txt.
 #include "cli/command.h"
 
@@ -33,6 +34,8 @@ using NewNetworkCommands = NetworkCommands *(*)(const char16_t *version);
 inline constexpr char kNewNetworkCommandsSymbol[] = "ru40517NewNetworkCommands";
 inline constexpr char kNetworkModuleFile[] = "ru40517-net.so";
 
+// The names of the module's commands, in the registry's order.
+QStringList networkCommandNames();
 // The CLI's stand-ins for the module's commands, in the registry's order.
 void addNetworkCommands(CommandList &list);
 

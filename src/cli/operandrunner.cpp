@@ -1,14 +1,13 @@
 #include "cli/operandrunner.h"
 
 #include "cli/json.h"
-#include "cli/languagechoice.h"
 #include "core/configuration/folder.h"
-#include "core/lang/faulttext.h"
 
 namespace ru::cli {
 
-OperandRunner::OperandRunner(const QString &command, const QString &listKey, bool json, bool several)
-    : m_command(command)
+OperandRunner::OperandRunner(RunTexts &texts, const QString &command, const QString &listKey, bool json, bool several)
+    : m_texts(texts)
+    , m_command(command)
     , m_listKey(listKey)
     , m_json(json)
     , m_several(several)
@@ -22,23 +21,6 @@ void OperandRunner::done(int status, QJsonObject entry)
         entry.insert(QStringLiteral("exitStatus"), status);
         m_entries.append(entry);
     }
-}
-
-const StringTable &OperandRunner::texts()
-{
-    if (!m_lang)
-        m_lang = chosenLanguageTexts();
-    return *m_lang;
-}
-
-QString OperandRunner::words(const ru::Fault &fault)
-{
-    return faultText(texts(), fault);
-}
-
-QString OperandRunner::words(const Status &status)
-{
-    return status ? QString() : words(status.fault());
 }
 
 void OperandRunner::skip(const Reporter &rep, QJsonObject &entry, const QString &why)

@@ -3,8 +3,8 @@
 // turn, its lines under its name once there are several, the refusal of a
 // folder that is not a configuration, the worst exit status of them all,
 // and with --json one document around the operands' entries.
+#include "cli/command.h"
 #include "cli/output.h"
-#include "core/lang/stringtable.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,7 +12,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 namespace ru::cli {
 
@@ -28,8 +27,8 @@ struct Reporter {
 class OperandRunner {
 public:
     // `listKey` names the list of entries in the JSON document; an empty
-    // one: the command has no JSON.
-    OperandRunner(const QString &command, const QString &listKey, bool json, bool several);
+    // one: the command has no JSON. The texts are the run's.
+    OperandRunner(RunTexts &texts, const QString &command, const QString &listKey, bool json, bool several);
 
     bool json() const { return m_json; }
     Reporter reporter(const QString &name) const { return {m_several, name}; }
@@ -51,12 +50,11 @@ public:
     // configuration in a PROJECTS folder counts).
     void writableConfiguration(const QString &arg, const EachConfiguration &each);
 
-    // The chosen language's texts, read at the first use and kept for the
-    // run, so many refused operands do not read them again each.
-    const StringTable &texts();
+    // The run's texts in the chosen language.
+    const StringTable &texts() { return m_texts.table(); }
     // A core failure in those words (empty for a Status that succeeded).
-    QString words(const ru::Fault &fault);
-    QString words(const Status &status);
+    QString words(const ru::Fault &fault) { return m_texts.words(fault); }
+    QString words(const Status &status) { return m_texts.words(status); }
 
     // Prints the JSON document, if any; returns the worst status.
     int finish() const;
@@ -64,13 +62,13 @@ public:
 private:
     // A folder refused before its command ran: its reason, under its name.
     void skip(const Reporter &rep, QJsonObject &entry, const QString &why);
+    RunTexts &m_texts;
     QString m_command;
     QString m_listKey;
     bool m_json;
     bool m_several;
     int m_worst = Ok;
     QJsonArray m_entries;
-    std::optional<StringTable> m_lang;
 };
 
 } // namespace ru::cli

@@ -1,7 +1,5 @@
 #include "cli/output.h"
 
-#include "cli/languagechoice.h"
-#include "core/lang/faulttext.h"
 #include <cstdio>
 
 namespace ru::cli {
@@ -44,16 +42,6 @@ int usageError(const QString &why)
     err(QStringLiteral("ru40517-cli: %1").arg(why));
     err(QStringLiteral("Try 'ru40517-cli --help'."));
     return Usage;
-}
-
-QString faultWords(const ru::Fault &fault)
-{
-    return faultText(chosenLanguageTexts(), fault);
-}
-
-QString faultWords(const ru::Status &status)
-{
-    return status ? QString() : faultWords(status.fault());
 }
 
 } // namespace ru::cli

@@ -19,10 +19,6 @@ void out(const QString &s);
 void err(const QString &s); // adds the line end
 // Bytes as they are: a file's content (a CSV, a PDF, a language file).
 void outBytes(const QByteArray &bytes);
-// A core failure in the chosen language.
-QString faultWords(const ru::Fault &fault);
-// The same of a failed Status; empty when it succeeded.
-QString faultWords(const ru::Status &status);
 // Reports wrong usage with the hint to --help; returns Usage.
 int usageError(const QString &why);
 

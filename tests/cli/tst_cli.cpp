@@ -144,6 +144,32 @@ void TestCli::exactSpellings_data()
         << QStringList{"simulate", "a", "b", "--bogus"} << "simulate takes one DIR";
     QTest::newRow("simulate: transport before missing value")
         << QStringList{"simulate", "a", "--pty", "--serial"} << "give one of --serial, --pty and --tcp";
+    // The operands each form declares, counted once the spellings are read.
+    QTest::newRow("compile without folder") << QStringList{"compile"} << "compile takes one or more DIR";
+    QTest::newRow("diff with one folder") << QStringList{"diff", "--json", "a"}
+                                          << "diff takes two folders, or one and further ones to compare with it";
+    QTest::newRow("diff --bin without folder") << QStringList{"diff", "--bin"} << "diff --bin takes one or more DIR";
+    QTest::newRow("export with three operands") << QStringList{"export", "a", "b", "-c"} << "export takes a DIR and at most one FILE";
+    QTest::newRow("import with one operand") << QStringList{"import", "a"} << "import takes exactly one DIR and one FILE";
+    QTest::newRow("tags: unknown option before the count") << QStringList{"tags", "a", "b", "--bogus"} << "unknown option '--bogus'";
+    QTest::newRow("tags with two folders") << QStringList{"tags", "a", "b"} << "tags takes one DIR";
+    QTest::newRow("lang alone") << QStringList{"lang"} << "lang needs check or template";
+    QTest::newRow("lang check without file") << QStringList{"lang", "check", "--json"} << "lang check needs at least one language file";
+    QTest::newRow("simulate without folder") << QStringList{"simulate", "--pty"} << "simulate takes a DIR";
+    QTest::newRow("poll: second folder before unknown option") << QStringList{"poll", "a", "b", "--bogus"} << "poll takes one DIR";
+    QTest::newRow("poll without transport") << QStringList{"poll", "a", "--once"} << "poll needs one of --serial DEV and --tcp HOST[:PORT]";
+    QTest::newRow("poll: bad value before unknown option")
+        << QStringList{"poll", "a", "--timeout", "0", "--bogus"} << "--timeout takes 1 to 60000 milliseconds, not '0'";
+    QTest::newRow("poll: option of a transport after another")
+        << QStringList{"poll", "a", "--tcp", "h", "--serial", "d"} << "give one of --serial and --tcp";
+    QTest::newRow("poll: rule between options") << QStringList{"poll", "a", "--tcp", "h", "--parity", "even"}
+                                                << "--baud and --parity go with --serial";
+    QTest::newRow("simulate: the serial line's options") << QStringList{"simulate", "a", "--pty", "--parity", "x"}
+                                                         << "--parity takes none, even or odd, not 'x'";
+    QTest::newRow("poll: the serial line's options") << QStringList{"poll", "a", "--serial", "d", "--baud", "10"}
+                                                     << "--baud takes a rate in bit/s, not '10'";
+    QTest::newRow("simulate: rule between options") << QStringList{"simulate", "a", "--tcp", "1", "--link", "x"}
+                                                    << "--link goes with --pty";
 }
 
 void TestCli::exactSpellings()
@@ -211,6 +237,28 @@ void TestCli::manualPage()
     QVERIFY2(seen.contains(QLatin1String("export")) && seen.contains(QLatin1String("import"))
                  && seen.contains(QLatin1String("lang template")),
              qPrintable(seen.join(u',')));
+
+    // The synopsis is made from the declarations the usage text is made
+    // from: each form reads the same, and no command lacks one.
+    const QString synopsis = page.section(QStringLiteral("\n.SH SYNOPSIS\n"), 1).section(QStringLiteral("\n.SH "), 0, 0);
+    const auto collapsed = [](QString s) { return s.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")); };
+    const QString usageWords = collapsed(usage);
+    QStringList forms;
+    for (const QString &block : synopsis.split(QStringLiteral(".br\n"), Qt::SkipEmptyParts)) {
+        QString plain = block;
+        plain.remove(QRegularExpression(QStringLiteral("\\\\f[BIR]")));
+        plain.replace(QLatin1String("\\-"), QLatin1String("-"));
+        plain.remove(QRegularExpression(QStringLiteral("^\\.BR? ru40517-cli ?")));
+        plain.remove(QRegularExpression(QStringLiteral("^\\.\\\\\".*$"), QRegularExpression::MultilineOption));
+        plain = collapsed(plain).trimmed();
+        if (plain.contains(QLatin1String("--version")))
+            continue;
+        forms << plain.section(u' ', 0, plain.startsWith(QLatin1String("lang ")) ? 1 : 0);
+        QVERIFY2(usageWords.contains(u' ' + plain + u' '), qPrintable(plain));
+    }
+    for (const QString &name : seen)
+        QVERIFY2(forms.contains(name), qPrintable(name));
+    QCOMPARE(forms.count(QStringLiteral("diff")), 2);
 }
 
 void TestCli::compile()

@@ -1,7 +1,6 @@
 // check [--json] DIR...: every fault the two OK buttons would refuse.
 #include "cli/commands/commands.h"
 #include "cli/json.h"
-#include "cli/languagechoice.h"
 #include "cli/operandrunner.h"
 
 #include "core/configuration/check.h"
@@ -13,62 +12,50 @@ namespace ru::cli {
 
 namespace {
 
-class CheckCommand final : public Command {
-public:
-    QString name() const override { return QStringLiteral("check"); }
-    QString usage() const override
-    {
-        return QStringLiteral(
-            "  check [--json] DIR... run the checks of the communication parameters and of the access\n"
-            "                        map on the stored values and print every fault, one a line\n");
-    }
-    QList<CommandOption> options() const override
-    {
-        return {{{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON document instead of the lines")}};
-    }
-
-    int run(const QStringList &args) override
-    {
-        CommandLine line(*this);
-        if (const auto exit = line.parseWithOperands(args, QStringLiteral("DIR")))
-            return *exit;
-        const QStringList operands = line.operands();
-        const StringTable lang = chosenLanguageTexts();
-        OperandRunner runner(name(), QStringLiteral("folders"), line.isSet(QStringLiteral("--json")),
-                             operands.size() > 1);
-        runner.configurations(operands, [&](const QString &arg, const Reporter &rep, QJsonObject &entry) {
-            const QString dir = QDir::cleanPath(arg);
-            const QList<CheckFault> faults = checkConfiguration(dir, lang);
-            // A missing firmware file is the installation's, not the
-            // configuration's: said, but the status stays the files' own.
-            const QStringList warnings = firmwareWarnings(dir, lang);
-            if (runner.json()) {
-                QJsonArray list;
-                for (const CheckFault &c : faults)
-                    list.append(checkFaultJson(c));
-                entry.insert(QStringLiteral("status"), faults.isEmpty() ? QStringLiteral("ok") : QStringLiteral("faults"));
-                entry.insert(QStringLiteral("faults"), list);
-                if (!warnings.isEmpty())
-                    entry.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
-            } else {
-                for (const CheckFault &c : faults)
-                    rep.line(c.text);
-                for (const QString &w : warnings)
-                    rep.line(w);
-                if (faults.isEmpty() && rep.several)
-                    rep.line(QStringLiteral("ok"));
-            }
-            return faults.isEmpty() ? int(Ok) : int(Fault);
-        });
-        return runner.finish();
-    }
-};
+int run(CommandLine &line)
+{
+    const QStringList operands = line.operands();
+    const StringTable &lang = line.texts().table();
+    OperandRunner runner(line.texts(), QStringLiteral("check"), QStringLiteral("folders"), line.isSet(QStringLiteral("--json")),
+                         operands.size() > 1);
+    runner.configurations(operands, [&](const QString &arg, const Reporter &rep, QJsonObject &entry) {
+        const QString dir = QDir::cleanPath(arg);
+        const QList<CheckFault> faults = checkConfiguration(dir, lang);
+        // A missing firmware file is the installation's, not the
+        // configuration's: said, but the status stays the files' own.
+        const QStringList warnings = firmwareWarnings(dir, lang);
+        if (runner.json()) {
+            QJsonArray list;
+            for (const CheckFault &c : faults)
+                list.append(checkFaultJson(c));
+            entry.insert(QStringLiteral("status"), faults.isEmpty() ? QStringLiteral("ok") : QStringLiteral("faults"));
+            entry.insert(QStringLiteral("faults"), list);
+            if (!warnings.isEmpty())
+                entry.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
+        } else {
+            for (const CheckFault &c : faults)
+                rep.line(c.text);
+            for (const QString &w : warnings)
+                rep.line(w);
+            if (faults.isEmpty() && rep.several)
+                rep.line(QStringLiteral("ok"));
+        }
+        return faults.isEmpty() ? int(Ok) : int(Fault);
+    });
+    return runner.finish();
+}
 
 } // namespace
 
 std::unique_ptr<Command> newCheckCommand()
 {
-    return std::make_unique<CheckCommand>();
+    return declare({.name = QStringLiteral("check"),
+                    .forms = {{.synopsis = QStringLiteral("[--json] DIR..."),
+                               .description = QStringLiteral("run the checks of the communication parameters and of the access\n"
+                                                             "map on the stored values and print every fault, one a line"),
+                               .operands = {.min = 1, .tooFew = QStringLiteral("check takes one or more DIR")}}},
+                    .options = {{{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON document instead of the lines")}}},
+                   run);
 }
 
 } // namespace ru::cli

@@ -13,57 +13,48 @@ namespace ru::cli {
 
 namespace {
 
-class CompileCommand final : public Command {
-public:
-    QString name() const override { return QStringLiteral("compile"); }
-    QString usage() const override
-    {
-        return QStringLiteral(
-            "  compile DIR...        compile DIR/ParGen.xml and DIR/sdo.xml, as \"Update Device\" does,\n"
-            "                        into DIR/bin/bank.bin and DIR/bin/bank2.bin\n");
-    }
-
-    int run(const QStringList &args) override
-    {
-        CommandLine line(*this);
-        if (const auto exit = line.parseWithOperands(args, QStringLiteral("DIR")))
-            return *exit;
-        const QStringList operands = line.operands();
-        OperandRunner runner(name(), {}, false, operands.size() > 1);
-        runner.configurations(operands, [&runner](const QString &arg, const Reporter &rep, QJsonObject &) {
-            if (const QString why = runner.words(writableConfigurationFault(arg)); !why.isEmpty()) {
-                rep.error(why);
-                return int(Fault);
-            }
-            const QString dir = QDir::cleanPath(arg);
-            ConfigImage image;
-            const Status c = image.compile(joinPath(dir, QStringLiteral("ParGen.xml")),
-                                           joinPath(dir, QStringLiteral("sdo.xml")));
-            if (!c) {
-                rep.error(runner.words(c.fault()));
-                return int(Fault);
-            }
-            if (const SaveResult s = image.saveBankFiles(dir); !s) {
-                rep.error(runner.words(s.fault()));
-                return int(Fault);
-            }
-            const QString bin = joinPath(dir, QStringLiteral("bin"));
-            out(QStringLiteral("%1: %2 bytes\n%3: %4 bytes\n")
-                    .arg(joinPath(bin, QStringLiteral("bank.bin")))
-                    .arg(image.bank1Length)
-                    .arg(joinPath(bin, QStringLiteral("bank2.bin")))
-                    .arg(image.bank2Length));
-            return int(Ok);
-        });
-        return runner.finish();
-    }
-};
+int run(CommandLine &line)
+{
+    const QStringList operands = line.operands();
+    OperandRunner runner(line.texts(), QStringLiteral("compile"), {}, false, operands.size() > 1);
+    runner.configurations(operands, [&runner](const QString &arg, const Reporter &rep, QJsonObject &) {
+        if (const QString why = runner.words(writableConfigurationFault(arg)); !why.isEmpty()) {
+            rep.error(why);
+            return int(Fault);
+        }
+        const QString dir = QDir::cleanPath(arg);
+        ConfigImage image;
+        const Status c = image.compile(joinPath(dir, QStringLiteral("ParGen.xml")),
+                                       joinPath(dir, QStringLiteral("sdo.xml")));
+        if (!c) {
+            rep.error(runner.words(c.fault()));
+            return int(Fault);
+        }
+        if (const SaveResult s = image.saveBankFiles(dir); !s) {
+            rep.error(runner.words(s.fault()));
+            return int(Fault);
+        }
+        const QString bin = joinPath(dir, QStringLiteral("bin"));
+        out(QStringLiteral("%1: %2 bytes\n%3: %4 bytes\n")
+                .arg(joinPath(bin, QStringLiteral("bank.bin")))
+                .arg(image.bank1Length)
+                .arg(joinPath(bin, QStringLiteral("bank2.bin")))
+                .arg(image.bank2Length));
+        return int(Ok);
+    });
+    return runner.finish();
+}
 
 } // namespace
 
 std::unique_ptr<Command> newCompileCommand()
 {
-    return std::make_unique<CompileCommand>();
+    return declare({.name = QStringLiteral("compile"),
+                    .forms = {{.synopsis = QStringLiteral("DIR..."),
+                               .description = QStringLiteral("compile DIR/ParGen.xml and DIR/sdo.xml, as \"Update Device\" does,\n"
+                                                             "into DIR/bin/bank.bin and DIR/bin/bank2.bin"),
+                               .operands = {.min = 1, .tooFew = QStringLiteral("compile takes one or more DIR")}}}},
+                   run);
 }
 
 } // namespace ru::cli

@@ -2,7 +2,6 @@
 // checks of the editor's OK.
 #include "cli/commands/commands.h"
 #include "cli/commands/maprows.h"
-#include "cli/languagechoice.h"
 #include "cli/operandrunner.h"
 
 #include "core/access/accesscheck.h"
@@ -18,66 +17,54 @@ namespace ru::cli {
 
 namespace {
 
-class ImportCommand final : public Command {
-public:
-    QString name() const override { return QStringLiteral("import"); }
-    QString usage() const override
-    {
-        return QStringLiteral(
-            "  import DIR FILE       replace DIR/sdo.xml with the access map of the CSV file FILE,\n"
-            "                        after the checks of the editor's OK; a file with any bad line\n"
-            "                        imports nothing\n");
+int importMap(RunTexts &texts, const QString &dir, const QString &file)
+{
+    // Unreadable: the counts' defaults.
+    const Result<ParGenFile> read = readParGenFile(joinPath(dir, QStringLiteral("ParGen.xml")));
+    const ParGenFile parGen = read ? *read : ParGenFile();
+    const StringTable &lang = texts.table();
+    const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, "DN_NB_IN"),
+                                        byteCountFromParGen(parGen, "DN_NB_OUT"), lang);
+    if (!csv.ok) {
+        for (const QString &f : csv.faults)
+            err(f);
+        return Fault;
     }
-    // Every argument is an operand, as for export.
-    bool readsOptions() const override { return false; }
+    const QString sdoPath = joinPath(dir, QStringLiteral("sdo.xml"));
+    const SaveResult saved = writeSdo(sdoPath, csv.map);
+    if (!saved) {
+        err(texts.words(saved.fault()));
+        return Fault;
+    }
+    outBytes(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(sdoPath), rowCounts(csv.map)).toLocal8Bit());
+    return Ok;
+}
 
-    int run(const QStringList &args) override
-    {
-        CommandLine line(*this);
-        if (const auto exit = line.parse(args))
-            return *exit;
-        const QStringList operands = line.operands();
-        if (operands.size() != 2)
-            return usageError(QStringLiteral("import takes exactly one DIR and one FILE"));
-        // The one rule of every writing command, so a mistyped folder ("/",
-        // /usr/local) never gets an sdo.xml.
-        OperandRunner runner(name(), {}, false, false);
-        runner.writableConfiguration(operands[0], [&](const QString &arg, const Reporter &, QJsonObject &) {
-            return importMap(QDir::cleanPath(arg), operands[1]);
-        });
-        return runner.finish();
-    }
-
-private:
-    static int importMap(const QString &dir, const QString &file)
-    {
-        // Unreadable: the counts' defaults.
-        const Result<ParGenFile> read = readParGenFile(joinPath(dir, QStringLiteral("ParGen.xml")));
-        const ParGenFile parGen = read ? *read : ParGenFile();
-        const StringTable lang = chosenLanguageTexts();
-        const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, "DN_NB_IN"),
-                                            byteCountFromParGen(parGen, "DN_NB_OUT"), lang);
-        if (!csv.ok) {
-            for (const QString &f : csv.faults)
-                err(f);
-            return Fault;
-        }
-        const QString sdoPath = joinPath(dir, QStringLiteral("sdo.xml"));
-        const SaveResult saved = writeSdo(sdoPath, csv.map);
-        if (!saved) {
-            err(faultWords(saved.fault()));
-            return Fault;
-        }
-        outBytes(QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(sdoPath), rowCounts(csv.map)).toLocal8Bit());
-        return Ok;
-    }
-};
+int run(CommandLine &line)
+{
+    const QStringList operands = line.operands();
+    // The one rule of every writing command, so a mistyped folder ("/",
+    // /usr/local) never gets an sdo.xml.
+    OperandRunner runner(line.texts(), QStringLiteral("import"), {}, false, false);
+    runner.writableConfiguration(operands[0], [&](const QString &arg, const Reporter &, QJsonObject &) {
+        return importMap(line.texts(), QDir::cleanPath(arg), operands[1]);
+    });
+    return runner.finish();
+}
 
 } // namespace
 
 std::unique_ptr<Command> newImportCommand()
 {
-    return std::make_unique<ImportCommand>();
+    // Every argument is an operand, as for export.
+    return declare({.name = QStringLiteral("import"),
+                    .forms = {{.synopsis = QStringLiteral("DIR FILE"),
+                               .description = QStringLiteral("replace DIR/sdo.xml with the access map of the CSV file FILE,\n"
+                                                             "after the checks of the editor's OK; a file with any bad line\n"
+                                                             "imports nothing"),
+                               .operands = {.min = 2, .max = 2, .tooFew = QStringLiteral("import takes exactly one DIR and one FILE")}}},
+                    .readsOptions = false},
+                   run);
 }
 
 } // namespace ru::cli

@@ -2,7 +2,6 @@
 // against the built-in texts.
 #include "cli/commands/langcommands.h"
 #include "cli/json.h"
-#include "cli/languagechoice.h"
 
 #include "core/io/readfile.h"
 #include "core/lang/faulttext.h"
@@ -355,88 +354,68 @@ QList<Finding> checkLanguageFile(const QByteArray &data, const QList<GlossaryTer
     return faults;
 }
 
-class LangCheckCommand final : public Command {
-public:
-    QString name() const override { return QStringLiteral("check"); }
-    QString fullName() const override { return QStringLiteral("lang check"); }
-    QString usage() const override
-    {
-        return QStringLiteral(
-            "  lang check [--json] FILE.lng...\n"
-            "                        list what a language file lacks or gets wrong against the built-in\n"
-            "                        texts: missing and unused numbers, placeholders, blanks at the ends,\n"
-            "                        Alt mnemonics shared within one window, terms of glossary.txt\n"
-            "                        beside the file translated two ways, lines that are not UTF-8\n"
-            "                        after a byte-order mark, control characters\n");
-    }
-    QList<CommandOption> options() const override
-    {
-        return {{{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON document instead of the lines")}};
-    }
-    // "--" was never an end of the options here, and stays wrong usage.
-    bool takesDoubleDash() const override { return false; }
+int run(CommandLine &line)
+{
+    const QStringList files = line.operands();
+    const bool json = line.isSet(QStringLiteral("--json"));
 
-    int run(const QStringList &args) override
-    {
-        CommandLine line(*this);
-        if (const auto exit = line.parse(args))
-            return *exit;
-        const QStringList files = line.operands();
-        const bool json = line.isSet(QStringLiteral("--json"));
-        if (files.isEmpty())
-            return usageError(QStringLiteral("lang check needs at least one language file"));
-
-        int worst = Ok;
-        QJsonArray reports;
-        std::optional<StringTable> lang; // read at the first file that needs it
-        const auto texts = [&lang]() -> const StringTable & {
-            if (!lang)
-                lang = chosenLanguageTexts();
-            return *lang;
-        };
-        for (const QString &file : files) {
-            const QString name = QDir::toNativeSeparators(file);
-            const Result<QByteArray> r = readRegularFile(file);
-            QList<Finding> faults;
-            if (!r) {
-                faults.append({QStringLiteral("unreadable"), 0, -1, faultText(texts(), r.fault())});
-            } else
-                faults = checkLanguageFile(*r, readGlossary(QFileInfo(file).dir().filePath(QStringLiteral("glossary.txt")),
-                                                            QFileInfo(file).completeBaseName()));
-            if (!faults.isEmpty())
-                worst = Fault;
-            if (json) {
-                QJsonArray list;
-                for (const Finding &f : faults) {
-                    QJsonObject o{{QStringLiteral("kind"), f.kind}, {QStringLiteral("message"), f.message}};
-                    o.insert(QStringLiteral("line"), f.line > 0 ? QJsonValue(f.line) : QJsonValue());
-                    o.insert(QStringLiteral("number"), f.number >= 0 ? QJsonValue(f.number) : QJsonValue());
-                    list.append(o);
-                }
-                reports.append(QJsonObject{{QStringLiteral("file"), name},
-                                           {QStringLiteral("ok"), faults.isEmpty()},
-                                           {QStringLiteral("faults"), list}});
-                continue;
+    int worst = Ok;
+    QJsonArray reports;
+    // Read at the first file that needs them.
+    const auto texts = [&line]() -> const StringTable & { return line.texts().table(); };
+    for (const QString &file : files) {
+        const QString name = QDir::toNativeSeparators(file);
+        const Result<QByteArray> r = readRegularFile(file);
+        QList<Finding> faults;
+        if (!r) {
+            faults.append({QStringLiteral("unreadable"), 0, -1, line.texts().words(r.fault())});
+        } else
+            faults = checkLanguageFile(*r, readGlossary(QFileInfo(file).dir().filePath(QStringLiteral("glossary.txt")),
+                                                        QFileInfo(file).completeBaseName()));
+        if (!faults.isEmpty())
+            worst = Fault;
+        if (json) {
+            QJsonArray list;
+            for (const Finding &f : faults) {
+                QJsonObject o{{QStringLiteral("kind"), f.kind}, {QStringLiteral("message"), f.message}};
+                o.insert(QStringLiteral("line"), f.line > 0 ? QJsonValue(f.line) : QJsonValue());
+                o.insert(QStringLiteral("number"), f.number >= 0 ? QJsonValue(f.number) : QJsonValue());
+                list.append(o);
             }
-            for (const Finding &f : faults)
-                out(f.line > 0 ? QStringLiteral("%1:%2: %3\n").arg(name).arg(f.line).arg(f.message)
-                               : QStringLiteral("%1: %2\n").arg(name, f.message));
-            const QString summary = faults.isEmpty()     ? texts().text(Text::LangCheckComplete).arg(name)
-                                    : faults.size() == 1 ? texts().text(Text::LangCheckOneFinding).arg(name)
-                                                         : texts().text(Text::LangCheckFindings).arg(name).arg(faults.size());
-            out(summary + u'\n');
+            reports.append(QJsonObject{{QStringLiteral("file"), name},
+                                       {QStringLiteral("ok"), faults.isEmpty()},
+                                       {QStringLiteral("faults"), list}});
+            continue;
         }
-        if (json)
-            printJson({{QStringLiteral("command"), QStringLiteral("lang check")}, {QStringLiteral("files"), reports}});
-        return worst;
+        for (const Finding &f : faults)
+            out(f.line > 0 ? QStringLiteral("%1:%2: %3\n").arg(name).arg(f.line).arg(f.message)
+                           : QStringLiteral("%1: %2\n").arg(name, f.message));
+        const QString summary = faults.isEmpty()     ? texts().text(Text::LangCheckComplete).arg(name)
+                                : faults.size() == 1 ? texts().text(Text::LangCheckOneFinding).arg(name)
+                                                     : texts().text(Text::LangCheckFindings).arg(name).arg(faults.size());
+        out(summary + u'\n');
     }
-};
+    if (json)
+        printJson({{QStringLiteral("command"), QStringLiteral("lang check")}, {QStringLiteral("files"), reports}});
+    return worst;
+}
 
 } // namespace
 
 std::unique_ptr<Command> newLangCheckCommand()
 {
-    return std::make_unique<LangCheckCommand>();
+    return declare({.name = QStringLiteral("lang check"),
+                    .forms = {{.synopsis = QStringLiteral("[--json] FILE.lng..."),
+                               .description = QStringLiteral("list what a language file lacks or gets wrong against the built-in\n"
+                                                             "texts: missing and unused numbers, placeholders, blanks at the ends,\n"
+                                                             "Alt mnemonics shared within one window, terms of glossary.txt\n"
+                                                             "beside the file translated two ways, lines that are not UTF-8\n"
+                                                             "after a byte-order mark, control characters"),
+                               .operands = {.min = 1, .tooFew = QStringLiteral("lang check needs at least one language file")}}},
+                    .options = {{{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON document instead of the lines")}},
+                    // "--" was never an end of the options here, and stays wrong usage.
+                    .takesDoubleDash = false},
+                   run);
 }
 
 } // namespace ru::cli

@@ -8,54 +8,36 @@ namespace ru::cli {
 
 namespace {
 
-class LangTemplateCommand final : public Command {
-public:
-    QString name() const override { return QStringLiteral("template"); }
-    QString fullName() const override { return QStringLiteral("lang template"); }
-    QString usage() const override
-    {
-        return QStringLiteral(
-            "  lang template [-o FILE.lng]\n"
-            "                        write the built-in English texts as a language file (English.lng)\n");
-    }
-    QList<CommandOption> options() const override
-    {
-        return {{{QStringLiteral("-o")}, QStringLiteral("FILE.lng"), QStringLiteral("the file to write")}};
-    }
-    bool takesDoubleDash() const override { return false; }
-    // It takes nothing else, and says so whatever else it is given.
-    QString unknownOptionText() const override { return kOnly; }
-    QString missingValueText() const override { return kOnly; }
-
-    int run(const QStringList &args) override
-    {
-        CommandLine line(*this);
-        if (const auto exit = line.parse(args))
-            return *exit;
-        if (!line.operands().isEmpty())
-            return usageError(kOnly);
-        const QString output = line.value(QStringLiteral("-o"));
-        const QByteArray data = englishTemplate();
-        if (output.isEmpty()) {
-            outBytes(data);
-            return Ok;
-        }
-        if (const SaveResult s = saveFileWhole(output, data); !s) {
-            err(faultWords(s.fault()));
-            return Fault;
-        }
+int run(CommandLine &line)
+{
+    const QString output = line.value(QStringLiteral("-o"));
+    const QByteArray data = englishTemplate();
+    if (output.isEmpty()) {
+        outBytes(data);
         return Ok;
     }
-
-private:
-    const QString kOnly = QStringLiteral("lang template takes only -o FILE.lng");
-};
+    if (const SaveResult s = saveFileWhole(output, data); !s) {
+        err(line.texts().words(s.fault()));
+        return Fault;
+    }
+    return Ok;
+}
 
 } // namespace
 
 std::unique_ptr<Command> newLangTemplateCommand()
 {
-    return std::make_unique<LangTemplateCommand>();
+    // It takes nothing else, and says so whatever else it is given.
+    const QString only = QStringLiteral("lang template takes only -o FILE.lng");
+    return declare({.name = QStringLiteral("lang template"),
+                    .forms = {{.synopsis = QStringLiteral("[-o FILE.lng]"),
+                               .description = QStringLiteral("write the built-in English texts as a language file (English.lng)"),
+                               .operands = {.max = 0, .tooFew = only}}},
+                    .options = {{{QStringLiteral("-o")}, QStringLiteral("FILE.lng"), QStringLiteral("the file to write")}},
+                    .takesDoubleDash = false,
+                    .unknownOptionText = only,
+                    .missingValueText = only},
+                   run);
 }
 
 } // namespace ru::cli

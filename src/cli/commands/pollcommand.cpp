@@ -1,7 +1,7 @@
 // poll DIR ...: a Modbus master that reads the converter by the map of DIR,
 // block by block as the poll plan has them, and names what it finds.
 #include "cli/commands/commands.h"
-#include "cli/languagechoice.h"
+#include "cli/commands/lineoptions.h"
 
 #include "core/configuration/folder.h"
 #include "core/lang/stringtable.h"
@@ -23,6 +23,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <variant>
+
 namespace ru::cli {
 
 namespace {
@@ -32,7 +34,6 @@ using namespace ru::modbus;
 struct PollArgs {
     QString folder;
     MasterSettings master;
-    bool transportGiven = false;
     bool once = false;
     int intervalMs = 1000;
     bool intervalGiven = false;
@@ -40,145 +41,82 @@ struct PollArgs {
     std::optional<int> baud;
     std::optional<Parity> parity;
     QList<QPair<int, int>> writes; // register, value
-    QString error;
 };
 
-std::optional<int> number(const QString &text)
+// HOST[:PORT] into the settings; false when it is not one.
+bool parseTcp(const QString &v, MasterSettings &m)
 {
-    const auto v = parseIntText(text.trimmed());
-    if (!v)
-        return std::nullopt;
-    return *v;
+    QString host = v;
+    m.port = 502;
+    const qsizetype colon = v.lastIndexOf(u':');
+    // An IPv6 address in brackets may carry a port; bare, it has none.
+    if (colon > 0 && (v.count(u':') == 1 || v.startsWith(u'['))) {
+        host = v.left(colon);
+        const auto port = numberOf(v.mid(colon + 1));
+        if (!port || *port < 1 || *port > 65535)
+            return false;
+        m.port = quint16(*port);
+    }
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    if (host.isEmpty())
+        return false;
+    m.host = host;
+    return true;
 }
 
-const QList<CommandOption> kPollOptions = {
-    {{QStringLiteral("--serial")}, QStringLiteral("DEV"), QStringLiteral("poll on the serial device DEV with the configured framing, baud rate and parity")},
-    {{QStringLiteral("--tcp")}, QStringLiteral("HOST[:PORT]"), QStringLiteral("poll over Modbus TCP (port 502 unless given)")},
-    {{QStringLiteral("--once")}, {}, QStringLiteral("one cycle, then end: 0 when every block was answered without exception")},
-    {{QStringLiteral("--interval")}, QStringLiteral("MS"), QStringLiteral("start a cycle every MS milliseconds (1000 unless given)")},
-    {{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON object a line")},
-    {{QStringLiteral("--timeout")}, QStringLiteral("MS"), QStringLiteral("wait this long for an answer (1000 unless given)")},
-    {{QStringLiteral("--retries")}, QStringLiteral("N"), QStringLiteral("tries after the first before a block counts as unanswered (1 unless given)")},
-    {{QStringLiteral("--write")}, QStringLiteral("ADDRESS=VALUE"), QStringLiteral("write VALUE to a register of the write list before polling")},
-    {{QStringLiteral("--baud")}, QStringLiteral("RATE"), QStringLiteral("the serial rate in bit/s instead of the configured one")},
-    {{QStringLiteral("--parity")}, QStringLiteral("none|even|odd"), QStringLiteral("the serial parity instead of the configured one")},
-};
+std::optional<QPair<int, int>> writeOf(const QString &v)
+{
+    const qsizetype eq = v.indexOf(u'=');
+    const auto reg = eq > 0 ? numberOf(v.left(eq)) : std::nullopt;
+    const auto val = eq > 0 ? numberOf(v.mid(eq + 1)) : std::nullopt;
+    if (!reg || !val || *reg < 0 || *reg > 65535 || *val < -32768 || *val > 65535)
+        return std::nullopt;
+    return QPair<int, int>{*reg, *val};
+}
 
-PollArgs readArgs(const QList<Token> &tokens)
+std::optional<int> bounded(const QString &v, int low, int high)
+{
+    const auto n = numberOf(v);
+    if (!n || *n < low || *n > high)
+        return std::nullopt;
+    return n;
+}
+
+// The values were checked where they stood; what is left are the rules
+// between options.
+std::variant<PollArgs, QString> readArgs(const CommandLine &line)
 {
     PollArgs a;
-    auto value = [&](const Token &t) -> std::optional<QString> {
-        if (!t.hasValue) {
-            a.error = QStringLiteral("%1 needs a value").arg(t.text);
-            return std::nullopt;
-        }
-        return t.value;
-    };
-    auto bounded = [&](const Token &t, int low, int high, const QString &what) -> std::optional<int> {
-        const auto v = value(t);
-        if (!v)
-            return std::nullopt;
-        const auto n = number(*v);
-        if (!n || *n < low || *n > high) {
-            a.error = QStringLiteral("%1 takes %2, not '%3'").arg(t.text, what, *v);
-            return std::nullopt;
-        }
-        return n;
-    };
-    for (qsizetype i = 0; i < tokens.size() && a.error.isEmpty(); ++i) {
-        const Token &t = tokens[i];
-        const QString &s = t.name;
-        if (t.kind == Token::UnknownOption) {
-            a.error = QStringLiteral("unknown option '%1'").arg(t.text);
-        } else if (t.kind == Token::Operand) {
-            if (a.folder.isEmpty())
-                a.folder = t.text;
-            else
-                a.error = QStringLiteral("poll takes one DIR");
-        } else if (s == QLatin1String("--serial") || s == QLatin1String("--tcp")) {
-            if (a.transportGiven) {
-                a.error = QStringLiteral("give one of --serial and --tcp");
-                break;
-            }
-            a.transportGiven = true;
-            const auto v = value(t);
-            if (!v)
-                break;
-            if (s == QLatin1String("--serial")) {
-                a.master.device = *v;
-                continue;
-            }
-            a.master.tcp = true;
-            QString host = *v;
-            a.master.port = 502;
-            const qsizetype colon = v->lastIndexOf(u':');
-            // An IPv6 address in brackets may carry a port; bare, it has none.
-            if (colon > 0 && (v->count(u':') == 1 || v->startsWith(u'['))) {
-                host = v->left(colon);
-                const auto port = number(v->mid(colon + 1));
-                if (!port || *port < 1 || *port > 65535) {
-                    a.error = QStringLiteral("--tcp takes HOST[:PORT], not '%1'").arg(*v);
-                    break;
-                }
-                a.master.port = quint16(*port);
-            }
-            if (host.startsWith(u'[') && host.endsWith(u']'))
-                host = host.mid(1, host.size() - 2);
-            if (host.isEmpty()) {
-                a.error = QStringLiteral("--tcp takes HOST[:PORT], not '%1'").arg(*v);
-                break;
-            }
-            a.master.host = host;
-        } else if (s == QLatin1String("--once")) {
-            a.once = true;
-        } else if (s == QLatin1String("--json")) {
-            a.json = true;
-        } else if (s == QLatin1String("--interval")) {
-            if (auto n = bounded(t, 0, 3600000, QStringLiteral("0 to 3600000 milliseconds"))) {
-                a.intervalMs = *n;
-                a.intervalGiven = true;
-            }
-        } else if (s == QLatin1String("--timeout")) {
-            if (auto n = bounded(t, 1, 60000, QStringLiteral("1 to 60000 milliseconds")))
-                a.master.timeoutMs = *n;
-        } else if (s == QLatin1String("--retries")) {
-            if (auto n = bounded(t, 0, 10, QStringLiteral("0 to 10")))
-                a.master.retries = *n;
-        } else if (s == QLatin1String("--baud")) {
-            if (auto n = bounded(t, 50, 4000000, QStringLiteral("a rate in bit/s")))
-                a.baud = *n;
-        } else if (s == QLatin1String("--parity")) {
-            if (auto v = value(t)) {
-                const QString p = v->toLower();
-                if (p == QLatin1String("none"))
-                    a.parity = Parity::None;
-                else if (p == QLatin1String("even"))
-                    a.parity = Parity::Even;
-                else if (p == QLatin1String("odd"))
-                    a.parity = Parity::Odd;
-                else
-                    a.error = QStringLiteral("--parity takes none, even or odd, not '%1'").arg(*v);
-            }
-        } else if (s == QLatin1String("--write")) {
-            if (auto v = value(t)) {
-                const qsizetype eq = v->indexOf(u'=');
-                const auto reg = eq > 0 ? number(v->left(eq)) : std::nullopt;
-                const auto val = eq > 0 ? number(v->mid(eq + 1)) : std::nullopt;
-                if (!reg || !val || *reg < 0 || *reg > 65535 || *val < -32768 || *val > 65535)
-                    a.error = QStringLiteral("--write takes ADDRESS=VALUE (ADDRESS 0 to 65535, VALUE -32768 to 65535), not '%1'").arg(*v);
-                else
-                    a.writes.append({*reg, *val});
-            }
-        }
+    a.folder = line.operands().constFirst();
+    if (line.isSet(QStringLiteral("--serial"))) {
+        a.master.device = line.value(QStringLiteral("--serial"));
+    } else {
+        a.master.tcp = true;
+        parseTcp(line.value(QStringLiteral("--tcp")), a.master);
     }
-    if (a.error.isEmpty() && a.folder.isEmpty())
-        a.error = QStringLiteral("poll takes a DIR");
-    if (a.error.isEmpty() && !a.transportGiven)
-        a.error = QStringLiteral("poll needs one of --serial DEV and --tcp HOST[:PORT]");
-    if (a.error.isEmpty() && a.once && a.intervalGiven)
-        a.error = QStringLiteral("give one of --once and --interval");
-    if (a.error.isEmpty() && a.master.tcp && (a.baud || a.parity))
-        a.error = QStringLiteral("--baud and --parity go with --serial");
+    a.once = line.isSet(QStringLiteral("--once"));
+    a.json = line.isSet(QStringLiteral("--json"));
+    if (line.isSet(QStringLiteral("--interval"))) {
+        a.intervalMs = bounded(line.value(QStringLiteral("--interval")), 0, 3600000).value_or(a.intervalMs);
+        a.intervalGiven = true;
+    }
+    if (line.isSet(QStringLiteral("--timeout")))
+        a.master.timeoutMs = bounded(line.value(QStringLiteral("--timeout")), 1, 60000).value_or(a.master.timeoutMs);
+    if (line.isSet(QStringLiteral("--retries")))
+        a.master.retries = bounded(line.value(QStringLiteral("--retries")), 0, 10).value_or(a.master.retries);
+    if (line.isSet(QStringLiteral("--baud")))
+        a.baud = baudOf(line.value(QStringLiteral("--baud")));
+    if (line.isSet(QStringLiteral("--parity")))
+        a.parity = parityOf(line.value(QStringLiteral("--parity")));
+    for (const QString &v : line.values(QStringLiteral("--write")))
+        if (const auto w = writeOf(v))
+            a.writes.append(*w);
+
+    if (a.once && a.intervalGiven)
+        return QStringLiteral("give one of --once and --interval");
+    if (a.master.tcp && (a.baud || a.parity))
+        return QStringLiteral("--baud and --parity go with --serial");
     return a;
 }
 
@@ -253,7 +191,8 @@ public:
             .arg(m.device)
             .arg(m.slave)
             .arg(m.baud)
-            .arg(m.parity == Parity::None ? QStringLiteral("none") : m.parity == Parity::Even ? QStringLiteral("even") : QStringLiteral("odd"),
+            .arg(m.parity == Parity::None ? QStringLiteral("none") : m.parity == Parity::Even ? QStringLiteral("even")
+                                                                                              : QStringLiteral("odd"),
                  m.framing == Framing::Rtu ? QStringLiteral("RTU") : QStringLiteral("ASCII"));
     }
 
@@ -438,7 +377,7 @@ private:
                     f.insert(QStringLiteral("exception"), int(b.transaction.exception));
                 else
                     f.insert(QStringLiteral("outcome"), b.transaction.outcome == Transaction::NoAnswer ? QStringLiteral("no answer")
-                                                                                                        : QStringLiteral("link failed"));
+                                                                                                       : QStringLiteral("link failed"));
                 faults.append(f);
                 continue;
             }
@@ -496,30 +435,12 @@ private:
     int exit_ = Ok;
 };
 
-class PollCommand final : public Command {
-public:
-    QString name() const override { return QStringLiteral("poll"); }
-    QString usage() const override
-    {
-        return QStringLiteral(
-            "  poll DIR (--serial DEV | --tcp HOST[:PORT]) [--once | --interval MS] [--json]\n"
-            "       [--write ADDRESS=VALUE...] [--timeout MS] [--retries N]\n"
-            "                        read the converter as a Modbus master by the map of DIR and\n"
-            "                        print every register by its mnemonic, until interrupted\n");
-    }
-    QList<CommandOption> options() const override { return kPollOptions; }
-    bool takesDoubleDash() const override { return false; }
-    int run(const QStringList &args) override;
-};
-
-int PollCommand::run(const QStringList &argList)
+int run(CommandLine &line)
 {
-    CommandLine line(*this);
-    if (const auto exit = line.parse(argList, false))
-        return *exit;
-    PollArgs a = readArgs(line.tokens());
-    if (!a.error.isEmpty())
-        return usageError(a.error);
+    const auto read = readArgs(line);
+    if (const QString *why = std::get_if<QString>(&read))
+        return usageError(*why);
+    PollArgs a = std::get<PollArgs>(read);
 
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
@@ -537,16 +458,16 @@ int PollCommand::run(const QStringList &argList)
 
     const QString folder = QDir::cleanPath(a.folder);
     if (const FolderKind kind = folderKind(folder); kind != FolderKind::Configuration) {
-        err(faultWords(notAConfigurationReason(folder, kind)));
+        err(line.texts().words(notAConfigurationReason(folder, kind)));
         return Fault;
     }
     // A map that fails the checks is polled all the same: the converter
     // may well hold it, and finding that out is what this is for.
-    const SlaveSource source = loadConfigurationSlave(folder, true, chosenLanguageTexts());
+    const SlaveSource source = loadConfigurationSlave(folder, true, line.texts().table());
     for (const QString &f : source.faults)
         err(QStringLiteral("warning: ") + f);
     if (!source.ok) {
-        err(faultWords(source.fault));
+        err(line.texts().words(source.fault));
         return Fault;
     }
     const SlaveMap &map = source.map;
@@ -563,7 +484,7 @@ int PollCommand::run(const QStringList &argList)
     a.master.parity = a.parity.value_or(map.parity);
 
     Poller poller(a, map, folder);
-    if (const QString why = faultWords(poller.master_.open(a.master)); !why.isEmpty()) {
+    if (const QString why = line.texts().words(poller.master_.open(a.master)); !why.isEmpty()) {
         err(why);
         return Fault;
     }
@@ -577,7 +498,46 @@ int PollCommand::run(const QStringList &argList)
 
 std::unique_ptr<Command> newPollCommand()
 {
-    return std::make_unique<PollCommand>();
+    const ValueCheck tcp = [](const QString &v) {
+        MasterSettings m;
+        return parseTcp(v, m) ? QString() : QStringLiteral("--tcp takes HOST[:PORT], not '%1'").arg(v);
+    };
+    const ValueCheck interval = [](const QString &v) {
+        return bounded(v, 0, 3600000) ? QString() : QStringLiteral("--interval takes 0 to 3600000 milliseconds, not '%1'").arg(v);
+    };
+    const ValueCheck timeout = [](const QString &v) {
+        return bounded(v, 1, 60000) ? QString() : QStringLiteral("--timeout takes 1 to 60000 milliseconds, not '%1'").arg(v);
+    };
+    const ValueCheck retries = [](const QString &v) {
+        return bounded(v, 0, 10) ? QString() : QStringLiteral("--retries takes 0 to 10, not '%1'").arg(v);
+    };
+    const ValueCheck write = [](const QString &v) {
+        return writeOf(v) ? QString()
+                          : QStringLiteral("--write takes ADDRESS=VALUE (ADDRESS 0 to 65535, VALUE -32768 to 65535), not '%1'").arg(v);
+    };
+    return declare(
+        {.name = QStringLiteral("poll"),
+         .forms = {{.synopsis = QStringLiteral("DIR (--serial DEV | --tcp HOST[:PORT]) [--once | --interval MS] [--json]\n"
+                                               "[--write ADDRESS=VALUE...] [--timeout MS] [--retries N]"),
+                    .description = QStringLiteral("read the converter as a Modbus master by the map of DIR and\n"
+                                                  "print every register by its mnemonic, until interrupted"),
+                    .operands = {.min = 1, .max = 1, .tooFew = QStringLiteral("poll takes a DIR"), .tooMany = QStringLiteral("poll takes one DIR")}}},
+         .options = {
+             {{QStringLiteral("--serial")}, QStringLiteral("DEV"), QStringLiteral("poll on the serial device DEV with the configured framing, baud rate and parity")},
+             {{QStringLiteral("--tcp")}, QStringLiteral("HOST[:PORT]"), QStringLiteral("poll over Modbus TCP (port 502 unless given)"), false, tcp},
+             {{QStringLiteral("--once")}, {}, QStringLiteral("one cycle, then end: 0 when every block was answered without exception")},
+             {{QStringLiteral("--interval")}, QStringLiteral("MS"), QStringLiteral("start a cycle every MS milliseconds (1000 unless given)"), false, interval},
+             {{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON object a line")},
+             {{QStringLiteral("--timeout")}, QStringLiteral("MS"), QStringLiteral("wait this long for an answer (1000 unless given)"), false, timeout},
+             {{QStringLiteral("--retries")}, QStringLiteral("N"), QStringLiteral("tries after the first before a block counts as unanswered (1 unless given)"), false, retries},
+             {{QStringLiteral("--write")}, QStringLiteral("ADDRESS=VALUE"), QStringLiteral("write VALUE to a register of the write list before polling"), false, write},
+             baudOption(),
+             parityOption(),
+         },
+         .oneOf = {{{QStringLiteral("--serial"), QStringLiteral("--tcp")}, QStringLiteral("give one of --serial and --tcp"), QStringLiteral("poll needs one of --serial DEV and --tcp HOST[:PORT]")}},
+         .takesDoubleDash = false,
+         .inOrder = true},
+        run);
 }
 
 } // namespace ru::cli

@@ -1,9 +1,10 @@
 // simulate DIR ...: the virtual converter on the command line.
 #include "cli/commands/commands.h"
+#include "cli/commands/lineoptions.h"
 #include "cli/commands/simulatelog.h"
-#include "cli/languagechoice.h"
 #include "core/io/savefile.h"
 #include "core/lang/stringtable.h"
+#include "core/modbus/console.h"
 #include "core/modbus/coverage.h"
 #include "core/modbus/slavesource.h"
 #include "core/modbus/virtualconverter.h"
@@ -24,6 +25,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <variant>
+
 namespace ru::cli {
 
 namespace {
@@ -37,34 +40,9 @@ struct SimArgs {
     bool quiet = false;
     bool serveFaulty = false;
     ServeSettings serve;
-    bool transportGiven = false;
     QList<QPair<int, int>> sets;
     QString report;
-    QString error;
 };
-
-std::optional<int> number(const QString &text)
-{
-    const auto v = parseIntText(text.trimmed());
-    if (!v)
-        return std::nullopt;
-    return *v;
-}
-
-bool parseAssignments(const QString &text, QList<QPair<int, int>> &out)
-{
-    for (const QString &one : text.split(u',', Qt::SkipEmptyParts)) {
-        const qsizetype eq = one.indexOf(u'=');
-        if (eq <= 0)
-            return false;
-        const auto b = number(one.left(eq));
-        const auto v = number(one.mid(eq + 1));
-        if (!b || !v || *v < 0 || *v > 255)
-            return false;
-        out.append({*b, *v});
-    }
-    return true;
-}
 
 bool parseTcp(const QString &text, ServeSettings &s)
 {
@@ -88,132 +66,55 @@ bool parseTcp(const QString &text, ServeSettings &s)
     return true;
 }
 
-const QList<CommandOption> kSimulateOptions = {
-    {{QStringLiteral("--serial")}, QStringLiteral("DEV"), QStringLiteral("serve on the serial device DEV")},
-    {{QStringLiteral("--pty")}, {}, QStringLiteral("serve on a new pseudo-terminal, named on the first line")},
-    {{QStringLiteral("--link")}, QStringLiteral("PATH"), QStringLiteral("with --pty, a symbolic link PATH to it")},
-    {{QStringLiteral("--tcp")}, QStringLiteral("[ADDR:]PORT"), QStringLiteral("serve Modbus TCP on PORT (0: any free port)")},
-    {{QStringLiteral("--bin")}, {}, QStringLiteral("serve the bank files of DIR/bin instead of its XML files")},
-    {{QStringLiteral("--set")}, QStringLiteral("BYTE=VALUE"), QStringLiteral("set input bytes before serving")},
-    {{QStringLiteral("--read-back-writes")}, {}, QStringLiteral("answer reads of the written registers with what was written")},
-    {{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON object a line instead of the text lines")},
-    {{QStringLiteral("--quiet")}, {}, QStringLiteral("no line per request or output change; counters on request and at the end")},
-    {{QStringLiteral("--line-rate")}, {}, QStringLiteral("answer only as fast as the configured serial line carries the frames")},
-    {{QStringLiteral("--gateway-exceptions")}, {}, QStringLiteral("TCP: answer other unit identifiers with exception 0B, as a gateway")},
-    {{QStringLiteral("--serve-faulty")}, {}, QStringLiteral("serve a configuration that its checks refuse")},
-    {{QStringLiteral("--any-unit")}, {}, QStringLiteral("answer every unit address, not only the configured one")},
-    {{QStringLiteral("--baud")}, QStringLiteral("RATE"), QStringLiteral("the serial rate in bit/s instead of the configured one")},
-    {{QStringLiteral("--parity")}, QStringLiteral("none|even|odd"), QStringLiteral("the serial parity instead of the configured one")},
-    {{QStringLiteral("--report")}, QStringLiteral("FILE.json"), QStringLiteral("at the end, write what the masters read, wrote and were refused")},
-    {{QStringLiteral("--max-clients")}, QStringLiteral("N"), QStringLiteral("the most TCP masters served at once (1 to 1000)")},
-};
+std::optional<int> maxClientsOf(const QString &text)
+{
+    const auto n = numberOf(text);
+    if (!n || *n < 1 || *n > 1000)
+        return std::nullopt;
+    return n;
+}
 
-// The arguments in the order given, each checked as it comes: the first
-// fault is the one reported.
-SimArgs readArgs(const QList<Token> &tokens)
+// The values were checked where they stood; what is left are the rules
+// between options.
+std::variant<SimArgs, QString> readArgs(const CommandLine &line)
 {
     SimArgs a;
-    auto value = [&](const Token &t) -> std::optional<QString> {
-        if (!t.hasValue) {
-            a.error = QStringLiteral("%1 needs a value").arg(t.text);
-            return std::nullopt;
-        }
-        return t.value;
-    };
-    auto transport = [&](Transport t) {
-        if (a.transportGiven) {
-            a.error = QStringLiteral("give one of --serial, --pty and --tcp");
-            return false;
-        }
-        a.transportGiven = true;
-        a.serve.transport = t;
-        return true;
-    };
-    for (qsizetype i = 0; i < tokens.size() && a.error.isEmpty(); ++i) {
-        const Token &t = tokens[i];
-        const QString &s = t.name;
-        if (t.kind == Token::UnknownOption) {
-            a.error = QStringLiteral("unknown option '%1'").arg(t.text);
-        } else if (t.kind == Token::Operand) {
-            if (a.folder.isEmpty())
-                a.folder = t.text;
-            else
-                a.error = QStringLiteral("simulate takes one DIR");
-        } else if (s == QLatin1String("--bin")) {
-            a.bin = true;
-        } else if (s == QLatin1String("--json")) {
-            a.json = true;
-        } else if (s == QLatin1String("--quiet")) {
-            a.quiet = true;
-        } else if (s == QLatin1String("--line-rate")) {
-            a.serve.lineRate = true;
-        } else if (s == QLatin1String("--gateway-exceptions")) {
-            a.serve.gatewayExceptions = true;
-        } else if (s == QLatin1String("--read-back-writes")) {
-            a.serve.options.readBackWrites = true;
-        } else if (s == QLatin1String("--serve-faulty")) {
-            a.serveFaulty = true;
-        } else if (s == QLatin1String("--any-unit")) {
-            a.serve.anyUnit = true;
-        } else if (s == QLatin1String("--pty")) {
-            transport(Transport::Pty);
-        } else if (s == QLatin1String("--serial")) {
-            if (transport(Transport::Serial))
-                if (auto v = value(t))
-                    a.serve.device = *v;
-        } else if (s == QLatin1String("--tcp")) {
-            if (transport(Transport::Tcp))
-                if (auto v = value(t); v && !parseTcp(*v, a.serve))
-                    a.error = QStringLiteral("--tcp takes [ADDRESS:]PORT, not '%1'").arg(*v);
-        } else if (s == QLatin1String("--link")) {
-            if (auto v = value(t))
-                a.serve.link = *v;
-        } else if (s == QLatin1String("--report")) {
-            if (auto v = value(t))
-                a.report = *v;
-        } else if (s == QLatin1String("--set")) {
-            if (auto v = value(t); v && !parseAssignments(*v, a.sets))
-                a.error = QStringLiteral("--set takes BYTE=VALUE with VALUE 0 to 255, not '%1'").arg(*v);
-        } else if (s == QLatin1String("--baud")) {
-            if (auto v = value(t)) {
-                const auto n = number(*v);
-                if (!n || *n < 50 || *n > 4000000)
-                    a.error = QStringLiteral("--baud takes a rate in bit/s, not '%1'").arg(*v);
-                else
-                    a.serve.baud = *n;
-            }
-        } else if (s == QLatin1String("--parity")) {
-            if (auto v = value(t)) {
-                const QString p = v->toLower();
-                if (p == QLatin1String("none"))
-                    a.serve.parity = Parity::None;
-                else if (p == QLatin1String("even"))
-                    a.serve.parity = Parity::Even;
-                else if (p == QLatin1String("odd"))
-                    a.serve.parity = Parity::Odd;
-                else
-                    a.error = QStringLiteral("--parity takes none, even or odd, not '%1'").arg(*v);
-            }
-        } else if (s == QLatin1String("--max-clients")) {
-            if (auto v = value(t)) {
-                const auto n = number(*v);
-                if (!n || *n < 1 || *n > 1000)
-                    a.error = QStringLiteral("--max-clients takes 1 to 1000, not '%1'").arg(*v);
-                else
-                    a.serve.maxClients = *n;
-            }
-        }
+    a.folder = line.operands().constFirst();
+    const auto set = [&line](const char *spelling) { return line.isSet(QLatin1String(spelling)); };
+    a.bin = set("--bin");
+    a.json = set("--json");
+    a.quiet = set("--quiet");
+    a.serveFaulty = set("--serve-faulty");
+    a.serve.lineRate = set("--line-rate");
+    a.serve.gatewayExceptions = set("--gateway-exceptions");
+    a.serve.options.readBackWrites = set("--read-back-writes");
+    a.serve.anyUnit = set("--any-unit");
+    if (set("--pty")) {
+        a.serve.transport = Transport::Pty;
+    } else if (set("--serial")) {
+        a.serve.transport = Transport::Serial;
+        a.serve.device = line.value(QStringLiteral("--serial"));
+    } else {
+        a.serve.transport = Transport::Tcp;
+        parseTcp(line.value(QStringLiteral("--tcp")), a.serve);
     }
-    if (a.error.isEmpty() && a.folder.isEmpty())
-        a.error = QStringLiteral("simulate takes a DIR");
-    if (a.error.isEmpty() && !a.transportGiven)
-        a.error = QStringLiteral("simulate needs one of --serial DEV, --pty and --tcp [ADDRESS:]PORT");
-    if (a.error.isEmpty() && !a.serve.link.isEmpty() && a.serve.transport != Transport::Pty)
-        a.error = QStringLiteral("--link goes with --pty");
-    if (a.error.isEmpty() && (a.serve.gatewayExceptions || a.serve.anyUnit) && a.serve.transport != Transport::Tcp)
-        a.error = QStringLiteral("%1 goes with --tcp").arg(a.serve.anyUnit ? QStringLiteral("--any-unit") : QStringLiteral("--gateway-exceptions"));
-    if (a.error.isEmpty() && a.serve.gatewayExceptions && a.serve.anyUnit)
-        a.error = QStringLiteral("--gateway-exceptions and --any-unit exclude each other");
+    a.serve.link = line.value(QStringLiteral("--link"));
+    a.report = line.value(QStringLiteral("--report"));
+    for (const QString &v : line.values(QStringLiteral("--set")))
+        parseAssignments(v, a.sets);
+    if (set("--baud"))
+        a.serve.baud = baudOf(line.value(QStringLiteral("--baud"))).value_or(0);
+    if (set("--parity"))
+        a.serve.parity = parityOf(line.value(QStringLiteral("--parity")));
+    if (set("--max-clients"))
+        a.serve.maxClients = maxClientsOf(line.value(QStringLiteral("--max-clients"))).value_or(a.serve.maxClients);
+
+    if (!a.serve.link.isEmpty() && a.serve.transport != Transport::Pty)
+        return QStringLiteral("--link goes with --pty");
+    if ((a.serve.gatewayExceptions || a.serve.anyUnit) && a.serve.transport != Transport::Tcp)
+        return QStringLiteral("%1 goes with --tcp").arg(a.serve.anyUnit ? QStringLiteral("--any-unit") : QStringLiteral("--gateway-exceptions"));
+    if (a.serve.gatewayExceptions && a.serve.anyUnit)
+        return QStringLiteral("--gateway-exceptions and --any-unit exclude each other");
     return a;
 }
 
@@ -302,6 +203,52 @@ const char *parityName(Parity p)
                                                          : "none";
 }
 
+// The console's answer as a line says it; empty for a plain "ok".
+QString consoleWords(const ConsoleReply &r)
+{
+    const QString kinds = QStringLiteral("delay, no-answer, exception, bad-checksum, wrong-address, wrong-function, truncated, disconnect or off");
+    switch (r.kind) {
+    case ConsoleReply::RegisterReads: {
+        QString why;
+        switch (r.limit) {
+        case ConsoleReply::HighAndLowZero: why = QStringLiteral("its High and Low are 0"); break;
+        case ConsoleReply::HighZero: why = QStringLiteral("its High is 0"); break;
+        case ConsoleReply::LowZero: why = QStringLiteral("its Low is 0"); break;
+        case ConsoleReply::OneByteTwice: why = QStringLiteral("its High and Low are both input byte %1").arg(r.byte); break;
+        case ConsoleReply::SharedBytes: why = QStringLiteral("another row shares its input bytes"); break;
+        }
+        return QStringLiteral("register %1 reads %2 (0x%3), not %4: %5")
+            .arg(r.number)
+            .arg(r.value)
+            .arg(r.value, 4, 16, QLatin1Char('0'))
+            .arg(r.wanted)
+            .arg(why);
+    }
+    case ConsoleReply::ConnectionsClosed: return QStringLiteral("%1 connections closed").arg(r.number);
+    case ConsoleReply::SetUsage: return QStringLiteral("set takes BYTE VALUE (VALUE 0 to 255)");
+    case ConsoleReply::NoInputByte: return QStringLiteral("there is no input byte %1 (1 to %2)").arg(r.number).arg(r.value);
+    case ConsoleReply::RegUsage: return QStringLiteral("reg takes ADDRESS or MNEMONIC and VALUE");
+    case ConsoleReply::NotRegisterValue: return QStringLiteral("'%1' is not a register value").arg(r.text);
+    case ConsoleReply::NoReadRow: return QStringLiteral("no row of the read list has %1").arg(r.text);
+    case ConsoleReply::FaultUsage: return QStringLiteral("fault takes ") + kinds;
+    case ConsoleReply::UnknownFaultOff: return QStringLiteral("unknown fault '%1'").arg(r.text);
+    case ConsoleReply::UnknownFault: return QStringLiteral("unknown fault '%1' (%2)").arg(r.text, kinds);
+    case ConsoleReply::DisconnectNotSerial: return QStringLiteral("fault disconnect is for TCP; a serial line has no connection");
+    case ConsoleReply::DisconnectUsage:
+        return QStringLiteral("fault disconnect takes now or COUNT (the connection closes after the COUNTth answer)");
+    case ConsoleReply::ChecksumNotTcp: return QStringLiteral("fault bad-checksum is for serial lines: TCP carries no checksum");
+    case ConsoleReply::NotANumber: return QStringLiteral("'%1' is not a number").arg(r.text);
+    case ConsoleReply::DelayUsage: return QStringLiteral("fault delay takes MS [MAXMS] [COUNT], MS up to MAXMS up to 60000");
+    case ConsoleReply::ExceptionUsage: return QStringLiteral("fault exception takes CODE (1 to 255) [COUNT]");
+    case ConsoleReply::CountOnly: return QStringLiteral("fault %1 takes [COUNT]").arg(r.text);
+    case ConsoleReply::TooManyNumbers: return QStringLiteral("too many numbers for fault %1").arg(r.text);
+    case ConsoleReply::UnknownCommand:
+        return QStringLiteral("unknown command '%1' (set, reg, fault, bytes, counters, report, quit)").arg(r.text);
+    case ConsoleReply::LineTooLong: return QStringLiteral("command line too long");
+    default: return QString();
+    }
+}
+
 // Interruption reaches the event loop through a pipe: nothing else is safe
 // in a signal handler.
 int gSignalPipe[2] = {-1, -1};
@@ -316,12 +263,13 @@ void onSignal(int)
 
 class Session : public QObject {
 public:
-    Session(VirtualConverter &vc, bool json, bool quiet)
+    Session(VirtualConverter &vc, bool json, bool quiet, const StringTable &lang)
         : vc_(vc)
         , json_(json)
         , quiet_(quiet)
-        , lang_(chosenLanguageTexts())
+        , lang_(lang)
         , log_(STDOUT_FILENO)
+        , console_(vc, true)
     {
         if (!quiet_) {
             connect(&vc_, &VirtualConverter::requestServed, this, [this](const RequestRecord &r) { printRequest(r); });
@@ -629,156 +577,18 @@ public:
         }
     }
 
-    // One command line from standard input.
-    void command(const QString &text)
+    // What the console answers, worded.
+    void answer(const ConsoleReply &r)
     {
-        const QStringList w = text.simplified().split(u' ', Qt::SkipEmptyParts);
-        if (w.isEmpty())
-            return;
-        const QString &cmd = w[0];
-        if (cmd == QLatin1String("set")) {
-            QList<QPair<int, int>> sets;
-            const QString assignment = w.size() == 3 ? w[1] + u'=' + w[2] : w.mid(1).join(u',');
-            if (w.size() < 2 || !parseAssignments(assignment, sets))
-                return reply(false, QStringLiteral("set takes BYTE VALUE (VALUE 0 to 255)"));
-            for (const auto &[b, v] : sets)
-                if (!vc_.setInputByte(b, quint8(v)))
-                    return reply(false, QStringLiteral("there is no input byte %1 (1 to %2)").arg(b).arg(vc_.state().inputs.size()));
-            return reply(true, {});
+        switch (r.kind) {
+        case ConsoleReply::None: return;
+        case ConsoleReply::ShowBytes: return printBytes();
+        case ConsoleReply::ShowCounters: return printCounters();
+        case ConsoleReply::ShowReport: return printReport();
+        case ConsoleReply::Quit: QCoreApplication::quit(); return;
+        default: break;
         }
-        if (cmd == QLatin1String("reg"))
-            return regCommand(w);
-        if (cmd == QLatin1String("fault"))
-            return faultCommand(w.mid(1));
-        if (cmd == QLatin1String("bytes"))
-            return printBytes();
-        if (cmd == QLatin1String("counters"))
-            return printCounters();
-        if (cmd == QLatin1String("report") && coverage_)
-            return printReport();
-        if (cmd == QLatin1String("quit")) {
-            QCoreApplication::quit();
-            return;
-        }
-        reply(false, QStringLiteral("unknown command '%1' (set, reg, fault, bytes, counters, report, quit)").arg(cmd));
-    }
-
-    void regCommand(const QStringList &w)
-    {
-        if (w.size() < 3)
-            return reply(false, QStringLiteral("reg takes ADDRESS or MNEMONIC and VALUE"));
-        const auto value = number(w.last());
-        if (!value || *value < -32768 || *value > 65535)
-            return reply(false, QStringLiteral("'%1' is not a register value").arg(w.last()));
-        const QString key = w.mid(1, w.size() - 2).join(u' ');
-        const auto &rows = vc_.map().readList;
-        const auto address = number(key);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const MapRow &row = rows[i];
-            if ((address && row.address == *address) || (!address && row.mnemonic.simplified() == key)) {
-                const quint16 wanted = quint16(*value);
-                vc_.setReadRow(int(i), wanted);
-                // A row whose High or Low is 0, or names one byte twice,
-                // cannot hold every value: say what the register reads now.
-                const auto reads = registerValue(vc_.map(), vc_.state(), row.address, vc_.options());
-                const quint16 now = reads.value_or(0);
-                if (now == wanted)
-                    return reply(true, {});
-                QString why;
-                if (row.high == 0 && row.low == 0)
-                    why = QStringLiteral("its High and Low are 0");
-                else if (row.high == 0)
-                    why = QStringLiteral("its High is 0");
-                else if (row.low == 0)
-                    why = QStringLiteral("its Low is 0");
-                else if (row.high == row.low)
-                    why = QStringLiteral("its High and Low are both input byte %1").arg(row.high);
-                else
-                    why = QStringLiteral("another row shares its input bytes");
-                return reply(true, QStringLiteral("register %1 reads %2 (0x%3), not %4: %5")
-                                       .arg(row.address)
-                                       .arg(now)
-                                       .arg(now, 4, 16, QLatin1Char('0'))
-                                       .arg(wanted)
-                                       .arg(why));
-            }
-        }
-        reply(false, QStringLiteral("no row of the read list has %1").arg(key));
-    }
-
-    void faultCommand(const QStringList &w)
-    {
-        FaultPlan plan = vc_.faults();
-        const QString kinds = QStringLiteral("delay, no-answer, exception, bad-checksum, wrong-address, wrong-function, truncated, disconnect or off");
-        if (w.isEmpty())
-            return reply(false, QStringLiteral("fault takes ") + kinds);
-        if (w[0] == QLatin1String("off")) {
-            if (w.size() == 1) {
-                plan = FaultPlan{};
-            } else {
-                bool found = false;
-                for (int k = 0; k < FaultPlan::KindCount; ++k)
-                    if (w[1] == QLatin1String(faultName(FaultPlan::Kind(k)))) {
-                        plan.remaining[k] = 0;
-                        found = true;
-                    }
-                if (!found)
-                    return reply(false, QStringLiteral("unknown fault '%1'").arg(w[1]));
-            }
-            vc_.setFaults(plan);
-            return reply(true, {});
-        }
-        int kind = -1;
-        for (int k = 0; k < FaultPlan::KindCount; ++k)
-            if (w[0] == QLatin1String(faultName(FaultPlan::Kind(k))))
-                kind = k;
-        if (kind < 0)
-            return reply(false, QStringLiteral("unknown fault '%1' (%2)").arg(w[0], kinds));
-        const bool tcp = vc_.settings().transport == Transport::Tcp;
-        if (kind == FaultPlan::Disconnect) {
-            if (!tcp)
-                return reply(false, QStringLiteral("fault disconnect is for TCP; a serial line has no connection"));
-            if (w.size() == 2 && w[1] == QLatin1String("now"))
-                return reply(true, QStringLiteral("%1 connections closed").arg(vc_.dropConnections()));
-            const auto n = w.size() == 2 ? number(w[1]) : std::nullopt;
-            if (!n || *n < 1)
-                return reply(false, QStringLiteral("fault disconnect takes now or COUNT (the connection closes after the COUNTth answer)"));
-            plan.remaining[kind] = *n;
-            vc_.setFaults(plan);
-            return reply(true, {});
-        }
-        if (kind == FaultPlan::BadChecksum && tcp)
-            return reply(false, QStringLiteral("fault bad-checksum is for serial lines: TCP carries no checksum"));
-        // Arguments of the kind, then an optional count of requests.
-        QList<int> n;
-        for (int i = 1; i < w.size(); ++i) {
-            const auto v = number(w[i]);
-            if (!v || *v < 0)
-                return reply(false, QStringLiteral("'%1' is not a number").arg(w[i]));
-            n << *v;
-        }
-        int args = 0;
-        if (kind == FaultPlan::Delay) {
-            // MS alone: a fixed delay; MS MAXMS: a random one between the
-            // two; then the count.
-            if (n.isEmpty() || n.size() > 3 || n[0] > 60000 || (n.size() >= 2 && (n[1] < n[0] || n[1] > 60000)))
-                return reply(false, QStringLiteral("fault delay takes MS [MAXMS] [COUNT], MS up to MAXMS up to 60000"));
-            plan.delayMs = n[0];
-            plan.delayMaxMs = n.size() >= 2 ? n[1] : 0;
-            args = qMin<int>(int(n.size()), 2);
-        } else if (kind == FaultPlan::ExceptionAnswer) {
-            if (n.isEmpty() || n.size() > 2 || n[0] < 1 || n[0] > 255)
-                return reply(false, QStringLiteral("fault exception takes CODE (1 to 255) [COUNT]"));
-            plan.exceptionCode = quint8(n[0]);
-            args = 1;
-        } else if (n.size() > 1) {
-            return reply(false, QStringLiteral("fault %1 takes [COUNT]").arg(w[0]));
-        }
-        if (n.size() > args + 1)
-            return reply(false, QStringLiteral("too many numbers for fault %1").arg(w[0]));
-        plan.remaining[kind] = n.size() > args ? qMax(1, n[args]) : -1;
-        vc_.setFaults(plan);
-        reply(true, {});
+        reply(!r.refused(), consoleWords(r));
     }
 
     void watchCoverage(const CoverageRecorder *coverage, const PollPlan &plan)
@@ -824,17 +634,8 @@ public:
                 stdinNotifier_->setEnabled(false);
             return;
         }
-        pending_.append(buf, n);
-        qsizetype nl;
-        while ((nl = pending_.indexOf('\n')) >= 0) {
-            const QString text = QString::fromUtf8(pending_.left(nl));
-            pending_.remove(0, nl + 1);
-            command(text);
-        }
-        if (pending_.size() > 4096) {
-            pending_.clear();
-            reply(false, QStringLiteral("command line too long"));
-        }
+        for (const ConsoleReply &r : console_.feed(QByteArray(buf, n)))
+            answer(r);
     }
 
     void listenStdin()
@@ -858,7 +659,7 @@ private:
     VirtualConverter &vc_;
     bool json_;
     bool quiet_;
-    const StringTable lang_;
+    const StringTable &lang_;
     LogWriter log_;
     ClockText clock_;
     std::string line_;
@@ -866,38 +667,19 @@ private:
     QHash<QByteArray, Wording> wordings_;
     QHash<QString, QByteArray> peers_;
     QHash<QByteArray, QByteArray> answers_;
-    QByteArray pending_;
+    ConverterConsole console_;
     QSocketNotifier *stdinNotifier_ = nullptr;
     int stdinFlags_ = -1;
     const CoverageRecorder *coverage_ = nullptr;
     PollPlan plan_;
 };
 
-class SimulateCommand final : public Command {
-public:
-    QString name() const override { return QStringLiteral("simulate"); }
-    QString usage() const override
-    {
-        return QStringLiteral(
-            "  simulate DIR [--bin] (--serial DEV | --pty [--link PATH] | --tcp [ADDR:]PORT)\n"
-            "           [--set BYTE=VALUE...] [--read-back-writes] [--json | --quiet] [--line-rate]\n"
-            "           [--report FILE.json]\n"
-            "                        answer as the converter's Modbus slave with the map of DIR\n"
-            "                        until interrupted; commands on standard input (see the manual)\n");
-    }
-    QList<CommandOption> options() const override { return kSimulateOptions; }
-    bool takesDoubleDash() const override { return false; }
-    int run(const QStringList &args) override;
-};
-
-int SimulateCommand::run(const QStringList &argList)
+int run(CommandLine &line)
 {
-    CommandLine line(*this);
-    if (const auto exit = line.parse(argList, false))
-        return *exit;
-    const SimArgs a = readArgs(line.tokens());
-    if (!a.error.isEmpty())
-        return usageError(a.error);
+    const auto read = readArgs(line);
+    if (const QString *why = std::get_if<QString>(&read))
+        return usageError(*why);
+    const SimArgs &a = std::get<SimArgs>(read);
 
     // Qt's own event dispatcher: the server needs nothing of GLib's, and
     // GLib's loop costs a TCP master about a tenth of its polling rate.
@@ -927,21 +709,21 @@ int SimulateCommand::run(const QStringList &argList)
     SlaveSource source;
     if (a.bin) {
         if (kind == FolderKind::NotAFolder) {
-            err(faultWords(notAConfigurationReason(folder, kind)));
+            err(line.texts().words(notAConfigurationReason(folder, kind)));
             return Fault;
         }
         source = loadBankSlave(folder, a.serveFaulty);
     } else {
         if (kind != FolderKind::Configuration) {
-            err(faultWords(notAConfigurationReason(folder, kind)));
+            err(line.texts().words(notAConfigurationReason(folder, kind)));
             return Fault;
         }
-        source = loadConfigurationSlave(folder, a.serveFaulty, chosenLanguageTexts());
+        source = loadConfigurationSlave(folder, a.serveFaulty, line.texts().table());
     }
     for (const QString &f : source.faults)
         err(f);
     if (!source.ok) {
-        err(faultWords(source.fault) + (source.faults.isEmpty() ? QString() : QStringLiteral(" (--serve-faulty serves it anyway)")));
+        err(line.texts().words(source.fault) + (source.faults.isEmpty() ? QString() : QStringLiteral(" (--serve-faulty serves it anyway)")));
         return Fault;
     }
 
@@ -956,18 +738,18 @@ int SimulateCommand::run(const QStringList &argList)
     // The empty report written now: a file that cannot be written is found
     // before hours of serving, not after.
     if (!a.report.isEmpty()) {
-        QString why = faultWords(outputFileFault(a.report));
+        QString why = line.texts().words(outputFileFault(a.report));
         if (why.isEmpty())
-            why = faultWords(saveFileWhole(a.report, coverage.reportJson(makePollPlan(vc.map()))));
+            why = line.texts().words(saveFileWhole(a.report, coverage.reportJson(makePollPlan(vc.map()))));
         if (!why.isEmpty()) {
             err(why);
             return Fault;
         }
     }
     coverage.attach(vc);
-    Session session(vc, a.json, a.quiet);
+    Session session(vc, a.json, a.quiet, line.texts().table());
     session.watchCoverage(&coverage, makePollPlan(vc.map()));
-    if (const QString why = faultWords(vc.start(a.serve)); !why.isEmpty()) {
+    if (const QString why = line.texts().words(vc.start(a.serve)); !why.isEmpty()) {
         err(why);
         return Fault;
     }
@@ -980,7 +762,7 @@ int SimulateCommand::run(const QStringList &argList)
     int status = Ok;
     if (!a.report.isEmpty()) {
         if (const SaveResult saved = saveFileWhole(a.report, coverage.reportJson(makePollPlan(vc.map()))); !saved) {
-            err(faultWords(saved.fault()));
+            err(line.texts().words(saved.fault()));
             status = Fault;
         }
     }
@@ -994,7 +776,48 @@ int SimulateCommand::run(const QStringList &argList)
 
 std::unique_ptr<Command> newSimulateCommand()
 {
-    return std::make_unique<SimulateCommand>();
+    const ValueCheck tcp = [](const QString &v) {
+        ServeSettings s;
+        return parseTcp(v, s) ? QString() : QStringLiteral("--tcp takes [ADDRESS:]PORT, not '%1'").arg(v);
+    };
+    const ValueCheck sets = [](const QString &v) {
+        QList<QPair<int, int>> list;
+        return parseAssignments(v, list) ? QString() : QStringLiteral("--set takes BYTE=VALUE with VALUE 0 to 255, not '%1'").arg(v);
+    };
+    const ValueCheck maxClients = [](const QString &v) {
+        return maxClientsOf(v) ? QString() : QStringLiteral("--max-clients takes 1 to 1000, not '%1'").arg(v);
+    };
+    return declare(
+        {.name = QStringLiteral("simulate"),
+         .forms = {{.synopsis = QStringLiteral("DIR [--bin] (--serial DEV | --pty [--link PATH] | --tcp [ADDR:]PORT)\n"
+                                               "[--set BYTE=VALUE...] [--read-back-writes] [--json | --quiet] [--line-rate]\n"
+                                               "[--report FILE.json]"),
+                    .description = QStringLiteral("answer as the converter's Modbus slave with the map of DIR\n"
+                                                  "until interrupted; commands on standard input (see the manual)"),
+                    .operands = {.min = 1, .max = 1, .tooFew = QStringLiteral("simulate takes a DIR"), .tooMany = QStringLiteral("simulate takes one DIR")}}},
+         .options = {
+             {{QStringLiteral("--serial")}, QStringLiteral("DEV"), QStringLiteral("serve on the serial device DEV")},
+             {{QStringLiteral("--pty")}, {}, QStringLiteral("serve on a new pseudo-terminal, named on the first line")},
+             {{QStringLiteral("--link")}, QStringLiteral("PATH"), QStringLiteral("with --pty, a symbolic link PATH to it")},
+             {{QStringLiteral("--tcp")}, QStringLiteral("[ADDR:]PORT"), QStringLiteral("serve Modbus TCP on PORT (0: any free port)"), false, tcp},
+             {{QStringLiteral("--bin")}, {}, QStringLiteral("serve the bank files of DIR/bin instead of its XML files")},
+             {{QStringLiteral("--set")}, QStringLiteral("BYTE=VALUE"), QStringLiteral("set input bytes before serving"), false, sets},
+             {{QStringLiteral("--read-back-writes")}, {}, QStringLiteral("answer reads of the written registers with what was written")},
+             {{QStringLiteral("--json")}, {}, QStringLiteral("print one JSON object a line instead of the text lines")},
+             {{QStringLiteral("--quiet")}, {}, QStringLiteral("no line per request or output change; counters on request and at the end")},
+             {{QStringLiteral("--line-rate")}, {}, QStringLiteral("answer only as fast as the configured serial line carries the frames")},
+             {{QStringLiteral("--gateway-exceptions")}, {}, QStringLiteral("TCP: answer other unit identifiers with exception 0B, as a gateway")},
+             {{QStringLiteral("--serve-faulty")}, {}, QStringLiteral("serve a configuration that its checks refuse")},
+             {{QStringLiteral("--any-unit")}, {}, QStringLiteral("answer every unit address, not only the configured one")},
+             baudOption(),
+             parityOption(),
+             {{QStringLiteral("--report")}, QStringLiteral("FILE.json"), QStringLiteral("at the end, write what the masters read, wrote and were refused")},
+             {{QStringLiteral("--max-clients")}, QStringLiteral("N"), QStringLiteral("the most TCP masters served at once (1 to 1000)"), false, maxClients},
+         },
+         .oneOf = {{{QStringLiteral("--serial"), QStringLiteral("--pty"), QStringLiteral("--tcp")}, QStringLiteral("give one of --serial, --pty and --tcp"), QStringLiteral("simulate needs one of --serial DEV, --pty and --tcp [ADDRESS:]PORT")}},
+         .takesDoubleDash = false,
+         .inOrder = true},
+        run);
 }
 
 } // namespace ru::cli

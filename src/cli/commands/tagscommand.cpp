@@ -1,7 +1,6 @@
 // tags DIR: the registers the converter serves, as the tag list a SCADA or
 // a poll tool is configured from, with the poll plan they fall into.
 #include "cli/commands/commands.h"
-#include "cli/languagechoice.h"
 
 #include "core/configuration/folder.h"
 #include "core/io/savefile.h"
@@ -39,7 +38,8 @@ double ms(double micros)
 
 QString parityName(Parity p)
 {
-    return p == Parity::None ? QStringLiteral("none") : p == Parity::Even ? QStringLiteral("even") : QStringLiteral("odd");
+    return p == Parity::None ? QStringLiteral("none") : p == Parity::Even ? QStringLiteral("even")
+                                                                          : QStringLiteral("odd");
 }
 
 QByteArray tagsJson(const SlaveMap &map, const PollPlan &plan, const std::vector<Tag> &tags)
@@ -90,96 +90,81 @@ QByteArray tagsJson(const SlaveMap &map, const PollPlan &plan, const std::vector
     return QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
 
-class TagsCommand final : public Command {
-public:
-    QString name() const override { return QStringLiteral("tags"); }
-    QString usage() const override
-    {
-        return QStringLiteral(
-            "  tags DIR [--format csv|json|mbpoll] [-o FILE] [--device DEV]\n"
-            "                        list every register the converter serves as a tag, with the\n"
-            "                        block of the poll plan it is read or written in\n");
-    }
-    QList<CommandOption> options() const override
-    {
-        return {
-            {{QStringLiteral("--format")}, QStringLiteral("csv|json|mbpoll"), QStringLiteral("what to write (csv unless given)"), true},
-            {{QStringLiteral("-o"), QStringLiteral("--output")}, QStringLiteral("FILE"), QStringLiteral("the file to write (- or none: standard output)"), true},
-            {{QStringLiteral("--device")}, QStringLiteral("DEV"), QStringLiteral("the serial device the mbpoll commands name (/dev/ttyUSB0 unless given)"), true},
-        };
-    }
+int run(CommandLine &line)
+{
+    const QStringList operands = line.operands();
+    const QString format = line.isSet(QStringLiteral("--format")) ? line.value(QStringLiteral("--format")) : QStringLiteral("csv");
+    if (format != u"csv" && format != u"json" && format != u"mbpoll")
+        return usageError(QStringLiteral("--format takes csv, json or mbpoll, not '%1'").arg(format));
+    const QString device = line.isSet(QStringLiteral("--device")) ? line.value(QStringLiteral("--device")) : QStringLiteral("/dev/ttyUSB0");
+    if (line.isSet(QStringLiteral("--device")) && format != u"mbpoll")
+        return usageError(QStringLiteral("--device goes with --format mbpoll"));
+    const QString output = line.value(QStringLiteral("-o"));
+    const bool toFile = !output.isEmpty() && output != u"-";
 
-    int run(const QStringList &args) override
-    {
-        CommandLine line(*this);
-        if (const auto exit = line.parse(args))
-            return *exit;
-        const QStringList operands = line.operands();
-        if (operands.size() != 1)
-            return usageError(QStringLiteral("tags takes one DIR"));
-        const QString format = line.isSet(QStringLiteral("--format")) ? line.value(QStringLiteral("--format")) : QStringLiteral("csv");
-        if (format != u"csv" && format != u"json" && format != u"mbpoll")
-            return usageError(QStringLiteral("--format takes csv, json or mbpoll, not '%1'").arg(format));
-        const QString device = line.isSet(QStringLiteral("--device")) ? line.value(QStringLiteral("--device")) : QStringLiteral("/dev/ttyUSB0");
-        if (line.isSet(QStringLiteral("--device")) && format != u"mbpoll")
-            return usageError(QStringLiteral("--device goes with --format mbpoll"));
-        const QString output = line.value(QStringLiteral("-o"));
-        const bool toFile = !output.isEmpty() && output != u"-";
-
-        const QString folder = QDir::cleanPath(operands.first());
-        if (const FolderKind kind = folderKind(folder); kind != FolderKind::Configuration) {
-            err(faultWords(notAConfigurationReason(folder, kind)));
+    const QString folder = QDir::cleanPath(operands.first());
+    if (const FolderKind kind = folderKind(folder); kind != FolderKind::Configuration) {
+        err(line.texts().words(notAConfigurationReason(folder, kind)));
+        return Fault;
+    }
+    const SlaveSource source = loadConfigurationSlave(folder, false, line.texts().table());
+    for (const QString &f : source.faults)
+        err(f);
+    if (!source.ok) {
+        err(line.texts().words(source.fault));
+        return Fault;
+    }
+    const PollPlan plan = makePollPlan(source.map);
+    QByteArray bytes;
+    if (format == u"csv") {
+        // A file is mostly opened by a spreadsheet, which takes it for
+        // UTF-8 only with the mark.
+        bytes = tagsCsv(makeTags(source.map, plan), plan, toFile);
+    } else if (format == u"json") {
+        bytes = tagsJson(source.map, plan, makeTags(source.map, plan));
+    } else {
+        const QStringList commands = mbpollCommands(source.map, plan, device);
+        if (source.map.framing != Framing::Rtu) {
+            err(QStringLiteral("%1 frames Modbus ASCII, which mbpoll does not speak; use --format csv or json")
+                    .arg(QDir::toNativeSeparators(folder)));
             return Fault;
         }
-        const SlaveSource source = loadConfigurationSlave(folder, false, chosenLanguageTexts());
-        for (const QString &f : source.faults)
-            err(f);
-        if (!source.ok) {
-            err(faultWords(source.fault));
-            return Fault;
-        }
-        const PollPlan plan = makePollPlan(source.map);
-        QByteArray bytes;
-        if (format == u"csv") {
-            // A file is mostly opened by a spreadsheet, which takes it for
-            // UTF-8 only with the mark.
-            bytes = tagsCsv(makeTags(source.map, plan), plan, toFile);
-        } else if (format == u"json") {
-            bytes = tagsJson(source.map, plan, makeTags(source.map, plan));
-        } else {
-            const QStringList commands = mbpollCommands(source.map, plan, device);
-            if (source.map.framing != Framing::Rtu) {
-                err(QStringLiteral("%1 frames Modbus ASCII, which mbpoll does not speak; use --format csv or json")
-                        .arg(QDir::toNativeSeparators(folder)));
-                return Fault;
-            }
-            bytes = commands.isEmpty() ? QByteArray() : (commands.join(u'\n') + u'\n').toUtf8();
-        }
-        if (!toFile) {
-            outBytes(bytes);
-            return Ok;
-        }
-        if (const QString why = faultWords(outputFileFault(output)); !why.isEmpty()) {
-            err(why);
-            return Fault;
-        }
-        if (const SaveResult saved = saveFileWhole(output, bytes); !saved) {
-            err(faultWords(saved.fault()));
-            return Fault;
-        }
-        out(QStringLiteral("%1: %2 tags in %3 blocks\n")
-                .arg(QDir::toNativeSeparators(output))
-                .arg(makeTags(source.map, plan).size())
-                .arg(plan.blocks.size()));
+        bytes = commands.isEmpty() ? QByteArray() : (commands.join(u'\n') + u'\n').toUtf8();
+    }
+    if (!toFile) {
+        outBytes(bytes);
         return Ok;
     }
-};
+    if (const QString why = line.texts().words(outputFileFault(output)); !why.isEmpty()) {
+        err(why);
+        return Fault;
+    }
+    if (const SaveResult saved = saveFileWhole(output, bytes); !saved) {
+        err(line.texts().words(saved.fault()));
+        return Fault;
+    }
+    out(QStringLiteral("%1: %2 tags in %3 blocks\n")
+            .arg(QDir::toNativeSeparators(output))
+            .arg(makeTags(source.map, plan).size())
+            .arg(plan.blocks.size()));
+    return Ok;
+}
 
 } // namespace
 
 std::unique_ptr<Command> newTagsCommand()
 {
-    return std::make_unique<TagsCommand>();
+    return declare({.name = QStringLiteral("tags"),
+                    .forms = {{.synopsis = QStringLiteral("DIR [--format csv|json|mbpoll] [-o FILE] [--device DEV]"),
+                               .description = QStringLiteral("list every register the converter serves as a tag, with the\n"
+                                                             "block of the poll plan it is read or written in"),
+                               .operands = {.min = 1, .max = 1, .tooFew = QStringLiteral("tags takes one DIR")}}},
+                    .options = {
+                        {{QStringLiteral("--format")}, QStringLiteral("csv|json|mbpoll"), QStringLiteral("what to write (csv unless given)"), true},
+                        {{QStringLiteral("-o"), QStringLiteral("--output")}, QStringLiteral("FILE"), QStringLiteral("the file to write (- or none: standard output)"), true},
+                        {{QStringLiteral("--device")}, QStringLiteral("DEV"), QStringLiteral("the serial device the mbpoll commands name (/dev/ttyUSB0 unless given)"), true},
+                    }},
+                   run);
 }
 
 } // namespace ru::cli
