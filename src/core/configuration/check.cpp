@@ -21,17 +21,17 @@ QString fieldName(const AccessFault &fault)
 {
     switch (fault.field) {
     case AccessFault::Field::Address:
-        return QStringLiteral("Address");
+        return attributeText(AccessFile::Address);
     case AccessFault::Field::High:
-        return QStringLiteral("Add_DeviceNet_Hi");
+        return attributeText(AccessFile::Add_DeviceNet_Hi);
     case AccessFault::Field::Low:
-        return QStringLiteral("Add_DeviceNet_Lo");
+        return attributeText(AccessFile::Add_DeviceNet_Lo);
     case AccessFault::Field::Character:
     case AccessFault::Field::Length:
         break;
     }
     if (fault.column >= 1 && fault.column <= AccessFile::AttrCount)
-        return QLatin1String(AccessFile::attrNames()[size_t(fault.column - 1)]);
+        return attributeText(fault.column - 1);
     return {};
 }
 
@@ -63,7 +63,7 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
         const int byteIn = intTextOr(values.DN_NB_IN, kDefaultByteCount);
         const int byteOut = intTextOr(values.DN_NB_OUT, kDefaultByteCount);
         for (const AccessFault &f : allAccessFaults(*sdo, byteIn, byteOut, lang)) {
-            faults.append({sdoName, f.message, f.text, {}, f.list == MapList::Read ? QStringLiteral("DeviceNet_IN") : QStringLiteral("DeviceNet_OUT"), f.line, fieldName(f)});
+            faults.append({sdoName, f.message, f.text, {}, listElementText(f.list), f.line, fieldName(f)});
         }
     }
     return faults;

@@ -135,8 +135,7 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
     d.date = date;
     d.version = QString::fromUtf16(kOwnVersion);
     d.parameters = parameters(p->values, lang);
-    d.in = map.in;
-    d.out = map.out;
+    d.map = map;
     d.byteIn = intTextOr(p->values.DN_NB_IN, kDefaultByteCount);
     d.byteOut = intTextOr(p->values.DN_NB_OUT, kDefaultByteCount);
     d.banks = {bank(QStringLiteral("bank.bin"), image.bank1(), false),

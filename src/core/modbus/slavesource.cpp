@@ -94,7 +94,7 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
     if (const Result<AccessFile> access = readAccessFile(sdoPath)) {
         for (MapList l : kMapLists) {
             const auto &rows = access->list(l).rows;
-            std::vector<MapRow> &into = l == MapList::Read ? s.map.readList : s.map.writeList;
+            std::vector<MapRow> &into = s.map.rows(l);
             for (size_t i = 0; i < rows.size() && i < into.size(); ++i)
                 into[i].mnemonic = rows[i].text(AccessFile::Mnemonic);
         }

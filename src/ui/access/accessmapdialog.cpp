@@ -212,7 +212,7 @@ bool AccessMapDialog::load()
     sgb->discardOpenEditor();
     const Result<AccessMap> sdo = wholeMap(readAccessFile(m_state.accessFile));
     const AccessMap stored = sdo ? *sdo : AccessMap();
-    for (const auto &[grid, rows] : {std::pair{sga, &stored.in}, std::pair{sgb, &stored.out}}) {
+    for (const auto &[grid, rows] : {std::pair{sga, &stored[MapList::Read]}, std::pair{sgb, &stored[MapList::Write]}}) {
         grid->changeLines([r = rows](GridLines &g) { fillLines(g, *r); });
         grid->setCurrentCell(1, 1);
     }

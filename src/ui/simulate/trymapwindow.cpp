@@ -412,7 +412,7 @@ void TryMapWindow::fillTables()
     int r = 0;
     for (MapList list : kMapLists) {
         const bool read = list == MapList::Read;
-        for (const MapRow &row : read ? m.readList : m.writeList) {
+        for (const MapRow &row : m.rows(list)) {
             Tbl_Map->setItem(r, 0, fixedItem(m_state.text(read ? Text::TryMapReadList : Text::TryMapWriteList)));
             Tbl_Map->setItem(r, 1, fixedItem(QString::number(row.address)));
             Tbl_Map->setItem(r, 2, fixedItem(QStringLiteral("4%1").arg(int(row.address) + 1, 4, 10, QLatin1Char('0'))));
@@ -441,7 +441,7 @@ void TryMapWindow::refreshLineTimes()
     int offset = 0;
     for (MapList list : kMapLists) {
         const bool read = list == MapList::Read;
-        const std::vector<MapRow> &rows = read ? m.readList : m.writeList;
+        const std::vector<MapRow> &rows = m.rows(list);
         // One read (03) or write (16) request a block, shown on the row
         // that holds the block's first register.
         std::map<quint16, QString> firstOf;
