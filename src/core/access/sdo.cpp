@@ -111,7 +111,7 @@ Result<AccessFile> takeAccess(Result<XmlDocument> read, const QString &path)
     XmlDocument &x = *read;
     const pugi::xml_node root = x.root();
     out.hasRoot = bool(root);
-    const auto &names = sdo::kAttributes;
+    const auto &names = SdoNames::kAttributes;
     for (MapList l : kMapLists) {
         const pugi::xml_node list = childElement(root, listElementName(l));
         if (!list)
@@ -249,7 +249,7 @@ QByteArray sdoXml(const AccessMap &map)
 {
     QString out;
     out.reserve(64 + (map[MapList::Read].size() + map[MapList::Write].size()) * 96);
-    const QLatin1String root(sdo::kRootElement);
+    const QLatin1String root(SdoNames::kRootElement);
     out += u'<';
     out += root;
     out += u'>';

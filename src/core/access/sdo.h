@@ -22,20 +22,20 @@ namespace ru {
 
 // The names sdo.xml is written with. The reader, the writer, the image,
 // the checks and every report of the file spell them from here alone.
-namespace sdo {
-inline constexpr const char *kRootElement = "Serial_to_DeviceNet";
-// The element of each list, in MapList order.
-inline constexpr std::array<const char *, 2> kListElements = {"DeviceNet_IN", "DeviceNet_OUT"};
-// A row's attributes, in AccessFile::Attr order: the three numbers the
-// image holds, then the mnemonic.
-inline constexpr std::array<const char *, 4> kAttributes = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo",
-                                                            "Mnemonic"};
-} // namespace sdo
+struct SdoNames {
+    static constexpr const char *kRootElement = "Serial_to_DeviceNet";
+    // The element of each list, in MapList order.
+    static constexpr std::array<const char *, 2> kListElements = {"DeviceNet_IN", "DeviceNet_OUT"};
+    // A row's attributes, in AccessFile::Attr order: the three numbers the
+    // image holds, then the mnemonic.
+    static constexpr std::array<const char *, 4> kAttributes = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo",
+                                                                "Mnemonic"};
+};
 
 // The element of the list in sdo.xml.
 inline const char *listElementName(MapList list)
 {
-    return sdo::kListElements[size_t(list)];
+    return SdoNames::kListElements[size_t(list)];
 }
 inline QLatin1String listElementText(MapList list)
 {
@@ -44,7 +44,7 @@ inline QLatin1String listElementText(MapList list)
 // The name of a row's attribute k (AccessFile::Attr).
 inline QLatin1String attributeText(int k)
 {
-    return QLatin1String(sdo::kAttributes[size_t(k)]);
+    return QLatin1String(SdoNames::kAttributes[size_t(k)]);
 }
 
 struct AccessRow {
@@ -108,7 +108,7 @@ struct AccessFile {
                 Mnemonic,
                 AttrCount };
     static constexpr int kNumbers = 3; // the attributes the image holds, first
-    static_assert(AttrCount == int(sdo::kAttributes.size()));
+    static_assert(AttrCount == int(SdoNames::kAttributes.size()));
 
     struct Row {
         // Each value as stored, UTF-8 inside the parsed document; null when
