@@ -1,6 +1,7 @@
 // Comparing configurations with each other and with bank files, the check
 // of a stored configuration, and the byte usage the sheet draws.
 #include "configfixture.h"
+#include "core/configuration/configurationfolder.h"
 #include "testutil.h"
 
 #include "core/image/configimage.h"
@@ -282,7 +283,7 @@ void TestPlant::diffBankFiles()
         const QString old = makeConfig(dir, QStringLiteral("Old"), bankParGen, sdo());
         ConfigImage image;
         QVERIFY(image.compile(old + QStringLiteral("/ParGen.xml"), old + QStringLiteral("/sdo.xml")));
-        QVERIFY(image.saveBankFiles(conf));
+        QVERIFY(ConfigurationFolder(conf).saveBanks(image));
     }
     const QString bin = conf + QStringLiteral("/bin");
     for (const bool binFirst : {false, true}) {

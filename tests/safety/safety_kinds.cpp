@@ -1,3 +1,4 @@
+#include "core/configuration/configurationfolder.h"
 #include "safety_kinds.h"
 
 #include "core/access/sdo.h"
@@ -117,7 +118,7 @@ SaveResult write(const QString &kind, const QString &dir, int which)
     if (kind == QLatin1String("job"))
         return writeJobFile(d.filePath(QStringLiteral("Devizizi_Dizeze.xml")), jobVersion(which));
     if (kind == QLatin1String("banks"))
-        return compiledBanks(which).saveBankFiles(dir);
+        return ConfigurationFolder(dir).saveBanks(compiledBanks(which));
     return Fault(FaultKind::WriteFailed, dir, {QStringLiteral("unknown kind ") + kind});
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/access/mapcsv.h"
 #include "core/access/sdo.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/io/savefile.h"
 #include "core/configuration/folder.h"
@@ -48,7 +49,7 @@ public:
 private:
     static int exportMap(const QString &dir, const std::optional<QString> &fileArg)
     {
-        const Result<AccessMap> sdo = wholeMap(readAccessFile(joinPath(dir, QStringLiteral("sdo.xml"))));
+        const Result<AccessMap> sdo = wholeMap(readAccessFile(ConfigurationFolder(dir).sdo()));
         if (!sdo && !sdo.missing()) {
             err(faultWords(sdo.fault()));
             return Fault;

@@ -8,6 +8,7 @@
 #include "core/access/accesscheck.h"
 #include "core/access/mapcsv.h"
 #include "core/access/sdo.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/io/savefile.h"
 #include "core/pargen/pargen.h"
@@ -52,7 +53,7 @@ private:
     static int importMap(const QString &dir, const QString &file)
     {
         // Unreadable: the counts' defaults.
-        const Result<ParGenFile> read = readParGenFile(joinPath(dir, QStringLiteral("ParGen.xml")));
+        const Result<ParGenFile> read = readParGenFile(ConfigurationFolder(dir).parGen());
         const ParGenFile parGen = read ? *read : ParGenFile();
         const StringTable lang = chosenLanguageTexts();
         const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, "DN_NB_IN"),
@@ -62,7 +63,7 @@ private:
                 err(f);
             return Fault;
         }
-        const QString sdoPath = joinPath(dir, QStringLiteral("sdo.xml"));
+        const QString sdoPath = ConfigurationFolder(dir).sdo();
         const SaveResult saved = writeSdo(sdoPath, csv.map);
         if (!saved) {
             err(faultWords(saved.fault()));

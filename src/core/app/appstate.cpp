@@ -3,6 +3,7 @@
 #include "core/app/datafolder.h"
 
 #include "core/app/settings.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/configuration/list.h"
 #include "core/options/languages.h"
 
@@ -52,8 +53,9 @@ void AppState::activateProject(const QString &name)
 void AppState::setFiles()
 {
     // No configuration, no files: never "/ParGen.xml" at the root.
-    parGenFile = projectDir.isEmpty() ? QString() : joinPath(projectDir, QStringLiteral("ParGen.xml"));
-    accessFile = projectDir.isEmpty() ? QString() : joinPath(projectDir, QStringLiteral("sdo.xml"));
+    const ConfigurationFolder folder(projectDir);
+    parGenFile = folder.parGen();
+    accessFile = folder.sdo();
 }
 
 QString AppState::loadLanguage(const QString &name)

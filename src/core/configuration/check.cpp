@@ -2,6 +2,7 @@
 
 #include "core/access/accesscheck.h"
 #include "core/access/sdo.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
@@ -40,8 +41,8 @@ QString fieldName(const AccessFault &fault)
 QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &lang)
 {
     QList<CheckFault> faults;
-    const QString parGenName = QStringLiteral("ParGen.xml");
-    const QString sdoName = QStringLiteral("sdo.xml");
+    const QString parGenName = ConfigurationFolder::kParGenName;
+    const QString sdoName = ConfigurationFolder::kSdoName;
 
     const Result<ParGenLoad> p = readParGen(joinPath(folder, parGenName));
     // A file it cannot read gives the defaults to the map's bounds below.

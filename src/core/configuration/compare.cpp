@@ -1,5 +1,6 @@
 #include "core/configuration/compare.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/lang/faulttext.h"
 #include "core/access/sdo.h"
 #include "core/io/paths.h"
@@ -25,8 +26,8 @@ namespace {
 using Section = Difference::Section;
 using Kind = Difference::Kind;
 
-const QString kParGen = QStringLiteral("ParGen.xml");
-const QString kSdo = QStringLiteral("sdo.xml");
+const QString kParGen = ConfigurationFolder::kParGenName;
+const QString kSdo = ConfigurationFolder::kSdoName;
 
 // How the editor and the compile read a gateway flag: the editor ticks it
 // for "1" only, the compile drops the gateway for "0" or no element; texts
@@ -434,8 +435,8 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
         BankDescription::Kind kind;
     };
     const Bank banks[2] = {
-        {QStringLiteral("bank.bin"), image.bank1(), Section::Bank1, BankDescription::Kind::Bank1},
-        {QStringLiteral("bank2.bin"), image.bank2(), Section::Bank2, BankDescription::Kind::Bank2},
+        {ConfigurationFolder::kBank1Name, image.bank1(), Section::Bank1, BankDescription::Kind::Bank1},
+        {ConfigurationFolder::kBank2Name, image.bank2(), Section::Bank2, BankDescription::Kind::Bank2},
     };
     for (const Bank &bank : banks) {
         // No bank file comes near a megabyte.
@@ -568,9 +569,9 @@ QString diffSummary(const ConfigDiff &diff, const StringTable &lang)
         return lang.text(Text::CompareImagesIdentical);
     QStringList files;
     if (diff.bank1Differs)
-        files << QStringLiteral("bank.bin");
+        files << ConfigurationFolder::kBank1Name;
     if (diff.bank2Differs)
-        files << QStringLiteral("bank2.bin");
+        files << ConfigurationFolder::kBank2Name;
     return lang.text(Text::CompareImagesDiffer) + files.join(QStringLiteral(", "));
 }
 
@@ -581,8 +582,8 @@ const char *sectionName(Difference::Section s)
     case Section::Parameters: return "parameters";
     case Section::ReadList: return listElementName(MapList::Read);
     case Section::WriteList: return listElementName(MapList::Write);
-    case Section::Bank1: return "bank.bin";
-    case Section::Bank2: return "bank2.bin";
+    case Section::Bank1: return ConfigurationFolder::kBank1Name.data();
+    case Section::Bank2: return ConfigurationFolder::kBank2Name.data();
     }
     return "";
 }

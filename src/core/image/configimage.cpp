@@ -351,16 +351,4 @@ int ConfigImage::writeParameterBlock(int position, QByteArray &buffer) const
     return position + total;
 }
 
-SaveResult ConfigImage::saveBankFiles(const QString &projectFolder) const
-{
-    if (projectFolder.isEmpty())
-        return Fault(FaultKind::BankFilesNoConfiguration, QString());
-    // bin is the configuration's own folder: made again when missing, never
-    // a link. The configuration folder is taken as it is and never brought
-    // back when it has gone. The two files are replaced as a pair.
-    return saveFilesWhole(joinPath(projectFolder, QStringLiteral("bin")),
-                          {{QStringLiteral("bank.bin"), bank1()}, {QStringLiteral("bank2.bin"), bank2()}},
-                          SaveFolder::Own);
-}
-
 } // namespace ru

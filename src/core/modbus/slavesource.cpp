@@ -1,6 +1,7 @@
 #include "core/modbus/slavesource.h"
 
 #include "core/access/sdo.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/image/bankdecode.h"
 #include "core/image/configimage.h"
@@ -59,8 +60,8 @@ SlaveMap imageSlaveMap(const ConfigImage &image)
 SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, const StringTable &lang)
 {
     SlaveSource s;
-    const QString parGenPath = joinPath(folder, QStringLiteral("ParGen.xml"));
-    const QString sdoPath = joinPath(folder, QStringLiteral("sdo.xml"));
+    const QString parGenPath = ConfigurationFolder(folder).parGen();
+    const QString sdoPath = ConfigurationFolder(folder).sdo();
     s.origin = QDir::toNativeSeparators(folder);
 
     const Result<ParGenFile> parGen = readParGenFile(parGenPath);
@@ -107,9 +108,9 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
 SlaveSource loadBankSlave(const QString &folder, bool serveFaulty)
 {
     SlaveSource s;
-    QString path = joinPath(folder, QStringLiteral("bank2.bin"));
+    QString path = joinPath(folder, ConfigurationFolder::kBank2Name);
     if (!QFileInfo::exists(path))
-        path = joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
+        path = ConfigurationFolder(folder).bank2();
     s.origin = QDir::toNativeSeparators(path);
     const Result<QByteArray> file = readRegularFile(path);
     if (file.missing()) {

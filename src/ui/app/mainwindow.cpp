@@ -4,6 +4,7 @@
 #include "ui/compare/comparedialog.h"
 #include "ui/simulate/monitorwindow.h"
 #include "ui/simulate/trymapwindow.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/configuration/folder.h"
 #include "core/configuration/sheetdata.h"
 #include "sheet/commissioningsheet.h"
@@ -389,7 +390,7 @@ void MainWindow::updateDevice(UpdateDialog::Kind kind)
         return;
     }
     // A bank file left stale must not reach the device.
-    const SaveResult saved = m_image->saveBankFiles(m_state.projectDir);
+    const SaveResult saved = ConfigurationFolder(m_state.projectDir).saveBanks(*m_image);
     if (!saved) {
         MessageBox::error(this, m_state.text(saved.fault()));
         return;

@@ -2,6 +2,7 @@
 
 #include "core/access/sdo.h"
 #include "core/app/appstate.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/lang/localeformat.h"
 #include "core/lang/texts.h"
 #include "core/configuration/folder.h"
@@ -51,8 +52,8 @@ QString shownHint(const QString &value, const QString &meaning)
 QString sideName(const QString &folder)
 {
     const QFileInfo f(QDir::cleanPath(folder));
-    if (folderKind(folder) == FolderKind::BankFiles && f.fileName() == QLatin1String("bin"))
-        return QFileInfo(f.path()).fileName() + QStringLiteral("/bin");
+    if (folderKind(folder) == FolderKind::BankFiles && f.fileName() == ConfigurationFolder::kBinName)
+        return QFileInfo(f.path()).fileName() + u'/' + ConfigurationFolder::kBinName;
     return f.fileName();
 }
 
