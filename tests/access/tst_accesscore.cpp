@@ -511,8 +511,8 @@ void TestAccessCore::byteCount()
     // Unreadable: no elements, as the map's readers take it.
     const Result<ParGenFile> read = readParGenFile(path);
     const ParGenFile parGen = read ? *read : ParGenFile();
-    QCOMPARE(byteCountFromParGen(parGen, "DN_NB_IN"), in);
-    QCOMPARE(byteCountFromParGen(parGen, "DN_NB_OUT"), out);
+    QCOMPARE(byteCountFromParGen(parGen, MapList::Read), in);
+    QCOMPARE(byteCountFromParGen(parGen, MapList::Write), out);
 }
 
 // ---- row operations -------------------------------------------------------

@@ -56,8 +56,8 @@ private:
         const Result<ParGenFile> read = readParGenFile(ConfigurationFolder(dir).parGen());
         const ParGenFile parGen = read ? *read : ParGenFile();
         const StringTable lang = chosenLanguageTexts();
-        const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, "DN_NB_IN"),
-                                            byteCountFromParGen(parGen, "DN_NB_OUT"), lang);
+        const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, MapList::Read),
+                                            byteCountFromParGen(parGen, MapList::Write), lang);
         if (!csv.ok) {
             for (const QString &f : csv.faults)
                 err(f);

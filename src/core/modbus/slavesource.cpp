@@ -6,6 +6,7 @@
 #include "core/image/bankdecode.h"
 #include "core/image/configimage.h"
 #include "core/io/readfile.h"
+#include "core/pargen/parameters.h"
 #include "core/pargen/pargen.h"
 #include "core/configuration/check.h"
 #include "core/text/inttext.h"
@@ -69,7 +70,7 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
         s.fault = parGen.fault();
         return s;
     }
-    const std::optional<QString> prot = parGen->text(u"Ser_Prot");
+    const std::optional<QString> prot = parGen->text(parGenParameterOf(&ParGen::Ser_Prot).element);
     const qint32 protocol = prot ? intTextOr(*prot, 0) : 0;
     if (protocol == 3 || protocol == 4) {
         s.fault = Fault(FaultKind::SlaveProtocolNotModbus, parGenPath, {serialProtocolItems().value(protocol)});

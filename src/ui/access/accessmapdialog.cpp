@@ -222,8 +222,8 @@ bool AccessMapDialog::load()
     // Unreadable: the counts' defaults.
     const Result<ParGenFile> read = readParGenFile(m_state.parGenFile);
     const ParGenFile parGen = read ? *read : ParGenFile();
-    bytesIn = byteCountFromParGen(parGen, "DN_NB_IN");
-    bytesOut = byteCountFromParGen(parGen, "DN_NB_OUT");
+    bytesIn = byteCountFromParGen(parGen, MapList::Read);
+    bytesOut = byteCountFromParGen(parGen, MapList::Write);
     copiedFromRead = false;
     copiedFromWrite = false;
     editing->reset(bytesIn, bytesOut);

@@ -6,6 +6,7 @@
 #include "core/lang/texts.h"
 #include "core/modbus/slavesource.h"
 #include "core/pargen/parameters.h"
+#include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
 #include "device/comports.h"
 #include "ui/kit/messagebox.h"
@@ -314,7 +315,7 @@ void TryMapWindow::retranslate()
     CB_Parity->clear();
     // The parity names are those of the communication parameters.
     CB_Parity->addItem(s.text(Text::TryMapAsConfigured));
-    CB_Parity->addItems(parGenParameter("Ser_Par")->shownItems(s.texts));
+    CB_Parity->addItems(parGenParameterOf(&ParGen::Ser_Par).shownItems(s.texts));
     CB_Parity->setCurrentIndex(parity);
     CHK_Read_Back->setText(literalMnemonicText(s.text(Text::TryMapReadBack)));
     CHK_Any_Unit->setText(literalMnemonicText(s.text(Text::TryMapAnyUnit)));
