@@ -29,9 +29,9 @@ int main(int argc, char **argv)
     AccessMap full;
     for (int i = 0; i < kAccessListLines; ++i) {
         full[MapList::Read].append({QString::number(i), QString::number(i % 455 + 1), "0",
-                        QStringLiteral("Register \"%1\", in; ü").arg(i)});
+                                    QStringLiteral("Register \"%1\", in; ü").arg(i)});
         full[MapList::Write].append({QString::number(1000 + i), QString::number(i % 200), QString::number(i % 455),
-                         QStringLiteral("Out\n%1").arg(i)});
+                                     QStringLiteral("Out\n%1").arg(i)});
     }
     const int runs = 41;
     bool ok = true;

@@ -486,7 +486,7 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang, const QStrin
         const QList<AccessRow> &rows;
         int count;
     } lists[2] = {{Text::ReadList, Text::ReadColumn0, d.map[MapList::Read], d.byteIn},
-                   {Text::WriteList, Text::WriteColumn0, d.map[MapList::Write], d.byteOut}};
+                  {Text::WriteList, Text::WriteColumn0, d.map[MapList::Write], d.byteOut}};
     for (const auto &list : lists) {
         l.heading(lang.text(list.caption), l.mm(40));
         l.paragraph(lang.text(Text::SheetByteUsage) + QStringLiteral(", ") + lang.text(Text::SheetByteCount)

@@ -45,9 +45,9 @@ AccessMap accessVersion(int which)
     const int rows = which ? 455 : 40;
     for (int i = 0; i < rows; ++i) {
         m[ru::MapList::Read].append({QString::number(i), QString::number(i % 5), QString::number(i % 7),
-                     QStringLiteral("Register \"%1\" <in> & more").arg(i)});
+                                     QStringLiteral("Register \"%1\" <in> & more").arg(i)});
         m[ru::MapList::Write].append({QString::number(1000 + i), QStringLiteral("0"), QString::number(1 + i % 3),
-                      which ? QStringLiteral("out") : QString()});
+                                      which ? QStringLiteral("out") : QString()});
     }
     return m;
 }
