@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (load.missing())
         __builtin_trap();
     if (load) {
-        if (load->in.size() > ru::kAccessListLines || load->out.size() > ru::kAccessListLines
+        if ((*load)[ru::MapList::Read].size() > ru::kAccessListLines || (*load)[ru::MapList::Write].size() > ru::kAccessListLines
             || !ru::sdoWritable(*load))
             __builtin_trap();
         checkWrite(*load);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ru::AccessMap typed;
     while (in.remaining_bytes() > 0) {
         ru::AccessRow row{anyText(in), anyText(in), anyText(in), anyText(in)};
-        (in.ConsumeBool() ? typed.in : typed.out).append(row);
+        typed[in.ConsumeBool() ? ru::MapList::Read : ru::MapList::Write].append(row);
     }
     checkWrite(typed);
     return 0;

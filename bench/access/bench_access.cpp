@@ -26,8 +26,8 @@ int main(int argc, char **argv)
     test::writeFile(state.parGenFile, "<Par_Gen><DN_NB_IN>455</DN_NB_IN><DN_NB_OUT>455</DN_NB_OUT></Par_Gen>");
     AccessMap full;
     for (int i = 0; i < kAccessListLines; ++i) {
-        full.in.append({QString::number(i), QString::number(i % 455 + 1), "0", QStringLiteral("Register %1 in").arg(i)});
-        full.out.append({QString::number(1000 + i), "0", QString::number(i % 455), QStringLiteral("Out %1").arg(i)});
+        full[MapList::Read].append({QString::number(i), QString::number(i % 455 + 1), "0", QStringLiteral("Register %1 in").arg(i)});
+        full[MapList::Write].append({QString::number(1000 + i), "0", QString::number(i % 455), QStringLiteral("Out %1").arg(i)});
     }
     if (!writeSdo(state.accessFile, full).ok())
         return 2;

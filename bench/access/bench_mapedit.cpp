@@ -28,10 +28,10 @@ int main(int argc, char **argv)
     lang.reset();
     AccessMap full;
     for (int i = 0; i < kAccessListLines; ++i) {
-        full.in.append({QString::number(i), QString::number(i % 455 + 1), "0",
-                        QStringLiteral("Register \"%1\", in; ü").arg(i)});
-        full.out.append({QString::number(1000 + i), QString::number(i % 200), QString::number(i % 455),
-                         QStringLiteral("Out\n%1").arg(i)});
+        full[MapList::Read].append({QString::number(i), QString::number(i % 455 + 1), "0",
+                                    QStringLiteral("Register \"%1\", in; ü").arg(i)});
+        full[MapList::Write].append({QString::number(1000 + i), QString::number(i % 200), QString::number(i % 455),
+                                     QStringLiteral("Out\n%1").arg(i)});
     }
     const int runs = 41;
     bool ok = true;
@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     const double import = bench::medianMicros(
         runs, [] {}, [&] {
         const MapCsvImport r = parseMapCsv(csv, QStringLiteral("map.csv"), MapLists::Both, 455, 455, lang);
-        if (!r.ok || r.map.in.size() != kAccessListLines)
+        if (!r.ok || r.map[MapList::Read].size() != kAccessListLines)
             std::abort(); });
     ok &= bench::report("import CSV of 455+455 rows", import, 30000);
 
@@ -51,13 +51,13 @@ int main(int argc, char **argv)
     // One edit on each list, then what the picture asks: every byte's
     // class and the notes.
     ByteUsage in(MapList::Read, 455), out(MapList::Write, 455);
-    in.setLines(full.in);
-    out.setLines(full.out);
+    in.setLines(full[MapList::Read]);
+    out.setLines(full[MapList::Write]);
     int k = 0;
     const double edit = bench::medianMicros(
         runs * 10, [] {}, [&] {
         ByteUsage &u = k % 2 ? out : in;
-        const QList<AccessRow> &rows = k % 2 ? full.out : full.in;
+        const QList<AccessRow> &rows = full[k % 2 ? MapList::Write : MapList::Read];
         AccessRow r = rows[k % kAccessListLines];
         r.Add_DeviceNet_Hi = QString::number((k * 7) % 456);
         u.setLine(k % kAccessListLines + 1, r);
@@ -76,7 +76,7 @@ int main(int argc, char **argv)
     const double end = bench::medianMicros(
         runs * 10, [] {}, [&] {
         blank = !blank;
-        AccessRow r = full.out[0];
+        AccessRow r = full[MapList::Write][0];
         if (blank)
             r.Address.clear();
         out.setLine(1, r);
@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     if (!editing || !sga || !sgb)
         return 2;
     CellBlock block;
-    for (const AccessRow &r : full.in)
+    for (const AccessRow &r : full[MapList::Read])
         block.append({r.Address, r.Add_DeviceNet_Hi, r.Add_DeviceNet_Lo, r.Mnemonic});
     const QString tsv = blockToTsv(block);
     const auto emptyEditor = [&] {

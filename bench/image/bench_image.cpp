@@ -5,6 +5,7 @@
 // file system when there is one and the disk figures are shown beside them.
 #include "benchutil.h"
 #include "configfixture.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/image/configimage.h"
 #include "testutil.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char **argv)
             std::abort();
     };
     const auto saveIn = [&](const QString &conf) {
-        if (!image.saveBankFiles(conf))
+        if (!ConfigurationFolder(conf).saveBanks(image))
             std::abort();
     };
 

@@ -1,6 +1,7 @@
 #include "cli/json.h"
 
 #include "cli/output.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/image/bankdecode.h"
 #include "core/configuration/compare.h"
 #include "core/configuration/check.h"
@@ -65,8 +66,8 @@ void addConfigDiffJson(QJsonObject &c, const ConfigDiff &diff, const QString &su
     if (diff.mode == ConfigDiff::Mode::Configurations) {
         QJsonObject images{{QStringLiteral("known"), diff.imagesKnown}};
         if (diff.imagesKnown) {
-            images.insert(QStringLiteral("bank.bin"), diff.bank1Differs ? QStringLiteral("differ") : QStringLiteral("same"));
-            images.insert(QStringLiteral("bank2.bin"), diff.bank2Differs ? QStringLiteral("differ") : QStringLiteral("same"));
+            images.insert(ConfigurationFolder::kBank1Name, diff.bank1Differs ? QStringLiteral("differ") : QStringLiteral("same"));
+            images.insert(ConfigurationFolder::kBank2Name, diff.bank2Differs ? QStringLiteral("differ") : QStringLiteral("same"));
         }
         c.insert(QStringLiteral("images"), images);
     } else if (diff.errors.isEmpty()) {
@@ -87,8 +88,8 @@ void addBankDescriptionJson(QJsonObject &f, const BankDescription &d, qsizetype 
             o.insert(QStringLiteral("meaning"), field.meaning);
         fields.append(o);
     }
-    f.insert(QStringLiteral("kind"), d.kind == BankDescription::Kind::Bank1 ? QStringLiteral("bank.bin")
-                                                                            : QStringLiteral("bank2.bin"));
+    f.insert(QStringLiteral("kind"), QString(d.kind == BankDescription::Kind::Bank1 ? ConfigurationFolder::kBank1Name
+                                                                                    : ConfigurationFolder::kBank2Name));
     f.insert(QStringLiteral("size"), size);
     f.insert(QStringLiteral("fields"), fields);
     f.insert(QStringLiteral("faults"), QJsonArray::fromStringList(d.faults));

@@ -1,5 +1,6 @@
 #include "device/updatejob.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "device/comports.h"
 #include "core/text/inttext.h"
@@ -51,7 +52,7 @@ SerialJob serialJobLine(const QString &port, int option, bool readBack, const QS
     for (const QString &t : updateOptionArguments(option, readBack))
         line += t + QLatin1Char(' ');
     line += QLatin1Char('"') + joinPath(pathMaster, QStringLiteral("sim40517.sim")) + QStringLiteral("\" ");
-    line += QLatin1Char('"') + joinPath(pathProject, QStringLiteral("bin")) + sep() + QLatin1Char('"');
+    line += QLatin1Char('"') + ConfigurationFolder(pathProject).bin() + sep() + QLatin1Char('"');
     job.line = line;
     return job;
 }
@@ -82,7 +83,7 @@ JobXml buildJobXml(const EthernetJob &job)
     JobXml out;
     const int option = validOption(job.option);
     QString firmwareFile = joinPath(job.pathMaster, QStringLiteral("Zoz40517U.sim"));
-    QString configurationFile = joinPath(joinPath(job.pathProject, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
+    QString configurationFile = ConfigurationFolder(job.pathProject).bank2();
     if (job.windowsPaths) {
         for (QString *f : {&firmwareFile, &configurationFile}) {
             if (const Status fault = windowsPathFault(*f); !fault) {

@@ -1,5 +1,6 @@
 #include "device/updaterlaunch.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/lang/faulttext.h"
 #include "device/updatejob.h"
 #include "device/comports.h"
@@ -42,7 +43,7 @@ QString windowsSerialLine(const QString &com, const UpdaterRequest &r)
     for (const QString &t : updateOptionArguments(r.option, r.readBack))
         line += t + QLatin1Char(' ');
     line += quoted(windowsPath(QDir(r.pathMaster).filePath(QStringLiteral("sim40517.sim")))) + QLatin1Char(' ');
-    line += quoted(windowsPath(QDir(r.pathProject).filePath(QStringLiteral("bin")) + QLatin1Char('/')));
+    line += quoted(windowsPath(QDir(r.pathProject).filePath(ConfigurationFolder::kBinName) + QLatin1Char('/')));
     return line;
 }
 

@@ -93,6 +93,4 @@ inline bool wasStopped(const UpdaterLaunch &l) { return l.run.end == RunEnd::Sto
 // in its last state and a runaway line cut (OutputLines).
 QStringList lastOutputLines(const QByteArray &output, int count);
 
-inline QString updateLogName() { return QStringLiteral("update.log"); }
-
 } // namespace ru

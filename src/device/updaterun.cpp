@@ -1,5 +1,6 @@
 #include "device/updaterun.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/image/configimage.h"
 #include "device/updatejob.h"
 
@@ -15,7 +16,7 @@ Status compileForUpdate(ConfigImage &image, const QString &parGenFile, const QSt
     const Status compiled = image.compile(parGenFile, accessFile);
     if (!compiled)
         return compiled;
-    return image.saveBankFiles(projectDir);
+    return ConfigurationFolder(projectDir).saveBanks(image);
 }
 
 UpdateRun::UpdateRun(QObject *parent)

@@ -405,8 +405,8 @@ QString unprintableCharacters(const SheetData &d)
         }
     };
     check(d.name);
-    for (const QList<AccessRow> *rows : {&d.in, &d.out})
-        for (const AccessRow &r : *rows)
+    for (MapList list : kMapLists)
+        for (const AccessRow &r : d.map[list])
             for (const QString *t : {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic})
                 check(*t);
     return missing.join(QStringLiteral(", "));
@@ -485,7 +485,8 @@ void layOut(Layout &l, const SheetData &d, const StringTable &lang, const QStrin
         int header;
         const QList<AccessRow> &rows;
         int count;
-    } lists[2] = {{Text::ReadList, Text::ReadColumn0, d.in, d.byteIn}, {Text::WriteList, Text::WriteColumn0, d.out, d.byteOut}};
+    } lists[2] = {{Text::ReadList, Text::ReadColumn0, d.map[MapList::Read], d.byteIn},
+                  {Text::WriteList, Text::WriteColumn0, d.map[MapList::Write], d.byteOut}};
     for (const auto &list : lists) {
         l.heading(lang.text(list.caption), l.mm(40));
         l.paragraph(lang.text(Text::SheetByteUsage) + QStringLiteral(", ") + lang.text(Text::SheetByteCount)

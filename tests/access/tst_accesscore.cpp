@@ -119,8 +119,8 @@ void TestAccessCore::sdoRoundTrip()
     QVERIFY2(w.ok(), qPrintable(test::faultWords(w)));
     const Result<AccessMap> r = wholeMap(readAccessFile(path));
     QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
-    QCOMPARE(r->in, map.in);
-    QCOMPARE(r->out, map.out);
+    QCOMPARE((*r)[ru::MapList::Read], map[ru::MapList::Read]);
+    QCOMPARE((*r)[ru::MapList::Write], map[ru::MapList::Write]);
     // A second save of what was read changes no byte.
     QCOMPARE(sdoXml(*r), test::readFile(path));
 }
@@ -186,10 +186,10 @@ void TestAccessCore::sdoReadAccepts()
     QVERIFY(test::writeFile(path, file));
     const Result<AccessMap> r = wholeMap(readAccessFile(path));
     QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
-    QCOMPARE(r->in.size(), inRows);
-    QCOMPARE(r->out.size(), outRows);
+    QCOMPARE((*r)[ru::MapList::Read].size(), inRows);
+    QCOMPARE((*r)[ru::MapList::Write].size(), outRows);
     if (inRows == 2)
-        QCOMPARE(r->in[1], row("2", "1", "1", "m"));
+        QCOMPARE((*r)[ru::MapList::Read][1], row("2", "1", "1", "m"));
 }
 
 void TestAccessCore::sdoReadRefuses_data()
@@ -511,8 +511,8 @@ void TestAccessCore::byteCount()
     // Unreadable: no elements, as the map's readers take it.
     const Result<ParGenFile> read = readParGenFile(path);
     const ParGenFile parGen = read ? *read : ParGenFile();
-    QCOMPARE(byteCountFromParGen(parGen, "DN_NB_IN"), in);
-    QCOMPARE(byteCountFromParGen(parGen, "DN_NB_OUT"), out);
+    QCOMPARE(byteCountFromParGen(parGen, MapList::Read), in);
+    QCOMPARE(byteCountFromParGen(parGen, MapList::Write), out);
 }
 
 // ---- row operations -------------------------------------------------------

@@ -20,8 +20,8 @@ namespace {
 AccessMap mapWithMnemonic(const QString &m)
 {
     AccessMap map;
-    map.in = {{"1", "1", "2", m}, {" 12", "$3", "0x4", QString()}, {"+7", "0", "0", m + m}};
-    map.out = {{"$FFFF", "5", "6", m}, {"65535", "0", "0", QStringLiteral("x")}};
+    map[ru::MapList::Read] = {{"1", "1", "2", m}, {" 12", "$3", "0x4", QString()}, {"+7", "0", "0", m + m}};
+    map[ru::MapList::Write] = {{"$FFFF", "5", "6", m}, {"65535", "0", "0", QStringLiteral("x")}};
     return map;
 }
 
@@ -29,8 +29,8 @@ AccessMap fullMap()
 {
     AccessMap map;
     for (int i = 0; i < kAccessListLines; ++i) {
-        map.in.append({QString::number(i), QString::number(i % 455 + 1), "0", QStringLiteral("In \"%1\", ü;x").arg(i)});
-        map.out.append({QString::number(40000 + i), "0", QString::number(i % 455), QStringLiteral("Out\n%1").arg(i)});
+        map[ru::MapList::Read].append({QString::number(i), QString::number(i % 455 + 1), "0", QStringLiteral("In \"%1\", ü;x").arg(i)});
+        map[ru::MapList::Write].append({QString::number(40000 + i), "0", QString::number(i % 455), QStringLiteral("Out\n%1").arg(i)});
     }
     return map;
 }
@@ -147,12 +147,12 @@ void TestAccessCsv::roundTrip()
     // One list at a time.
     const MapCsvImport in = parseMapCsv(mapCsv(map, MapLists::Read), "m.csv", MapLists::Read, 455, 455, m_lang);
     QVERIFY(in.ok);
-    QCOMPARE(in.map.in, map.in);
-    QVERIFY(in.map.out.isEmpty());
+    QCOMPARE(in.map[ru::MapList::Read], map[ru::MapList::Read]);
+    QVERIFY(in.map[ru::MapList::Write].isEmpty());
     const MapCsvImport out = parseMapCsv(mapCsv(map, MapLists::Write), "m.csv", MapLists::Write, 455, 455, m_lang);
     QVERIFY(out.ok);
-    QCOMPARE(out.map.out, map.out);
-    QVERIFY(out.map.in.isEmpty());
+    QCOMPARE(out.map[ru::MapList::Write], map[ru::MapList::Write]);
+    QVERIFY(out.map[ru::MapList::Read].isEmpty());
 }
 
 void TestAccessCsv::roundTripFullMap()
@@ -170,8 +170,8 @@ void TestAccessCsv::roundTripFullMap()
 void TestAccessCsv::exportLayout()
 {
     AccessMap map;
-    map.in = {{"1", "2", "3", "a,b"}};
-    map.out = {{"4", "5", "6", " x"}};
+    map[ru::MapList::Read] = {{"1", "2", "3", "a,b"}};
+    map[ru::MapList::Write] = {{"4", "5", "6", " x"}};
     // Every field quoted: spreadsheets importing quoted fields as text keep them.
     QCOMPARE(mapCsv(map), QByteArray("\"List\",\"Address\",\"DeviceNet High\",\"DeviceNet Low\",\"Mnemonic\"\r\n"
                                      "\"IN\",\"1\",\"2\",\"3\",\"a,b\"\r\n"
@@ -207,7 +207,7 @@ void TestAccessCsv::spreadsheetSafeExport()
     QFETCH(QByteArray, field);
     AccessMap map;
     // Hex and zero-padded numbers travel as written too.
-    map.in = {{"$77", "007", "0x0A", mnemonic}};
+    map[ru::MapList::Read] = {{"$77", "007", "0x0A", mnemonic}};
     const QByteArray file = mapCsv(map);
     QVERIFY2(file.contains("\r\n\"IN\",\"$77\",\"007\",\"0x0A\"," + field + "\r\n"), file.constData());
     const MapCsvImport back = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455, m_lang);
@@ -266,11 +266,11 @@ void TestAccessCsv::importAccepts()
     QVERIFY2(r.ok, qPrintable(r.faults.join('\n')));
     QCOMPARE(r.faultCount, 0);
     if (QByteArray(QTest::currentDataTag()) == "455 rows") {
-        QCOMPARE(r.map.in.size(), 455);
+        QCOMPARE(r.map[ru::MapList::Read].size(), 455);
         return;
     }
-    QCOMPARE(r.map.in, in);
-    QCOMPARE(r.map.out, out);
+    QCOMPARE(r.map[ru::MapList::Read], in);
+    QCOMPARE(r.map[ru::MapList::Write], out);
 }
 
 void TestAccessCsv::importRefuses_data()

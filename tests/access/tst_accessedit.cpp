@@ -54,8 +54,8 @@ using Fixture = test::AccessEditorFixture;
 AccessMap smallMap()
 {
     AccessMap m;
-    m.in = {{"100", "1", "2", "speed"}, {"101", "3", "0", "level"}, {"102", "4", "5", "temp"}};
-    m.out = {{"200", "1", "0", "start"}, {"201", "2", "3", "stop"}};
+    m[ru::MapList::Read] = {{"100", "1", "2", "speed"}, {"101", "3", "0", "level"}, {"102", "4", "5", "temp"}};
+    m[ru::MapList::Write] = {{"200", "1", "0", "start"}, {"201", "2", "3", "stop"}};
     return m;
 }
 
@@ -90,8 +90,8 @@ AccessMap fullMap()
 {
     AccessMap m;
     for (int i = 0; i < kAccessListLines; ++i) {
-        m.in.append({QString::number(1000 + i), QString::number(i + 1), "0", QStringLiteral("Motor %1 temperature °C").arg(i)});
-        m.out.append({QString::number(2000 + i), "0", QString::number(i + 1), QStringLiteral("Valve %1 setpoint").arg(i)});
+        m[ru::MapList::Read].append({QString::number(1000 + i), QString::number(i + 1), "0", QStringLiteral("Motor %1 temperature °C").arg(i)});
+        m[ru::MapList::Write].append({QString::number(2000 + i), "0", QString::number(i + 1), QStringLiteral("Valve %1 setpoint").arg(i)});
     }
     return m;
 }
@@ -448,8 +448,8 @@ void TestAccessMapEditing::bytePicture()
     // 6 input bytes. Byte 1 by line 1, byte 2 by lines 1 and 2, byte 9 is
     // beyond the count (line 3); output byte 1 written by both lines.
     AccessMap m;
-    m.in = {{"10", "1", "2", ""}, {"11", "2", "0", ""}, {"12", "9", "0", ""}};
-    m.out = {{"20", "1", "0", ""}, {"20", "0", "1", ""}, {"21", "0", "0", ""}};
+    m[ru::MapList::Read] = {{"10", "1", "2", ""}, {"11", "2", "0", ""}, {"12", "9", "0", ""}};
+    m[ru::MapList::Write] = {{"20", "1", "0", ""}, {"20", "0", "1", ""}, {"21", "0", "0", ""}};
     Fixture f(m, "<Par_Gen><DN_NB_IN>6</DN_NB_IN><DN_NB_OUT>4</DN_NB_OUT></Par_Gen>");
     QVERIFY(f.open());
     const ByteStrip *in = f.editing()->strip(MapList::Read);
@@ -488,7 +488,7 @@ void TestAccessMapEditing::bytePicture()
 void TestAccessMapEditing::exportImport()
 {
     AccessMap m = smallMap();
-    m.in[0].Mnemonic = QStringLiteral("a,\"b\";\nü");
+    m[ru::MapList::Read][0].Mnemonic = QStringLiteral("a,\"b\";\nü");
     Fixture f(m);
     QVERIFY(f.open());
     const QString both = f.dir.filePath("both.csv");
@@ -503,7 +503,7 @@ void TestAccessMapEditing::exportImport()
     QVERIFY(g.open());
     g.pages->setCurrentIndex(1);
     QVERIFY(g.editing()->importCsv(MapLists::Write, out));
-    QCOMPARE(gridRows(g.sgb).first(2), m.out);
+    QCOMPARE(gridRows(g.sgb).first(2), m[ru::MapList::Write]);
     QCOMPARE(dump(g.sga), QString());
     QVERIFY(g.editing()->importCsv(MapLists::Both, both));
     QCOMPARE(g.undo()->count(), 2);
@@ -659,9 +659,9 @@ void TestAccessMapEditing::problemsListedAndReached()
     // Line 2: Address out of range; line 3: High beyond the 6 bytes; write
     // list line 1: Low not a number. Notes: output byte 1 twice, etc.
     AccessMap m = smallMap();
-    m.in[1].Address = "70000";
-    m.in[2].Add_DeviceNet_Hi = "7";
-    m.out[0].Add_DeviceNet_Lo = "x";
+    m[ru::MapList::Read][1].Address = "70000";
+    m[ru::MapList::Read][2].Add_DeviceNet_Hi = "7";
+    m[ru::MapList::Write][0].Add_DeviceNet_Lo = "x";
     Fixture f(m, "<Par_Gen><DN_NB_IN>6</DN_NB_IN><DN_NB_OUT>4</DN_NB_OUT></Par_Gen>");
     QVERIFY(f.open());
     const MapProblems &p = f.editing()->problems();
@@ -842,8 +842,8 @@ void TestAccessMapEditing::sheetWrapsAtWords()
         QStringList m;
         for (int k = 0; k < 12; ++k)
             m << words[(i + k * 3) % words.size()];
-        d.in.append({QString::number(40000 + i), QString::number(i + 1), "0", m.join(' ')});
-        d.out.append({QString::number(i), "0", QString::number(i + 1), m.mid(3).join(' ')});
+        d.map[ru::MapList::Read].append({QString::number(40000 + i), QString::number(i + 1), "0", m.join(' ')});
+        d.map[ru::MapList::Write].append({QString::number(i), "0", QString::number(i + 1), m.mid(3).join(' ')});
     }
     StringTable lang;
     lang.reset();
@@ -859,7 +859,7 @@ void TestAccessMapEditing::sheetWrapsAtWords()
     QHash<QString, int> tokens, written;
     for (const QString &t : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
         ++tokens[t];
-    for (const QList<AccessRow> *rows : {&d.in, &d.out})
+    for (const QList<AccessRow> *rows : {&d.map[ru::MapList::Read], &d.map[ru::MapList::Write]})
         for (const AccessRow &r : *rows)
             for (const QString &w : r.Mnemonic.split(' '))
                 ++written[w];
@@ -869,8 +869,8 @@ void TestAccessMapEditing::sheetWrapsAtWords()
     QVERIFY(!text.contains(lang.text(Text::SheetMissingGlyphs)));
 
     // A character no font of the system has is named on the sheet.
-    d.in = {{"1", "1", "0", QStringLiteral("valve \U0010FFFD")}};
-    d.out.clear();
+    d.map[ru::MapList::Read] = {{"1", "1", "0", QStringLiteral("valve \U0010FFFD")}};
+    d.map[ru::MapList::Write].clear();
     QVERIFY(test::writeFile(pdf, commissioningSheetPdf(d, lang, SheetPaper::A4)));
     p.start("pdftotext", {pdf, "-"});
     QVERIFY(p.waitForFinished(60000));
@@ -998,7 +998,7 @@ void TestAccessMapEditing::filterEndsWithTheOpening()
 {
     const test::MessageBoxScript boxes;
     AccessMap map = smallMap();
-    map.in[1].Address = "70000"; // one fault: beyond 65535
+    map[ru::MapList::Read][1].Address = "70000"; // one fault: beyond 65535
     Fixture f(map);
     QVERIFY(f.open());
     QLabel *banner = f.editing()->filterBanner();
@@ -1117,8 +1117,8 @@ void TestAccessMapEditing::ctrlPageSwitchesLists()
 void TestAccessMapEditing::problemsLineOpensTheList()
 {
     AccessMap map = smallMap();
-    map.out.append({"", "", "", "after the end"});
-    map.out.append({"209", "1", "1", "beyond"});
+    map[ru::MapList::Write].append({"", "", "", "after the end"});
+    map[ru::MapList::Write].append({"209", "1", "1", "beyond"});
     Fixture f;
     QVERIFY(writeSdo(f.state().accessFile, map));
     QVERIFY(f.open());
@@ -1163,7 +1163,7 @@ void TestAccessMapEditing::clipboardGuardsFormulas()
     AccessMap map;
     const QStringList mnemonics = {"=1+1", "\t=1+1", "\rx", "'=x", "@sum", "-5 V", "plain", "'plain", "''"};
     for (int i = 0; i < mnemonics.size(); ++i)
-        map.in.append({QString::number(100 + i), "1", "0", mnemonics[i]});
+        map[ru::MapList::Read].append({QString::number(100 + i), "1", "0", mnemonics[i]});
     Fixture f(map);
     QVERIFY(f.open());
     ColumnGrid *g = f.sga;

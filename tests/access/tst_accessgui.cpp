@@ -354,8 +354,8 @@ void TestAccessGui::opening()
     QVERIFY(!w->copiedFromRead && !w->copiedFromWrite);
     QCOMPARE(w->shownGrid(), test::child<ColumnGrid>(w, "sga"));
     QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sga")).first(3),
-             (QList<AccessRow>{stored.in[0], stored.in[1], AccessRow{}}));
-    QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), stored.out);
+             (QList<AccessRow>{stored[ru::MapList::Read][0], stored[ru::MapList::Read][1], AccessRow{}}));
+    QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), stored[ru::MapList::Write]);
     QVERIFY(test::child<ColumnGrid>(w, "sgb")->cell(455, 4).isEmpty());
     QCOMPARE(test::child<ColumnGrid>(w, "sgb")->cell(455, 0), QStringLiteral("455"));
     QCOMPARE(test::child<ColumnGrid>(w, "sga")->cell(1, 0), QStringLiteral("1"));
@@ -505,8 +505,8 @@ void TestAccessGui::blankAddressEndsTheList()
     QCOMPARE(w->result(), int(QDialog::Accepted));
     const Result<AccessMap> back = wholeMap(readAccessFile(f.state().accessFile));
     QVERIFY(back.ok());
-    QCOMPARE(back->in.size(), 2);
-    QVERIFY(back->out.isEmpty());
+    QCOMPARE((*back)[ru::MapList::Read].size(), 2);
+    QVERIFY((*back)[ru::MapList::Write].isEmpty());
     QVERIFY(w->load());
     QVERIFY(test::child<ColumnGrid>(w, "sga")->cell(4, 1).isEmpty());
 }
@@ -552,7 +552,7 @@ void TestAccessGui::typingReachesTheCell()
     QVERIFY(!f.w->isVisible());
     const Result<AccessMap> saved = wholeMap(readAccessFile(f.state().accessFile));
     QVERIFY(saved.ok());
-    QCOMPARE(saved->in, (QList<AccessRow>{{keys, "0", "0", "old"}}));
+    QCOMPARE((*saved)[ru::MapList::Read], (QList<AccessRow>{{keys, "0", "0", "old"}}));
 }
 
 void TestAccessGui::escapeInCellEditorRevertsTheCell()
@@ -720,7 +720,7 @@ void TestAccessGui::okAsksBeforeDroppingLines()
         QCOMPARE(w->result(), int(QDialog::Accepted));
         const Result<AccessMap> saved = wholeMap(readAccessFile(f.state().accessFile));
         QVERIFY(saved.ok());
-        QCOMPARE(list == 0 ? saved->in : saved->out, lines.first(2));
+        QCOMPARE((*saved)[ru::MapList(list)], lines.first(2));
         return;
     }
     QVERIFY(w->isVisible());
@@ -880,8 +880,8 @@ void TestAccessGui::road()
     boxes.clear();
     const QByteArray file = test::readFile(f.state().accessFile);
     run([&] {
-        QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sga")).first(5), expected.in + QList<AccessRow>{AccessRow{}});
-        QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), expected.out);
+        QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sga")).first(5), expected[ru::MapList::Read] + QList<AccessRow>{AccessRow{}});
+        QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sgb")).first(1), expected[ru::MapList::Write]);
         test::child<ColumnGrid>(w, "sga")->setCurrentCell(6, 1);
         test::child<PictureButton>(w, "Btn_PasteRow")->click();
         QCOMPARE(boxes.texts(), QStringList{"Error!!! Copy a valid row before Paste it"});

@@ -25,8 +25,8 @@ const QByteArray kQuotedHeader = "\"List\",\"Address\",\"DeviceNet High\",\"Devi
 AccessMap hardMap(const QString &mnemonic)
 {
     AccessMap map;
-    map.in = {{"1", "1", "2", mnemonic}, {" 2", "$3", "0x4", QString()}};
-    map.out = {{"$FFFF", "455", "0", mnemonic + u'|' + mnemonic}};
+    map[ru::MapList::Read] = {{"1", "1", "2", mnemonic}, {" 2", "$3", "0x4", QString()}};
+    map[ru::MapList::Write] = {{"$FFFF", "455", "0", mnemonic + u'|' + mnemonic}};
     return map;
 }
 
@@ -106,7 +106,7 @@ void TestCliMap::roundTrip()
 void TestCliMap::exportForms()
 {
     AccessMap map;
-    map.in = {{"1", "2", "3", "a,b"}};
+    map[ru::MapList::Read] = {{"1", "2", "3", "a,b"}};
     QVERIFY(writeSdo(m_sdo, map).ok());
     const QByteArray rows = kQuotedHeader + "\"IN\",\"1\",\"2\",\"3\",\"a,b\"\r\n";
     const Run toStdout = runCli({"export", m_conf});
@@ -199,7 +199,7 @@ void TestCliMap::importNeedsAConfiguration()
     QCOMPARE(runCli({"import", fresh, file}).code, 0);
     const Result<AccessMap> back = wholeMap(readAccessFile(fresh + QStringLiteral("/sdo.xml")));
     QVERIFY(back.ok());
-    QCOMPARE(back->in, (QList<AccessRow>{{"1", "1", "1", "x"}}));
+    QCOMPARE((*back)[ru::MapList::Read], (QList<AccessRow>{{"1", "1", "1", "x"}}));
     // A missing file.
     const Run missing = runCli({"import", fresh, m_tmp->filePath(QStringLiteral("none.csv"))});
     QCOMPARE(missing.code, 1);

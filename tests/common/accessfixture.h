@@ -30,7 +30,7 @@ struct AccessEditorFixture {
         QDir().mkpath(program.filePath(QStringLiteral("PROJECTS/P1/bin")));
         if (!parGen.isNull())
             writeFile(program.filePath(QStringLiteral("PROJECTS/P1/ParGen.xml")), parGen);
-        if (!map.in.isEmpty() || !map.out.isEmpty())
+        if (!map[ru::MapList::Read].isEmpty() || !map[ru::MapList::Write].isEmpty())
             if (!writeSdo(program.filePath(QStringLiteral("PROJECTS/P1/sdo.xml")), map))
                 qFatal("cannot write the map");
         program.start();

@@ -1,6 +1,7 @@
 // The comparison window and the two buttons of the main window that
 // compare and print the active configuration.
 #include "core/app/appstate.h"
+#include "core/configuration/configurationfolder.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/program.h"
 #include "ui/compare/comparedialog.h"
@@ -158,7 +159,7 @@ void TestCompare::bankFiles()
     const QString conf = makeConfig(dir.filePath(QStringLiteral("Conf")), parGenXml(), sdoXml());
     ConfigImage image;
     QVERIFY(image.compile(conf + QStringLiteral("/ParGen.xml"), conf + QStringLiteral("/sdo.xml")));
-    QVERIFY(image.saveBankFiles(conf));
+    QVERIFY(ConfigurationFolder(conf).saveBanks(image));
     QVERIFY(writeFile(conf + QStringLiteral("/ParGen.xml"), parGenXml({{"Ser_ID", "7"}})));
 
     CompareDialog dlg(state);

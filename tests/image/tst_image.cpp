@@ -1,3 +1,4 @@
+#include "core/configuration/configurationfolder.h"
 #include "ui/app/program.h"
 #include "ui/app/mainwindow.h"
 #include "configfixture.h"
@@ -859,10 +860,10 @@ void TestImage::recompileLeavesNoTrace()
                + readFile(dir.filePath(QStringLiteral("bin/bank2.bin")));
     };
     QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
-    QVERIFY(image.saveBankFiles(dir.path()));
+    QVERIFY(ConfigurationFolder(dir.path()).saveBanks(image));
     const QByteArray first = saved();
     QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
-    QVERIFY(image.saveBankFiles(dir.path()));
+    QVERIFY(ConfigurationFolder(dir.path()).saveBanks(image));
     QCOMPARE(saved(), first);
 
     // A big map, then the reference map again: identical to a first compile.
@@ -870,9 +871,9 @@ void TestImage::recompileLeavesNoTrace()
                       sdoXml(numberedRows(455), numberedRows(455))));
     QCOMPARE(image.parameters.Serial_Flags, quint8(3));
     QCOMPARE(image.bank1Length, 5484);
-    QVERIFY(image.saveBankFiles(dir.path()));
+    QVERIFY(ConfigurationFolder(dir.path()).saveBanks(image));
     QVERIFY(compileIn(image, dir.path(), parGenXml(), sdoXml()));
-    QVERIFY(image.saveBankFiles(dir.path()));
+    QVERIFY(ConfigurationFolder(dir.path()).saveBanks(image));
     QCOMPARE(saved(), first);
 
     // Files removed: back to the configuration without files.
@@ -915,7 +916,7 @@ void TestImage::saveBankFiles()
     QVERIFY(compileIn(image, project, parGenXml(), sdoXml()));
 
     // A missing bin folder is made again.
-    SaveResult r = image.saveBankFiles(project);
+    SaveResult r = ConfigurationFolder(project).saveBanks(image);
     QVERIFY2(r.ok(), qPrintable(test::faultWords(r)));
     QCOMPARE(readFile(bin + QStringLiteral("/bank.bin")), kReferenceBank1);
     QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), referenceBank2());
@@ -924,7 +925,7 @@ void TestImage::saveBankFiles()
     QVERIFY(QFile::remove(bin + QStringLiteral("/bank.bin")));
     QVERIFY(QDir().mkdir(bin + QStringLiteral("/bank.bin")));
     QVERIFY(compileIn(image, project, std::nullopt, std::nullopt));
-    r = image.saveBankFiles(project);
+    r = ConfigurationFolder(project).saveBanks(image);
     QVERIFY(!r.ok());
     QVERIFY2(test::faultWords(r).contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank.bin"))), qPrintable(test::faultWords(r)));
     QCOMPARE(readFile(bin + QStringLiteral("/bank2.bin")), referenceBank2());
@@ -933,18 +934,18 @@ void TestImage::saveBankFiles()
     QVERIFY(QDir(bin).rmdir(QStringLiteral("bank.bin")));
     QVERIFY(QFile::remove(bin + QStringLiteral("/bank2.bin")));
     QVERIFY(QDir().mkdir(bin + QStringLiteral("/bank2.bin")));
-    r = image.saveBankFiles(project);
+    r = ConfigurationFolder(project).saveBanks(image);
     QVERIFY(!r.ok());
     QVERIFY2(test::faultWords(r).contains(QDir::toNativeSeparators(bin + QStringLiteral("/bank2.bin"))), qPrintable(test::faultWords(r)));
     QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/bank.bin")));
 
     // A configuration folder that has gone is reported, not brought back.
     const QString gone = dir.filePath(QStringLiteral("Gone"));
-    r = image.saveBankFiles(gone);
+    r = ConfigurationFolder(gone).saveBanks(image);
     QVERIFY(!r.ok());
     QVERIFY2(test::faultWords(r).contains(QStringLiteral("bank.bin")), qPrintable(test::faultWords(r)));
     QVERIFY(!QFileInfo::exists(gone));
-    QVERIFY(!image.saveBankFiles(QString()).ok());
+    QVERIFY(!ConfigurationFolder(QString()).saveBanks(image).ok());
 }
 
 // "Update Device" compiles and saves exactly what the command-line tool

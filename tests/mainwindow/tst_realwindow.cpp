@@ -460,8 +460,8 @@ void TestRealWindow::editorKeyboardRoad()
     key("alt+o");
     QTRY_VERIFY(x({"search", "--onlyvisible", "--name", editor}).isEmpty());
     ru::AccessMap map = stored();
-    QCOMPARE(map.in, (QList<ru::AccessRow>{{"121", "5", "6", "Pump"}}));
-    QCOMPARE(map.out, (QList<ru::AccessRow>{{"300", "1", "1", "Valve"}}));
+    QCOMPARE(map[ru::MapList::Read], (QList<ru::AccessRow>{{"121", "5", "6", "Pump"}}));
+    QCOMPARE(map[ru::MapList::Write], (QList<ru::AccessRow>{{"300", "1", "1", "Valve"}}));
 
     // The problems filter left on (nothing has a problem: every line
     // hidden), then Esc; the next opening shows every line again, so Down
@@ -491,7 +491,7 @@ void TestRealWindow::editorKeyboardRoad()
     key("alt+o");
     QTRY_VERIFY(x({"search", "--onlyvisible", "--name", editor}).isEmpty());
     map = stored();
-    QCOMPARE(map.in, (QList<ru::AccessRow>{{"121", "5", "6", "Pump"}, {"122", "7", "8", "Fan"}}));
+    QCOMPARE(map[ru::MapList::Read], (QList<ru::AccessRow>{{"121", "5", "6", "Pump"}, {"122", "7", "8", "Fan"}}));
     app.kill();
 }
 

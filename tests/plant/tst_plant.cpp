@@ -1,6 +1,7 @@
 // Comparing configurations with each other and with bank files, the check
 // of a stored configuration, and the byte usage the sheet draws.
 #include "configfixture.h"
+#include "core/configuration/configurationfolder.h"
 #include "testutil.h"
 
 #include "core/image/configimage.h"
@@ -282,7 +283,7 @@ void TestPlant::diffBankFiles()
         const QString old = makeConfig(dir, QStringLiteral("Old"), bankParGen, sdo());
         ConfigImage image;
         QVERIFY(image.compile(old + QStringLiteral("/ParGen.xml"), old + QStringLiteral("/sdo.xml")));
-        QVERIFY(image.saveBankFiles(conf));
+        QVERIFY(ConfigurationFolder(conf).saveBanks(image));
     }
     const QString bin = conf + QStringLiteral("/bin");
     for (const bool binFirst : {false, true}) {
@@ -378,7 +379,7 @@ void TestPlant::checkReadsTheFileAsTheEditorWould()
         const int in = p && p->exists ? p->values.DN_NB_IN.toInt() : 455;
         const int out = p && p->exists ? p->values.DN_NB_OUT.toInt() : 455;
         const char *fields[] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo", ""};
-        for (const AccessFault &f : allAccessFaults(load->in, load->out, in, out, lang))
+        for (const AccessFault &f : allAccessFaults((*load)[ru::MapList::Read], (*load)[ru::MapList::Write], in, out, lang))
             expected << QStringLiteral("%1 %2 %3 %4 %5")
                             .arg(f.list == MapList::Read ? "DeviceNet_IN" : "DeviceNet_OUT")
                             .arg(f.line)
@@ -449,7 +450,7 @@ void TestPlant::sheetDataTakesWhatTheCompileMakes()
     QCOMPARE(s.data.parameters[3].value, QStringLiteral("ODD"));
     QCOMPARE(s.data.parameters[12].value, QStringLiteral("192.168.0.1 (enabled)"));
     QCOMPARE(s.data.byteIn, 4);
-    QCOMPARE(s.data.in.size(), 2);
+    QCOMPARE(s.data.map[ru::MapList::Read].size(), 2);
     QVERIFY(s.data.faults.isEmpty());
 
     // A configuration that does not compile has no sheet.

@@ -1,3 +1,4 @@
+#include "core/configuration/configurationfolder.h"
 #include "safety_kinds.h"
 
 #include "core/access/sdo.h"
@@ -43,10 +44,10 @@ AccessMap accessVersion(int which)
     AccessMap m;
     const int rows = which ? 455 : 40;
     for (int i = 0; i < rows; ++i) {
-        m.in.append({QString::number(i), QString::number(i % 5), QString::number(i % 7),
-                     QStringLiteral("Register \"%1\" <in> & more").arg(i)});
-        m.out.append({QString::number(1000 + i), QStringLiteral("0"), QString::number(1 + i % 3),
-                      which ? QStringLiteral("out") : QString()});
+        m[ru::MapList::Read].append({QString::number(i), QString::number(i % 5), QString::number(i % 7),
+                                     QStringLiteral("Register \"%1\" <in> & more").arg(i)});
+        m[ru::MapList::Write].append({QString::number(1000 + i), QStringLiteral("0"), QString::number(1 + i % 3),
+                                      which ? QStringLiteral("out") : QString()});
     }
     return m;
 }
@@ -117,7 +118,7 @@ SaveResult write(const QString &kind, const QString &dir, int which)
     if (kind == QLatin1String("job"))
         return writeJobFile(d.filePath(QStringLiteral("Devizizi_Dizeze.xml")), jobVersion(which));
     if (kind == QLatin1String("banks"))
-        return compiledBanks(which).saveBankFiles(dir);
+        return ConfigurationFolder(dir).saveBanks(compiledBanks(which));
     return Fault(FaultKind::WriteFailed, dir, {QStringLiteral("unknown kind ") + kind});
 }
 

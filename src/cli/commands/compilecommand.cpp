@@ -3,6 +3,7 @@
 #include "cli/commands/commands.h"
 #include "cli/operandrunner.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/image/configimage.h"
 #include "core/configuration/folder.h"
@@ -22,23 +23,21 @@ int run(CommandLine &line)
             rep.error(why);
             return int(Fault);
         }
-        const QString dir = QDir::cleanPath(arg);
+        const ConfigurationFolder dir(QDir::cleanPath(arg));
         ConfigImage image;
-        const Status c = image.compile(joinPath(dir, QStringLiteral("ParGen.xml")),
-                                       joinPath(dir, QStringLiteral("sdo.xml")));
+        const Status c = image.compile(dir.parGen(), dir.sdo());
         if (!c) {
             rep.error(runner.words(c.fault()));
             return int(Fault);
         }
-        if (const SaveResult s = image.saveBankFiles(dir); !s) {
+        if (const SaveResult s = dir.saveBanks(image); !s) {
             rep.error(runner.words(s.fault()));
             return int(Fault);
         }
-        const QString bin = joinPath(dir, QStringLiteral("bin"));
         out(QStringLiteral("%1: %2 bytes\n%3: %4 bytes\n")
-                .arg(joinPath(bin, QStringLiteral("bank.bin")))
+                .arg(dir.bank1())
                 .arg(image.bank1Length)
-                .arg(joinPath(bin, QStringLiteral("bank2.bin")))
+                .arg(dir.bank2())
                 .arg(image.bank2Length));
         return int(Ok);
     });

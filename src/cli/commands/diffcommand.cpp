@@ -4,6 +4,7 @@
 #include "cli/json.h"
 #include "cli/operandrunner.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/configuration/compare.h"
 #include "core/configuration/folder.h"
@@ -71,7 +72,7 @@ int run(CommandLine &line)
     QList<std::pair<QString, QString>> pairs;
     if (ownBin) {
         for (const QString &dir : operands)
-            pairs.append({dir, joinPath(QDir::cleanPath(dir), QStringLiteral("bin"))});
+            pairs.append({dir, ConfigurationFolder(QDir::cleanPath(dir)).bin()});
     } else {
         for (qsizetype i = 1; i < operands.size(); ++i)
             pairs.append({operands.first(), operands[i]});

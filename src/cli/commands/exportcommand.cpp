@@ -3,6 +3,7 @@
 #include "cli/commands/maprows.h"
 #include "cli/operandrunner.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/access/mapcsv.h"
 #include "core/access/sdo.h"
 #include "core/io/paths.h"
@@ -19,7 +20,7 @@ namespace {
 
 int exportMap(RunTexts &texts, const QString &dir, const std::optional<QString> &fileArg)
 {
-    const Result<AccessMap> sdo = wholeMap(readAccessFile(joinPath(dir, QStringLiteral("sdo.xml"))));
+    const Result<AccessMap> sdo = wholeMap(readAccessFile(ConfigurationFolder(dir).sdo()));
     if (!sdo && !sdo.missing()) {
         err(texts.words(sdo.fault()));
         return Fault;

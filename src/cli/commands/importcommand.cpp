@@ -4,6 +4,7 @@
 #include "cli/commands/maprows.h"
 #include "cli/operandrunner.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/access/accesscheck.h"
 #include "core/access/mapcsv.h"
 #include "core/access/sdo.h"
@@ -20,17 +21,17 @@ namespace {
 int importMap(RunTexts &texts, const QString &dir, const QString &file)
 {
     // Unreadable: the counts' defaults.
-    const Result<ParGenFile> read = readParGenFile(joinPath(dir, QStringLiteral("ParGen.xml")));
+    const Result<ParGenFile> read = readParGenFile(ConfigurationFolder(dir).parGen());
     const ParGenFile parGen = read ? *read : ParGenFile();
     const StringTable &lang = texts.table();
-    const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, "DN_NB_IN"),
-                                        byteCountFromParGen(parGen, "DN_NB_OUT"), lang);
+    const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, MapList::Read),
+                                        byteCountFromParGen(parGen, MapList::Write), lang);
     if (!csv.ok) {
         for (const QString &f : csv.faults)
             err(f);
         return Fault;
     }
-    const QString sdoPath = joinPath(dir, QStringLiteral("sdo.xml"));
+    const QString sdoPath = ConfigurationFolder(dir).sdo();
     const SaveResult saved = writeSdo(sdoPath, csv.map);
     if (!saved) {
         err(texts.words(saved.fault()));

@@ -8,7 +8,7 @@ namespace ru::cli {
 
 inline QString rowCounts(const AccessMap &map)
 {
-    return QStringLiteral("%1 rows IN, %2 rows OUT").arg(map.in.size()).arg(map.out.size());
+    return QStringLiteral("%1 rows IN, %2 rows OUT").arg(map[MapList::Read].size()).arg(map[MapList::Write].size());
 }
 
 } // namespace ru::cli

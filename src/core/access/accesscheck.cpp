@@ -2,6 +2,7 @@
 
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
+#include "core/pargen/parameters.h"
 #include "core/text/inttext.h"
 #include "core/xml/xmltext.h"
 
@@ -213,10 +214,11 @@ LinesLeftOut linesLeftOut(const QList<AccessRow> &lines)
     return out;
 }
 
-int byteCountFromParGen(const ParGenFile &parGen, const char *element)
+int byteCountFromParGen(const ParGenFile &parGen, MapList list)
 {
+    const ParGenParameter &count = parGenParameterOf(list == MapList::Read ? &ParGen::DN_NB_IN : &ParGen::DN_NB_OUT);
     // A file that could not be read holds no elements.
-    const std::optional<QString> text = parGen.text(QLatin1String(element));
+    const std::optional<QString> text = parGen.text(count.element);
     return text ? intTextOr(*text, kDefaultByteCount) : kDefaultByteCount;
 }
 

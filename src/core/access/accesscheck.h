@@ -58,8 +58,9 @@ struct LinesLeftOut {
 };
 LinesLeftOut linesLeftOut(const QList<AccessRow> &lines);
 
-// The integer text of `element` in ParGen.xml as read, or 455 when the
-// file, the element or a number is missing, or the file could not be read.
-int byteCountFromParGen(const ParGenFile &parGen, const char *element);
+// The list's byte count (DN_NB_IN for the read list, DN_NB_OUT for the
+// write list) in ParGen.xml as read, or 455 when the file, the element or a
+// number is missing, or the file could not be read.
+int byteCountFromParGen(const ParGenFile &parGen, MapList list);
 
 } // namespace ru

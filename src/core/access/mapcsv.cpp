@@ -352,7 +352,7 @@ QString mapCsvHeader(QChar separator)
 QByteArray mapCsv(const AccessMap &map, MapLists lists, const MapCsvOptions &options)
 {
     QString out;
-    out.reserve(64 + (map.in.size() + map.out.size()) * 48);
+    out.reserve(64 + (map[MapList::Read].size() + map[MapList::Write].size()) * 48);
     for (int c = 0; c < kColumnCount; ++c) {
         if (c > 0)
             out += options.separator;
@@ -360,9 +360,9 @@ QByteArray mapCsv(const AccessMap &map, MapLists lists, const MapCsvOptions &opt
     }
     out += u"\r\n";
     if (includes(lists, MapList::Read))
-        appendRows(out, options.separator, u"IN", map.in);
+        appendRows(out, options.separator, u"IN", map[MapList::Read]);
     if (includes(lists, MapList::Write))
-        appendRows(out, options.separator, u"OUT", map.out);
+        appendRows(out, options.separator, u"OUT", map[MapList::Write]);
     QByteArray bytes = out.toUtf8();
     if (options.byteOrderMark)
         bytes.prepend("\xEF\xBB\xBF");
@@ -421,9 +421,9 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
             faults.add(r.line, lang.text(Text::CsvOtherList).arg(quoted(list)), r.record);
             continue;
         }
-        QList<AccessRow> &rows = isIn ? map.in : map.out;
+        QList<AccessRow> &rows = map[listOfRow];
         const AccessRow row{r.fields[1], r.fields[2], r.fields[3], spreadsheetUnguarded(r.fields[4])};
-        const int bound = isIn ? byteIn : byteOut;
+        const int bound = listOfRow == MapList::Read ? byteIn : byteOut;
         if (!faults.wantsReason()) {
             if (rows.size() >= kAccessListLines || rowHasFault(row, bound))
                 faults.add(r.line, QString(), r.record);

@@ -11,12 +11,6 @@ namespace ru {
 
 namespace {
 
-const QString kRoot = QStringLiteral("Serial_to_DeviceNet");
-const QString kIn = QStringLiteral("DeviceNet_IN");
-const QString kOut = QStringLiteral("DeviceNet_OUT");
-const QString kAttr[4] = {QStringLiteral("Address"), QStringLiteral("Add_DeviceNet_Hi"),
-                          QStringLiteral("Add_DeviceNet_Lo"), QStringLiteral("Mnemonic")};
-
 void appendEscaped(QString &out, const QString &text)
 {
     for (QChar c : text) {
@@ -35,7 +29,7 @@ void appendEscaped(QString &out, const QString &text)
     }
 }
 
-void appendList(QString &out, const QString &name, const QList<AccessRow> &rows)
+void appendList(QString &out, QLatin1String name, const QList<AccessRow> &rows)
 {
     if (rows.isEmpty()) {
         out += u'<';
@@ -47,13 +41,12 @@ void appendList(QString &out, const QString &name, const QList<AccessRow> &rows)
     out += name;
     out += u'>';
     for (const AccessRow &r : rows) {
-        const QString *values[4] = {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic};
         out += u"<row";
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < AccessFile::AttrCount; ++i) {
             out += u' ';
-            out += kAttr[i];
+            out += attributeText(i);
             out += u"=\"";
-            appendEscaped(out, *values[i]);
+            appendEscaped(out, r.field(i));
             out += u'"';
         }
         out += u"/>";
@@ -63,24 +56,24 @@ void appendList(QString &out, const QString &name, const QList<AccessRow> &rows)
     out += u'>';
 }
 
-Status listWritable(const QString &name, const QList<AccessRow> &rows)
+Status listWritable(MapList list, const QList<AccessRow> &rows)
 {
+    const QString name = listElementText(list);
     if (rows.size() > kAccessListLines)
         return Fault(FaultKind::AccessTooManyRows, {},
                      {name, QString::number(rows.size()), QString::number(kAccessListLines)});
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const AccessRow &r = rows[i];
-        const QString *values[4] = {&r.Address, &r.Add_DeviceNet_Hi, &r.Add_DeviceNet_Lo, &r.Mnemonic};
-        for (int a = 0; a < 4; ++a) {
-            if (values[a]->size() > kMaxCellChars)
+        for (int a = 0; a < AccessFile::AttrCount; ++a) {
+            const QString &value = rows[i].field(a);
+            if (value.size() > kMaxCellChars)
                 return Fault(FaultKind::AccessCellTooLong, {},
-                             {kAttr[a], QString::number(i + 1), name, QString::number(values[a]->size()),
+                             {attributeText(a), QString::number(i + 1), name, QString::number(value.size()),
                               QString::number(kMaxCellChars)});
-            const qsizetype at = firstNonXmlChar(*values[a]);
+            const qsizetype at = firstNonXmlChar(value);
             if (at >= 0)
                 return Fault(FaultKind::AccessCellCharacter, {},
-                             {kAttr[a], QString::number(i + 1), name,
-                              QStringLiteral("%1").arg(values[a]->at(at).unicode(), 4, 16, QLatin1Char('0'))});
+                             {attributeText(a), QString::number(i + 1), name,
+                              QStringLiteral("%1").arg(value.at(at).unicode(), 4, 16, QLatin1Char('0'))});
         }
     }
     return {};
@@ -118,7 +111,7 @@ Result<AccessFile> takeAccess(Result<XmlDocument> read, const QString &path)
     XmlDocument &x = *read;
     const pugi::xml_node root = x.root();
     out.hasRoot = bool(root);
-    const auto &names = AccessFile::attrNames();
+    const auto &names = SdoNames::kAttributes;
     for (MapList l : kMapLists) {
         const pugi::xml_node list = childElement(root, listElementName(l));
         if (!list)
@@ -161,18 +154,6 @@ QString AccessFile::Row::text(int k) const
     return raw[size_t(k)] ? xmlString(raw[size_t(k)]) : QString();
 }
 
-const std::array<const char *, AccessFile::AttrCount> &AccessFile::attrNames()
-{
-    static const std::array<const char *, AttrCount> names = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo",
-                                                              "Mnemonic"};
-    return names;
-}
-
-const char *listElementName(MapList list)
-{
-    return list == MapList::Read ? "DeviceNet_IN" : "DeviceNet_OUT";
-}
-
 Result<AccessFile> readAccessFile(const QString &path)
 {
     return takeAccess(readXmlFile(path), path);
@@ -188,19 +169,20 @@ Status AccessFile::whole() const
     if (!hasRoot)
         return Fault(FaultKind::AccessNoRootElement, path);
     for (MapList l : kMapLists) {
-        const QString name = QLatin1String(listElementName(l));
+        const QString name = listElementText(l);
         const std::vector<Row> &rows = list(l).rows;
         for (size_t n = 0; n < rows.size(); ++n) {
             if (n == size_t(kAccessListLines))
                 return Fault(FaultKind::AccessListTooLong, path, {name, QString::number(kAccessListLines)});
             for (int a = 0; a < AttrCount; ++a)
                 if (!rows[n].present(a))
-                    return Fault(FaultKind::AccessRowLacksAttribute, path, {QString::number(n + 1), name, kAttr[a]});
+                    return Fault(FaultKind::AccessRowLacksAttribute, path,
+                                 {QString::number(n + 1), name, attributeText(a)});
         }
     }
     for (MapList l : kMapLists)
         if (!list(l).present)
-            return Fault(FaultKind::AccessListMissing, path, {QLatin1String(listElementName(l))});
+            return Fault(FaultKind::AccessListMissing, path, {listElementText(l)});
     return {};
 }
 
@@ -210,7 +192,7 @@ Result<AccessMap> AccessFile::map() const
         return w.fault();
     AccessMap map;
     for (MapList l : kMapLists) {
-        QList<AccessRow> &rows = l == MapList::Read ? map.in : map.out;
+        QList<AccessRow> &rows = map[l];
         rows.reserve(qsizetype(list(l).rows.size()));
         for (const Row &row : list(l).rows)
             rows.append({row.text(0), row.text(1), row.text(2), row.text(3)});
@@ -237,8 +219,8 @@ namespace {
 qint64 sdoBytesBound(const AccessMap &map)
 {
     qint64 bytes = 256;
-    for (const QList<AccessRow> *rows : {&map.in, &map.out})
-        for (const AccessRow &r : *rows)
+    for (MapList l : kMapLists)
+        for (const AccessRow &r : map[l])
             bytes += 96 + 6 * (r.Address.size() + r.Add_DeviceNet_Hi.size() + r.Add_DeviceNet_Lo.size() + r.Mnemonic.size());
     return bytes;
 }
@@ -252,10 +234,9 @@ Fault sizeFault(qint64 bytes)
 
 Status sdoWritable(const AccessMap &map)
 {
-    if (Status s = listWritable(kIn, map.in); !s)
-        return s;
-    if (Status s = listWritable(kOut, map.out); !s)
-        return s;
+    for (MapList l : kMapLists)
+        if (Status s = listWritable(l, map[l]); !s)
+            return s;
     if (sdoBytesBound(map) > kMaxSdoBytes) {
         const qint64 bytes = sdoXml(map).size();
         if (bytes > kMaxSdoBytes)
@@ -267,14 +248,15 @@ Status sdoWritable(const AccessMap &map)
 QByteArray sdoXml(const AccessMap &map)
 {
     QString out;
-    out.reserve(64 + (map.in.size() + map.out.size()) * 96);
+    out.reserve(64 + (map[MapList::Read].size() + map[MapList::Write].size()) * 96);
+    const QLatin1String root(SdoNames::kRootElement);
     out += u'<';
-    out += kRoot;
+    out += root;
     out += u'>';
-    appendList(out, kIn, map.in);
-    appendList(out, kOut, map.out);
+    for (MapList l : kMapLists)
+        appendList(out, listElementText(l), map[l]);
     out += u"</";
-    out += kRoot;
+    out += root;
     out += u"><!--SW_VERSION = ";
     out += QStringView(kOwnVersion);
     out += u"-->\n";

@@ -8,15 +8,44 @@
 #include "core/xml/xmlread.h"
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QList>
 #include <QString>
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ru {
+
+// The names sdo.xml is written with. The reader, the writer, the image,
+// the checks and every report of the file spell them from here alone.
+struct SdoNames {
+    static constexpr const char *kRootElement = "Serial_to_DeviceNet";
+    // The element of each list, in MapList order.
+    static constexpr std::array<const char *, 2> kListElements = {"DeviceNet_IN", "DeviceNet_OUT"};
+    // A row's attributes, in AccessFile::Attr order: the three numbers the
+    // image holds, then the mnemonic.
+    static constexpr std::array<const char *, 4> kAttributes = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo",
+                                                                "Mnemonic"};
+};
+
+// The element of the list in sdo.xml.
+inline const char *listElementName(MapList list)
+{
+    return SdoNames::kListElements[size_t(list)];
+}
+inline QLatin1String listElementText(MapList list)
+{
+    return QLatin1String(listElementName(list));
+}
+// The name of a row's attribute k (AccessFile::Attr).
+inline QLatin1String attributeText(int k)
+{
+    return QLatin1String(SdoNames::kAttributes[size_t(k)]);
+}
 
 struct AccessRow {
     QString Address;
@@ -24,14 +53,35 @@ struct AccessRow {
     QString Add_DeviceNet_Lo;
     QString Mnemonic;
 
+    // The field of attribute k (AccessFile::Attr).
+    const QString &field(int k) const
+    {
+        switch (k) {
+        case 0: return Address;
+        case 1: return Add_DeviceNet_Hi;
+        case 2: return Add_DeviceNet_Lo;
+        default: return Mnemonic;
+        }
+    }
+
     bool operator==(const AccessRow &) const = default;
 };
 
+// The two lists of the map, indexed by MapList.
 struct AccessMap {
-    QList<AccessRow> in;  // read list, DeviceNet_IN
-    QList<AccessRow> out; // write list, DeviceNet_OUT
+    AccessMap() = default;
+    AccessMap(QList<AccessRow> read, QList<AccessRow> write)
+        : m_lists{std::move(read), std::move(write)}
+    {
+    }
+
+    QList<AccessRow> &operator[](MapList l) { return m_lists[size_t(l)]; }
+    const QList<AccessRow> &operator[](MapList l) const { return m_lists[size_t(l)]; }
 
     bool operator==(const AccessMap &) const = default;
+
+private:
+    std::array<QList<AccessRow>, 2> m_lists;
 };
 
 // Lines each list can hold in the editor, and so the most rows a file may
@@ -46,9 +96,6 @@ inline constexpr int kMaxCellChars = 1000;
 // so a map the program writes is one it can read back and export.
 inline constexpr qint64 kMaxSdoBytes = 8 * 1024 * 1024;
 
-// The element of the list in sdo.xml.
-const char *listElementName(MapList list);
-
 // sdo.xml as read, the one model of the file that the editor, the check,
 // the image compiler and the command line all take: the child elements of
 // DeviceNet_IN and DeviceNet_OUT (the first of each name below the
@@ -61,7 +108,7 @@ struct AccessFile {
                 Mnemonic,
                 AttrCount };
     static constexpr int kNumbers = 3; // the attributes the image holds, first
-    static const std::array<const char *, AttrCount> &attrNames();
+    static_assert(AttrCount == int(SdoNames::kAttributes.size()));
 
     struct Row {
         // Each value as stored, UTF-8 inside the parsed document; null when

@@ -1,5 +1,6 @@
 #include "core/app/activeconfiguration.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 
 namespace ru {
@@ -14,8 +15,9 @@ void ActiveConfiguration::activate(const QString &projectsDir, const QString &co
 void ActiveConfiguration::setFiles()
 {
     // No configuration, no files: never "/ParGen.xml" at the root.
-    parGenFile = folder.isEmpty() ? QString() : joinPath(folder, QStringLiteral("ParGen.xml"));
-    accessFile = folder.isEmpty() ? QString() : joinPath(folder, QStringLiteral("sdo.xml"));
+    const ConfigurationFolder files(folder);
+    parGenFile = files.parGen();
+    accessFile = files.sdo();
 }
 
 } // namespace ru

@@ -3,6 +3,7 @@
 #include "core/access/accesscheck.h"
 #include "core/access/sdo.h"
 #include "core/configuration/firmware.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
@@ -21,17 +22,17 @@ QString fieldName(const AccessFault &fault)
 {
     switch (fault.field) {
     case AccessFault::Field::Address:
-        return QStringLiteral("Address");
+        return attributeText(AccessFile::Address);
     case AccessFault::Field::High:
-        return QStringLiteral("Add_DeviceNet_Hi");
+        return attributeText(AccessFile::Add_DeviceNet_Hi);
     case AccessFault::Field::Low:
-        return QStringLiteral("Add_DeviceNet_Lo");
+        return attributeText(AccessFile::Add_DeviceNet_Lo);
     case AccessFault::Field::Character:
     case AccessFault::Field::Length:
         break;
     }
     if (fault.column >= 1 && fault.column <= AccessFile::AttrCount)
-        return QLatin1String(AccessFile::attrNames()[size_t(fault.column - 1)]);
+        return attributeText(fault.column - 1);
     return {};
 }
 
@@ -40,8 +41,8 @@ QString fieldName(const AccessFault &fault)
 QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &lang)
 {
     QList<CheckFault> faults;
-    const QString parGenName = QStringLiteral("ParGen.xml");
-    const QString sdoName = QStringLiteral("sdo.xml");
+    const QString parGenName = ConfigurationFolder::kParGenName;
+    const QString sdoName = ConfigurationFolder::kSdoName;
 
     const Result<ParGenLoad> p = readParGen(joinPath(folder, parGenName));
     // A file it cannot read gives the defaults to the map's bounds below.
@@ -63,7 +64,7 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
         const int byteIn = intTextOr(values.DN_NB_IN, kDefaultByteCount);
         const int byteOut = intTextOr(values.DN_NB_OUT, kDefaultByteCount);
         for (const AccessFault &f : allAccessFaults(*sdo, byteIn, byteOut, lang)) {
-            faults.append({sdoName, f.message, f.text, {}, f.list == MapList::Read ? QStringLiteral("DeviceNet_IN") : QStringLiteral("DeviceNet_OUT"), f.line, fieldName(f)});
+            faults.append({sdoName, f.message, f.text, {}, listElementText(f.list), f.line, fieldName(f)});
         }
     }
     return faults;

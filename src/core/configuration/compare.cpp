@@ -1,5 +1,6 @@
 #include "core/configuration/compare.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/lang/faulttext.h"
 #include "core/access/sdo.h"
 #include "core/io/paths.h"
@@ -25,8 +26,8 @@ namespace {
 using Section = Difference::Section;
 using Kind = Difference::Kind;
 
-const QString kParGen = QStringLiteral("ParGen.xml");
-const QString kSdo = QStringLiteral("sdo.xml");
+const QString kParGen = ConfigurationFolder::kParGenName;
+const QString kSdo = ConfigurationFolder::kSdoName;
 
 // How the editor and the compile read a gateway flag: the editor ticks it
 // for "1" only, the compile drops the gateway for "0" or no element; texts
@@ -189,26 +190,25 @@ QString rowLabelOf(const ListContext &l, qsizetype line)
 void compareRows(const ListContext &l, const AccessRow &ra, qsizetype ia, const AccessRow &rb, qsizetype ib,
                  ConfigDiff &diff)
 {
-    static const char *const attrs[4] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo", "Mnemonic"};
-    const QString *ca[4] = {&ra.Address, &ra.Add_DeviceNet_Hi, &ra.Add_DeviceNet_Lo, &ra.Mnemonic};
-    const QString *cb[4] = {&rb.Address, &rb.Add_DeviceNet_Hi, &rb.Add_DeviceNet_Lo, &rb.Mnemonic};
-    for (int c = 0; c < 4; ++c) {
-        if (*ca[c] == *cb[c])
+    for (int c = 0; c < AccessFile::AttrCount; ++c) {
+        const QString &ca = ra.field(c);
+        const QString &cb = rb.field(c);
+        if (ca == cb)
             continue;
         Difference d;
         d.section = l.section;
         d.lineA = int(ia + 1);
         d.lineB = int(ib + 1);
-        d.path = rowPathOf(l, ia + 1) + u'/' + QLatin1String(attrs[c]);
+        d.path = rowPathOf(l, ia + 1) + u'/' + attributeText(c);
         d.label = rowLabelOf(l, ia + 1) + QStringLiteral(", ") + l.lang.text(l.header + c);
-        d.a = *ca[c];
-        d.b = *cb[c];
-        if (c == 3) {
+        d.a = ca;
+        d.b = cb;
+        if (c == AccessFile::Mnemonic) {
             d.kind = Kind::Mnemonic;
             d.affectsImages = false;
         } else {
-            const auto na = parseIntText(*ca[c]);
-            const auto nb = parseIntText(*cb[c]);
+            const auto na = parseIntText(ca);
+            const auto nb = parseIntText(cb);
             if (na && nb && *na == *nb) {
                 d.kind = Kind::Spelling;
                 d.affectsImages = false;
@@ -221,11 +221,12 @@ void compareRows(const ListContext &l, const AccessRow &ra, qsizetype ia, const 
     }
 }
 
-void compareLists(const QList<AccessRow> &a, const QList<AccessRow> &b, bool read, const StringTable &lang,
-                  ConfigDiff &diff)
+void compareLists(const AccessMap &ma, const AccessMap &mb, MapList list, const StringTable &lang, ConfigDiff &diff)
 {
-    const ListContext l{read ? Section::ReadList : Section::WriteList,
-                        read ? QStringLiteral("DeviceNet_IN") : QStringLiteral("DeviceNet_OUT"),
+    const QList<AccessRow> &a = ma[list];
+    const QList<AccessRow> &b = mb[list];
+    const bool read = list == MapList::Read;
+    const ListContext l{read ? Section::ReadList : Section::WriteList, listElementText(list),
                         lang.text(read ? Text::ReadList : Text::WriteList),
                         read ? Text::ReadAddressHeader : Text::WriteAddressHeader, lang};
     QStringList keysA, keysB;
@@ -390,8 +391,8 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
         if (sa.ok() != sb.ok()) {
             diff.differences.append(fileDifference(kSdo, sa.ok(), lang));
         } else if (sa) {
-            compareLists(sa->in, sb->in, true, lang, diff);
-            compareLists(sa->out, sb->out, false, lang, diff);
+            for (MapList list : kMapLists)
+                compareLists(*sa, *sb, list, lang, diff);
         }
     }
 
@@ -434,8 +435,8 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
         BankDescription::Kind kind;
     };
     const Bank banks[2] = {
-        {QStringLiteral("bank.bin"), image.bank1(), Section::Bank1, BankDescription::Kind::Bank1},
-        {QStringLiteral("bank2.bin"), image.bank2(), Section::Bank2, BankDescription::Kind::Bank2},
+        {ConfigurationFolder::kBank1Name, image.bank1(), Section::Bank1, BankDescription::Kind::Bank1},
+        {ConfigurationFolder::kBank2Name, image.bank2(), Section::Bank2, BankDescription::Kind::Bank2},
     };
     for (const Bank &bank : banks) {
         // No bank file comes near a megabyte.
@@ -568,9 +569,9 @@ QString diffSummary(const ConfigDiff &diff, const StringTable &lang)
         return lang.text(Text::CompareImagesIdentical);
     QStringList files;
     if (diff.bank1Differs)
-        files << QStringLiteral("bank.bin");
+        files << ConfigurationFolder::kBank1Name;
     if (diff.bank2Differs)
-        files << QStringLiteral("bank2.bin");
+        files << ConfigurationFolder::kBank2Name;
     return lang.text(Text::CompareImagesDiffer) + files.join(QStringLiteral(", "));
 }
 
@@ -579,10 +580,10 @@ const char *sectionName(Difference::Section s)
     switch (s) {
     case Section::Files: return "files";
     case Section::Parameters: return "parameters";
-    case Section::ReadList: return "DeviceNet_IN";
-    case Section::WriteList: return "DeviceNet_OUT";
-    case Section::Bank1: return "bank.bin";
-    case Section::Bank2: return "bank2.bin";
+    case Section::ReadList: return listElementName(MapList::Read);
+    case Section::WriteList: return listElementName(MapList::Write);
+    case Section::Bank1: return ConfigurationFolder::kBank1Name.data();
+    case Section::Bank2: return ConfigurationFolder::kBank2Name.data();
     }
     return "";
 }

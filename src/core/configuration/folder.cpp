@@ -1,5 +1,7 @@
 #include "core/configuration/folder.h"
 
+#include "core/configuration/configurationfolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,16 +9,10 @@ namespace ru {
 
 namespace {
 
-bool holds(const QString &folder, const char *name)
+bool holds(const QString &folder, QLatin1String name)
 {
-    const QFileInfo f(QDir(folder).filePath(QLatin1String(name)));
+    const QFileInfo f(QDir(folder).filePath(name));
     return f.exists() || f.isSymLink();
-}
-
-// Files the program itself puts in a configuration's bin folder.
-bool isOwnBinFile(const QString &name)
-{
-    return name == u"bank.bin" || name == u"bank2.bin" || name == u"update.log";
 }
 
 // A folder as Step 1 leaves it: inside PROJECTS, nothing but bin in it
@@ -34,18 +30,18 @@ bool isNewConfiguration(const QString &path)
     if (entries.isEmpty())
         return true;
     const QFileInfo &bin = entries.first();
-    if (bin.fileName() != u"bin" || bin.isSymLink() || !bin.isDir())
+    if (bin.fileName() != ConfigurationFolder::kBinName || bin.isSymLink() || !bin.isDir())
         return false;
     const QFileInfoList files = QDir(bin.filePath()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &f : files)
-        if (!isOwnBinFile(f.fileName()) || f.isSymLink() || !f.isFile())
+        if (!ConfigurationFolder::isOwnBinFile(f.fileName()) || f.isSymLink() || !f.isFile())
             return false;
     return true;
 }
 
 bool holdsConfigurationFile(const QString &folder)
 {
-    return holds(folder, "ParGen.xml") || holds(folder, "sdo.xml");
+    return holds(folder, ConfigurationFolder::kParGenName) || holds(folder, ConfigurationFolder::kSdoName);
 }
 
 } // namespace
@@ -68,16 +64,16 @@ Status outputFileFault(const QString &path)
     if (folder.isEmpty())
         return {}; // no such folder: the writer says so
     const QString name = file.fileName();
-    for (const char *own : {"ParGen.xml", "sdo.xml"})
-        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
-            return Fault(FaultKind::OutputIsOwnFile, path, {QLatin1String(own)});
+    for (QLatin1String own : {ConfigurationFolder::kParGenName, ConfigurationFolder::kSdoName})
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return Fault(FaultKind::OutputIsOwnFile, path, {own});
     const QDir dir(folder);
-    if (dir.dirName() == u"bin") {
+    if (dir.dirName() == ConfigurationFolder::kBinName) {
         const QString parent = QFileInfo(folder).absolutePath();
         if (holdsConfigurationFile(parent) || isNewConfiguration(parent))
             return Fault(FaultKind::OutputInBinFolder, path, {QDir::toNativeSeparators(parent)});
     }
-    if (holdsConfigurationFile(folder) && name == u"bin")
+    if (holdsConfigurationFile(folder) && name == ConfigurationFolder::kBinName)
         return Fault(FaultKind::OutputIsBinFolder, path);
     return {};
 }
@@ -86,9 +82,9 @@ FolderKind folderKind(const QString &path)
 {
     if (!QFileInfo(path).isDir())
         return FolderKind::NotAFolder;
-    if (holds(path, "ParGen.xml") || holds(path, "sdo.xml"))
+    if (holdsConfigurationFile(path))
         return FolderKind::Configuration;
-    if (holds(path, "bank.bin") || holds(path, "bank2.bin"))
+    if (holds(path, ConfigurationFolder::kBank1Name) || holds(path, ConfigurationFolder::kBank2Name))
         return FolderKind::BankFiles;
     return FolderKind::Neither;
 }

@@ -1,5 +1,6 @@
 #include "core/configuration/list.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/lang/texts.h"
 
@@ -130,7 +131,7 @@ NewConfiguration createConfiguration(const QString &projectsDir, const QString &
         r.fault = Fault(FaultKind::ConfigurationFolderCreate, folder, {QString::fromLocal8Bit(ec.message())});
         return r;
     }
-    QDir().mkpath(joinPath(folder, QStringLiteral("bin")));
+    QDir().mkpath(ConfigurationFolder(folder).bin());
     r.folder = folder;
     return r;
 }

@@ -1,5 +1,6 @@
 #include "core/configuration/manage.h"
 
+#include "core/configuration/configurationfolder.h"
 #include "core/configuration/list.h"
 
 #include "core/io/paths.h"
@@ -82,7 +83,8 @@ Status copyTree(const QString &from, const QString &to, bool top)
         if (!e.isFile())
             return Fault(FaultKind::CopyNotRegular, e.filePath());
         // The record of another device's update does not belong to the copy.
-        if (!top && e.fileName() == QLatin1String("update.log") && QFileInfo(from).fileName() == QLatin1String("bin"))
+        if (!top && e.fileName() == ConfigurationFolder::kUpdateLogName
+            && QFileInfo(from).fileName() == ConfigurationFolder::kBinName)
             continue;
         const Result<QByteArray> r = readRegularFile(e.filePath());
         if (r.missing())
@@ -254,7 +256,7 @@ NameVerdict checkConfigurationName(const QString &projectsDir, const QString &na
 QDateTime lastChangeOf(const QString &folder)
 {
     QDateTime newest;
-    const QString bin = joinPath(folder, QStringLiteral("bin"));
+    const QString bin = ConfigurationFolder(folder).bin();
     for (const QString &dir : {folder, bin}) {
         for (const QFileInfo &e : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
             const QDateTime t = e.lastModified();

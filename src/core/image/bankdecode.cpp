@@ -90,7 +90,6 @@ void describeBank1Value(BankDescription &r, const ParGenParameter &param, int v)
 // makes a whole new line for each value.
 void putRow(BankDescription &r, const QString &list, int n, quint16 address, quint16 hi, quint16 lo)
 {
-    static const char *const names[3] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo"};
     const QString number = QString::number(n);
     const QString values[3] = {QString::number(address), QString::number(hi), QString::number(lo)};
     QString &t = r.text;
@@ -100,13 +99,13 @@ void putRow(BankDescription &r, const QString &list, int n, quint16 address, qui
     t += number;
     for (int k = 0; k < 3; ++k) {
         t += QLatin1String(k == 0 ? ": " : ", ");
-        t += QLatin1String(names[k]);
+        t += attributeText(k);
         t += u' ';
         t += values[k];
     }
     t += u'\n';
     for (int k = 0; k < 3; ++k)
-        r.fields.append({list % u'/' % number % u'/' % QLatin1String(names[k]), values[k], {}});
+        r.fields.append({list % u'/' % number % u'/' % attributeText(k), values[k], {}});
 }
 
 QString rowCount(quint32 n)
@@ -180,15 +179,15 @@ BankDescription describeBank1(const QByteArray &d)
     }
     const int counts[2] = {u16At(d, a), u16At(d, a + 2)};
     qsizetype at = qsizetype(a) + 4;
-    const char *names[2] = {"DeviceNet_IN", "DeviceNet_OUT"};
     for (int l = 0; l < 2; ++l) {
-        t += QStringLiteral("%1: %2\n").arg(QLatin1String(names[l]), rowCount(quint32(counts[l])));
-        r.fields.append({QLatin1String(names[l]) + QStringLiteral("/rows"), QString::number(counts[l]), {}});
+        const QLatin1String name = listElementText(MapList(l));
+        t += QStringLiteral("%1: %2\n").arg(name, rowCount(quint32(counts[l])));
+        r.fields.append({name + QStringLiteral("/rows"), QString::number(counts[l]), {}});
         for (int i = 0; i < counts[l]; ++i, at += 6)
-            putRow(r, QLatin1String(names[l]), i + 1, u16At(d, at), u16At(d, at + 2), u16At(d, at + 4));
+            putRow(r, name, i + 1, u16At(d, at), u16At(d, at + 2), u16At(d, at + 4));
         if (counts[l] > kAccessTableEntries)
             r.faults += QStringLiteral("%1 has %2 rows, more than a table holds (%3)")
-                            .arg(QLatin1String(names[l]))
+                            .arg(name)
                             .arg(counts[l])
                             .arg(kAccessTableEntries);
     }

@@ -11,8 +11,6 @@ namespace ru {
 
 namespace {
 
-const QString kListNames[2] = {QStringLiteral("DeviceNet_IN"), QStringLiteral("DeviceNet_OUT")};
-
 // The offending text on one line, control characters made visible, long
 // texts cut, so an error stays a single readable line.
 QString quoted(QStringView text)
@@ -165,32 +163,33 @@ Status ConfigImage::buildBank1(const ParGenFile &parGen, const AccessFile &acces
     qToLittleEndian<quint32>(quint32(b.size()), b.data() + 4);
 
     if (access.exists) {
-        for (int l = 0; l < 2; ++l) {
-            const AccessFile::List &list = access.list(MapList(l));
+        for (MapList l : kMapLists) {
+            const AccessFile::List &list = access.list(l);
             if (!list.present)
-                return fault(FaultKind::CompileElementMissing, access, {kListNames[l]});
+                return fault(FaultKind::CompileElementMissing, access, {listElementText(l)});
             if (list.rows.size() > size_t(kAccessTableEntries))
                 return fault(FaultKind::CompileListTooLong, access,
-                             {kListNames[l], QString::number(list.rows.size()), QString::number(kAccessTableEntries)});
+                             {listElementText(l), QString::number(list.rows.size()),
+                              QString::number(kAccessTableEntries)});
         }
         putU16(b, quint16(access.list(MapList::Read).rows.size()));
         putU16(b, quint16(access.list(MapList::Write).rows.size()));
         const qsizetype rowsAt = b.size();
         b.resize(rowsAt + 6 * qsizetype(access.list(MapList::Read).rows.size() + access.list(MapList::Write).rows.size()));
         uchar *out = reinterpret_cast<uchar *>(b.data()) + rowsAt;
-        for (int l = 0; l < 2; ++l) {
+        for (MapList l : kMapLists) {
             int n = 0;
-            for (const AccessFile::Row &r : access.list(MapList(l)).rows) {
+            for (const AccessFile::Row &r : access.list(l).rows) {
                 ++n;
                 for (int k = 0; k < AccessFile::kNumbers; ++k) {
                     const std::optional<qint32> &value = r.number[size_t(k)];
                     if (!value) {
-                        const QString attr = QString::fromLatin1(AccessFile::attrNames()[size_t(k)]);
+                        const QString attr = attributeText(k);
                         if (!r.present(k))
                             return fault(FaultKind::CompileRowLacksAttribute, access,
-                                         {QString::number(n), kListNames[l], attr});
+                                         {QString::number(n), listElementText(l), attr});
                         return fault(FaultKind::CompileAttributeNotInteger, access,
-                                     {attr, QString::number(n), kListNames[l], quoted(r.text(k))});
+                                     {attr, QString::number(n), listElementText(l), quoted(r.text(k))});
                     }
                     qToLittleEndian<quint16>(quint16(*value), out);
                     out += 2;
@@ -350,18 +349,6 @@ int ConfigImage::writeParameterBlock(int position, QByteArray &buffer) const
     const quint32 sum = byteSum(p, total - 4);
     qToLittleEndian<quint32>(sum, p + total - 4);
     return position + total;
-}
-
-SaveResult ConfigImage::saveBankFiles(const QString &projectFolder) const
-{
-    if (projectFolder.isEmpty())
-        return Fault(FaultKind::BankFilesNoConfiguration, QString());
-    // bin is the configuration's own folder: made again when missing, never
-    // a link. The configuration folder is taken as it is and never brought
-    // back when it has gone. The two files are replaced as a pair.
-    return saveFilesWhole(joinPath(projectFolder, QStringLiteral("bin")),
-                          {{QStringLiteral("bank.bin"), bank1()}, {QStringLiteral("bank2.bin"), bank2()}},
-                          SaveFolder::Own);
 }
 
 } // namespace ru

@@ -70,12 +70,6 @@ public:
     int writeAccessTables(int position, QByteArray &buffer) const;
     int writeParameterBlock(int position, QByteArray &buffer) const;
 
-    // bank.bin and bank2.bin into projectFolder/bin, replaced as a pair:
-    // both are written in full before either replaces its file, so a failure
-    // leaves the old pair. A missing bin folder is created again; a link or a
-    // file in its place is refused. The error names the file and the fault.
-    SaveResult saveBankFiles(const QString &projectFolder) const;
-
     QByteArray bank1() const { return bank1Image.left(bank1Length); }
     QByteArray bank2() const { return bank2Image.left(bank2Length); }
 };

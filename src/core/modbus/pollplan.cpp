@@ -183,7 +183,7 @@ std::vector<Tag> makeTags(const SlaveMap &map, const PollPlan &plan)
     QSet<QString> used; // letter case aside: many SCADA systems ignore it
     used.reserve(qsizetype(tags.capacity()));
     for (MapList list : kMapLists) {
-        const std::vector<MapRow> &rows = list == MapList::Read ? map.readList : map.writeList;
+        const std::vector<MapRow> &rows = map.rows(list);
         QHash<quint16, size_t> at; // register → its tag
         at.reserve(qsizetype(rows.size()));
         for (const MapRow &r : rows) {

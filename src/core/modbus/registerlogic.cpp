@@ -383,7 +383,7 @@ QStringList describeMapping(const SlaveMap &map, QByteArrayView pdu, const Strin
             else
                 out << lang.text(Text::ModbusNotMapped).arg(reg);
         } else {
-            const MapRow &r = (write ? map.writeList : map.readList)[size_t(i)];
+            const MapRow &r = map.rows(list)[size_t(i)];
             out << lang.text(write ? Text::ModbusWritesTo : Text::ModbusReadsFrom).arg(QString::number(reg), bytePair(list, r));
         }
         return true;

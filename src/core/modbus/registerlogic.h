@@ -2,6 +2,8 @@
 // The converter's Modbus slave as one pure function: a request PDU and the
 // DeviceNet byte state in, the answer PDU out. No I/O, no clock, so the
 // transports, the tests and the fuzzer all drive the very same code.
+#include "core/access/maplist.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -38,6 +40,8 @@ struct SlaveMap {
     int outputBytes = 0; // DN_NB_OUT
     std::vector<MapRow> readList;
     std::vector<MapRow> writeList;
+    std::vector<MapRow> &rows(MapList l) { return l == MapList::Read ? readList : writeList; }
+    const std::vector<MapRow> &rows(MapList l) const { return l == MapList::Read ? readList : writeList; }
     quint8 slaveId = 1;
     Framing framing = Framing::Rtu;
     int baud = 115200;

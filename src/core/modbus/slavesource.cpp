@@ -1,10 +1,12 @@
 #include "core/modbus/slavesource.h"
 
 #include "core/access/sdo.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/image/bankdecode.h"
 #include "core/image/configimage.h"
 #include "core/io/readfile.h"
+#include "core/pargen/parameters.h"
 #include "core/pargen/pargen.h"
 #include "core/configuration/check.h"
 #include "core/text/inttext.h"
@@ -59,8 +61,8 @@ SlaveMap imageSlaveMap(const ConfigImage &image)
 SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, const StringTable &lang)
 {
     SlaveSource s;
-    const QString parGenPath = joinPath(folder, QStringLiteral("ParGen.xml"));
-    const QString sdoPath = joinPath(folder, QStringLiteral("sdo.xml"));
+    const QString parGenPath = ConfigurationFolder(folder).parGen();
+    const QString sdoPath = ConfigurationFolder(folder).sdo();
     s.origin = QDir::toNativeSeparators(folder);
 
     const Result<ParGenFile> parGen = readParGenFile(parGenPath);
@@ -68,7 +70,7 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
         s.fault = parGen.fault();
         return s;
     }
-    const std::optional<QString> prot = parGen->text(u"Ser_Prot");
+    const std::optional<QString> prot = parGen->text(parGenParameterOf(&ParGen::Ser_Prot).element);
     const qint32 protocol = prot ? intTextOr(*prot, 0) : 0;
     if (protocol == 3 || protocol == 4) {
         s.fault = Fault(FaultKind::SlaveProtocolNotModbus, parGenPath, {serialProtocolItems().value(protocol)});
@@ -94,7 +96,7 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
     if (const Result<AccessFile> access = readAccessFile(sdoPath)) {
         for (MapList l : kMapLists) {
             const auto &rows = access->list(l).rows;
-            std::vector<MapRow> &into = l == MapList::Read ? s.map.readList : s.map.writeList;
+            std::vector<MapRow> &into = s.map.rows(l);
             for (size_t i = 0; i < rows.size() && i < into.size(); ++i)
                 into[i].mnemonic = rows[i].text(AccessFile::Mnemonic);
         }
@@ -107,9 +109,9 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
 SlaveSource loadBankSlave(const QString &folder, bool serveFaulty)
 {
     SlaveSource s;
-    QString path = joinPath(folder, QStringLiteral("bank2.bin"));
+    QString path = joinPath(folder, ConfigurationFolder::kBank2Name);
     if (!QFileInfo::exists(path))
-        path = joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
+        path = ConfigurationFolder(folder).bank2();
     s.origin = QDir::toNativeSeparators(path);
     const Result<QByteArray> file = readRegularFile(path);
     if (file.missing()) {

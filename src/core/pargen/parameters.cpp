@@ -306,6 +306,36 @@ const ParGenParameter *parGenParameter(QAnyStringView element)
     return nullptr;
 }
 
+namespace {
+
+template <typename T>
+const ParGenParameter &holding(T ParGen::*value, T ParGen::*ParGenParameter::*column)
+{
+    for (const ParGenParameter &p : kParameters) {
+        if (p.*column == value)
+            return p;
+    }
+    Q_UNREACHABLE(); // every member of ParGen has its row
+    return kParameters.front();
+}
+
+} // namespace
+
+const ParGenParameter &parGenParameterOf(int ParGen::*value)
+{
+    return holding(value, &ParGenParameter::list);
+}
+
+const ParGenParameter &parGenParameterOf(QString ParGen::*value)
+{
+    return holding(value, &ParGenParameter::text);
+}
+
+const ParGenParameter &parGenParameterOf(bool ParGen::*value)
+{
+    return holding(value, &ParGenParameter::flag);
+}
+
 const ParGenParameter *parGenParameterOfFault(int message)
 {
     if (message == 0)

@@ -111,6 +111,11 @@ std::span<const ParGenParameter> parGenParametersInWindowOrder();
 std::span<const ParGenParameter> parGenParametersInBank1Order();
 // By element name, or null.
 const ParGenParameter *parGenParameter(QAnyStringView element);
+// The parameter that holds `value`: code that means one parameter names it
+// by its member, and takes its element, items and bounds from the table.
+const ParGenParameter &parGenParameterOf(int ParGen::*value);
+const ParGenParameter &parGenParameterOf(QString ParGen::*value);
+const ParGenParameter &parGenParameterOf(bool ParGen::*value);
 // The parameter whose check before a save says `message`, or null.
 const ParGenParameter *parGenParameterOfFault(int message);
 

@@ -1,6 +1,7 @@
 #include "core/sheet/sheetdata.h"
 
 #include "core/access/accesscheck.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/image/configimage.h"
 #include "core/lang/faulttext.h"
@@ -109,8 +110,8 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
 {
     SheetLoad r;
     SheetData &d = r.data;
-    const QString parGenPath = joinPath(folder, QStringLiteral("ParGen.xml"));
-    const QString sdoPath = joinPath(folder, QStringLiteral("sdo.xml"));
+    const QString parGenPath = ConfigurationFolder(folder).parGen();
+    const QString sdoPath = ConfigurationFolder(folder).sdo();
 
     ConfigImage image;
     if (const Status c = image.compile(parGenPath, sdoPath); !c) {
@@ -135,12 +136,11 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
     d.date = date;
     d.version = QString::fromUtf16(kOwnVersion);
     d.parameters = parameters(p->values, lang);
-    d.in = map.in;
-    d.out = map.out;
+    d.map = map;
     d.byteIn = intTextOr(p->values.DN_NB_IN, kDefaultByteCount);
     d.byteOut = intTextOr(p->values.DN_NB_OUT, kDefaultByteCount);
-    d.banks = {bank(QStringLiteral("bank.bin"), image.bank1(), false),
-               bank(QStringLiteral("bank2.bin"), image.bank2(), true)};
+    d.banks = {bank(ConfigurationFolder::kBank1Name, image.bank1(), false),
+               bank(ConfigurationFolder::kBank2Name, image.bank2(), true)};
     // "Binary" and "ASCII" are not Modbus: no master polls them by register.
     d.modbus = p->values.Ser_Prot != 3 && p->values.Ser_Prot != 4;
     if (d.modbus)

@@ -34,7 +34,7 @@ struct SheetData {
     QDateTime date;
     QString version;
     QList<Parameter> parameters;
-    QList<AccessRow> in, out; // every row of sdo.xml, as the compile reads them
+    AccessMap map; // every row of sdo.xml, as the compile reads them
     int byteIn = 455, byteOut = 455;
     QList<Bank> banks;
     QStringList faults;

@@ -1,6 +1,7 @@
 #include "core/update/preflight.h"
 
 #include "core/access/sdo.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
@@ -16,12 +17,13 @@ ConfigurationPreflight checkConfigurationFiles(const QString &folder, const Stri
     ConfigurationPreflight p;
     // A link or a special file in the place of a file counts as there: its
     // reader names the fault.
-    auto present = [&folder](const char *name) {
+    auto present = [](const QString &path) {
         struct stat st {};
-        return ::lstat(QFile::encodeName(joinPath(folder, QLatin1String(name))).constData(), &st) == 0;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     };
-    p.parGenMissing = !present("ParGen.xml");
-    p.accessMissing = !present("sdo.xml");
+    const ConfigurationFolder files(folder);
+    p.parGenMissing = !present(files.parGen());
+    p.accessMissing = !present(files.sdo());
     p.faults = checkConfiguration(folder, lang);
     return p;
 }

@@ -212,7 +212,7 @@ bool AccessMapDialog::load()
     sgb->discardOpenEditor();
     const Result<AccessMap> sdo = wholeMap(readAccessFile(m_state.accessFile));
     const AccessMap stored = sdo ? *sdo : AccessMap();
-    for (const auto &[grid, rows] : {std::pair{sga, &stored.in}, std::pair{sgb, &stored.out}}) {
+    for (const auto &[grid, rows] : {std::pair{sga, &stored[MapList::Read]}, std::pair{sgb, &stored[MapList::Write]}}) {
         grid->changeLines([r = rows](GridLines &g) { fillLines(g, *r); });
         grid->setCurrentCell(1, 1);
     }
@@ -222,8 +222,8 @@ bool AccessMapDialog::load()
     // Unreadable: the counts' defaults.
     const Result<ParGenFile> read = readParGenFile(m_state.parGenFile);
     const ParGenFile parGen = read ? *read : ParGenFile();
-    bytesIn = byteCountFromParGen(parGen, "DN_NB_IN");
-    bytesOut = byteCountFromParGen(parGen, "DN_NB_OUT");
+    bytesIn = byteCountFromParGen(parGen, MapList::Read);
+    bytesOut = byteCountFromParGen(parGen, MapList::Write);
     copiedFromRead = false;
     copiedFromWrite = false;
     editing->reset(bytesIn, bytesOut);

@@ -840,7 +840,7 @@ bool AccessMapEditing::importCsv(MapLists lists, const QString &path)
             continue;
         ColumnGrid *grid = m_grids[size_t(list)];
         grid->discardOpenEditor();
-        const QList<AccessRow> &rows = list == MapList::Read ? csv.map.in : csv.map.out;
+        const QList<AccessRow> &rows = csv.map[list];
         recordLinesChange(
             grid, [&] { grid->changeLines([&](GridLines &g) { fillLines(g, rows); }); }, step);
     }
@@ -857,9 +857,9 @@ bool AccessMapEditing::importCsv(MapLists lists, const QString &path)
     shown->setFocus();
     const QString file = QDir::toNativeSeparators(path);
     const QString said = lists == MapLists::Both
-                             ? m_state.text(Text::ImportedIntoBoth).arg(csv.map.in.size()).arg(csv.map.out.size()).arg(file)
-                         : lists == MapLists::Read ? m_state.text(Text::ImportedIntoRead).arg(csv.map.in.size()).arg(file)
-                                                   : m_state.text(Text::ImportedIntoWrite).arg(csv.map.out.size()).arg(file);
+                             ? m_state.text(Text::ImportedIntoBoth).arg(csv.map[MapList::Read].size()).arg(csv.map[MapList::Write].size()).arg(file)
+                         : lists == MapLists::Read ? m_state.text(Text::ImportedIntoRead).arg(csv.map[MapList::Read].size()).arg(file)
+                                                   : m_state.text(Text::ImportedIntoWrite).arg(csv.map[MapList::Write].size()).arg(file);
     note(shownList, said);
     return true;
 }

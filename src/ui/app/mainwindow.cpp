@@ -432,9 +432,9 @@ void MainWindow::compareConfiguration()
         compareWith(pick.chosenFolder());
 }
 
-void MainWindow::editAccessMapAt(bool readList, int line, int column)
+void MainWindow::editAccessMapAt(MapList list, int line, int column)
 {
-    accessMapDialog()->openAt(readList ? MapList::Read : MapList::Write, line, column);
+    accessMapDialog()->openAt(list, line, column);
 }
 
 void MainWindow::compareWith(const QString &other)

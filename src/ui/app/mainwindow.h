@@ -2,6 +2,7 @@
 // The main window: the four steps, the active configuration, the options,
 // the about box and the periodic version check. It creates every other
 // window, each when it is first wanted.
+#include "core/access/maplist.h"
 #include "ui/update/updatedialog.h"
 
 #include <QLabel>
@@ -46,7 +47,7 @@ public:
     void editCommunication();
     void editAccessMap();
     // The access map editor at a cell: list, line (1-based) and column.
-    void editAccessMapAt(bool readList, int line, int column);
+    void editAccessMapAt(MapList list, int line, int column);
     // Compiles the bank files, then runs the update dialog of that kind.
     void updateDevice(UpdateDialog::Kind kind);
     // Compare...: picks a configuration or a bin folder and shows what

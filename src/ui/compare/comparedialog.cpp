@@ -1,6 +1,8 @@
 #include "ui/compare/comparedialog.h"
 
+#include "core/access/sdo.h"
 #include "core/app/appstate.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/lang/localeformat.h"
 #include "core/lang/texts.h"
 #include "core/configuration/folder.h"
@@ -50,8 +52,8 @@ QString shownHint(const QString &value, const QString &meaning)
 QString sideName(const QString &folder)
 {
     const QFileInfo f(QDir::cleanPath(folder));
-    if (folderKind(folder) == FolderKind::BankFiles && f.fileName() == QLatin1String("bin"))
-        return QFileInfo(f.path()).fileName() + QStringLiteral("/bin");
+    if (folderKind(folder) == FolderKind::BankFiles && f.fileName() == ConfigurationFolder::kBinName)
+        return QFileInfo(f.path()).fileName() + u'/' + ConfigurationFolder::kBinName;
     return f.fileName();
 }
 
@@ -209,10 +211,12 @@ bool CompareDialog::openDifference(int row)
     if ((d.section != Difference::Section::ReadList && d.section != Difference::Section::WriteList) || d.lineA <= 0
         || m_diff.mode != ConfigDiff::Mode::Configurations)
         return false;
-    static const QStringList fields{QStringLiteral("Address"), QStringLiteral("Add_DeviceNet_Hi"),
-                                    QStringLiteral("Add_DeviceNet_Lo"), QStringLiteral("Mnemonic")};
-    const int field = int(fields.indexOf(d.path.section(u'/', -1)));
-    emit openMapCell(d.section == Difference::Section::ReadList, d.lineA, field >= 0 ? field + 1 : 1);
+    const QString attribute = d.path.section(u'/', -1);
+    int column = 1;
+    for (int k = 0; k < AccessFile::AttrCount; ++k)
+        if (attribute == attributeText(k))
+            column = k + 1;
+    emit openMapCell(d.section == Difference::Section::ReadList ? MapList::Read : MapList::Write, d.lineA, column);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The differences between the active configuration and another one, or
 // its bank files in a bin folder, in one table: parameters first, then the
 // read list and the write list, differing values highlighted.
+#include "core/access/maplist.h"
 #include "core/configuration/compare.h"
 
 #include <QDialog>
@@ -35,7 +36,7 @@ public:
 Q_SIGNALS:
     // The editor of the first configuration's map, at list, line (1-based)
     // and column (1 Address, 2 High, 3 Low, 4 Mnemonic).
-    void openMapCell(bool readList, int line, int column);
+    void openMapCell(ru::MapList list, int line, int column);
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -120,7 +120,7 @@ void CoverageView::refresh()
         const SlaveMap &m = m_recorder->map();
         for (MapList list : kMapLists) {
             const bool read = list == MapList::Read;
-            const std::vector<MapRow> &mapRows = read ? m.readList : m.writeList;
+            const std::vector<MapRow> &mapRows = m.rows(list);
             const std::vector<quint64> &counts = read ? m_recorder->reads() : m_recorder->writes();
             for (size_t i = 0; i < mapRows.size(); ++i) {
                 if (counts[i])

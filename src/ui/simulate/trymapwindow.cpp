@@ -6,6 +6,7 @@
 #include "core/lang/texts.h"
 #include "core/modbus/slavesource.h"
 #include "core/pargen/parameters.h"
+#include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
 #include "device/comports.h"
 #include "ui/kit/messagebox.h"
@@ -314,7 +315,7 @@ void TryMapWindow::retranslate()
     CB_Parity->clear();
     // The parity names are those of the communication parameters.
     CB_Parity->addItem(s.text(Text::TryMapAsConfigured));
-    CB_Parity->addItems(parGenParameter("Ser_Par")->shownItems(s.texts));
+    CB_Parity->addItems(parGenParameterOf(&ParGen::Ser_Par).shownItems(s.texts));
     CB_Parity->setCurrentIndex(parity);
     CHK_Read_Back->setText(literalMnemonicText(s.text(Text::TryMapReadBack)));
     CHK_Any_Unit->setText(literalMnemonicText(s.text(Text::TryMapAnyUnit)));
@@ -412,7 +413,7 @@ void TryMapWindow::fillTables()
     int r = 0;
     for (MapList list : kMapLists) {
         const bool read = list == MapList::Read;
-        for (const MapRow &row : read ? m.readList : m.writeList) {
+        for (const MapRow &row : m.rows(list)) {
             Tbl_Map->setItem(r, 0, fixedItem(m_state.text(read ? Text::TryMapReadList : Text::TryMapWriteList)));
             Tbl_Map->setItem(r, 1, fixedItem(QString::number(row.address)));
             Tbl_Map->setItem(r, 2, fixedItem(QStringLiteral("4%1").arg(int(row.address) + 1, 4, 10, QLatin1Char('0'))));
@@ -441,7 +442,7 @@ void TryMapWindow::refreshLineTimes()
     int offset = 0;
     for (MapList list : kMapLists) {
         const bool read = list == MapList::Read;
-        const std::vector<MapRow> &rows = read ? m.readList : m.writeList;
+        const std::vector<MapRow> &rows = m.rows(list);
         // One read (03) or write (16) request a block, shown on the row
         // that holds the block's first register.
         std::map<quint16, QString> firstOf;

@@ -1,6 +1,7 @@
 #include "ui/update/updatedialog.h"
 
 #include "core/app/appstate.h"
+#include "core/configuration/configurationfolder.h"
 #include "core/lang/localeformat.h"
 #include "core/pargen/pargen.h"
 #include "device/comports.h"
@@ -718,7 +719,7 @@ QString UpdateDialog::updateLogPath() const
 {
     if (!m_state.hasActiveProject())
         return {};
-    return joinPath(joinPath(m_state.projectDir, QStringLiteral("bin")), updateLogName());
+    return ConfigurationFolder(m_state.projectDir).updateLog();
 }
 
 void UpdateDialog::showRunningTime(qint64 elapsedMs)
