@@ -4,6 +4,7 @@
 #include "core/image/bankdecode.h"
 #include "core/configuration/compare.h"
 #include "core/configuration/check.h"
+#include "core/lang/faulttext.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -84,14 +85,17 @@ void addBankDescriptionJson(QJsonObject &f, const BankDescription &d, qsizetype 
     for (const BankField &field : d.fields) {
         QJsonObject o{{QStringLiteral("name"), field.name}, {QStringLiteral("value"), field.value}};
         if (!field.meaning.isEmpty())
-            o.insert(QStringLiteral("meaning"), field.meaning);
+            o.insert(QStringLiteral("meaning"), builtinPhraseText(field.meaning));
         fields.append(o);
     }
     f.insert(QStringLiteral("kind"), d.kind == BankDescription::Kind::Bank1 ? QStringLiteral("bank.bin")
                                                                             : QStringLiteral("bank2.bin"));
     f.insert(QStringLiteral("size"), size);
     f.insert(QStringLiteral("fields"), fields);
-    f.insert(QStringLiteral("faults"), QJsonArray::fromStringList(d.faults));
+    QJsonArray faults;
+    for (const ru::Fault &fault : d.faults)
+        faults.append(builtinFaultText(fault));
+    f.insert(QStringLiteral("faults"), faults);
 }
 
 } // namespace ru::cli

@@ -459,12 +459,20 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
             const BankDescription onDisk = describeBank(*r);
             if (onDisk.kind != bank.kind) {
                 compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
-                fileSide = lang.text(Text::CompareNotABank) + onDisk.text;
+                fileSide = lang.text(Text::CompareNotABank)
+                           + (onDisk.kind == BankDescription::Kind::Neither
+                                  ? faultText(lang, onDisk.notBank)
+                                  : phraseText(lang, onDisk.lines.value(0).heading)); // the other kind, its size
             } else {
                 QHash<QString, const BankField *> fileFields;
                 for (const BankField &f : onDisk.fields)
                     fileFields.insert(f.name, &f);
                 const qsizetype before = diff.differences.size();
+                const auto label = [&](const BankField &f) {
+                    return bank.name + u' ' + (f.label ? lang.text(f.label) : f.name);
+                };
+                const auto value = [&](const BankField &f) { return f.valueText ? lang.text(f.valueText) : f.value; };
+                const auto meaning = [&](const BankField &f) { return phraseText(lang, f.meaning); };
                 QHash<QString, bool> seen;
                 for (const BankField &f : compiled.fields) {
                     seen.insert(f.name, true);
@@ -475,13 +483,13 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                     fd.section = bank.section;
                     fd.kind = g ? Kind::Value : (bankFilesFirst ? Kind::OnlyInB : Kind::OnlyInA);
                     fd.path = bank.name + u'/' + f.name;
-                    fd.label = bank.name + u' ' + f.name;
-                    const QString fileValue = g ? g->value : lang.text(Text::CompareMissing);
-                    const QString fileMeaning = g ? g->meaning : QString();
-                    fd.a = bankFilesFirst ? fileValue : f.value;
-                    fd.b = bankFilesFirst ? f.value : fileValue;
-                    fd.aMeaning = bankFilesFirst ? fileMeaning : f.meaning;
-                    fd.bMeaning = bankFilesFirst ? f.meaning : fileMeaning;
+                    fd.label = label(f);
+                    const QString fileValue = g ? value(*g) : lang.text(Text::CompareMissing);
+                    const QString fileMeaning = g ? meaning(*g) : QString();
+                    fd.a = bankFilesFirst ? fileValue : value(f);
+                    fd.b = bankFilesFirst ? value(f) : fileValue;
+                    fd.aMeaning = bankFilesFirst ? fileMeaning : meaning(f);
+                    fd.bMeaning = bankFilesFirst ? meaning(f) : fileMeaning;
                     diff.differences.append(fd);
                 }
                 for (const BankField &g : onDisk.fields) {
@@ -491,10 +499,10 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                     fd.section = bank.section;
                     fd.kind = bankFilesFirst ? Kind::OnlyInA : Kind::OnlyInB;
                     fd.path = bank.name + u'/' + g.name;
-                    fd.label = bank.name + u' ' + g.name;
-                    fd.a = bankFilesFirst ? g.value : lang.text(Text::CompareMissing);
-                    fd.b = bankFilesFirst ? lang.text(Text::CompareMissing) : g.value;
-                    (bankFilesFirst ? fd.aMeaning : fd.bMeaning) = g.meaning;
+                    fd.label = label(g);
+                    fd.a = bankFilesFirst ? value(g) : lang.text(Text::CompareMissing);
+                    fd.b = bankFilesFirst ? lang.text(Text::CompareMissing) : value(g);
+                    (bankFilesFirst ? fd.aMeaning : fd.bMeaning) = meaning(g);
                     diff.differences.append(fd);
                 }
                 if (diff.differences.size() > before)

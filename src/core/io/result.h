@@ -148,6 +148,29 @@ enum class FaultKind : int {
     SlaveNoBankFile = 952,        // %1: no such file
     SlaveNotBank2 = 953,          // %1: not a bank2.bin (%2)
     SlaveBankFailsChecks = 954,   // %1 fails its own checks
+
+    // Why a file is no bank file (core/image). The path is the value the
+    // reason names, as there is no file yet at that point.
+    NotBankShort = 617,            // shorter than the section offsets
+    NotBankFirstWord = 618,        // %1 its first word
+    NotBankAccessOffset = 619,     // %1 its access section offset
+    NotBankEndsInParameters = 620, //
+    NotBankEndsInCounts = 621,     //
+    NotBankRowCounts = 622,        // %1 bytes needed, %2 its size
+    NotBankFile = 1617,            // neither ...: %2 size, %3 bank2.bin's size, the reason last
+
+    // What a decoded bank file could not hold from a compile (core/image);
+    // no path, the values from %2
+    BankSerialInterfaceByte = 1493, // %2 the byte
+    BankAsciiFramingByte = 1494,    // %2 the byte
+    BankListTooLong = 1495,         // %2 list, %3 rows, %4 a table's entries
+    BankFlagsOtherBits = 1496,      //
+    BankTableAddress = 1497,        // %2 field, %3 its one value
+    BankReservedNotZero = 1498,     //
+    BankTableCountsTooMany = 1499,  // %2 table, %3 rows, %4 its entries
+    BankTableDataPastRows = 1614,   // %2 table, %3 entry
+    BankPaddingNotZero = 1615,      // %2 byte
+    BankChecksumMismatch = 1616,    // %2 stored, %3 summed
 };
 
 struct Fault {
