@@ -76,7 +76,10 @@ void addConfigDiffJson(QJsonObject &c, const ConfigDiff &diff, const QString &su
     if (!summary.isEmpty())
         c.insert(QStringLiteral("summary"), summary);
     c.insert(QStringLiteral("differences"), differences);
-    c.insert(QStringLiteral("errors"), QJsonArray::fromStringList(diff.errors));
+    QJsonArray errors;
+    for (const ru::Fault &e : diff.errors)
+        errors.append(faultText(lang, e));
+    c.insert(QStringLiteral("errors"), errors);
 }
 
 void addBankDescriptionJson(QJsonObject &f, const BankDescription &d, qsizetype size)

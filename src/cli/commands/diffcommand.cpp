@@ -107,8 +107,8 @@ private:
         } else {
             for (const Difference &d : diff.differences)
                 rep.line(differenceLine(d, lang));
-            for (const QString &e : diff.errors)
-                rep.error(e);
+            for (const ru::Fault &e : diff.errors)
+                rep.error(faultText(lang, e));
             if (!summary.isEmpty())
                 rep.line(summary);
         }

@@ -81,12 +81,12 @@ public:
         QStringList written;
         OperandRunner runner(name(), {}, false, toFolder);
         runner.configurations(operands, [&](const QString &arg, const Reporter &rep, QJsonObject &) {
-            const SheetLoad load = loadSheetData(QDir::cleanPath(arg), lang, now);
-            if (!load.ok) {
-                rep.error(load.error);
+            const Result<SheetData> load = loadSheetData(QDir::cleanPath(arg), lang, now);
+            if (!load) {
+                rep.error(faultText(lang, load.fault()));
                 return int(Fault);
             }
-            const QString fileName = load.data.name + QStringLiteral(".pdf");
+            const QString fileName = load->name + QStringLiteral(".pdf");
             const QString pdf = toFolder ? joinPath(output.isNull() ? QStringLiteral(".") : output, fileName)
                                          : (output.isNull() ? fileName : output);
             // Two configurations of one name (from different folders) would
@@ -94,12 +94,12 @@ public:
             const QString canonical = QFileInfo(pdf).absoluteFilePath();
             if (written.contains(canonical)) {
                 rep.error(QStringLiteral("%1 is already the sheet of another folder named %2; not written again")
-                              .arg(QDir::toNativeSeparators(pdf), load.data.name));
+                              .arg(QDir::toNativeSeparators(pdf), load->name));
                 return int(Fault);
             }
             int pages = 0;
             if (toStdout) {
-                const QByteArray bytes = printer->pdf(load.data, lang, paper, &pages);
+                const QByteArray bytes = printer->pdf(*load, lang, paper, &pages);
                 if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
                     || std::fflush(stdout) != 0) {
                     rep.error(QStringLiteral("Cannot write the sheet to standard output"));
@@ -112,7 +112,7 @@ public:
                 return int(Fault);
             }
             written << canonical;
-            if (const SaveResult s = saveFileWhole(pdf, printer->pdf(load.data, lang, paper, &pages)); !s) {
+            if (const SaveResult s = saveFileWhole(pdf, printer->pdf(*load, lang, paper, &pages)); !s) {
                 rep.error(faultText(lang, s.fault()));
                 return int(Fault);
             }

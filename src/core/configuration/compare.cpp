@@ -355,11 +355,6 @@ Difference fileDifference(const QString &file, bool inA, const StringTable &lang
     return d;
 }
 
-QString sideName(const QString &folder)
-{
-    return QDir::toNativeSeparators(folder);
-}
-
 } // namespace
 
 ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, const StringTable &lang)
@@ -370,9 +365,9 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     const Result<ParGenFile> pa = readParGenFile(joinPath(folderA, kParGen));
     const Result<ParGenFile> pb = readParGenFile(joinPath(folderB, kParGen));
     if (!pa)
-        diff.errors << faultText(lang, pa.fault());
+        diff.errors << pa.fault();
     if (!pb)
-        diff.errors << faultText(lang, pb.fault());
+        diff.errors << pb.fault();
     if (pa && pb) {
         if (pa->exists != pb->exists)
             diff.differences.append(fileDifference(kParGen, pa->exists, lang));
@@ -383,9 +378,9 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     const Result<AccessMap> sa = wholeMap(readAccessFile(joinPath(folderA, kSdo)));
     const Result<AccessMap> sb = wholeMap(readAccessFile(joinPath(folderB, kSdo)));
     if (!sa && !sa.missing())
-        diff.errors << faultText(lang, sa.fault());
+        diff.errors << sa.fault();
     if (!sb && !sb.missing())
-        diff.errors << faultText(lang, sb.fault());
+        diff.errors << sb.fault();
     if ((sa || sa.missing()) && (sb || sb.missing())) {
         if (sa.ok() != sb.ok()) {
             diff.differences.append(fileDifference(kSdo, sa.ok(), lang));
@@ -407,8 +402,8 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
             if (result)
                 continue;
             // A file already reported unreadable is not reported again.
-            if (const QString words = faultText(lang, result.fault()); !diff.errors.contains(words))
-                diff.errors << lang.text(Text::DoesNotCompile).arg(sideName(folder), words);
+            if (!diff.errors.contains(result.fault()))
+                diff.errors << Fault(FaultKind::ConfigurationDoesNotCompile, folder).because(result.fault());
         }
     }
     return diff;
@@ -424,7 +419,7 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
     ConfigImage image;
     const Status c = image.compile(joinPath(config, kParGen), joinPath(config, kSdo));
     if (!c) {
-        diff.errors << lang.text(Text::DoesNotCompile).arg(sideName(config), faultText(lang, c.fault()));
+        diff.errors << Fault(FaultKind::ConfigurationDoesNotCompile, config).because(c.fault());
         return diff;
     }
     struct Bank {
@@ -450,7 +445,7 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
             compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
             fileSide = lang.text(Text::CompareNoFile);
         } else if (!r) {
-            diff.errors << faultText(lang, r.fault());
+            diff.errors << r.fault();
             continue;
         } else if (*r == bank.compiled) {
             continue;

@@ -401,6 +401,14 @@ enum : int {
     OtherSerialPortPrompt = 1611,
     OtherSerialPortUnusable = 1612, // %1 path
     EchoProgramNoCapability = 1613, // %1 the echo program
+    // What a received frame lacks (modbus framing)
+    FrameTooShort = 1618,
+    FrameTooLong = 1619,
+    FrameBadChecksum = 1620,
+    FrameBadCharacter = 1621,
+    FrameBadHeader = 1622,
+    FrameBadProtocol = 1623,
+    FrameInnerGap = 1624,
 
     // Grid rows
     PasteOverwriteQuestion = 1100,

@@ -574,7 +574,7 @@ void TryMapWindow::requestServed(const RequestRecord &r)
     row.peer = r.peer;
     row.frame = QString::fromLatin1(r.raw.toHex(' ').toUpper());
     if (r.frameFault != FrameFault::None) {
-        row.request = QString::fromLatin1(frameFaultText(r.frameFault));
+        row.request = m_state.text(frameFaultMessage(r.frameFault));
         row.answer = m_state.text(Text::TryMapDropped) + row.request;
     } else {
         row.request = describeRequest(r.pdu, m_state.texts);

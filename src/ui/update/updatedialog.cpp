@@ -602,9 +602,9 @@ void UpdateDialog::startUpdate()
             MessageBox::warning(this, m_state.text(Text::DeviceNotFound) + QLatin1Char('\n')
                                           + m_state.text(Text::DeviceNotFoundDetail)
                                                 .arg(address, QString::number(m_echo->settings.giveUpMs / 1000)));
-        else if (!m_echo->error().isEmpty())
+        else if (m_echo->fault().kind != FaultKind{})
             MessageBox::error(this, m_state.text(Text::CheckAddress) + QLatin1Char('\n')
-                                        + m_state.text(Text::CheckAddressDetail).arg(address, m_echo->error()));
+                                        + m_state.text(Text::CheckAddressDetail).arg(address, m_state.text(m_echo->fault())));
         else
             MessageBox::error(this, m_state.text(Text::CheckAddress));
         return;
