@@ -444,7 +444,7 @@ void TestPlant::sheetDataTakesWhatTheCompileMakes()
     // Stale bank files in bin must not reach the sheet.
     writeFile(conf + QStringLiteral("/bin/bank.bin"), "stale");
     const Result<SheetData> s = loadSheetData(conf, lang, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
-    QVERIFY2(s.ok(), qPrintable(faultText(lang, s.fault())));
+    QVERIFY2(s.ok(), qPrintable(s.ok() ? QString() : faultText(lang, s.fault())));
     QCOMPARE(s->name, QStringLiteral("Line 3"));
     QCOMPARE(s->banks.size(), 2);
     QCOMPARE(s->banks[0].length, 42);
