@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using Kind = ru::BankDescription::Kind;
     // Every outcome says something; only a taken file can have faults, and
     // only a file of bank2.bin's size is taken as one.
-    if (d.text.isEmpty() || (d.kind == Kind::Neither && !d.faults.isEmpty())
+    const bool said = d.kind == Kind::Neither ? d.notBank.cause != nullptr : !d.lines.isEmpty();
+    if (!said || (d.kind == Kind::Neither && !d.faults.isEmpty())
         || (d.kind == Kind::Bank2) != (bytes.size() == ru::kBank2Size))
         __builtin_trap();
     return 0;

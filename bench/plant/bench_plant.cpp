@@ -97,14 +97,14 @@ int main(int argc, char **argv)
                                                                   runs, [] {}, [&] { diffConfigurations(folders[0], folders[1], lang); }),
                         100000);
 
-    SheetLoad load;
+    Result<SheetData> load = Fault();
     const double gather = bench::medianMicros(
         5, [] {}, [&] { load = loadSheetData(folders[0], lang, QDateTime::currentDateTime()); });
-    if (!load.ok)
+    if (!load)
         return 2;
     int pages = 0;
     const double paint = bench::medianMicros(
-        5, [] {}, [&] { commissioningSheetPdf(load.data, lang, SheetPaper::A4, &pages); });
+        5, [] {}, [&] { commissioningSheetPdf(*load, lang, SheetPaper::A4, &pages); });
     ok &= bench::report("commissioning sheet of 455+455 rows (PDF)", gather + paint, 1000000);
     std::printf("%-48s median %10.1f us, %d pages\n", "  of which drawing the PDF", paint, pages);
     return ok ? 0 : 1;

@@ -5,6 +5,7 @@
 #include "core/image/bankdecode.h"
 #include "core/configuration/compare.h"
 #include "core/configuration/check.h"
+#include "core/lang/faulttext.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -76,7 +77,10 @@ void addConfigDiffJson(QJsonObject &c, const ConfigDiff &diff, const QString &su
     if (!summary.isEmpty())
         c.insert(QStringLiteral("summary"), summary);
     c.insert(QStringLiteral("differences"), differences);
-    c.insert(QStringLiteral("errors"), QJsonArray::fromStringList(diff.errors));
+    QJsonArray errors;
+    for (const ru::Fault &e : diff.errors)
+        errors.append(faultText(lang, e));
+    c.insert(QStringLiteral("errors"), errors);
 }
 
 void addBankDescriptionJson(QJsonObject &f, const BankDescription &d, qsizetype size)
@@ -85,14 +89,17 @@ void addBankDescriptionJson(QJsonObject &f, const BankDescription &d, qsizetype 
     for (const BankField &field : d.fields) {
         QJsonObject o{{QStringLiteral("name"), field.name}, {QStringLiteral("value"), field.value}};
         if (!field.meaning.isEmpty())
-            o.insert(QStringLiteral("meaning"), field.meaning);
+            o.insert(QStringLiteral("meaning"), builtinPhraseText(field.meaning));
         fields.append(o);
     }
     f.insert(QStringLiteral("kind"), QString(d.kind == BankDescription::Kind::Bank1 ? ConfigurationFolder::kBank1Name
                                                                                     : ConfigurationFolder::kBank2Name));
     f.insert(QStringLiteral("size"), size);
     f.insert(QStringLiteral("fields"), fields);
-    f.insert(QStringLiteral("faults"), QJsonArray::fromStringList(d.faults));
+    QJsonArray faults;
+    for (const ru::Fault &fault : d.faults)
+        faults.append(builtinFaultText(fault));
+    f.insert(QStringLiteral("faults"), faults);
 }
 
 } // namespace ru::cli

@@ -1,5 +1,7 @@
 #include "device/echocheck.h"
 
+#include "core/lang/faulttext.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -194,6 +196,11 @@ struct EchoCheck::Lookup {
     }
 };
 
+QString EchoCheck::error() const
+{
+    return m_fault.kind == FaultKind{} ? QString() : builtinFaultText(m_fault);
+}
+
 EchoCheck::EchoCheck(QObject *parent)
     : QObject(parent)
     , m_lookupDeadline(new QTimer(this))
@@ -206,9 +213,7 @@ EchoCheck::EchoCheck(QObject *parent)
     m_lookupDeadline->setTimerType(Qt::PreciseTimer);
     connect(m_lookupDeadline, &QTimer::timeout, this, [this] {
         abandonLookup();
-        m_error = QStringLiteral("No answer from the name servers for %1 within %2 ms")
-                      .arg(m_host)
-                      .arg(settings.giveUpMs);
+        m_fault = Fault(FaultKind::EchoNoNameServerAnswer, m_host, {QString::number(settings.giveUpMs)});
         finish(Outcome::Impossible);
     });
 }
@@ -225,7 +230,7 @@ void EchoCheck::start(const QString &host)
     m_pingRes = 0;
     m_sent = 0;
     m_successes = 0;
-    m_error.clear();
+    m_fault = {};
     m_host = host;
     m_outcome = Outcome::Running;
     m_clock.start();
@@ -233,7 +238,7 @@ void EchoCheck::start(const QString &host)
     quint32 address = 0;
     switch (classifyHost(host, &address)) {
     case HostKind::Invalid:
-        m_error = QStringLiteral("\"%1\" is neither an IPv4 address nor a host name").arg(host);
+        m_fault = Fault(FaultKind::EchoNotHost, host);
         // Reported from the event loop, like every other outcome.
         QTimer::singleShot(0, this, [this] {
             if (m_outcome == Outcome::Running)
@@ -288,7 +293,7 @@ void EchoCheck::startLookup(const QString &name)
         }
     }
     if (!failure.isEmpty()) {
-        m_error = QStringLiteral("Cannot look up %1: %2").arg(name, failure);
+        m_fault = Fault(FaultKind::EchoCannotLookUp, name, {failure});
         QTimer::singleShot(0, this, [this] {
             if (m_outcome == Outcome::Running)
                 finish(Outcome::Impossible);
@@ -317,7 +322,7 @@ void EchoCheck::lookupDone()
         begin(*r.address);
         return;
     }
-    m_error = QStringLiteral("Cannot resolve %1: %2").arg(m_host, r.error);
+    m_fault = Fault(FaultKind::EchoCannotResolve, m_host, {r.error});
     finish(Outcome::Impossible);
 }
 
@@ -380,7 +385,7 @@ bool EchoCheck::openSocket()
         failures << failure;
     }
     if (m_fd < 0) {
-        m_error = QStringLiteral("Cannot send ICMP echo requests (%1)").arg(failures.join(QStringLiteral("; ")));
+        m_fault = Fault(FaultKind::EchoCannotSend, {}, {failures.join(QStringLiteral("; "))});
         return false;
     }
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
@@ -425,7 +430,7 @@ void EchoCheck::readProgram()
         return;
     m_programOutput += m_program->readAllStandardOutput();
     if (m_programOutput.size() > 4096) { // no line of ours is that long
-        m_error = QStringLiteral("The echo program %1 wrote something else than its replies").arg(m_program->program());
+        m_fault = Fault(FaultKind::EchoProgramGarbled, m_program->program());
         finish(Outcome::Impossible);
         return;
     }
@@ -442,7 +447,7 @@ void EchoCheck::readProgram()
         else if (line == "silent")
             m_pingRes = 2;
         else {
-            m_error = QStringLiteral("The echo program %1 wrote something else than its replies").arg(m_program->program());
+            m_fault = Fault(FaultKind::EchoProgramGarbled, m_program->program());
             finish(Outcome::Impossible);
             return;
         }
@@ -463,9 +468,13 @@ void EchoCheck::programEnded(int exitCode)
     }
     const QString program = m_program->program();
     QString why = QString::fromLocal8Bit(m_program->readAllStandardError().left(1000)).trimmed();
+    if (why.isEmpty() && exitCode < 0)
+        why = m_program->errorString();
     if (why.isEmpty())
-        why = exitCode < 0 ? m_program->errorString() : QStringLiteral("it ended with status %1").arg(exitCode);
-    m_error = QStringLiteral("The echo program %1 failed: %2").arg(program, why);
+        m_fault = Fault(FaultKind::EchoProgramFailed, program)
+                      .because(Fault(FaultKind::EchoProgramEndStatus, {}, {QString::number(exitCode)}));
+    else
+        m_fault = Fault(FaultKind::EchoProgramFailed, program, {why});
     // Status 3: it may open no ICMP socket either (no capability).
     finish(exitCode == 3 ? Outcome::NotPermitted : Outcome::Impossible);
 }
@@ -512,7 +521,7 @@ void EchoCheck::sendRequest()
         ++m_sent;
         m_replyTimer->start(settings.replyWaitMs);
         if (!settings.transmit(packet)) {
-            m_error = QStringLiteral("Cannot send an echo request to %1").arg(QHostAddress(m_target).toString());
+            m_fault = Fault(FaultKind::EchoCannotSendTo, QHostAddress(m_target).toString());
             finish(Outcome::Impossible);
         }
         return;
@@ -526,8 +535,11 @@ void EchoCheck::sendRequest()
                      sizeof to);
     } while (n < 0 && errno == EINTR);
     if (n != packet.size()) {
-        m_error = QStringLiteral("Cannot send an echo request to %1: %2")
-                      .arg(QHostAddress(m_target).toString(), n < 0 ? errnoText(errno) : QStringLiteral("short write"));
+        m_fault = Fault(FaultKind::EchoCannotSendToBecause, QHostAddress(m_target).toString());
+        if (n < 0)
+            m_fault.details = {errnoText(errno)};
+        else
+            m_fault.because(Fault(FaultKind::EchoShortWrite, {}));
         finish(Outcome::Impossible);
         return;
     }
@@ -568,7 +580,7 @@ void EchoCheck::receive(const char *data, qsizetype size, quint32 from)
 void EchoCheck::replyTimedOut()
 {
     if (m_program) {
-        m_error = QStringLiteral("The echo program %1 does not answer").arg(m_program->program());
+        m_fault = Fault(FaultKind::EchoProgramSilent, m_program->program());
         finish(Outcome::Impossible);
         return;
     }

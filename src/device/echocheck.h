@@ -4,6 +4,8 @@
 // loop of the calling thread and can be cancelled at any moment. The time
 // bound covers the name lookup too: a name server that never answers ends
 // the check when the time is up, not when the resolver gives up.
+#include "core/io/result.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -118,7 +120,10 @@ public:
     // 0 no reply yet, 1 the latest request was answered with data, 2 it was not.
     int pingRes() const { return m_pingRes; }
     Outcome outcome() const { return m_outcome; }
-    QString error() const { return m_error; }
+    // Why the check could not be made; a fault of no kind while there is none.
+    const Fault &fault() const { return m_fault; }
+    // The same in the built-in English, empty while there is none.
+    QString error() const;
     int requestsSent() const { return m_sent; }
     int successes() const { return m_successes; }
     // The identifier of our requests (the kernel's own on a datagram socket).
@@ -161,7 +166,7 @@ private:
     int m_sent = 0;
     int m_successes = 0;
     Outcome m_outcome = Outcome::Idle;
-    QString m_error;
+    Fault m_fault;
     QElapsedTimer m_clock;
     QSocketNotifier *m_notifier = nullptr;
     QProcess *m_program = nullptr;

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,17 @@ QList<QPair<QString, int>> findings(const QByteArray &content, int *exitCode)
     return out;
 }
 
+// The longest stretch of `text` between its placeholders: what any use of
+// the text shows whatever fills them.
+QString fixedPart(const QString &text)
+{
+    QString longest;
+    for (const QString &piece : text.split(QRegularExpression(QStringLiteral("%\\d"))))
+        if (piece.size() > longest.size())
+            longest = piece;
+    return longest;
+}
+
 } // namespace
 
 class TestLangFiles : public QObject {
@@ -64,6 +76,8 @@ private Q_SLOTS:
     void glossaryTermsOneWay();
     void installedAndUserFiles();
     void cliFollowsChosenLanguage();
+    void bankDumpInEachLanguage_data();
+    void bankDumpInEachLanguage();
 };
 
 void TestLangFiles::shippedFilesComplete_data()
@@ -417,6 +431,90 @@ void TestLangFiles::cliFollowsChosenLanguage()
     QCOMPARE(err.count(QStringLiteral("Klingon")), 1);
     QVERIFY2(err.contains(QStringLiteral("not an installed language")) && err.contains(QStringLiteral("is neither bank2.bin")),
              qPrintable(err));
+}
+
+void TestLangFiles::bankDumpInEachLanguage_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &n : kShipped)
+        QTest::newRow(qPrintable(n)) << n;
+}
+
+// inspect words every heading, field name, meaning and fault of a bank file
+// in the chosen language, as compare does for a file that is no bank file;
+// --json keeps its English.
+void TestLangFiles::bankDumpInEachLanguage()
+{
+    QFETCH(QString, name);
+    StringTable table;
+    table.reset();
+    table.applyLanguageData(test::readFile(sourceLanguages() + u'/' + name + QStringLiteral(".lng")));
+
+    QTemporaryDir dir;
+    // bank.bin with a baud rate and a parity no list has and an ASCII
+    // framing byte of 7; bank2.bin with a wrong checksum; bank.bin of a
+    // configuration without files.
+    QByteArray bank1 = test::kReferenceBank1;
+    bank1[8] = 12;
+    bank1[9] = 4;
+    bank1[12] = 7;
+    QByteArray bank2 = test::referenceBank2();
+    bank2[6168] = 2;
+    const QString conf = dir.filePath(QStringLiteral("Conf"));
+    QVERIFY(test::writeFile(conf + QStringLiteral("/ParGen.xml"), test::parGenXml()));
+    QVERIFY(test::writeFile(conf + QStringLiteral("/sdo.xml"), test::sdoXml()));
+    QVERIFY(test::writeFile(conf + QStringLiteral("/bin/bank.bin"), "short"));
+    QVERIFY(test::writeFile(conf + QStringLiteral("/bin/bank2.bin"), bank2));
+    const QString files[3] = {dir.filePath(QStringLiteral("bank.bin")), conf + QStringLiteral("/bin/bank2.bin"),
+                              dir.filePath(QStringLiteral("empty.bin"))};
+    QVERIFY(test::writeFile(files[0], bank1));
+    QVERIFY(test::writeFile(files[2], test::hexBytes("08 00 00 00 08 00 00 00")));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("RU40517_LANGUAGE"), name);
+    p.setProcessEnvironment(env);
+    const auto run = [&p](const QStringList &args) {
+        p.start(test::binDir() + QStringLiteral("/ru40517-cli"), args);
+        return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+    };
+    const QString dump = run({QStringLiteral("inspect"), files[0], files[1], files[2]});
+    QCOMPARE(p.exitCode(), 1);
+    const QString diff = run({QStringLiteral("diff"), QStringLiteral("--bin"), conf});
+    QCOMPARE(p.exitCode(), 1);
+
+    using namespace Text;
+    const int inDump[] = {
+        BankSize, BankParameterSection, BankAccessSection, BankParameters, BankNotListed, BankModbusId,
+        BankSerialInterface, BankAsciiFraming, BankNotZeroOrOne, BankDeviceNetId, BankBytesIn, BankBytesOut,
+        BankListRows, BankListOneRow, InspectFaultLine, int(FaultKind::BankAsciiFramingByte), BankParameterBlock,
+        BankParityOdd, BankFlagsNoAscii, BankNoGateway, BankTableRows, BankTableOneRow, BankChecksumWrong,
+        int(FaultKind::BankChecksumMismatch), BankNoParameters, BankNoAccessMap};
+    const int inDiff[] = {CompareNotABank, int(FaultKind::NotBankFile), int(FaultKind::NotBankShort)};
+    const auto check = [&name, &table](const QString &output, int number) {
+        const QString shown = fixedPart(table.text(number));
+        const QString english = fixedPart(builtinText(number));
+        QVERIFY2(output.contains(shown), qPrintable(QStringLiteral("%1 lacks STR%2 \"%3\":\n%4").arg(name).arg(number).arg(shown, output)));
+        if (shown != english)
+            QVERIFY2(!output.contains(english), qPrintable(QStringLiteral("%1 shows STR%2 in English").arg(name).arg(number)));
+    };
+    for (int number : inDump)
+        check(dump, number);
+    for (int number : inDiff)
+        check(diff, number);
+
+    const QJsonObject file = QJsonDocument::fromJson(run({QStringLiteral("inspect"), QStringLiteral("--json"), files[0]}).toUtf8())
+                                 .object()
+                                 .value(QStringLiteral("files"))
+                                 .toArray()
+                                 .at(0)
+                                 .toObject();
+    const QJsonArray fields = file.value(QStringLiteral("fields")).toArray();
+    QCOMPARE(fields.at(0)[QStringLiteral("name")].toString(), QStringLiteral("parameter section"));
+    QCOMPARE(fields.at(2)[QStringLiteral("meaning")].toString(), QStringLiteral("not a listed choice"));
+    QCOMPARE(file.value(QStringLiteral("faults")).toArray().at(0).toString(),
+             QStringLiteral("the ASCII framing byte is 7, not 0 or 1"));
 }
 
 QTEST_GUILESS_MAIN(TestLangFiles)

@@ -4,6 +4,7 @@
 #include "core/configuration/configurationfolder.h"
 #include "testutil.h"
 
+#include "core/lang/faulttext.h"
 #include "core/image/configimage.h"
 #include "core/lang/stringtable.h"
 #include "core/access/accesscheck.h"
@@ -61,6 +62,14 @@ StringTable english()
     StringTable t;
     t.reset();
     return t;
+}
+
+QStringList errorWords(const ConfigDiff &d)
+{
+    QStringList words;
+    for (const Fault &f : d.errors)
+        words << builtinFaultText(f);
+    return words;
 }
 
 } // namespace
@@ -182,7 +191,7 @@ void TestPlant::diffConfigurations()
     const QString confB = makeConfig(dir, QStringLiteral("B"), parGenB, sdoB);
 
     const ConfigDiff d = ru::diffConfigurations(confA, confB, lang);
-    QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(u'\n')));
+    QVERIFY2(d.errors.isEmpty(), qPrintable(errorWords(d).join(u'\n')));
     QCOMPARE(d.differences.size(), 1);
     const Difference &x = d.differences.first();
     QCOMPARE(x.path, path);
@@ -243,14 +252,14 @@ void TestPlant::diffEqualAndFileMissing()
     QCOMPARE(d.differences.size(), 1);
     QVERIFY(!d.imagesKnown);
     QCOMPARE(d.errors.size(), 1);
-    QVERIFY2(d.errors.first().contains(QStringLiteral("does not compile")) && d.errors.first().contains(u"\"fast\""),
-             qPrintable(d.errors.first()));
+    QVERIFY2(errorWords(d).first().contains(QStringLiteral("does not compile")) && errorWords(d).first().contains(u"\"fast\""),
+             qPrintable(errorWords(d).first()));
 
     // A file that is not XML is an error, not a list of differences.
     const QString notXml = makeConfig(dir, QStringLiteral("NotXml"), parGenXml(), QByteArray("<Serial_to_DeviceNet>"));
     d = ru::diffConfigurations(a, notXml, lang);
     QVERIFY(!d.errors.isEmpty());
-    QVERIFY(d.errors.first().contains(QStringLiteral("sdo.xml")));
+    QVERIFY(errorWords(d).first().contains(QStringLiteral("sdo.xml")));
 }
 
 void TestPlant::diffBankFiles_data()
@@ -288,7 +297,7 @@ void TestPlant::diffBankFiles()
     const QString bin = conf + QStringLiteral("/bin");
     for (const bool binFirst : {false, true}) {
         const ConfigDiff d = diffWithBankFiles(conf, bin, binFirst, lang);
-        QVERIFY2(d.errors.isEmpty(), qPrintable(d.errors.join(u'\n')));
+        QVERIFY2(d.errors.isEmpty(), qPrintable(errorWords(d).join(u'\n')));
         QStringList got;
         for (const Difference &x : d.differences)
             got << x.path;
@@ -435,29 +444,29 @@ void TestPlant::sheetDataTakesWhatTheCompileMakes()
     const QString conf = makeConfig(dir, QStringLiteral("Line 3"), parGenXml({{"Eth_EN_GAT", "1"}}), sdoXml());
     // Stale bank files in bin must not reach the sheet.
     writeFile(conf + QStringLiteral("/bin/bank.bin"), "stale");
-    const SheetLoad s = loadSheetData(conf, lang, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
-    QVERIFY2(s.ok, qPrintable(s.error));
-    QCOMPARE(s.data.name, QStringLiteral("Line 3"));
-    QCOMPARE(s.data.banks.size(), 2);
-    QCOMPARE(s.data.banks[0].length, 42);
-    QCOMPARE(s.data.banks[0].sha256,
+    const Result<SheetData> s = loadSheetData(conf, lang, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    QVERIFY2(s.ok(), qPrintable(s.ok() ? QString() : faultText(lang, s.fault())));
+    QCOMPARE(s->name, QStringLiteral("Line 3"));
+    QCOMPARE(s->banks.size(), 2);
+    QCOMPARE(s->banks[0].length, 42);
+    QCOMPARE(s->banks[0].sha256,
              QString::fromLatin1(QCryptographicHash::hash(kReferenceBank1, QCryptographicHash::Sha256).toHex()));
-    QCOMPARE(s.data.banks[1].length, 8192);
+    QCOMPARE(s->banks[1].length, 8192);
     // The gateway in use adds 192+168+0+1 - 4*255 to the reference sum.
-    QCOMPARE(s.data.banks[1].deviceChecksum, QStringLiteral("2968 (0x00000b98)"));
-    QCOMPARE(s.data.parameters.size(), 13);
-    QCOMPARE(s.data.parameters[3].label, QStringLiteral("Parity"));
-    QCOMPARE(s.data.parameters[3].value, QStringLiteral("ODD"));
-    QCOMPARE(s.data.parameters[12].value, QStringLiteral("192.168.0.1 (enabled)"));
-    QCOMPARE(s.data.byteIn, 4);
-    QCOMPARE(s.data.map[ru::MapList::Read].size(), 2);
-    QVERIFY(s.data.faults.isEmpty());
+    QCOMPARE(s->banks[1].deviceChecksum, QStringLiteral("2968 (0x00000b98)"));
+    QCOMPARE(s->parameters.size(), 13);
+    QCOMPARE(s->parameters[3].label, QStringLiteral("Parity"));
+    QCOMPARE(s->parameters[3].value, QStringLiteral("ODD"));
+    QCOMPARE(s->parameters[12].value, QStringLiteral("192.168.0.1 (enabled)"));
+    QCOMPARE(s->byteIn, 4);
+    QCOMPARE(s->map[ru::MapList::Read].size(), 2);
+    QVERIFY(s->faults.isEmpty());
 
     // A configuration that does not compile has no sheet.
     writeFile(conf + QStringLiteral("/ParGen.xml"), parGenXml({{"Ser_Baud", "fast"}}));
-    const SheetLoad bad = loadSheetData(conf, lang, QDateTime::currentDateTime());
-    QVERIFY(!bad.ok);
-    QVERIFY2(bad.error.contains(QStringLiteral("\"fast\"")), qPrintable(bad.error));
+    const Result<SheetData> bad = loadSheetData(conf, lang, QDateTime::currentDateTime());
+    QVERIFY(!bad.ok());
+    QVERIFY2(faultText(lang, bad.fault()).contains(QStringLiteral("\"fast\"")), qPrintable(faultText(lang, bad.fault())));
 }
 
 QTEST_GUILESS_MAIN(TestPlant)

@@ -13,11 +13,13 @@
 #include "ui/app/mainwindow.h"
 #include "ui/kit/look.h"
 #include "ui/simulate/monitorwindow.h"
+#include "ui/simulate/trymapwindow.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -255,6 +257,41 @@ private slots:
         QVERIFY(boxes.shown().isEmpty());
         b.w->stop();
         b.converter->stop();
+    }
+
+    void timesInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("point");
+        QTest::newRow("English") << "English" << ".";
+        QTest::newRow("Deutsch") << "Deutsch" << ",";
+        QTest::newRow("Italiano") << "Italiano" << ",";
+        QTest::newRow("Français") << "Français" << ",";
+        QTest::newRow("Español") << "Español" << ",";
+    }
+
+    // The monitor's floor of a cycle, the try-out window's floor of the
+    // master's cycle and its line time of a request: decimals as the
+    // chosen language writes them.
+    void timesInTheLanguage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, point);
+        Bench b;
+        b.p->state.sharedLanguageDir = qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/lang");
+        QCOMPARE(b.p->state.loadLanguage(name), name);
+        QVERIFY(b.open());
+        QTest::mouseClick(child<PictureButton>(b.p->mainWindow, "Btn_Try_Map"), Qt::LeftButton);
+        TryMapWindow *t = b.p->mainWindow->tryMapWindow();
+        QVERIFY(t && t->isVisible());
+        const QRegularExpression decimal(QStringLiteral("\\d+([.,])\\d+"));
+        const auto separator = [&decimal](const QString &text) {
+            const QRegularExpressionMatch m = decimal.match(text);
+            return m.hasMatch() ? m.captured(1) : QStringLiteral("none in \"%1\"").arg(text);
+        };
+        QCOMPARE(separator(child<QLabel>(b.w, "L_Cycle")->text()), point);
+        QCOMPARE(separator(child<QLabel>(t, "L_Coverage_Cycle")->text()), point);
+        QCOMPARE(separator(cell(child<QTableWidget>(t, "Tbl_Map"), 0, 7)), point);
     }
 
     void refusesWhatCannotBePolled_data()

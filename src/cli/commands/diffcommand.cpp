@@ -57,8 +57,8 @@ int compare(const QString &a, const QString &b, bool ownBin, const Reporter &rep
     } else {
         for (const Difference &d : diff.differences)
             rep.line(differenceLine(d, lang));
-        for (const QString &e : diff.errors)
-            rep.error(e);
+        for (const ru::Fault &e : diff.errors)
+            rep.error(texts.words(e));
         if (!summary.isEmpty())
             rep.line(summary);
     }

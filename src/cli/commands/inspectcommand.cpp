@@ -5,6 +5,7 @@
 
 #include "core/image/bankdecode.h"
 #include "core/image/configimage.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/io/readfile.h"
@@ -16,6 +17,44 @@
 namespace ru::cli {
 
 namespace {
+
+// The decoded file as text, one value a line, in the words of `lang`.
+// Written piece by piece: a table has up to 910 rows, and a chain of arg()
+// makes a whole new line for each value.
+QString bankText(const BankDescription &d, const StringTable &lang)
+{
+    static const QLatin1String rowNames[3] = {QLatin1String(": Address "), QLatin1String(", Add_DeviceNet_Hi "),
+                                              QLatin1String(", Add_DeviceNet_Lo ")};
+    QString t;
+    for (const BankLine &line : d.lines) {
+        switch (line.kind) {
+        case BankLine::Kind::Heading: t += phraseText(lang, line.heading); break;
+        case BankLine::Kind::Field:
+        {
+            const BankField &f = d.fields[line.field];
+            t += QStringLiteral("  %1 %2").arg(f.label ? lang.text(f.label) : f.name, -22).arg(f.value);
+            if (!f.meaning.isEmpty())
+                t += QStringLiteral("  ") + phraseText(lang, f.meaning);
+            break;
+        }
+        case BankLine::Kind::Row:
+        {
+            const QString number = QString::number(line.row);
+            t += u"    ";
+            for (qsizetype width = number.size(); width < 3; ++width)
+                t += u' ';
+            t += number;
+            for (int k = 0; k < 3; ++k) {
+                t += rowNames[k];
+                t += d.fields[line.field + k].value;
+            }
+            break;
+        }
+        }
+        t += u'\n';
+    }
+    return t;
+}
 
 int inspect(const QString &path, const Reporter &rep, OperandRunner &runner, QJsonObject &entry)
 {
@@ -35,7 +74,9 @@ int inspect(const QString &path, const Reporter &rep, OperandRunner &runner, QJs
     } else {
         d = describeBank(*r);
         if (d.kind == BankDescription::Kind::Neither)
-            refusal = runner.texts().text(Text::InspectNotBank).arg(QDir::toNativeSeparators(path), QString::number(r->size()), QString::number(kBank2Size), notBankReason(d, runner.texts()));
+            refusal = fillPlaceholders(runner.texts().text(Text::InspectNotBank),
+                                       {QDir::toNativeSeparators(path), d.notBank.details.value(0),
+                                        d.notBank.details.value(1), runner.words(*d.notBank.cause)});
     }
     if (!refusal.isEmpty()) {
         entry.insert(QStringLiteral("error"), refusal);
@@ -48,9 +89,10 @@ int inspect(const QString &path, const Reporter &rep, OperandRunner &runner, QJs
     } else {
         if (rep.several)
             out(QStringLiteral("== %1\n").arg(rep.name));
-        out(d.text);
-        for (const QString &fault : d.faults)
-            out(QStringLiteral("fault: %1\n").arg(fault));
+        const StringTable &lang = runner.texts();
+        out(bankText(d, lang));
+        for (const ru::Fault &fault : d.faults)
+            out(fillPlaceholders(lang.text(Text::InspectFaultLine), {runner.words(fault)}) + u'\n');
     }
     return d.faults.isEmpty() ? Ok : Fault;
 }

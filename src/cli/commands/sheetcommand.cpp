@@ -52,12 +52,12 @@ int run(CommandLine &line)
     QStringList written;
     OperandRunner runner(line.texts(), QStringLiteral("sheet"), {}, false, toFolder);
     runner.configurations(operands, [&](const QString &arg, const Reporter &rep, QJsonObject &) {
-        const SheetLoad load = loadSheetData(QDir::cleanPath(arg), lang, now);
-        if (!load.ok) {
-            rep.error(load.error);
+        const Result<SheetData> load = loadSheetData(QDir::cleanPath(arg), lang, now);
+        if (!load) {
+            rep.error(line.texts().words(load.fault()));
             return int(Fault);
         }
-        const QString fileName = load.data.name + QStringLiteral(".pdf");
+        const QString fileName = load->name + QStringLiteral(".pdf");
         const QString pdf = toFolder ? joinPath(output.isNull() ? QStringLiteral(".") : output, fileName)
                                      : (output.isNull() ? fileName : output);
         // Two configurations of one name (from different folders) would
@@ -65,12 +65,12 @@ int run(CommandLine &line)
         const QString canonical = QFileInfo(pdf).absoluteFilePath();
         if (written.contains(canonical)) {
             rep.error(QStringLiteral("%1 is already the sheet of another folder named %2; not written again")
-                          .arg(QDir::toNativeSeparators(pdf), load.data.name));
+                          .arg(QDir::toNativeSeparators(pdf), load->name));
             return int(Fault);
         }
         int pages = 0;
         if (toStdout) {
-            const QByteArray bytes = printer->pdf(load.data, lang, paper, &pages);
+            const QByteArray bytes = printer->pdf(*load, lang, paper, &pages);
             if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
                 || std::fflush(stdout) != 0) {
                 rep.error(QStringLiteral("Cannot write the sheet to standard output"));
@@ -83,7 +83,7 @@ int run(CommandLine &line)
             return int(Fault);
         }
         written << canonical;
-        if (const SaveResult s = saveFileWhole(pdf, printer->pdf(load.data, lang, paper, &pages)); !s) {
+        if (const SaveResult s = saveFileWhole(pdf, printer->pdf(*load, lang, paper, &pages)); !s) {
             rep.error(line.texts().words(s.fault()));
             return int(Fault);
         }

@@ -403,7 +403,7 @@ public:
         if (wordings_.size() >= 512)
             wordings_.clear();
         Wording w;
-        const QString request = r.frameFault != FrameFault::None ? QString::fromLatin1(frameFaultText(r.frameFault))
+        const QString request = r.frameFault != FrameFault::None ? lang_.text(frameFaultMessage(r.frameFault))
                                                                  : describeRequest(r.pdu, lang_);
         w.request = controlsShown(request);
         if (r.frameFault == FrameFault::None && r.forUs && !r.answer.exception)

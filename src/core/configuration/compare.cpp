@@ -356,11 +356,6 @@ Difference fileDifference(const QString &file, bool inA, const StringTable &lang
     return d;
 }
 
-QString sideName(const QString &folder)
-{
-    return QDir::toNativeSeparators(folder);
-}
-
 } // namespace
 
 ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, const StringTable &lang)
@@ -371,9 +366,9 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     const Result<ParGenFile> pa = readParGenFile(joinPath(folderA, kParGen));
     const Result<ParGenFile> pb = readParGenFile(joinPath(folderB, kParGen));
     if (!pa)
-        diff.errors << faultText(lang, pa.fault());
+        diff.errors << pa.fault();
     if (!pb)
-        diff.errors << faultText(lang, pb.fault());
+        diff.errors << pb.fault();
     if (pa && pb) {
         if (pa->exists != pb->exists)
             diff.differences.append(fileDifference(kParGen, pa->exists, lang));
@@ -384,9 +379,9 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     const Result<AccessMap> sa = wholeMap(readAccessFile(joinPath(folderA, kSdo)));
     const Result<AccessMap> sb = wholeMap(readAccessFile(joinPath(folderB, kSdo)));
     if (!sa && !sa.missing())
-        diff.errors << faultText(lang, sa.fault());
+        diff.errors << sa.fault();
     if (!sb && !sb.missing())
-        diff.errors << faultText(lang, sb.fault());
+        diff.errors << sb.fault();
     if ((sa || sa.missing()) && (sb || sb.missing())) {
         if (sa.ok() != sb.ok()) {
             diff.differences.append(fileDifference(kSdo, sa.ok(), lang));
@@ -408,8 +403,8 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
             if (result)
                 continue;
             // A file already reported unreadable is not reported again.
-            if (const QString words = faultText(lang, result.fault()); !diff.errors.contains(words))
-                diff.errors << lang.text(Text::DoesNotCompile).arg(sideName(folder), words);
+            if (!diff.errors.contains(result.fault()))
+                diff.errors << Fault(FaultKind::ConfigurationDoesNotCompile, folder).because(result.fault());
         }
     }
     return diff;
@@ -425,7 +420,7 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
     ConfigImage image;
     const Status c = image.compile(joinPath(config, kParGen), joinPath(config, kSdo));
     if (!c) {
-        diff.errors << lang.text(Text::DoesNotCompile).arg(sideName(config), faultText(lang, c.fault()));
+        diff.errors << Fault(FaultKind::ConfigurationDoesNotCompile, config).because(c.fault());
         return diff;
     }
     struct Bank {
@@ -451,7 +446,7 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
             compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
             fileSide = lang.text(Text::CompareNoFile);
         } else if (!r) {
-            diff.errors << faultText(lang, r.fault());
+            diff.errors << r.fault();
             continue;
         } else if (*r == bank.compiled) {
             continue;
@@ -460,12 +455,20 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
             const BankDescription onDisk = describeBank(*r);
             if (onDisk.kind != bank.kind) {
                 compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
-                fileSide = lang.text(Text::CompareNotABank) + onDisk.text;
+                fileSide = lang.text(Text::CompareNotABank)
+                           + (onDisk.kind == BankDescription::Kind::Neither
+                                  ? faultText(lang, onDisk.notBank)
+                                  : phraseText(lang, onDisk.lines.value(0).heading)); // the other kind, its size
             } else {
                 QHash<QString, const BankField *> fileFields;
                 for (const BankField &f : onDisk.fields)
                     fileFields.insert(f.name, &f);
                 const qsizetype before = diff.differences.size();
+                const auto label = [&](const BankField &f) {
+                    return bank.name + u' ' + (f.label ? lang.text(f.label) : f.name);
+                };
+                const auto value = [&](const BankField &f) { return f.valueText ? lang.text(f.valueText) : f.value; };
+                const auto meaning = [&](const BankField &f) { return phraseText(lang, f.meaning); };
                 QHash<QString, bool> seen;
                 for (const BankField &f : compiled.fields) {
                     seen.insert(f.name, true);
@@ -476,13 +479,13 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                     fd.section = bank.section;
                     fd.kind = g ? Kind::Value : (bankFilesFirst ? Kind::OnlyInB : Kind::OnlyInA);
                     fd.path = bank.name + u'/' + f.name;
-                    fd.label = bank.name + u' ' + f.name;
-                    const QString fileValue = g ? g->value : lang.text(Text::CompareMissing);
-                    const QString fileMeaning = g ? g->meaning : QString();
-                    fd.a = bankFilesFirst ? fileValue : f.value;
-                    fd.b = bankFilesFirst ? f.value : fileValue;
-                    fd.aMeaning = bankFilesFirst ? fileMeaning : f.meaning;
-                    fd.bMeaning = bankFilesFirst ? f.meaning : fileMeaning;
+                    fd.label = label(f);
+                    const QString fileValue = g ? value(*g) : lang.text(Text::CompareMissing);
+                    const QString fileMeaning = g ? meaning(*g) : QString();
+                    fd.a = bankFilesFirst ? fileValue : value(f);
+                    fd.b = bankFilesFirst ? value(f) : fileValue;
+                    fd.aMeaning = bankFilesFirst ? fileMeaning : meaning(f);
+                    fd.bMeaning = bankFilesFirst ? meaning(f) : fileMeaning;
                     diff.differences.append(fd);
                 }
                 for (const BankField &g : onDisk.fields) {
@@ -492,10 +495,10 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                     fd.section = bank.section;
                     fd.kind = bankFilesFirst ? Kind::OnlyInA : Kind::OnlyInB;
                     fd.path = bank.name + u'/' + g.name;
-                    fd.label = bank.name + u' ' + g.name;
-                    fd.a = bankFilesFirst ? g.value : lang.text(Text::CompareMissing);
-                    fd.b = bankFilesFirst ? lang.text(Text::CompareMissing) : g.value;
-                    (bankFilesFirst ? fd.aMeaning : fd.bMeaning) = g.meaning;
+                    fd.label = label(g);
+                    fd.a = bankFilesFirst ? value(g) : lang.text(Text::CompareMissing);
+                    fd.b = bankFilesFirst ? lang.text(Text::CompareMissing) : value(g);
+                    (bankFilesFirst ? fd.aMeaning : fd.bMeaning) = meaning(g);
                     diff.differences.append(fd);
                 }
                 if (diff.differences.size() > before)

@@ -12,6 +12,8 @@
 // A configuration and a bin folder are compared on the bytes: the
 // configuration is compiled, and where a file differs its decoded values are
 // compared name by name, so the bank files are known to be fresh or stale.
+#include "core/io/result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,7 +54,7 @@ struct ConfigDiff {
     Mode mode = Mode::Configurations;
     bool bankFilesFirst = false; // BankFiles: the bin folder is side A
     QList<Difference> differences;
-    QStringList errors; // a file that cannot be read, a configuration that does not compile
+    QList<Fault> errors; // a file that cannot be read, a configuration that does not compile
 
     // Configurations: known when both compile.
     bool imagesKnown = false;

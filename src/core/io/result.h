@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -67,6 +69,7 @@ enum class FaultKind : int {
 
     // Compiling and keeping configurations (core/image, core/configuration)
     BankFilesNoConfiguration = 800, // Cannot write the bank files: no configuration is active
+    ConfigurationDoesNotCompile = 1513, // %1 the folder; the compile's fault as the cause
 
     // Copying configurations of an earlier location (core/app)
     CopyNestsTooDeep = 801,       // %1 nests folders too deep
@@ -148,6 +151,44 @@ enum class FaultKind : int {
     SlaveNoBankFile = 952,        // %1: no such file
     SlaveNotBank2 = 953,          // %1: not a bank2.bin (%2)
     SlaveBankFailsChecks = 954,   // %1 fails its own checks
+
+    // Why a file is no bank file (core/image). The path is the value the
+    // reason names, as there is no file yet at that point.
+    NotBankShort = 617,            // shorter than the section offsets
+    NotBankFirstWord = 618,        // %1 its first word
+    NotBankAccessOffset = 619,     // %1 its access section offset
+    NotBankEndsInParameters = 620, //
+    NotBankEndsInCounts = 621,     //
+    NotBankRowCounts = 622,        // %1 bytes needed, %2 its size
+    NotBankFile = 1617,            // neither ...: %2 size, %3 bank2.bin's size, the reason last
+
+    // What a decoded bank file could not hold from a compile (core/image);
+    // no path, the values from %2
+    BankSerialInterfaceByte = 1493, // %2 the byte
+    BankAsciiFramingByte = 1494,    // %2 the byte
+    BankListTooLong = 1495,         // %2 list, %3 rows, %4 a table's entries
+    BankFlagsOtherBits = 1496,      //
+    BankTableAddress = 1497,        // %2 field, %3 its one value
+    BankReservedNotZero = 1498,     //
+    BankTableCountsTooMany = 1499,  // %2 table, %3 rows, %4 its entries
+    BankTableDataPastRows = 1614,   // %2 table, %3 entry
+    BankPaddingNotZero = 1615,      // %2 byte
+    BankChecksumMismatch = 1616,    // %2 stored, %3 summed
+
+    // The echo check before an update (device); the path is the host,
+    // address or echo program
+    EchoNoNameServerAnswer = 1625, // %2 the bound in ms
+    EchoNotHost = 1626,            //
+    EchoCannotLookUp = 1627,       // %2 why
+    EchoCannotResolve = 1628,      // %2 why
+    EchoCannotSend = 1629,         // %2 what each way of sending said (no path)
+    EchoProgramGarbled = 1630,     //
+    EchoProgramFailed = 1631,      // %2 what it said, or the cause
+    EchoCannotSendTo = 1632,       //
+    EchoCannotSendToBecause = 1633, // %2 the system's reason, or the cause
+    EchoProgramSilent = 1634,      //
+    EchoProgramEndStatus = 1635,   // %2 the exit status (no path)
+    EchoShortWrite = 1636,         // (no path)
 };
 
 struct Fault {
@@ -198,6 +239,46 @@ public:
 
     const Fault &fault() const { return std::get<1>(m_v); }
 
+    // The value, or `fallback` when there is none.
+    template <typename U>
+    T value_or(U &&fallback) const &
+    {
+        return ok() ? value() : static_cast<T>(std::forward<U>(fallback));
+    }
+    template <typename U>
+    T value_or(U &&fallback) &&
+    {
+        return ok() ? std::move(value()) : static_cast<T>(std::forward<U>(fallback));
+    }
+
+    // f applied to the value; the fault passed on unchanged.
+    template <typename F>
+    auto transform(F &&f) const & -> Result<std::invoke_result_t<F, const T &>>
+    {
+        using U = std::invoke_result_t<F, const T &>;
+        if (!ok())
+            return Result<U>(fault());
+        if constexpr (std::is_void_v<U>) {
+            std::invoke(std::forward<F>(f), value());
+            return Result<U>();
+        } else {
+            return Result<U>(std::invoke(std::forward<F>(f), value()));
+        }
+    }
+    template <typename F>
+    auto transform(F &&f) && -> Result<std::invoke_result_t<F, T &&>>
+    {
+        using U = std::invoke_result_t<F, T &&>;
+        if (!ok())
+            return Result<U>(fault());
+        if constexpr (std::is_void_v<U>) {
+            std::invoke(std::forward<F>(f), std::move(value()));
+            return Result<U>();
+        } else {
+            return Result<U>(std::invoke(std::forward<F>(f), std::move(value())));
+        }
+    }
+
 private:
     std::variant<T, Fault> m_v;
 };
@@ -214,6 +295,21 @@ public:
     explicit operator bool() const { return ok(); }
     bool missing() const { return m_fault && m_fault->kind == FaultKind::FileMissing; }
     const Fault &fault() const { return *m_fault; }
+
+    // What f makes once this is done; the fault passed on unchanged.
+    template <typename F>
+    auto transform(F &&f) const -> Result<std::invoke_result_t<F>>
+    {
+        using U = std::invoke_result_t<F>;
+        if (!ok())
+            return Result<U>(fault());
+        if constexpr (std::is_void_v<U>) {
+            std::invoke(std::forward<F>(f));
+            return Result<U>();
+        } else {
+            return Result<U>(std::invoke(std::forward<F>(f)));
+        }
+    }
 
 private:
     std::optional<Fault> m_fault;

@@ -45,9 +45,19 @@ QString faultText(const StringTable &table, const Fault &fault)
     return fillPlaceholders(table.text(int(fault.kind)), args);
 }
 
+QString phraseText(const StringTable &table, const Phrase &phrase)
+{
+    return phrase.text == 0 ? phrase.args.value(0) : fillPlaceholders(table.text(phrase.text), phrase.args);
+}
+
 } // namespace ru
 
 namespace ru {
+QString builtinPhraseText(const Phrase &phrase)
+{
+    return phrase.text == 0 ? phrase.args.value(0) : fillPlaceholders(builtinText(phrase.text), phrase.args);
+}
+
 QString builtinFaultText(const Fault &fault)
 {
     QStringList args;

@@ -21,6 +21,14 @@ QString shownDateTime(const StringTable &lang, const QDateTime &t)
     return locale.toString(t, date + u' ' + locale.timeFormat(QLocale::ShortFormat));
 }
 
+QString shownDecimal(const StringTable &lang, double value, int decimals)
+{
+    QLocale locale = languageLocale(lang);
+    // Times of a few thousand milliseconds read as one number.
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
+
 QString shownSeconds(const StringTable &lang, qint64 ms)
 {
     return languageLocale(lang).toString(double(ms) / 1000.0, 'f', 1);

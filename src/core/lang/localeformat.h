@@ -16,6 +16,9 @@ QLocale languageLocale(const StringTable &lang);
 // Date and time, day to minute, with the year in full ("13.12.2026 18:43").
 QString shownDateTime(const StringTable &lang, const QDateTime &t);
 
+// A number with `decimals` decimals, without group separators ("12,50").
+QString shownDecimal(const StringTable &lang, double value, int decimals);
+
 // Milliseconds as seconds with one decimal ("12,5").
 QString shownSeconds(const StringTable &lang, qint64 ms);
 

@@ -196,13 +196,8 @@ enum : int {
     LangCheckFindings = 614,       // %1 file, %2 count
     UnknownLanguageVariable = 615, // %1 the name asked for
     InspectNotBank = 616,          // %1 file, %2 size, %3 bank2.bin size, %4 reason
-    NotBankShort = 617,            // then the other reasons to 622
-    NotBankFirstWord = 618,        // %1 word
-    NotBankAccessOffset = 619,     // %1 offset
-    NotBankEndsInParameters = 620,
-    NotBankEndsInCounts = 621,
-    NotBankRowCounts = 622, // %1 bytes needed, %2 size
-    InspectTooLong = 623,   // %1 file, %2 bound
+    // 617 to 622: why a file is no bank.bin, FaultKind::NotBank...
+    InspectTooLong = 623, // %1 file, %2 bound
     TryMapAction = 630,
     TryMapHint = 631,
     TryMapTitle = 632,
@@ -406,6 +401,14 @@ enum : int {
     OtherSerialPortPrompt = 1611,
     OtherSerialPortUnusable = 1612, // %1 path
     EchoProgramNoCapability = 1613, // %1 the echo program
+    // What a received frame lacks (modbus framing)
+    FrameTooShort = 1618,
+    FrameTooLong = 1619,
+    FrameBadChecksum = 1620,
+    FrameBadCharacter = 1621,
+    FrameBadHeader = 1622,
+    FrameBadProtocol = 1623,
+    FrameInnerGap = 1624,
 
     // Grid rows
     PasteOverwriteQuestion = 1100,
@@ -547,6 +550,44 @@ enum : int {
     SheetWritten = 1454,
     SheetByteCount = 1455,            // "byte count " n
     CompareBytesDifferUnnamed = 1456, // after a count
+
+    // A bank file decoded
+    BankSize = 1457,
+    BankParameters = 1458,
+    BankNoParameters = 1459,
+    BankNoAccessMap = 1460,
+    BankListOneRow = 1461,
+    BankListRows = 1462,
+    BankTableOneRow = 1463,
+    BankTableRows = 1464,
+    BankParameterBlock = 1465,
+    BankChecksumVerified = 1466,
+    BankChecksumWrong = 1467,
+    BankParameterSection = 1468,
+    BankAccessSection = 1469,
+    BankSerialInterface = 1470,
+    BankAsciiFraming = 1471,
+    BankAccessMap = 1472,
+    BankChecksum = 1473,
+    BankNone = 1474,
+    BankNotListed = 1475,
+    BankNotZeroOrOne = 1476,
+    BankAsciiYes = 1477,
+    BankAsciiNo = 1478,
+    BankModbusId = 1479,
+    BankDeviceNetId = 1480,
+    BankBytesIn = 1481,
+    BankBytesOut = 1482,
+    BankParityOdd = 1483,
+    BankParityEven = 1484,
+    BankNoGateway = 1485,
+    BankFlagsAscii = 1486,
+    BankFlagsNoAscii = 1487,
+    BankNoParGen = 1488,
+    BankNoSdo = 1489,
+    BankVerified = 1490,
+    BankSumWrong = 1491,
+    InspectFaultLine = 1492,
 
     // Access map editor for a whole map: find, problems, ranges, sheet
     FindBarLabel = 1640,

@@ -1,5 +1,7 @@
 #include "core/modbus/framing.h"
 
+#include "core/lang/texts.h"
+
 #include <array>
 
 namespace ru::modbus {
@@ -94,19 +96,19 @@ qint64 exchangeNs(const LineTiming &t, Framing framing, qsizetype requestPdu, qs
     return t.characterNs * (lineCharacters(framing, requestPdu) + lineCharacters(framing, answerPdu)) + t.silenceNs;
 }
 
-const char *frameFaultText(FrameFault f)
+int frameFaultMessage(FrameFault f)
 {
     switch (f) {
-    case FrameFault::None: return "";
-    case FrameFault::TooShort: return "frame too short";
-    case FrameFault::TooLong: return "frame too long";
-    case FrameFault::BadChecksum: return "checksum does not match";
-    case FrameFault::BadCharacter: return "character outside the framing";
-    case FrameFault::BadHeader: return "header is not Modbus";
-    case FrameFault::BadProtocol: return "protocol identifier is not Modbus (0)";
-    case FrameFault::InnerGap: return "silence longer than 1.5 characters inside the frame";
+    case FrameFault::None: return 0;
+    case FrameFault::TooShort: return Text::FrameTooShort;
+    case FrameFault::TooLong: return Text::FrameTooLong;
+    case FrameFault::BadChecksum: return Text::FrameBadChecksum;
+    case FrameFault::BadCharacter: return Text::FrameBadCharacter;
+    case FrameFault::BadHeader: return Text::FrameBadHeader;
+    case FrameFault::BadProtocol: return Text::FrameBadProtocol;
+    case FrameFault::InnerGap: return Text::FrameInnerGap;
     }
-    return "";
+    return 0;
 }
 
 Frame parseRtu(QByteArrayView bytes)

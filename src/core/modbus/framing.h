@@ -52,7 +52,8 @@ enum class FrameFault { None,
                         BadHeader,
                         BadProtocol,
                         InnerGap };
-const char *frameFaultText(FrameFault f);
+// The number of the text that says what the frame lacks, 0 for None.
+int frameFaultMessage(FrameFault f);
 
 struct Frame {
     FrameFault fault = FrameFault::None;

@@ -1,5 +1,7 @@
 #include "core/modbus/slavesource.h"
 
+#include "core/lang/faulttext.h"
+
 #include "core/access/sdo.h"
 #include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
@@ -124,11 +126,15 @@ SlaveSource loadBankSlave(const QString &folder, bool serveFaulty)
     }
     const BankDescription d = describeBank(*file);
     if (d.kind != BankDescription::Kind::Bank2) {
-        s.fault = Fault(FaultKind::SlaveNotBank2, path, {d.text});
+        s.fault = Fault(FaultKind::SlaveNotBank2, path);
+        if (d.kind == BankDescription::Kind::Bank1)
+            s.fault.details = {QStringLiteral("bank.bin")};
+        else
+            s.fault.because(d.notBank);
         return s;
     }
-    for (const QString &f : d.faults)
-        s.faults << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f);
+    for (const Fault &f : d.faults)
+        s.faults << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), builtinFaultText(f));
     if (!s.faults.isEmpty() && !serveFaulty) {
         s.fault = Fault(FaultKind::SlaveBankFailsChecks, path);
         return s;

@@ -106,28 +106,21 @@ QString withDecimal(const QString &text)
     return trimBlanks(text) == decimal ? text : text + QStringLiteral(" (") + decimal + u')';
 }
 
-SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QDateTime &date)
+Result<SheetData> loadSheetData(const QString &folder, const StringTable &lang, const QDateTime &date)
 {
-    SheetLoad r;
-    SheetData &d = r.data;
+    SheetData d;
     const QString parGenPath = ConfigurationFolder(folder).parGen();
     const QString sdoPath = ConfigurationFolder(folder).sdo();
 
     ConfigImage image;
-    if (const Status c = image.compile(parGenPath, sdoPath); !c) {
-        r.error = lang.text(Text::DoesNotCompile).arg(QDir::toNativeSeparators(folder), faultText(lang, c.fault()));
-        return r;
-    }
+    if (const Status c = image.compile(parGenPath, sdoPath); !c)
+        return Fault(FaultKind::ConfigurationDoesNotCompile, folder).because(c.fault());
     const Result<ParGenLoad> p = readParGen(parGenPath);
-    if (!p) {
-        r.error = faultText(lang, p.fault());
-        return r;
-    }
+    if (!p)
+        return p.fault();
     const Result<AccessMap> s = wholeMap(readAccessFile(sdoPath));
-    if (!s && !s.missing()) {
-        r.error = faultText(lang, s.fault());
-        return r;
-    }
+    if (!s && !s.missing())
+        return s.fault();
     const AccessMap map = s ? *s : AccessMap();
 
     d.product = QStringLiteral("RU40517");
@@ -147,8 +140,7 @@ SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QD
         d.plan = modbus::makePollPlan(modbus::imageSlaveMap(image));
     for (const CheckFault &f : checkConfiguration(folder, lang))
         d.faults << f.text;
-    r.ok = true;
-    return r;
+    return d;
 }
 
 } // namespace ru

@@ -6,6 +6,8 @@
 #include "core/access/sdo.h"
 #include "core/modbus/pollplan.h"
 
+#include "core/io/result.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -54,13 +56,8 @@ SheetPaper localePaper();
 // value beside it: "$E77E (59262)". Other texts stay as they are.
 QString withDecimal(const QString &text);
 
-struct SheetLoad {
-    bool ok = false;
-    QString error; // a file that cannot be read, a configuration that does not compile
-    SheetData data;
-};
-
-// `folder` must be a configuration folder.
-SheetLoad loadSheetData(const QString &folder, const StringTable &lang, const QDateTime &date);
+// `folder` must be a configuration folder. Fails on a file that cannot be
+// read and on a configuration that does not compile.
+Result<SheetData> loadSheetData(const QString &folder, const StringTable &lang, const QDateTime &date);
 
 } // namespace ru

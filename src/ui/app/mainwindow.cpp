@@ -470,12 +470,12 @@ void MainWindow::monitor()
 
 bool MainWindow::printSheetOn(QPagedPaintDevice &device)
 {
-    const SheetLoad load = loadSheetData(m_state.projectDir, m_state.texts, QDateTime::currentDateTime());
-    if (!load.ok) {
-        MessageBox::error(this, load.error);
+    const Result<SheetData> load = loadSheetData(m_state.projectDir, m_state.texts, QDateTime::currentDateTime());
+    if (!load) {
+        MessageBox::error(this, m_state.text(load.fault()));
         return false;
     }
-    paintCommissioningSheet(load.data, m_state.texts, device);
+    paintCommissioningSheet(*load, m_state.texts, device);
     return true;
 }
 

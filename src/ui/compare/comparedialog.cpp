@@ -172,7 +172,8 @@ void CompareDialog::fill()
     lines << lang.text(Text::CompareDifferences) + QString::number(m_diff.differences.size());
     if (const QString s = diffSummary(m_diff, lang); !s.isEmpty())
         lines << s;
-    lines += m_diff.errors;
+    for (const Fault &e : m_diff.errors)
+        lines << m_state.text(e);
     L_Summary->setText(lines.join(u'\n'));
     fitColumns();
 }

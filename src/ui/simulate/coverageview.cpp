@@ -1,6 +1,7 @@
 #include "ui/simulate/coverageview.h"
 
 #include "core/app/appstate.h"
+#include "core/lang/localeformat.h"
 #include "core/lang/texts.h"
 #include "core/modbus/virtualconverter.h"
 #include "ui/kit/plaintext.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -110,11 +110,10 @@ void CoverageView::retranslate()
 void CoverageView::refresh()
 {
     const AppState &s = m_state;
-    const QLocale c = QLocale::c();
-    const QString floor = c.toString(m_plan.readMicros / 1000.0, 'f', 2);
+    const QString floor = shownDecimal(s.texts, m_plan.readMicros / 1000.0, 2);
     const double cycle = m_recorder ? m_recorder->observedCycleMs() : -1;
     L_Coverage_Cycle->setText(cycle < 0 ? s.text(Text::TryMapCycleNotSeen).arg(floor)
-                                        : s.text(Text::TryMapCycleSeen).arg(c.toString(cycle, 'f', 0), floor));
+                                        : s.text(Text::TryMapCycleSeen).arg(shownDecimal(s.texts, cycle, 0), floor));
     int rows = 0;
     if (m_recorder) {
         const SlaveMap &m = m_recorder->map();

@@ -2,6 +2,7 @@
 
 #include "core/access/maplist.h"
 #include "core/app/appstate.h"
+#include "core/lang/localeformat.h"
 #include "core/lang/texts.h"
 #include "core/modbus/slavesource.h"
 #include "core/pargen/parameters.h"
@@ -21,7 +22,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -58,9 +58,9 @@ QString hex4(quint16 v)
     return QStringLiteral("0x") + QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QString millis(double micros)
+QString millis(const AppState &s, double micros)
 {
-    return QLocale().toString(micros / 1000.0, 'f', 2);
+    return shownDecimal(s.texts, micros / 1000.0, 2);
 }
 
 } // namespace
@@ -322,7 +322,7 @@ void MonitorWindow::setPolling(bool on)
 
 void MonitorWindow::showIdle()
 {
-    L_Cycle->setText(m_map ? m_state.text(Text::MonitorIdle).arg(millis(m_plan.readMicros)) : QString());
+    L_Cycle->setText(m_map ? m_state.text(Text::MonitorIdle).arg(millis(m_state, m_plan.readMicros)) : QString());
 }
 
 void MonitorWindow::updateWriteButton()
@@ -514,8 +514,8 @@ void MonitorWindow::cycleDone(const CycleResult &r)
     }
     Tbl_Monitor->setUpdatesEnabled(true);
     L_Cycle->setText(m_state.text(Text::MonitorCycle)
-                         .arg(QString::number(m_cycles), millis(double(r.micros)), millis(double(r.requestMicros)),
-                              millis(m_plan.readMicros)));
+                         .arg(QString::number(m_cycles), millis(m_state, double(r.micros)), millis(m_state, double(r.requestMicros)),
+                              millis(m_state, m_plan.readMicros)));
     const MasterCounters &c = m_master->counters();
     L_Counters->setText(m_state.text(Text::MonitorCounters)
                             .arg(QString::number(c.requests), QString::number(c.answers), QString::number(c.exceptions),

@@ -3,6 +3,7 @@
 #include "core/access/maplist.h"
 #include "core/app/appstate.h"
 #include "core/io/savefile.h"
+#include "core/lang/localeformat.h"
 #include "core/lang/texts.h"
 #include "core/modbus/slavesource.h"
 #include "core/pargen/parameters.h"
@@ -26,7 +27,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -450,7 +450,7 @@ void TryMapWindow::refreshLineTimes()
             const qint64 ns = read ? exchangeNs(timing, m.framing, 5, 2 + 2 * b.count)
                                    : exchangeNs(timing, m.framing, 6 + 2 * b.count, 5);
             firstOf[b.first] = m_state.text(Text::TryMapLineTimeValue)
-                                   .arg(QLocale().toString(double(ns) / 1e6, 'f', 1))
+                                   .arg(shownDecimal(m_state.texts, double(ns) / 1e6, 1))
                                    .arg(b.first)
                                    .arg(b.first + b.count - 1);
         }
@@ -575,7 +575,7 @@ void TryMapWindow::requestServed(const RequestRecord &r)
     row.peer = r.peer;
     row.frame = QString::fromLatin1(r.raw.toHex(' ').toUpper());
     if (r.frameFault != FrameFault::None) {
-        row.request = QString::fromLatin1(frameFaultText(r.frameFault));
+        row.request = m_state.text(frameFaultMessage(r.frameFault));
         row.answer = m_state.text(Text::TryMapDropped) + row.request;
     } else {
         row.request = describeRequest(r.pdu, m_state.texts);

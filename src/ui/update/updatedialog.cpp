@@ -569,9 +569,9 @@ void UpdateDialog::reportRefusal(const UpdateResult &r)
             MessageBox::warning(this, s.text(Text::DeviceNotFound) + QLatin1Char('\n')
                                           + s.text(Text::DeviceNotFoundDetail)
                                                 .arg(address, QString::number(echo->settings.giveUpMs / 1000)));
-        else if (!echo->error().isEmpty())
+        else if (echo->fault().kind != FaultKind{})
             MessageBox::error(this, s.text(Text::CheckAddress) + QLatin1Char('\n')
-                                        + s.text(Text::CheckAddressDetail).arg(address, echo->error()));
+                                        + s.text(Text::CheckAddressDetail).arg(address, s.text(echo->fault())));
         else
             MessageBox::error(this, s.text(Text::CheckAddress));
         return;

@@ -1,0 +1,26 @@
+#pragma once
+// Words that core hands out without wording them: the number of a text of
+// the string table and the values of its placeholders (%1, %2, ...). Text 0
+// stands for its first value as it is, a name that no language translates.
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+namespace ru {
+
+struct Phrase {
+    int text = 0;
+    QStringList args;
+
+    Phrase() = default;
+    Phrase(int t, QStringList a = {})
+        : text(t)
+        , args(std::move(a)) {}
+    static Phrase name(QString n) { return Phrase(0, {std::move(n)}); }
+
+    bool isEmpty() const { return text == 0 && args.value(0).isEmpty(); }
+    bool operator==(const Phrase &o) const = default;
+};
+
+} // namespace ru
