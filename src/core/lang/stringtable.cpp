@@ -210,13 +210,19 @@ LineKind parseLine(QStringView raw, qlonglong *number, QString *text, QString *w
 
 } // namespace
 
-QList<LanguageLine> parseLanguageLines(const QString &all, int maxIndex)
+namespace {
+
+// Calls `entry(lineNumber, number, text, written)` for every line with the
+// shape of an entry, in file order.
+template<typename Entry>
+void forEachEntryLine(const QString &all, Entry entry)
 {
-    QList<LanguageLine> lines;
     const QStringView view(all);
     qsizetype start = 0;
     const qsizetype n = view.size();
     int lineNo = 0;
+    qlonglong number = -1;
+    QString text, written;
     while (start <= n) {
         ++lineNo;
         // A line ends at CR, LF or CRLF; the searches are the library's
@@ -226,18 +232,24 @@ QList<LanguageLine> parseLanguageLines(const QString &all, int maxIndex)
             end = n;
         if (const qsizetype cr = view.mid(start, end - start).indexOf(QLatin1Char('\r')); cr >= 0)
             end = start + cr;
-        LanguageLine l;
-        if (parseLine(view.mid(start, end - start), &l.number, &l.text, &l.written) == LineKind::Entry) {
-            l.line = lineNo;
-            l.inRange = l.number >= 0 && l.number < maxIndex;
-            lines.append(std::move(l));
-        }
+        if (parseLine(view.mid(start, end - start), &number, &text, &written) == LineKind::Entry)
+            entry(lineNo, number, text, written);
         if (end >= n)
             break;
         if (view[end] == QLatin1Char('\r') && end + 1 < n && view[end + 1] == QLatin1Char('\n'))
             ++end;
         start = end + 1;
     }
+}
+
+} // namespace
+
+QList<LanguageLine> parseLanguageLines(const QString &all, int maxIndex)
+{
+    QList<LanguageLine> lines;
+    forEachEntryLine(all, [&](int lineNo, qlonglong number, const QString &text, const QString &written) {
+        lines.append({lineNo, number, text, written, number >= 0 && number < maxIndex});
+    });
     return lines;
 }
 
@@ -245,9 +257,11 @@ void StringTable::applyLanguageData(const QByteArray &data)
 {
     if (entries.size() != Size)
         reset();
-    for (const LanguageLine &l : parseLanguageLines(decodeLanguageFile(data), maxIndex))
-        if (l.inRange)
-            entries[int(l.number)] = l.text;
+    // Straight into the table: no list of lines at every start.
+    forEachEntryLine(decodeLanguageFile(data), [this](int, qlonglong number, const QString &text, const QString &) {
+        if (number >= 0 && number < maxIndex)
+            entries[int(number)] = text;
+    });
 }
 
 QByteArray englishTemplate()
