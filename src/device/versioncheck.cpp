@@ -1,6 +1,5 @@
 #include "device/versioncheck.h"
 
-
 #include <memory>
 #include <optional>
 

@@ -29,16 +29,14 @@ QString bankText(const BankDescription &d, const StringTable &lang)
     for (const BankLine &line : d.lines) {
         switch (line.kind) {
         case BankLine::Kind::Heading: t += phraseText(lang, line.heading); break;
-        case BankLine::Kind::Field:
-        {
+        case BankLine::Kind::Field: {
             const BankField &f = d.fields[line.field];
             t += QStringLiteral("  %1 %2").arg(f.label ? lang.text(f.label) : f.name, -22).arg(f.value);
             if (!f.meaning.isEmpty())
                 t += QStringLiteral("  ") + phraseText(lang, f.meaning);
             break;
         }
-        case BankLine::Kind::Row:
-        {
+        case BankLine::Kind::Row: {
             const QString number = QString::number(line.row);
             t += u"    ";
             for (qsizetype width = number.size(); width < 3; ++width)

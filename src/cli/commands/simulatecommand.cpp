@@ -166,7 +166,7 @@ QString hex(const QByteArray &b)
 
 // A JSON string, quotes and all; the runs that need no escape are copied
 // whole.
-template<typename Buffer>
+template <typename Buffer>
 void appendJsonString(Buffer &out, const QByteArray &utf8)
 {
     out.push_back('"');

@@ -17,9 +17,9 @@ struct LogWriter::Shared {
     std::mutex mutex;
     std::condition_variable wake;    // lines queued, or the end
     std::condition_variable written; // everything queued is written
-    QByteArray pending;    // lines not yet taken by the writer
-    qsizetype inFlight = 0; // taken, not yet written: still counted
-    quint64 dropped = 0;   // since the last line that said so
+    QByteArray pending;              // lines not yet taken by the writer
+    qsizetype inFlight = 0;          // taken, not yet written: still counted
+    quint64 dropped = 0;             // since the last line that said so
     bool ending = false;
     bool asleep = false; // the writer waits: a line must wake it
     bool urgent = false; // a line someone waits for (a reply, the serving line)

@@ -16,8 +16,8 @@ namespace ru {
 struct BankField {
     QString name; // "Ser_Baud", "DeviceNet_IN/3/Address", "Checksum": fixed, also the key of compare
     QString value;
-    Phrase meaning; // what the value stands for, when it needs saying
-    int label = 0;  // the text shown for a name that is a word, 0: the name as it is
+    Phrase meaning;    // what the value stands for, when it needs saying
+    int label = 0;     // the text shown for a name that is a word, 0: the name as it is
     int valueText = 0; // the text shown for a value that is a word, 0: the value as it is
 };
 

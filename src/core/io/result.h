@@ -68,7 +68,7 @@ enum class FaultKind : int {
     ReadIsFolder = 778,        // Cannot read %1: it is a folder
 
     // Compiling and keeping configurations (core/image, core/configuration)
-    BankFilesNoConfiguration = 800, // Cannot write the bank files: no configuration is active
+    BankFilesNoConfiguration = 800,     // Cannot write the bank files: no configuration is active
     ConfigurationDoesNotCompile = 1513, // %1 the folder; the compile's fault as the cause
 
     // Copying configurations of an earlier location (core/app)
@@ -177,18 +177,18 @@ enum class FaultKind : int {
 
     // The echo check before an update (device); the path is the host,
     // address or echo program
-    EchoNoNameServerAnswer = 1625, // %2 the bound in ms
-    EchoNotHost = 1626,            //
-    EchoCannotLookUp = 1627,       // %2 why
-    EchoCannotResolve = 1628,      // %2 why
-    EchoCannotSend = 1629,         // %2 what each way of sending said (no path)
-    EchoProgramGarbled = 1630,     //
-    EchoProgramFailed = 1631,      // %2 what it said, or the cause
-    EchoCannotSendTo = 1632,       //
+    EchoNoNameServerAnswer = 1625,  // %2 the bound in ms
+    EchoNotHost = 1626,             //
+    EchoCannotLookUp = 1627,        // %2 why
+    EchoCannotResolve = 1628,       // %2 why
+    EchoCannotSend = 1629,          // %2 what each way of sending said (no path)
+    EchoProgramGarbled = 1630,      //
+    EchoProgramFailed = 1631,       // %2 what it said, or the cause
+    EchoCannotSendTo = 1632,        //
     EchoCannotSendToBecause = 1633, // %2 the system's reason, or the cause
-    EchoProgramSilent = 1634,      //
-    EchoProgramEndStatus = 1635,   // %2 the exit status (no path)
-    EchoShortWrite = 1636,         // (no path)
+    EchoProgramSilent = 1634,       //
+    EchoProgramEndStatus = 1635,    // %2 the exit status (no path)
+    EchoShortWrite = 1636,          // (no path)
 };
 
 struct Fault {

@@ -16,7 +16,7 @@ namespace {
 // The built-in texts by number, shared by every table: a reset copies a
 // reference, and the texts point into the program's own data.
 struct BuiltinIndex {
-    QStringList entries;                   // Size entries, " " where none
+    QStringList entries;                    // Size entries, " " where none
     std::vector<const char16_t *> byNumber; // nullptr where none
 };
 
@@ -214,7 +214,7 @@ namespace {
 
 // Calls `entry(lineNumber, number, text, written)` for every line with the
 // shape of an entry, in file order.
-template<typename Entry>
+template <typename Entry>
 void forEachEntryLine(const QString &all, Entry entry)
 {
     const QStringView view(all);

@@ -88,10 +88,21 @@ SheetPaper localePaper()
         return SheetPaper::A4;
     // The countries whose locales use Letter paper.
     static constexpr QLocale::Territory kLetter[] = {
-        QLocale::UnitedStates, QLocale::Canada,    QLocale::Mexico,     QLocale::Philippines,
-        QLocale::Chile,        QLocale::Colombia,  QLocale::Venezuela,  QLocale::CostaRica,
-        QLocale::Guatemala,    QLocale::Panama,    QLocale::DominicanRepublic, QLocale::PuertoRico,
-        QLocale::ElSalvador,   QLocale::Nicaragua, QLocale::Belize,
+        QLocale::UnitedStates,
+        QLocale::Canada,
+        QLocale::Mexico,
+        QLocale::Philippines,
+        QLocale::Chile,
+        QLocale::Colombia,
+        QLocale::Venezuela,
+        QLocale::CostaRica,
+        QLocale::Guatemala,
+        QLocale::Panama,
+        QLocale::DominicanRepublic,
+        QLocale::PuertoRico,
+        QLocale::ElSalvador,
+        QLocale::Nicaragua,
+        QLocale::Belize,
     };
     const QLocale::Territory t = QLocale(name).territory();
     return std::find(std::begin(kLetter), std::end(kLetter), t) != std::end(kLetter) ? SheetPaper::Letter : SheetPaper::A4;

@@ -45,7 +45,8 @@ struct SheetData {
 };
 
 // The paper a sheet written to a file is laid out on.
-enum class SheetPaper { A4, Letter };
+enum class SheetPaper { A4,
+                        Letter };
 
 // The paper of the user's locale: the locale that LC_PAPER names (LC_ALL
 // first, LANG last, as the C library takes them), read by QLocale; Letter
