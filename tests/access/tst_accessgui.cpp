@@ -345,13 +345,13 @@ void TestAccessGui::opening()
     test::child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
     test::child<ColumnGrid>(w, "sga")->setCell(3, 1, "stale");
     test::child<ColumnGrid>(w, "sgb")->setCell(455, 4, "stale");
-    w->copiedFromRead = w->copiedFromWrite = true;
+    w->copiedFrom = ru::MapList::Write;
 
     QVERIFY(w->load());
     QVERIFY(boxes.shown().isEmpty());
     QCOMPARE(w->bytesIn, byteIn);
     QCOMPARE(w->bytesOut, byteOut);
-    QVERIFY(!w->copiedFromRead && !w->copiedFromWrite);
+    QVERIFY(!w->copiedFrom);
     QCOMPARE(w->shownGrid(), test::child<ColumnGrid>(w, "sga"));
     QCOMPARE(gridRows(test::child<ColumnGrid>(w, "sga")).first(3),
              (QList<AccessRow>{stored[ru::MapList::Read][0], stored[ru::MapList::Read][1], AccessRow{}}));

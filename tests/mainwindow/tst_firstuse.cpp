@@ -180,13 +180,16 @@ void TestFirstUse::deviceLibrariesComeWithTheirModule()
         p.waitForFinished(10000);
         return p.readAll();
     };
+    const QByteArray withModule = trace(test::binDir() + QStringLiteral("/ru40517-devices.so"));
+    QVERIFY2(withModule.contains("libQt6Network"), withModule.constData());
+    QVERIFY2(!withModule.contains("undefined symbol"), withModule.constData());
+#ifdef RU_SANITIZED
+    QSKIP("the sanitizers' type checks name the device classes' type information, which links them in");
+#endif
     const QByteArray alone = trace(QString());
     QVERIFY2(alone.contains("libQt6Widgets"), alone.constData());
     for (const char *lib : {"libQt6Network", "libQt6SerialPort", "libQt6PrintSupport"})
         QVERIFY2(!alone.contains(lib), lib);
-    const QByteArray withModule = trace(test::binDir() + QStringLiteral("/ru40517-devices.so"));
-    QVERIFY2(withModule.contains("libQt6Network"), withModule.constData());
-    QVERIFY2(!withModule.contains("undefined symbol"), withModule.constData());
 }
 
 QTEST_MAIN(TestFirstUse)

@@ -82,19 +82,19 @@ AccessMapDialog::AccessMapDialog(AppState &state, QWidget *parent)
     TS_Modbus_Write->setObjectName(QStringLiteral("TS_Modbus_Write"));
     PageControl1->addTab(TS_Modbus_Read, QString());
     PageControl1->addTab(TS_Modbus_Write, QString());
-    sga = makeGrid(TS_Modbus_Read, "sga");
-    sgb = makeGrid(TS_Modbus_Write, "sgb");
+    m_grids[MapList::Read] = makeGrid(TS_Modbus_Read, "sga");
+    m_grids[MapList::Write] = makeGrid(TS_Modbus_Write, "sgb");
 
     // Created in the order of the eye, which is the order Tab follows:
     // the find bar, the list's tabs and grid, the problems, then the
     // buttons left to right (the content joins the window as one piece
     // below). Ctrl+Tab leaves a grid.
-    editing = new AccessMapEditing(m_state, PageControl1, sga, sgb, this);
+    editing = new AccessMapEditing(m_state, PageControl1, m_grids[MapList::Read], m_grids[MapList::Write], this);
     if (QAction *insertCopied = editing->findChild<QAction *>(QStringLiteral("ActInsertCopied")))
         connect(insertCopied, &QAction::triggered, this, [this] {
             commitOpenEditors();
             ColumnGrid *g = shownGrid();
-            editing->insertCopiedLines(g, g == sga ? copiedFromRead : copiedFromWrite);
+            editing->insertCopiedLines(g, copiedFrom == listOf(g));
         });
 
     m_splitter = new QSplitter(Qt::Vertical);
@@ -188,8 +188,8 @@ void AccessMapDialog::retranslate()
     PageControl1->setTabText(0, literalMnemonicText(s.text(Text::ReadList)));
     PageControl1->setTabText(1, literalMnemonicText(s.text(Text::WriteList)));
     for (int c = 0; c < kColumns; ++c) {
-        sga->setCell(0, c, s.text(Text::ReadColumn0 + c));
-        sgb->setCell(0, c, s.text(Text::WriteColumn0 + c));
+        m_grids[MapList::Read]->setCell(0, c, s.text(Text::ReadColumn0 + c));
+        m_grids[MapList::Write]->setCell(0, c, s.text(Text::WriteColumn0 + c));
     }
     readHints.clear();
     writeHints.clear();
@@ -197,8 +197,8 @@ void AccessMapDialog::retranslate()
         readHints.append(s.text(Text::ReadHeaderHint1 + i));
         writeHints.append(s.text(Text::WriteHeaderHint1 + i));
     }
-    sga->setHeaderHints(readHints);
-    sgb->setHeaderHints(writeHints);
+    m_grids[MapList::Read]->setHeaderHints(readHints);
+    m_grids[MapList::Write]->setHeaderHints(writeHints);
     Btn_Csv->setText(s.text(Text::CsvButton));
     Btn_Csv->setToolTip(s.text(Text::CsvButtonHint));
     editing->retranslate();
@@ -208,24 +208,23 @@ bool AccessMapDialog::load()
 {
     // An editor left open by an earlier showing would store its old text
     // into the new contents.
-    sga->discardOpenEditor();
-    sgb->discardOpenEditor();
+    for (ColumnGrid *g : m_grids)
+        g->discardOpenEditor();
     const Result<AccessMap> sdo = wholeMap(readAccessFile(m_state.accessFile));
     const AccessMap stored = sdo ? *sdo : AccessMap();
-    for (const auto &[grid, rows] : {std::pair{sga, &stored[MapList::Read]}, std::pair{sgb, &stored[MapList::Write]}}) {
-        grid->changeLines([r = rows](GridLines &g) { fillLines(g, *r); });
-        grid->setCurrentCell(1, 1);
+    for (const MapList l : {MapList::Read, MapList::Write}) {
+        const QList<AccessRow> *rows = &stored[l];
+        m_grids[l]->changeLines([rows](GridLines &g) { fillLines(g, *rows); });
+        m_grids[l]->setCurrentCell(1, 1);
+        m_loaded[l] = gridRows(m_grids[l]);
     }
-    m_loadedRead = gridRows(sga);
-    m_loadedWrite = gridRows(sgb);
     PageControl1->setCurrentIndex(0);
     // Unreadable: the counts' defaults.
     const Result<ParGenFile> read = readParGenFile(m_state.parGenFile);
     const ParGenFile parGen = read ? *read : ParGenFile();
     bytesIn = byteCountFromParGen(parGen, MapList::Read);
     bytesOut = byteCountFromParGen(parGen, MapList::Write);
-    copiedFromRead = false;
-    copiedFromWrite = false;
+    copiedFrom.reset();
     editing->reset(bytesIn, bytesOut);
     if (!sdo && !sdo.missing()) {
         MessageBox::error(parentWidget(), m_state.text(sdo.fault()));
@@ -348,7 +347,7 @@ bool AccessMapDialog::eventFilter(QObject *watched, QEvent *event)
     // In a window wider than its opening size the Mnemonic column fills the
     // grid's width; back at that size it has its own width again.
     if (event->type() == QEvent::Resize) {
-        for (ColumnGrid *g : {sga, sgb}) {
+        for (ColumnGrid *g : m_grids) {
             if (watched != g->viewport())
                 continue;
             // The number columns show their headers whole; at the opening
@@ -427,7 +426,7 @@ int AccessMapDialog::exec()
 
 bool AccessMapDialog::validate()
 {
-    const auto fault = firstAccessFault(gridRows(sga), gridRows(sgb), bytesIn, bytesOut, m_state.texts);
+    const auto fault = firstAccessFault(gridRows(m_grids[MapList::Read]), gridRows(m_grids[MapList::Write]), bytesIn, bytesOut, m_state.texts);
     if (!fault)
         return true;
     MessageBox::error(this, fault->text);
@@ -444,13 +443,14 @@ bool AccessMapDialog::validate()
 
 void AccessMapDialog::commitOpenEditors()
 {
-    sga->commitOpenEditor();
-    sgb->commitOpenEditor();
+    for (ColumnGrid *g : m_grids)
+        g->commitOpenEditor();
 }
 
 bool AccessMapDialog::changesPending() const
 {
-    return gridRows(sga) != m_loadedRead || gridRows(sgb) != m_loadedWrite;
+    return gridRows(m_grids[MapList::Read]) != m_loaded[MapList::Read]
+           || gridRows(m_grids[MapList::Write]) != m_loaded[MapList::Write];
 }
 
 void AccessMapDialog::reject()
@@ -465,9 +465,9 @@ void AccessMapDialog::reject()
 
 bool AccessMapDialog::confirmLinesLeftOut()
 {
-    const std::pair<ColumnGrid *, int> lists[] = {{sga, Text::ReadList}, {sgb, Text::WriteList}};
-    for (int page = 0; page < 2; ++page) {
-        const auto [grid, caption] = lists[page];
+    for (const MapList page : {MapList::Read, MapList::Write}) {
+        ColumnGrid *grid = m_grids[page];
+        const int caption = page == MapList::Read ? Text::ReadList : Text::WriteList;
         const LinesLeftOut left = linesLeftOut(gridRows(grid));
         if (left.inUse == 0)
             continue;
@@ -475,7 +475,7 @@ bool AccessMapDialog::confirmLinesLeftOut()
         const QString question = s.text(Text::LinesLeftOutQuestion)
                                      .arg(QString::number(left.blankLine), s.text(caption), QString::number(left.inUse));
         if (!MessageBox::confirm(this, question)) {
-            PageControl1->setCurrentIndex(page);
+            PageControl1->setCurrentIndex(int(page));
             grid->setCurrentCell(left.blankLine, 1);
             grid->setFocus();
             return false;
@@ -492,7 +492,8 @@ void AccessMapDialog::submit()
         return;
     if (!validate())
         return;
-    const AccessMap map{listUpToBlankAddress(gridRows(sga)), listUpToBlankAddress(gridRows(sgb))};
+    const AccessMap map{listUpToBlankAddress(gridRows(m_grids[MapList::Read])),
+                        listUpToBlankAddress(gridRows(m_grids[MapList::Write]))};
     const SaveResult saved = writeSdo(m_state.accessFile, map);
     if (!saved) {
         MessageBox::error(this, m_state.text(saved.fault()));
@@ -509,7 +510,7 @@ int AccessMapDialog::openAt(MapList list, int line, int column)
         if (!isVisible())
             return;
         PageControl1->setCurrentIndex(int(list));
-        ColumnGrid *grid = list == MapList::Read ? sga : sgb;
+        ColumnGrid *grid = m_grids[list];
         grid->setCurrentCell(qMin(line, grid->rowCount() - 1), column);
         grid->setFocus(Qt::OtherFocusReason);
     });
@@ -518,7 +519,12 @@ int AccessMapDialog::openAt(MapList list, int line, int column)
 
 ColumnGrid *AccessMapDialog::shownGrid() const
 {
-    return PageControl1->currentIndex() == 1 ? sgb : sga;
+    return m_grids[PageControl1->currentIndex() == 1 ? MapList::Write : MapList::Read];
+}
+
+MapList AccessMapDialog::listOf(const ColumnGrid *grid) const
+{
+    return grid == m_grids[MapList::Write] ? MapList::Write : MapList::Read;
 }
 
 void AccessMapDialog::buttonClicked(QObject *b)
@@ -546,10 +552,9 @@ void AccessMapDialog::buttonClicked(QObject *b)
         editing->insertLines(g);
     } else if (b == Btn_CopyRow) {
         editing->copyLines(g);
-        copiedFromRead = g == sga;
-        copiedFromWrite = g == sgb;
+        copiedFrom = listOf(g);
     } else if (b == Btn_PasteRow) {
-        editing->pasteCopiedLine(g, g == sga ? copiedFromRead : copiedFromWrite);
+        editing->pasteCopiedLine(g, copiedFrom == listOf(g));
     }
     // Typing goes on in the grid, on the line acted on, never into the buttons.
     if (g->currentLine() < 1)

@@ -1,8 +1,10 @@
 #pragma once
 // The access map editor: the read list and the write list, each in its own
 // grid, saved to the configuration's sdo.xml on OK after the check.
+#include "core/access/maplist.h"
 #include "core/access/sdo.h"
 
+#include <optional>
 #include <QDialog>
 #include <QStringList>
 
@@ -49,11 +51,12 @@ public:
 
     // The grid of the tab that is shown.
     ColumnGrid *shownGrid() const;
+    MapList listOf(const ColumnGrid *grid) const;
 
     int bytesIn = 455;
     int bytesOut = 455;
-    bool copiedFromRead = false;
-    bool copiedFromWrite = false;
+    // The list whose lines Copy took last; none after an opening.
+    std::optional<MapList> copiedFrom;
     QStringList readHints;
     QStringList writeHints;
 
@@ -72,8 +75,8 @@ private:
     QTabWidget *PageControl1;
     QWidget *TS_Modbus_Read;
     QWidget *TS_Modbus_Write;
-    ColumnGrid *sga;
-    ColumnGrid *sgb;
+    // "sga" and "sgb" by name.
+    PerList<ColumnGrid *> m_grids;
     QWidget *m_content = nullptr;
     QSplitter *m_splitter = nullptr;
     bool m_splitterMoved = false;
@@ -102,8 +105,7 @@ private:
     bool confirmLinesLeftOut();
 
     AppState &m_state;
-    QList<AccessRow> m_loadedRead; // every line as the opening filled it
-    QList<AccessRow> m_loadedWrite;
+    PerList<QList<AccessRow>> m_loaded; // every line as the opening filled it
 };
 
 } // namespace ru
