@@ -1,6 +1,7 @@
 #include "ui/access/accessmapdialog.h"
 
 #include "core/access/accesscheck.h"
+#include "core/lang/faulttext.h"
 #include "ui/access/columngrid.h"
 #include "ui/access/gridroutines.h"
 #include "ui/access/mapediting.h"
@@ -427,10 +428,10 @@ int AccessMapDialog::exec()
 
 bool AccessMapDialog::validate()
 {
-    const auto fault = firstAccessFault(gridRows(sga), gridRows(sgb), bytesIn, bytesOut, m_state.texts);
+    const auto fault = firstAccessFault(gridRows(sga), gridRows(sgb), bytesIn, bytesOut);
     if (!fault)
         return true;
-    MessageBox::error(this, fault->text);
+    MessageBox::error(this, phraseText(m_state.texts, fault->text));
     // The message names the line; the grid shows it.
     int column = 1;
     for (const MapProblem &p : editing->problems().items)
