@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     ok &= bench::report("check 100 x (455+455 rows), in process", bench::medianMicros(
                                                                       runs, [] {}, [&] {
                             for (const QString &f : folders) {
-                                if (!checkConfiguration(f, lang).isEmpty())
+                                if (!checkConfiguration(f).isEmpty())
                                     std::abort();
                             } }),
                         100000);

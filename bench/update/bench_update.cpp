@@ -65,13 +65,18 @@ int main(int argc, char **argv)
     writeFile(lowered + "/sdo.xml", map);
 
     qsizetype faults = 0;
+    // Each fault worded as the dialog lists it.
+    const auto preflight = [&](const QString &folder) {
+        for (const CheckFault &f : checkConfigurationFiles(folder).faults)
+            faults += describeFault(f, lang).isEmpty() ? 0 : 1;
+    };
     ok &= bench::report("pre-flight, 455 + 455 rows, sound",
                         bench::medianMicros(
-                            41, [] {}, [&] { faults += checkConfigurationFiles(sound, lang).faults.size(); }),
+                            41, [] {}, [&] { preflight(sound); }),
                         20000);
     ok &= bench::report("pre-flight, 455 + 455 rows, byte count lowered",
                         bench::medianMicros(
-                            41, [] {}, [&] { faults += checkConfigurationFiles(lowered, lang).faults.size(); }),
+                            41, [] {}, [&] { preflight(lowered); }),
                         20000);
     if (faults == 0)
         std::printf("the lowered configuration showed no faults\n");

@@ -18,11 +18,11 @@ void printJson(const QJsonObject &doc)
     out(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
 }
 
-QJsonObject checkFaultJson(const CheckFault &c)
+QJsonObject checkFaultJson(const CheckFault &c, const StringTable &lang)
 {
     QJsonObject o{{QStringLiteral("file"), c.file},
                   {QStringLiteral("message"), c.message ? QJsonValue(c.message) : QJsonValue()},
-                  {QStringLiteral("text"), c.text}};
+                  {QStringLiteral("text"), checkFaultText(lang, c)}};
     if (!c.element.isEmpty())
         o.insert(QStringLiteral("element"), c.element);
     if (!c.list.isEmpty()) {

@@ -16,7 +16,7 @@ namespace ru::cli {
 // Prints the document, indented, on standard output.
 void printJson(const QJsonObject &doc);
 
-QJsonObject checkFaultJson(const CheckFault &fault);
+QJsonObject checkFaultJson(const CheckFault &fault, const StringTable &lang);
 QJsonObject differenceJson(const Difference &difference, const StringTable &lang);
 // A comparison's findings, added to its entry (which names the sides).
 void addConfigDiffJson(QJsonObject &entry, const ConfigDiff &diff, const QString &summary, const StringTable &lang);

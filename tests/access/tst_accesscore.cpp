@@ -4,6 +4,7 @@
 #include "core/access/gridlines.h"
 #include "core/access/sdo.h"
 #include "core/configuration/check.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "testutil.h"
 #include "core/xml/xmlread.h"
@@ -387,22 +388,23 @@ void TestAccessCore::check()
     QFETCH(int, byteOut);
     QFETCH(int, message);
     QFETCH(int, line);
-    const auto fault = firstAccessFault(readLines, writeLines, byteIn, byteOut, m_lang);
+    const auto fault = firstAccessFault(readLines, writeLines, byteIn, byteOut);
     if (message < 0) {
-        QVERIFY2(!fault, fault ? qPrintable(fault->text) : "");
+        QVERIFY2(!fault, fault ? qPrintable(phraseText(m_lang, fault->text)) : "");
         return;
     }
     QVERIFY(fault);
     QCOMPARE(fault->message, message);
     QCOMPARE(fault->line, line);
-    QVERIFY2(fault->text.startsWith("Error row " + QString::number(line)), qPrintable(fault->text));
+    const QString words = phraseText(m_lang, fault->text);
+    QVERIFY2(words.startsWith("Error row " + QString::number(line)), qPrintable(words));
 }
 
 void TestAccessCore::checkTexts()
 {
     auto text = [&](const Rows &r, const Rows &w, int in, int out) {
-        const auto f = firstAccessFault(r, w, in, out, m_lang);
-        return f ? f->text : QString();
+        const auto f = firstAccessFault(r, w, in, out);
+        return f ? phraseText(m_lang, f->text) : QString();
     };
     const AccessRow ok = row("1");
     QCOMPARE(text({ok, ok, row("1", "40")}, {}, 32, 455),
@@ -425,7 +427,7 @@ void TestAccessCore::checkAllFaults()
     using F = AccessFault::Field;
     using L = MapList;
     QList<std::tuple<L, int, F>> got;
-    for (const AccessFault &f : allAccessFaults(readLines, writeLines, 10, 4, m_lang))
+    for (const AccessFault &f : allAccessFaults(readLines, writeLines, 10, 4))
         got.append({f.list, f.line, f.field});
     const QList<std::tuple<L, int, F>> expected{{L::Read, 1, F::Address}, {L::Read, 1, F::Low}, {L::Read, 3, F::High}, {L::Write, 1, F::High}, {L::Write, 1, F::Low}, {L::Read, 3, F::Character}};
     QCOMPARE(got, expected);
@@ -441,7 +443,7 @@ void TestAccessCore::longCellsInEveryCheck()
     const Rows readLines{row("1", "1", "2", fits), row("2", "1", "2", wide)};
     const Rows writeLines{row("1", "1", "2"), row("3", "1", "2", huge)};
 
-    const QList<AccessFault> grid = allAccessFaults(readLines, writeLines, 10, 10, m_lang);
+    const QList<AccessFault> grid = allAccessFaults(readLines, writeLines, 10, 10);
     QCOMPARE(grid.size(), 2);
     QCOMPARE(grid[0].list, MapList::Read);
     QCOMPARE(grid[0].line, 2);
@@ -449,9 +451,10 @@ void TestAccessCore::longCellsInEveryCheck()
     QCOMPARE(grid[0].column, 4);
     QCOMPARE(grid[1].list, MapList::Write);
     QCOMPARE(grid[1].line, 2);
-    QVERIFY2(grid[1].text.contains("25000") && grid[1].text.contains("1000"), qPrintable(grid[1].text));
+    const QString words = phraseText(m_lang, grid[1].text);
+    QVERIFY2(words.contains("25000") && words.contains("1000"), qPrintable(words));
     // OK stops at the same fault.
-    const auto first = firstAccessFault(readLines, writeLines, 10, 10, m_lang);
+    const auto first = firstAccessFault(readLines, writeLines, 10, 10);
     QVERIFY(first);
     QCOMPARE(first->text, grid[0].text);
     QVERIFY(!sdoWritable({readLines, writeLines}));
@@ -471,11 +474,11 @@ void TestAccessCore::longCellsInEveryCheck()
     QVERIFY(test::writeFile(dir.filePath("sdo.xml"), file));
     const Result<AccessFile> read = readAccessFile(dir.filePath("sdo.xml"));
     QVERIFY(read && read->whole());
-    const QList<AccessFault> fromFile = allAccessFaults(*read, 10, 10, m_lang);
+    const QList<AccessFault> fromFile = allAccessFaults(*read, 10, 10);
     QCOMPARE(fromFile.size(), 2);
     QCOMPARE(fromFile[0].text, grid[0].text);
     QCOMPARE(fromFile[1].text, grid[1].text);
-    const QList<CheckFault> checked = checkConfiguration(dir.path(), m_lang);
+    const QList<CheckFault> checked = checkConfiguration(dir.path());
     QStringList fields;
     for (const CheckFault &f : checked)
         if (f.file == "sdo.xml")

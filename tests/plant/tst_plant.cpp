@@ -320,7 +320,7 @@ void TestPlant::checkNamesEachFault()
     const StringTable lang = english();
     const QString conf = makeConfig(dir, QStringLiteral("C"), parGenXml({{"Ser_ID", "0"}}),
                                     sdo({{"1", "9", "1", ""}}, {}));
-    const QList<CheckFault> faults = checkConfiguration(conf, lang);
+    const QList<CheckFault> faults = checkConfiguration(conf);
     QCOMPARE(faults.size(), 2);
     QCOMPARE(faults[0].file, QStringLiteral("ParGen.xml"));
     QCOMPARE(faults[0].message, 496);
@@ -330,14 +330,14 @@ void TestPlant::checkNamesEachFault()
     QCOMPARE(faults[1].list, QStringLiteral("DeviceNet_IN"));
     QCOMPARE(faults[1].line, 1);
     QCOMPARE(faults[1].field, QStringLiteral("Add_DeviceNet_Hi"));
-    QCOMPARE(faults[1].text, lang.text(1334) + u'1' + lang.text(1336) + u'4');
+    QCOMPARE(checkFaultText(lang, faults[1]), lang.text(1334) + u'1' + lang.text(1336) + u'4');
 
     // A file that cannot be read: its reader's words, no message number.
     writeFile(conf + QStringLiteral("/ParGen.xml"), "<Par_Gen>");
-    const QList<CheckFault> broken = checkConfiguration(conf, lang);
+    const QList<CheckFault> broken = checkConfiguration(conf);
     QVERIFY(!broken.isEmpty());
     QCOMPARE(broken[0].message, 0);
-    QVERIFY(broken[0].text.contains(QStringLiteral("ParGen.xml")));
+    QVERIFY(checkFaultText(lang, broken[0]).contains(QStringLiteral("ParGen.xml")));
 }
 
 // The check reads numbers as sdo.xml's reader parsed them, the editor from
@@ -375,9 +375,14 @@ void TestPlant::checkReadsTheFileAsTheEditorWould()
     const QString conf = makeConfig(dir, QStringLiteral("C"), parGen, sdoXml);
 
     QStringList got;
-    for (const CheckFault &f : checkConfiguration(conf, lang)) {
+    for (const CheckFault &f : checkConfiguration(conf)) {
         if (f.file == QStringLiteral("sdo.xml"))
-            got << QStringLiteral("%1 %2 %3 %4 %5").arg(f.list).arg(f.line).arg(f.field).arg(f.message).arg(f.text);
+            got << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(f.list)
+                       .arg(f.line)
+                       .arg(f.field)
+                       .arg(f.message)
+                       .arg(checkFaultText(lang, f));
     }
     QStringList expected;
     const Result<AccessMap> load = wholeMap(readAccessFile(conf + QStringLiteral("/sdo.xml")));
@@ -388,13 +393,13 @@ void TestPlant::checkReadsTheFileAsTheEditorWould()
         const int in = p && p->exists ? p->values.DN_NB_IN.toInt() : 455;
         const int out = p && p->exists ? p->values.DN_NB_OUT.toInt() : 455;
         const char *fields[] = {"Address", "Add_DeviceNet_Hi", "Add_DeviceNet_Lo", ""};
-        for (const AccessFault &f : allAccessFaults((*load)[ru::MapList::Read], (*load)[ru::MapList::Write], in, out, lang))
+        for (const AccessFault &f : allAccessFaults((*load)[ru::MapList::Read], (*load)[ru::MapList::Write], in, out))
             expected << QStringLiteral("%1 %2 %3 %4 %5")
                             .arg(f.list == MapList::Read ? "DeviceNet_IN" : "DeviceNet_OUT")
                             .arg(f.line)
                             .arg(QLatin1String(fields[int(f.field)]))
                             .arg(f.message)
-                            .arg(f.text);
+                            .arg(phraseText(lang, f.text));
     }
     QCOMPARE(got, expected);
     QCOMPARE(got.size(), faultCount);

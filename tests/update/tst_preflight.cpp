@@ -10,6 +10,7 @@
 #include "updatedriver.h"
 
 #include "core/app/appstate.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/configuration/check.h"
 #include "core/update/preflight.h"
@@ -296,7 +297,7 @@ void TestPreflight::faultsListedWithPlace()
     Plant p;
     test::writeFile(p.file("ParGen.xml"), test::parGenXml({{"DN_NB_IN", "100"}, {"DN_NB_OUT", "455"}}));
     test::writeFile(p.file("sdo.xml"), test::sdoXml(test::numberedRows(455), test::numberedRows(3)));
-    const ConfigurationPreflight check = checkConfigurationFiles(p.state().projectDir, p.state().texts);
+    const ConfigurationPreflight check = checkConfigurationFiles(p.state().projectDir);
     QVERIFY(!check.parGenMissing && !check.accessMissing);
     QVERIFY(check.faults.size() > 300);
     QCOMPARE(describeFault(check.faults[0], p.state().texts),
@@ -418,24 +419,30 @@ void TestPreflight::firmwareWarningOfCheck()
 {
     StringTable lang;
     lang.reset();
+    const auto firmwareWarningWords = [&](const QString &folder) {
+        QStringList words;
+        for (const Phrase &w : firmwareWarnings(folder))
+            words << phraseText(lang, w);
+        return words;
+    };
     Plant p;
     const QString folder = p.state().projectDir;
-    QCOMPARE(firmwareWarnings(folder, lang), QStringList{});
+    QCOMPARE(firmwareWarningWords(folder), QStringList{});
     QFile::remove(joinPath(p.state().masterDir, "Zoz40517U.sim"));
-    QCOMPARE(firmwareWarnings(folder, lang),
+    QCOMPARE(firmwareWarningWords(folder),
              QStringList{"warning: the firmware file Zoz40517U.sim is not in " + p.state().masterDir
                          + ": an update over Ethernet with the option \"Firmware + Configuration\" or \"Firmware\" "
                            "is refused"});
     // A configuration outside a PROJECTS folder has no MASTER to look in.
     QTemporaryDir elsewhere;
-    QCOMPARE(firmwareWarnings(elsewhere.path(), lang), QStringList{});
+    QCOMPARE(firmwareWarningWords(elsewhere.path()), QStringList{});
 
     // The command line says it after the faults; the status stays the files'.
     test::writeFile(p.file("ParGen.xml"), test::parGenXml());
     test::writeFile(p.file("sdo.xml"), test::sdoXml());
     test::CliRun r = test::runCli({"check", folder});
     QCOMPARE(r.code, 0);
-    QCOMPARE(QString::fromUtf8(r.out), firmwareWarnings(folder, lang).value(0) + "\n");
+    QCOMPARE(QString::fromUtf8(r.out), firmwareWarningWords(folder).value(0) + "\n");
     r = test::runCli({"check", "--json", folder});
     QCOMPARE(r.code, 0);
     const QJsonObject f = QJsonDocument::fromJson(r.out).object().value("folders").toArray().at(0).toObject();

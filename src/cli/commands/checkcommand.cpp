@@ -4,6 +4,7 @@
 #include "cli/operandrunner.h"
 
 #include "core/configuration/check.h"
+#include "core/lang/faulttext.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -15,26 +16,29 @@ namespace {
 int run(CommandLine &line)
 {
     const QStringList operands = line.operands();
-    const StringTable &lang = line.texts().table();
+    // The language file is read only once there is something to word.
+    RunTexts &texts = line.texts();
     OperandRunner runner(line.texts(), QStringLiteral("check"), QStringLiteral("folders"), line.isSet(QStringLiteral("--json")),
                          operands.size() > 1);
     runner.configurations(operands, [&](const QString &arg, const Reporter &rep, QJsonObject &entry) {
         const QString dir = QDir::cleanPath(arg);
-        const QList<CheckFault> faults = checkConfiguration(dir, lang);
+        const QList<CheckFault> faults = checkConfiguration(dir);
         // A missing firmware file is the installation's, not the
         // configuration's: said, but the status stays the files' own.
-        const QStringList warnings = firmwareWarnings(dir, lang);
+        QStringList warnings;
+        for (const Phrase &w : firmwareWarnings(dir))
+            warnings << phraseText(texts.table(), w);
         if (runner.json()) {
             QJsonArray list;
             for (const CheckFault &c : faults)
-                list.append(checkFaultJson(c));
+                list.append(checkFaultJson(c, texts.table()));
             entry.insert(QStringLiteral("status"), faults.isEmpty() ? QStringLiteral("ok") : QStringLiteral("faults"));
             entry.insert(QStringLiteral("faults"), list);
             if (!warnings.isEmpty())
                 entry.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
         } else {
             for (const CheckFault &c : faults)
-                rep.line(c.text);
+                rep.line(checkFaultText(texts.table(), c));
             for (const QString &w : warnings)
                 rep.line(w);
             if (faults.isEmpty() && rep.several)

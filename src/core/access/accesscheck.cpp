@@ -1,6 +1,5 @@
 #include "core/access/accesscheck.h"
 
-#include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/pargen/parameters.h"
 #include "core/text/inttext.h"
@@ -54,7 +53,7 @@ struct FileLines {
 
 // Reports the numeric faults of one list; false once the sink says stop.
 template <class Lines>
-bool checkNumbers(const Lines &lines, const ListRules &rules, const StringTable &lang, const Sink &sink)
+bool checkNumbers(const Lines &lines, const ListRules &rules, const Sink &sink)
 {
     for (qsizetype i = 0; i < lines.size() && i < kAccessListLines; ++i) {
         if (lines.blankAddress(i))
@@ -62,14 +61,15 @@ bool checkNumbers(const Lines &lines, const ListRules &rules, const StringTable 
         const int line = int(i) + 1;
         if (const qint32 a = lines.number(i, 0); a < 0 || a > 65535) {
             if (!sink({rules.list, line, AccessFault::Field::Address, rules.addressMessage,
-                       lang.text(rules.addressText).arg(line)}))
+                       Phrase(rules.addressText, {QString::number(line)})}))
                 return false;
         }
         for (int k = 0; k < 2; ++k) {
             const qint32 v = lines.number(i, 1 + k);
             if (v < 0 || v > rules.bound) {
                 if (!sink({rules.list, line, k == 0 ? AccessFault::Field::High : AccessFault::Field::Low,
-                           rules.addressMessage + 1 + k, lang.text(rules.addressText + 1 + k).arg(line).arg(rules.bound)}))
+                           rules.addressMessage + 1 + k,
+                           Phrase(rules.addressText + 1 + k, {QString::number(line), QString::number(rules.bound)})}))
                     return false;
             }
         }
@@ -77,25 +77,21 @@ bool checkNumbers(const Lines &lines, const ListRules &rules, const StringTable 
     return true;
 }
 
-QString cellFaultText(const StringTable &lang, int message, int line, MapList list, int column, const QString &what,
-                      const QString &bound = {})
+Phrase cellFault(int message, int line, MapList list, int column, const QString &what, const QString &bound = {})
 {
     const int headers = list == MapList::Read ? Text::ReadAddressHeader : Text::WriteAddressHeader;
-    const QString listName = lang.text(list == MapList::Read ? Text::ReadList : Text::WriteList);
-    QStringList args{lang.text(Text::FaultRow), QString::number(line), listName, lang.text(headers + column - 1), what};
+    QStringList args{QString(), QString::number(line), QString(), QString(), what};
     if (!bound.isNull())
         args << bound;
-    // One pass: a cell's own "%1" stays as written.
-    QString text = lang.text(message);
-    switch (args.size()) {
-    case 5: return text.arg(args[0], args[1], args[2], args[3], args[4]);
-    default: return text.arg(args[0], args[1], args[2], args[3], args[4], args[5]);
-    }
+    return Phrase(message, args)
+        .withText(0, Text::FaultRow)
+        .withText(2, list == MapList::Read ? Text::ReadList : Text::WriteList)
+        .withText(3, headers + column - 1);
 }
 
 // The cells that would be stored: characters the file cannot hold, then
 // cells longer than the file takes.
-bool checkCells(const QList<AccessRow> &lines, MapList list, const StringTable &lang, const Sink &sink)
+bool checkCells(const QList<AccessRow> &lines, MapList list, const Sink &sink)
 {
     const QList<AccessRow> stored = listUpToBlankAddress(lines.first(qMin<qsizetype>(lines.size(), kAccessListLines)));
     for (qsizetype i = 0; i < stored.size(); ++i) {
@@ -106,17 +102,17 @@ bool checkCells(const QList<AccessRow> &lines, MapList list, const StringTable &
             const qsizetype at = firstNonXmlChar(*cells[c]);
             if (at < 0)
                 continue;
-            const QString text = cellFaultText(lang, Text::CellCharacterFault, line, list, c + 1,
-                                               QString::number(cells[c]->at(at).unicode()));
-            if (!sink({list, line, AccessFault::Field::Character, 0, text, c + 1}))
+            Phrase text = cellFault(Text::CellCharacterFault, line, list, c + 1,
+                                    QString::number(cells[c]->at(at).unicode()));
+            if (!sink({list, line, AccessFault::Field::Character, 0, std::move(text), c + 1}))
                 return false;
         }
         for (int c = 0; c < 4; ++c) {
             if (cells[c]->size() <= kMaxCellChars)
                 continue;
-            const QString text = cellFaultText(lang, Text::CellTooLongFault, line, list, c + 1,
-                                               QString::number(cells[c]->size()), QString::number(kMaxCellChars));
-            if (!sink({list, line, AccessFault::Field::Length, Text::CellTooLongFault, text, c + 1}))
+            Phrase text = cellFault(Text::CellTooLongFault, line, list, c + 1,
+                                    QString::number(cells[c]->size()), QString::number(kMaxCellChars));
+            if (!sink({list, line, AccessFault::Field::Length, Text::CellTooLongFault, std::move(text), c + 1}))
                 return false;
         }
     }
@@ -125,7 +121,7 @@ bool checkCells(const QList<AccessRow> &lines, MapList list, const StringTable &
 
 // The same length check on the rows of sdo.xml as read, down to the first
 // blank Address as the editor stores them.
-void checkFileCells(const FileLines &lines, MapList list, const StringTable &lang, const Sink &sink)
+void checkFileCells(const FileLines &lines, MapList list, const Sink &sink)
 {
     for (qsizetype i = 0; i < lines.size() && i < kAccessListLines; ++i) {
         if (lines.blankAddress(i))
@@ -142,30 +138,30 @@ void checkFileCells(const FileLines &lines, MapList list, const StringTable &lan
                 continue;
             const int line = int(i) + 1;
             sink({list, line, AccessFault::Field::Length, Text::CellTooLongFault,
-                  cellFaultText(lang, Text::CellTooLongFault, line, list, c + 1, QString::number(length),
-                                QString::number(kMaxCellChars)),
+                  cellFault(Text::CellTooLongFault, line, list, c + 1, QString::number(length),
+                            QString::number(kMaxCellChars)),
                   c + 1});
         }
     }
 }
 
 void checkAll(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines, int byteIn, int byteOut,
-              const StringTable &lang, const Sink &sink)
+              const Sink &sink)
 {
-    checkNumbers(GridLines{readLines}, {MapList::Read, Text::ReadAddressFault, Text::RowReadAddressFault, byteIn}, lang, sink)
-        && checkNumbers(GridLines{writeLines}, {MapList::Write, Text::WriteAddressFault, Text::RowWriteAddressFault, byteOut}, lang,
+    checkNumbers(GridLines{readLines}, {MapList::Read, Text::ReadAddressFault, Text::RowReadAddressFault, byteIn}, sink)
+        && checkNumbers(GridLines{writeLines}, {MapList::Write, Text::WriteAddressFault, Text::RowWriteAddressFault, byteOut},
                         sink)
-        && checkCells(readLines, MapList::Read, lang, sink)
-        && checkCells(writeLines, MapList::Write, lang, sink);
+        && checkCells(readLines, MapList::Read, sink)
+        && checkCells(writeLines, MapList::Write, sink);
 }
 
 } // namespace
 
 std::optional<AccessFault> firstAccessFault(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines,
-                                            int byteIn, int byteOut, const StringTable &lang)
+                                            int byteIn, int byteOut)
 {
     std::optional<AccessFault> first;
-    checkAll(readLines, writeLines, byteIn, byteOut, lang, [&](AccessFault &&f) {
+    checkAll(readLines, writeLines, byteIn, byteOut, [&](AccessFault &&f) {
         first = std::move(f);
         return false;
     });
@@ -173,28 +169,28 @@ std::optional<AccessFault> firstAccessFault(const QList<AccessRow> &readLines, c
 }
 
 QList<AccessFault> allAccessFaults(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines, int byteIn,
-                                   int byteOut, const StringTable &lang)
+                                   int byteOut)
 {
     QList<AccessFault> all;
-    checkAll(readLines, writeLines, byteIn, byteOut, lang, [&](AccessFault &&f) {
+    checkAll(readLines, writeLines, byteIn, byteOut, [&](AccessFault &&f) {
         all.append(std::move(f));
         return true;
     });
     return all;
 }
 
-QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteOut, const StringTable &lang)
+QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteOut)
 {
     QList<AccessFault> all;
     const auto sink = [&](AccessFault &&f) {
         all.append(std::move(f));
         return true;
     };
-    checkNumbers(FileLines{file.list(MapList::Read).rows}, {MapList::Read, Text::ReadAddressFault, Text::RowReadAddressFault, byteIn}, lang, sink);
-    checkNumbers(FileLines{file.list(MapList::Write).rows}, {MapList::Write, Text::WriteAddressFault, Text::RowWriteAddressFault, byteOut}, lang,
+    checkNumbers(FileLines{file.list(MapList::Read).rows}, {MapList::Read, Text::ReadAddressFault, Text::RowReadAddressFault, byteIn}, sink);
+    checkNumbers(FileLines{file.list(MapList::Write).rows}, {MapList::Write, Text::WriteAddressFault, Text::RowWriteAddressFault, byteOut},
                  sink);
-    checkFileCells(FileLines{file.list(MapList::Read).rows}, MapList::Read, lang, sink);
-    checkFileCells(FileLines{file.list(MapList::Write).rows}, MapList::Write, lang, sink);
+    checkFileCells(FileLines{file.list(MapList::Read).rows}, MapList::Read, sink);
+    checkFileCells(FileLines{file.list(MapList::Write).rows}, MapList::Write, sink);
     return all;
 }
 

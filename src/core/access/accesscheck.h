@@ -2,6 +2,7 @@
 // The check of the access map before it is stored, and the DeviceNet byte
 // counts that bound it.
 #include "core/access/sdo.h"
+#include "core/lang/phrase.h"
 #include "core/pargen/pargen.h"
 
 #include <QList>
@@ -9,8 +10,6 @@
 #include <optional>
 
 namespace ru {
-
-class StringTable;
 
 // What a list's High and Low may reach when the parameters give no count.
 inline constexpr int kDefaultByteCount = 455;
@@ -24,8 +23,8 @@ struct AccessFault {
     MapList list;
     int line; // grid line, = position in the list, from 1
     Field field;
-    int message;  // string-table number of the fault's text; 0 for Character
-    QString text; // what the user is shown
+    int message; // string-table number of the fault's kind; 0 for Character
+    Phrase text; // the whole sentence with the row, worded by whoever shows it
     int column = 0; // for Character and Length: 1 Address .. 4 Mnemonic
 };
 
@@ -36,18 +35,18 @@ struct AccessFault {
 // characters the file cannot hold and for more than kMaxCellChars, so such a
 // map is refused before anything is written.
 std::optional<AccessFault> firstAccessFault(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines,
-                                            int byteIn, int byteOut, const StringTable &lang);
+                                            int byteIn, int byteOut);
 
 // Every fault, in the order the editor would report them one at a time
 // (numbers of both lists, then characters).
 QList<AccessFault> allAccessFaults(const QList<AccessRow> &readLines, const QList<AccessRow> &writeLines,
-                                   int byteIn, int byteOut, const StringTable &lang);
+                                   int byteIn, int byteOut);
 
 // The same for sdo.xml as read, once AccessFile::whole() found it whole: the
 // numbers as its reader parsed them, then cells longer than kMaxCellChars.
 // Its reader refuses every character a file cannot hold, so no Character
 // fault can arise.
-QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteOut, const StringTable &lang);
+QList<AccessFault> allAccessFaults(const AccessFile &file, int byteIn, int byteOut);
 
 // What a save would leave out of a list (the grid's lines, blank ones
 // included): the list ends before the first blank Address, so that line and

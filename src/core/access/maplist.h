@@ -13,7 +13,7 @@ enum class MapList { Read,
 inline constexpr std::array<MapList, 2> kMapLists = {MapList::Read, MapList::Write};
 
 // One T per list, indexed by MapList.
-template<typename T>
+template <typename T>
 struct PerList {
     std::array<T, 2> items{};
     T &operator[](MapList l) { return items[size_t(l)]; }

@@ -2,6 +2,7 @@
 
 #include "core/access/accesscheck.h"
 #include "core/access/byteusage.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/xml/xmltext.h"
@@ -72,10 +73,11 @@ MapProblems mapProblems(const QList<AccessRow> &readLines, const QList<AccessRow
 {
     MapProblems p;
     for (const AccessFault &f :
-         allAccessFaults(readLines, writeLines, readUsage.byteCount(), writeUsage.byteCount(), lang)) {
+         allAccessFaults(readLines, writeLines, readUsage.byteCount(), writeUsage.byteCount())) {
         const int column = faultColumn(f, f.list == MapList::Read ? readLines : writeLines);
-        p.items.append({MapProblem::Kind::Fault, f.list, f.line, column, f.text});
-        mark(p, f.list, f.line, column, f.text, true);
+        const QString text = phraseText(lang, f.text);
+        p.items.append({MapProblem::Kind::Fault, f.list, f.line, column, text});
+        mark(p, f.list, f.line, column, text, true);
     }
     p.faultCount = int(p.items.size());
 

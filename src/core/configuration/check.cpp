@@ -6,7 +6,6 @@
 #include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/lang/faulttext.h"
-#include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
@@ -38,7 +37,7 @@ QString fieldName(const AccessFault &fault)
 
 } // namespace
 
-QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &lang)
+QList<CheckFault> checkConfiguration(const QString &folder)
 {
     QList<CheckFault> faults;
     const QString parGenName = ConfigurationFolder::kParGenName;
@@ -48,31 +47,36 @@ QList<CheckFault> checkConfiguration(const QString &folder, const StringTable &l
     // A file it cannot read gives the defaults to the map's bounds below.
     const ParGen values = p ? p->values : ParGen::defaults();
     if (!p) {
-        faults.append({parGenName, 0, faultText(lang, p.fault()), {}, {}, 0, {}});
+        faults.append({parGenName, 0, {}, p.fault(), {}, {}, 0, {}});
     } else {
         for (int n : allParGenFaults(values))
-            faults.append({parGenName, n, lang.text(n), QLatin1String(parGenParameterOfFault(n)->element), {}, 0, {}});
+            faults.append({parGenName, n, Phrase(n), std::nullopt, QLatin1String(parGenParameterOfFault(n)->element), {}, 0, {}});
     }
 
     const Result<AccessFile> sdo = readAccessFile(joinPath(folder, sdoName));
     const Status sdoWhole = sdo ? sdo->whole() : Status(sdo.fault());
     if (!sdoWhole && !sdoWhole.missing()) {
-        faults.append({sdoName, 0, faultText(lang, sdoWhole.fault()), {}, {}, 0, {}});
+        faults.append({sdoName, 0, {}, sdoWhole.fault(), {}, {}, 0, {}});
     } else if (sdo) {
         // The editor's bounds: the counts of ParGen.xml, 455 where it gives
         // none (a file it cannot read gives its defaults, 455 as well).
         const int byteIn = intTextOr(values.DN_NB_IN, kDefaultByteCount);
         const int byteOut = intTextOr(values.DN_NB_OUT, kDefaultByteCount);
-        for (const AccessFault &f : allAccessFaults(*sdo, byteIn, byteOut, lang)) {
-            faults.append({sdoName, f.message, f.text, {}, listElementText(f.list), f.line, fieldName(f)});
+        for (const AccessFault &f : allAccessFaults(*sdo, byteIn, byteOut)) {
+            faults.append({sdoName, f.message, f.text, std::nullopt, {}, listElementText(f.list), f.line, fieldName(f)});
         }
     }
     return faults;
 }
 
-QStringList firmwareWarnings(const QString &folder, const StringTable &lang)
+QString checkFaultText(const StringTable &lang, const CheckFault &fault)
 {
-    QStringList warnings;
+    return fault.unreadable ? faultText(lang, *fault.unreadable) : phraseText(lang, fault.text);
+}
+
+QList<Phrase> firmwareWarnings(const QString &folder)
+{
+    QList<Phrase> warnings;
     const QDir projects = QFileInfo(QDir::cleanPath(QDir(folder).absolutePath())).dir();
     if (projects.dirName() != QLatin1String("PROJECTS"))
         return warnings;
@@ -81,10 +85,8 @@ QStringList firmwareWarnings(const QString &folder, const StringTable &lang)
         const FirmwareCheck c = checkFirmware(master, kind, 0);
         if (c.problem == FirmwareCheck::None)
             continue;
-        warnings << lang.text(Text::FirmwareWarning)
-                        .arg(c.file, c.folder,
-                             lang.text(kind == UpdateKind::Ethernet ? Text::FirmwareKindEthernet
-                                                                    : Text::FirmwareKindSerial));
+        warnings << Phrase(Text::FirmwareWarning, {c.file, c.folder})
+                        .withText(2, kind == UpdateKind::Ethernet ? Text::FirmwareKindEthernet : Text::FirmwareKindSerial);
     }
     return warnings;
 }

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 namespace ru {
 
 QString faultText(const StringTable &table, const Status &status)
@@ -45,9 +47,26 @@ QString faultText(const StringTable &table, const Fault &fault)
     return fillPlaceholders(table.text(int(fault.kind)), args);
 }
 
+namespace {
+
+QStringList phraseArgs(const Phrase &phrase, const std::function<QString(int)> &text)
+{
+    QStringList args = phrase.args;
+    for (const auto &[index, number] : phrase.textArgs) {
+        while (args.size() <= index)
+            args.append(QString());
+        args[index] = text(number);
+    }
+    return args;
+}
+
+} // namespace
+
 QString phraseText(const StringTable &table, const Phrase &phrase)
 {
-    return phrase.text == 0 ? phrase.args.value(0) : fillPlaceholders(table.text(phrase.text), phrase.args);
+    if (phrase.text == 0)
+        return phrase.args.value(0);
+    return fillPlaceholders(table.text(phrase.text), phraseArgs(phrase, [&](int n) { return table.text(n); }));
 }
 
 } // namespace ru
@@ -55,7 +74,9 @@ QString phraseText(const StringTable &table, const Phrase &phrase)
 namespace ru {
 QString builtinPhraseText(const Phrase &phrase)
 {
-    return phrase.text == 0 ? phrase.args.value(0) : fillPlaceholders(builtinText(phrase.text), phrase.args);
+    if (phrase.text == 0)
+        return phrase.args.value(0);
+    return fillPlaceholders(builtinText(phrase.text), phraseArgs(phrase, [](int n) { return builtinText(n); }));
 }
 
 QString builtinFaultText(const Fault &fault)

@@ -79,8 +79,8 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
         return s;
     }
 
-    for (const CheckFault &f : checkConfiguration(folder, lang))
-        s.faults << QStringLiteral("%1: %2").arg(f.file, f.text);
+    for (const CheckFault &f : checkConfiguration(folder))
+        s.faults << QStringLiteral("%1: %2").arg(f.file, checkFaultText(lang, f));
     if (!s.faults.isEmpty() && !serveFaulty) {
         s.fault = Fault(FaultKind::SlaveFailsChecks, folder);
         return s;

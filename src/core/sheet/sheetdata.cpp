@@ -149,8 +149,8 @@ Result<SheetData> loadSheetData(const QString &folder, const StringTable &lang, 
     d.modbus = p->values.Ser_Prot != 3 && p->values.Ser_Prot != 4;
     if (d.modbus)
         d.plan = modbus::makePollPlan(modbus::imageSlaveMap(image));
-    for (const CheckFault &f : checkConfiguration(folder, lang))
-        d.faults << f.text;
+    for (const CheckFault &f : checkConfiguration(folder))
+        d.faults << checkFaultText(lang, f);
     return d;
 }
 

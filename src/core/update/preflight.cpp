@@ -12,7 +12,7 @@
 
 namespace ru {
 
-ConfigurationPreflight checkConfigurationFiles(const QString &folder, const StringTable &lang)
+ConfigurationPreflight checkConfigurationFiles(const QString &folder)
 {
     ConfigurationPreflight p;
     // A link or a special file in the place of a file counts as there: its
@@ -24,18 +24,19 @@ ConfigurationPreflight checkConfigurationFiles(const QString &folder, const Stri
     const ConfigurationFolder files(folder);
     p.parGenMissing = !present(files.parGen());
     p.accessMissing = !present(files.sdo());
-    p.faults = checkConfiguration(folder, lang);
+    p.faults = checkConfiguration(folder);
     return p;
 }
 
 QString describeFault(const CheckFault &f, const StringTable &lang)
 {
+    const QString text = checkFaultText(lang, f);
     if (!f.list.isEmpty())
         return lang.text(Text::PreflightMapFault)
-            .arg(f.file, f.list, QString::number(f.line), f.field.isEmpty() ? QStringLiteral("-") : f.field, f.text);
+            .arg(f.file, f.list, QString::number(f.line), f.field.isEmpty() ? QStringLiteral("-") : f.field, text);
     if (!f.element.isEmpty())
-        return lang.text(Text::PreflightParGenFault).arg(f.file, f.element, f.text);
-    return lang.text(Text::PreflightFileFault).arg(f.file, f.text);
+        return lang.text(Text::PreflightParGenFault).arg(f.file, f.element, text);
+    return lang.text(Text::PreflightFileFault).arg(f.file, text);
 }
 
 RowsBeyond rowsBeyond(const QString &accessFile, int byteIn, int byteOut)

@@ -21,7 +21,7 @@ struct ConfigurationPreflight {
 };
 
 // `folder` is the active configuration's folder.
-ConfigurationPreflight checkConfigurationFiles(const QString &folder, const StringTable &lang);
+ConfigurationPreflight checkConfigurationFiles(const QString &folder);
 
 // Where a fault lies, in the check's own words: "sdo.xml, DeviceNet_IN line
 // 3, Add_DeviceNet_Hi: Error row 3!! ..." or "ParGen.xml, DN_NB_IN: ...".

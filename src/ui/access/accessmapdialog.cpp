@@ -1,6 +1,7 @@
 #include "ui/access/accessmapdialog.h"
 
 #include "core/access/accesscheck.h"
+#include "core/lang/faulttext.h"
 #include "ui/access/columngrid.h"
 #include "ui/access/gridroutines.h"
 #include "ui/access/mapediting.h"
@@ -426,10 +427,11 @@ int AccessMapDialog::exec()
 
 bool AccessMapDialog::validate()
 {
-    const auto fault = firstAccessFault(gridRows(m_grids[MapList::Read]), gridRows(m_grids[MapList::Write]), bytesIn, bytesOut, m_state.texts);
+    const auto fault
+        = firstAccessFault(gridRows(m_grids[MapList::Read]), gridRows(m_grids[MapList::Write]), bytesIn, bytesOut);
     if (!fault)
         return true;
-    MessageBox::error(this, fault->text);
+    MessageBox::error(this, phraseText(m_state.texts, fault->text));
     // The message names the line; the grid shows it.
     int column = 1;
     for (const MapProblem &p : editing->problems().items)

@@ -59,7 +59,7 @@ public:
         // Nothing reaches a device that the configuration's own checks refuse,
         // unless the engineer says so.
         PreflightConsent consent;
-        switch (askAboutConfiguration(&m_window, m_state, checkConfigurationFiles(m_state.projectDir, m_state.texts),
+        switch (askAboutConfiguration(&m_window, m_state, checkConfigurationFiles(m_state.projectDir),
                                       consent)) {
         case PreflightAnswer::GoOn:
             break;

@@ -514,7 +514,7 @@ bool UpdateDialog::preflight()
 {
     const AppState &s = m_state;
     // The files again: they may have changed since the dialog opened.
-    const ConfigurationPreflight files = checkConfigurationFiles(s.projectDir, s.texts);
+    const ConfigurationPreflight files = checkConfigurationFiles(s.projectDir);
     switch (askAboutConfiguration(this, s, files, m_consent)) {
     case PreflightAnswer::GoOn:
         return true;
