@@ -58,12 +58,12 @@ QString roffLine(const QString &line)
 
 } // namespace
 
-QString usageLines(const CommandSpec &spec)
+QString usageLines(const CommandSpec &declared)
 {
-    const QString head = QStringLiteral("  ") + spec.name + u' ';
+    const QString head = QStringLiteral("  ") + declared.name + u' ';
     const QString column(kDescriptionColumn, u' ');
     QString text;
-    for (const UsageForm &form : spec.forms) {
+    for (const UsageForm &form : declared.forms) {
         const QStringList lines = form.synopsis.split(u'\n');
         QString last = head + lines.first();
         text += last;
@@ -92,13 +92,13 @@ QString helpText(const QString &name, const QString &usage, const QList<CommandO
     return text;
 }
 
-QString synopsisRoff(const CommandSpec &spec)
+QString synopsisRoff(const CommandSpec &declared)
 {
     QString roff;
-    for (const UsageForm &form : spec.forms) {
+    for (const UsageForm &form : declared.forms) {
         if (!roff.isEmpty())
             roff += QLatin1String(".br\n");
-        roff += QStringLiteral(".B ru40517-cli %1\n").arg(spec.name);
+        roff += QStringLiteral(".B ru40517-cli %1\n").arg(declared.name);
         for (const QString &line : form.synopsis.split(u'\n'))
             roff += roffLine(line) + u'\n';
     }
@@ -122,8 +122,8 @@ QString RunTexts::words(const Status &status)
     return status ? QString() : words(status.fault());
 }
 
-CommandLine::CommandLine(const CommandSpec &spec)
-    : m_spec(spec) {}
+CommandLine::CommandLine(const CommandSpec &declared)
+    : m_spec(declared) {}
 
 QString CommandLine::plain(const QString &spelling)
 {
@@ -281,8 +281,8 @@ QStringList CommandLine::operands() const
     return m_operands;
 }
 
-DeclaredCommand::DeclaredCommand(CommandSpec spec, RunFunction run)
-    : m_spec(std::move(spec))
+DeclaredCommand::DeclaredCommand(CommandSpec declared, RunFunction run)
+    : m_spec(std::move(declared))
     , m_run(std::move(run))
 {
 }
@@ -300,9 +300,9 @@ int DeclaredCommand::start(const QStringList &args)
     return m_run(line);
 }
 
-std::unique_ptr<Command> declare(CommandSpec spec, RunFunction run)
+std::unique_ptr<Command> declare(CommandSpec declared, RunFunction run)
 {
-    return std::make_unique<DeclaredCommand>(std::move(spec), std::move(run));
+    return std::make_unique<DeclaredCommand>(std::move(declared), std::move(run));
 }
 
 CommandGroup::CommandGroup(QString name, CommandList commands)

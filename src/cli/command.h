@@ -87,11 +87,11 @@ struct CommandSpec {
 };
 
 // The lines a command's forms have in the usage text.
-QString usageLines(const CommandSpec &spec);
+QString usageLines(const CommandSpec &declared);
 // What `COMMAND --help` prints: the usage lines and every option.
 QString helpText(const QString &name, const QString &usage, const QList<CommandOption> &options);
 // The forms as lines of the manual page's synopsis (roff).
-QString synopsisRoff(const CommandSpec &spec);
+QString synopsisRoff(const CommandSpec &declared);
 
 // The texts printed in the chosen language, read once a run and only when
 // first needed.
@@ -113,7 +113,7 @@ private:
 // matched against the declared spellings; then the parser reads them.
 class CommandLine {
 public:
-    explicit CommandLine(const CommandSpec &spec);
+    explicit CommandLine(const CommandSpec &declared);
 
     // Returns the exit status when the command is done with: its help was
     // printed (0), or wrong usage was reported (2). Empty when it runs.
@@ -159,18 +159,18 @@ using RunFunction = std::function<int(CommandLine &line)>;
 // A declaration and its run function.
 class DeclaredCommand final : public Command {
 public:
-    DeclaredCommand(CommandSpec spec, RunFunction run);
+    DeclaredCommand(CommandSpec declared, RunFunction run);
     QString name() const override;
     QString usage() const override { return usageLines(m_spec); }
     int start(const QStringList &args) override;
-    const CommandSpec &spec() const { return m_spec; }
+    const CommandSpec &declared() const { return m_spec; }
 
 private:
     CommandSpec m_spec;
     RunFunction m_run;
 };
 
-std::unique_ptr<Command> declare(CommandSpec spec, RunFunction run);
+std::unique_ptr<Command> declare(CommandSpec declared, RunFunction run);
 
 // Commands under one word ("lang check", "lang template").
 class CommandGroup final : public Command {

@@ -22,7 +22,7 @@ void addSynopsis(QString &roff, const Command &command)
     if (const auto *declared = dynamic_cast<const DeclaredCommand *>(&command)) {
         if (!roff.isEmpty())
             roff += QLatin1String(".br\n");
-        roff += synopsisRoff(declared->spec());
+        roff += synopsisRoff(declared->declared());
     } else if (const auto *group = dynamic_cast<const CommandGroup *>(&command)) {
         for (const auto &c : group->commands())
             addSynopsis(roff, *c);

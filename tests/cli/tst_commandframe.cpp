@@ -11,21 +11,21 @@ namespace {
 // One form with one or two operands; --all selects one that takes none.
 CommandSpec demoSpec(bool inOrder)
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("demo");
-    spec.forms = {{.synopsis = QStringLiteral("[--json] [-o FILE] A [B]"),
-                   .description = QStringLiteral("does a demo"),
-                   .operands = {.min = 1, .max = 2, .tooFew = QStringLiteral("demo takes A"), .tooMany = QStringLiteral("demo takes at most B")}},
-                  {.synopsis = QStringLiteral("--all"),
-                   .description = QStringLiteral("does them all"),
-                   .selector = QStringLiteral("--all"),
-                   .operands = {.max = 0, .tooFew = QStringLiteral("demo --all takes nothing more")}}};
-    spec.options = {{{QStringLiteral("--json")}, {}, QStringLiteral("JSON")},
-                    {{QStringLiteral("-o"), QStringLiteral("--output")}, QStringLiteral("FILE"), QStringLiteral("where"), true},
-                    {{QStringLiteral("--level")}, QStringLiteral("N"), QStringLiteral("how much"), false, [](const QString &v) { return v == u"1" || v == u"2" ? QString() : QStringLiteral("bad level"); }},
-                    {{QStringLiteral("--all")}, {}, QStringLiteral("all")}};
-    spec.inOrder = inOrder;
-    return spec;
+    CommandSpec declared;
+    declared.name = QStringLiteral("demo");
+    declared.forms = {{.synopsis = QStringLiteral("[--json] [-o FILE] A [B]"),
+                       .description = QStringLiteral("does a demo"),
+                       .operands = {.min = 1, .max = 2, .tooFew = QStringLiteral("demo takes A"), .tooMany = QStringLiteral("demo takes at most B")}},
+                      {.synopsis = QStringLiteral("--all"),
+                       .description = QStringLiteral("does them all"),
+                       .selector = QStringLiteral("--all"),
+                       .operands = {.max = 0, .tooFew = QStringLiteral("demo --all takes nothing more")}}};
+    declared.options = {{{QStringLiteral("--json")}, {}, QStringLiteral("JSON")},
+                        {{QStringLiteral("-o"), QStringLiteral("--output")}, QStringLiteral("FILE"), QStringLiteral("where"), true},
+                        {{QStringLiteral("--level")}, QStringLiteral("N"), QStringLiteral("how much"), false, [](const QString &v) { return v == u"1" || v == u"2" ? QString() : QStringLiteral("bad level"); }},
+                        {{QStringLiteral("--all")}, {}, QStringLiteral("all")}};
+    declared.inOrder = inOrder;
+    return declared;
 }
 
 } // namespace
@@ -82,8 +82,8 @@ void TestCommandFrame::parse()
     QFETCH(int, exit);
     QFETCH(QStringList, operands);
     QFETCH(QString, output);
-    const CommandSpec spec = demoSpec(inOrder);
-    CommandLine line(spec);
+    const CommandSpec declared = demoSpec(inOrder);
+    CommandLine line(declared);
     const std::optional<int> done = line.parse(args);
     QCOMPARE(done.value_or(-1), exit);
     if (done)
@@ -116,10 +116,10 @@ void TestCommandFrame::usageLines()
     QFETCH(QString, synopsis);
     QFETCH(QString, description);
     QFETCH(QString, lines);
-    CommandSpec spec;
-    spec.name = QStringLiteral("demo");
-    spec.forms = {{.synopsis = synopsis, .description = description}};
-    QCOMPARE(ru::cli::usageLines(spec), lines);
+    CommandSpec declared;
+    declared.name = QStringLiteral("demo");
+    declared.forms = {{.synopsis = synopsis, .description = description}};
+    QCOMPARE(ru::cli::usageLines(declared), lines);
 }
 
 void TestCommandFrame::synopsis()
@@ -130,10 +130,10 @@ void TestCommandFrame::synopsis()
                             ".br\n"
                             ".B ru40517-cli demo\n"
                             "\\fB\\-\\-all\\fR\n"));
-    CommandSpec spec;
-    spec.name = QStringLiteral("set");
-    spec.forms = {{.synopsis = QStringLiteral("(--tcp [ADDR:]PORT | --paper a4|letter) BYTE=VALUE...")}};
-    QCOMPARE(synopsisRoff(spec),
+    CommandSpec declared;
+    declared.name = QStringLiteral("set");
+    declared.forms = {{.synopsis = QStringLiteral("(--tcp [ADDR:]PORT | --paper a4|letter) BYTE=VALUE...")}};
+    QCOMPARE(synopsisRoff(declared),
              QStringLiteral(".B ru40517-cli set\n"
                             "(\\fB\\-\\-tcp\\fR [\\fIADDR\\fR:]\\fIPORT\\fR | \\fB\\-\\-paper\\fR \\fBa4\\fR|\\fBletter\\fR) "
                             "\\fIBYTE\\fR=\\fIVALUE\\fR...\n"));
