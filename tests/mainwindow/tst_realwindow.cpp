@@ -32,6 +32,9 @@ private:
     // when negative.
     void clickAt(const QString &window, int left, int top);
     void shot(const QString &window, const QString &name);
+    // The built program and its device module, alone in `folder`; the
+    // program's path, or empty when a copy failed.
+    static QString copyProgramInto(const QString &folder);
     void typeText(const QString &text);
     // Starts Xvfb on a display nobody else uses (it picks one and tells us)
     // and the program in `dir` on it; empty, or why not.
@@ -42,6 +45,15 @@ private:
     QString m_xdotool;
     QString m_artifacts;
 };
+
+QString TestRealWindow::copyProgramInto(const QString &folder)
+{
+    const QString exe = folder + "/ru40517";
+    // The update's window comes from the module beside the program.
+    const bool copied = QFile::copy(ru::test::binDir() + "/ru40517", exe)
+                        && QFile::copy(ru::test::binDir() + "/ru40517-devices.so", folder + "/ru40517-devices.so");
+    return copied ? exe : QString();
+}
 
 QString TestRealWindow::x(const QStringList &args)
 {
@@ -127,10 +139,8 @@ void TestRealWindow::mainRoad()
         QSKIP("Xvfb or xdotool is not installed (scripts/setup installs them)");
 
     QTemporaryDir dir;
-    const QString exe = dir.filePath("ru40517");
-    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517", exe));
-    // The update's window comes from the module beside the program.
-    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517-devices.so", dir.filePath("ru40517-devices.so")));
+    const QString exe = copyProgramInto(dir.path());
+    QVERIFY(!exe.isEmpty());
     // Stand-in serial updater: records its arguments, one a line.
     const QString updater = dir.filePath("Ser_40517_Update.exe");
     QVERIFY(ru::test::writeFile(updater, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/serial-args.txt\"\n"));
@@ -270,9 +280,8 @@ void TestRealWindow::keyboardRoad()
         QSKIP("Xvfb or xdotool is not installed (scripts/setup installs them)");
 
     QTemporaryDir dir;
-    const QString exe = dir.filePath("ru40517");
-    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517", exe));
-    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517-devices.so", dir.filePath("ru40517-devices.so")));
+    const QString exe = copyProgramInto(dir.path());
+    QVERIFY(!exe.isEmpty());
     m_artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
     QDir().mkpath(m_artifacts);
     QProcess server, app;
@@ -385,9 +394,8 @@ void TestRealWindow::editorKeyboardRoad()
         QSKIP("Xvfb or xdotool is not installed (scripts/setup installs them)");
 
     QTemporaryDir dir;
-    const QString exe = dir.filePath("ru40517");
-    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517", exe));
-    QVERIFY(QFile::copy(ru::test::binDir() + "/ru40517-devices.so", dir.filePath("ru40517-devices.so")));
+    const QString exe = copyProgramInto(dir.path());
+    QVERIFY(!exe.isEmpty());
     m_artifacts = qEnvironmentVariable("RU_ARTIFACT_DIR", dir.path());
     QDir().mkpath(m_artifacts);
     QProcess server, app;

@@ -74,7 +74,9 @@ public:
     void updateTimerState();
     void openHomePage();
 
-    // The check used by the timer and by the options dialog's button.
+    // The check used by the timer and by the options dialog's button; only
+    // where the device windows can be had (linked in, or their module
+    // present): those two ask devices() and cope without.
     VersionCheck &versionCheck();
 
     // Applies the active-configuration rule to the two labels.
