@@ -9,7 +9,10 @@ namespace ru::cli {
 
 namespace {
 
-const QStringList kHelpSpellings{QStringLiteral("-h"), QStringLiteral("--help")};
+bool isHelpSpelling(const QString &arg)
+{
+    return arg == QLatin1StringView("-h") || arg == QLatin1StringView("--help");
+}
 
 // Where a description starts in the usage text.
 constexpr int kDescriptionColumn = 24;
@@ -82,7 +85,7 @@ QString helpText(const QString &name, const QString &usage, const QList<CommandO
 {
     QString text = QStringLiteral("ru40517-cli %1:\n").arg(name) + usage + QStringLiteral("\nOptions:\n");
     QList<CommandOption> all = options;
-    all.append({kHelpSpellings, {}, QStringLiteral("show this text")});
+    all.append({{QStringLiteral("-h"), QStringLiteral("--help")}, {}, QStringLiteral("show this text")});
     for (const CommandOption &o : all) {
         QString names = o.spellings.join(QStringLiteral(", "));
         if (!o.valueName.isEmpty())
@@ -169,7 +172,7 @@ std::optional<int> CommandLine::walk(const QStringList &args, bool &help)
     int operands = 0;
     for (qsizetype i = 0; i < args.size() && !(fault && !m_spec.inOrder); ++i) {
         const QString &arg = args[i];
-        const bool leadingHelp = i == 0 && kHelpSpellings.contains(arg);
+        const bool leadingHelp = i == 0 && isHelpSpelling(arg);
         if (!leadingHelp && (operandsOnly || !m_spec.readsOptions || !isOptionLike(arg))) {
             ++operands;
             if (m_spec.inOrder && counted.max != kAnyNumber && operands > counted.max)
@@ -180,7 +183,7 @@ std::optional<int> CommandLine::walk(const QStringList &args, bool &help)
             operandsOnly = true;
             continue;
         }
-        if (kHelpSpellings.contains(arg)) {
+        if (isHelpSpelling(arg)) {
             help = true;
             break;
         }
@@ -329,7 +332,7 @@ int CommandGroup::start(const QStringList &args)
         return usageError(QStringLiteral("%1 needs %2").arg(m_name, names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last));
     }
     const QString &sub = args.first();
-    if (args.size() == 1 && kHelpSpellings.contains(sub)) {
+    if (args.size() == 1 && isHelpSpelling(sub)) {
         out(helpText(m_name, usage(), {}));
         return Ok;
     }

@@ -5,18 +5,32 @@
 
 namespace ru::cli {
 
+namespace {
+
+// Built only when named, so a run touches the code of its own command alone.
+struct LocalCommand {
+    QLatin1StringView name;
+    std::unique_ptr<Command> (*make)();
+};
+constexpr LocalCommand kLocalCommands[] = {
+    {QLatin1StringView("compile"), newCompileCommand},
+    {QLatin1StringView("check"), newCheckCommand},
+    {QLatin1StringView("diff"), newDiffCommand},
+    {QLatin1StringView("sheet"), newSheetCommand},
+    {QLatin1StringView("inspect"), newInspectCommand},
+    {QLatin1StringView("export"), newExportCommand},
+    {QLatin1StringView("import"), newImportCommand},
+    {QLatin1StringView("lang"), newLangCommand},
+    {QLatin1StringView("tags"), newTagsCommand},
+};
+
+} // namespace
+
 CommandList localCommands()
 {
     CommandList list;
-    list.push_back(newCompileCommand());
-    list.push_back(newCheckCommand());
-    list.push_back(newDiffCommand());
-    list.push_back(newSheetCommand());
-    list.push_back(newInspectCommand());
-    list.push_back(newExportCommand());
-    list.push_back(newImportCommand());
-    list.push_back(newLangCommand());
-    list.push_back(newTagsCommand());
+    for (const LocalCommand &c : kLocalCommands)
+        list.push_back(c.make());
     return list;
 }
 
@@ -28,11 +42,13 @@ CommandList allCommands()
     return list;
 }
 
-Command *findCommand(const CommandList &commands, const QString &name)
+std::unique_ptr<Command> commandNamed(const QString &name)
 {
-    for (const auto &c : commands)
-        if (c->name() == name)
-            return c.get();
+    for (const LocalCommand &c : kLocalCommands)
+        if (name == c.name)
+            return c.make();
+    if (networkCommandNames().contains(name))
+        return newNetworkCommand(name);
     return nullptr;
 }
 

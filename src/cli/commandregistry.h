@@ -8,7 +8,7 @@ CommandList allCommands();
 // The same without the network module's commands.
 CommandList localCommands();
 
-// The command named `name`, or null.
-Command *findCommand(const CommandList &commands, const QString &name);
+// The command named `name`, or null; the others are not built.
+std::unique_ptr<Command> commandNamed(const QString &name);
 
 } // namespace ru::cli

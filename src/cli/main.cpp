@@ -66,12 +66,11 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return usageError(QStringLiteral("no command given"));
     warnOfUnknownLanguage();
-    const CommandList commands = allCommands();
     const QString cmd = args.takeFirst();
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h")) {
         if (!args.isEmpty())
             return usageError(QStringLiteral("%1 takes no argument").arg(cmd));
-        out(usageText(commands));
+        out(usageText(allCommands()));
         return Ok;
     }
     if (cmd == QLatin1String("--version")) {
@@ -80,7 +79,7 @@ int main(int argc, char *argv[])
         out(QString::fromUtf16(kOwnVersion) + u'\n');
         return Ok;
     }
-    if (Command *command = findCommand(commands, cmd))
+    if (const std::unique_ptr<Command> command = commandNamed(cmd))
         return command->start(args);
     return usageError(QStringLiteral("unknown command '%1'").arg(cmd));
 }

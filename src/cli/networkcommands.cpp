@@ -86,4 +86,9 @@ void addNetworkCommands(CommandList &list)
         list.push_back(std::make_unique<NetworkCommand>(module, name));
 }
 
+std::unique_ptr<Command> newNetworkCommand(const QString &name)
+{
+    return std::make_unique<NetworkCommand>(std::make_shared<NetworkModule>(), name);
+}
+
 } // namespace ru::cli

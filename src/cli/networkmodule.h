@@ -38,5 +38,7 @@ inline constexpr char kNetworkModuleFile[] = "ru40517-net.so";
 QStringList networkCommandNames();
 // The CLI's stand-ins for the module's commands, in the registry's order.
 void addNetworkCommands(CommandList &list);
+// The stand-in of one of them.
+std::unique_ptr<Command> newNetworkCommand(const QString &name);
 
 } // namespace ru::cli

@@ -32,10 +32,16 @@ void OperandRunner::skip(const Reporter &rep, QJsonObject &entry, const QString 
     done(Fault, entry);
 }
 
+// Built for --json only: the text lines need none of it.
+QJsonObject OperandRunner::folderEntry(const QString &name) const
+{
+    return m_json ? QJsonObject{{QStringLiteral("folder"), name}} : QJsonObject();
+}
+
 void OperandRunner::configuration(const QString &arg, const EachConfiguration &each)
 {
     const Reporter rep = reporter(reportName(arg));
-    QJsonObject entry{{QStringLiteral("folder"), rep.name}};
+    QJsonObject entry = folderEntry(rep.name);
     const FolderKind kind = folderKind(arg);
     if (kind != FolderKind::Configuration) {
         skip(rep, entry, words(notAConfigurationReason(arg, kind)));
@@ -48,7 +54,7 @@ void OperandRunner::configuration(const QString &arg, const EachConfiguration &e
 void OperandRunner::writableConfiguration(const QString &arg, const EachConfiguration &each)
 {
     const Reporter rep = reporter(reportName(arg));
-    QJsonObject entry{{QStringLiteral("folder"), rep.name}};
+    QJsonObject entry = folderEntry(rep.name);
     if (const QString why = words(writableConfigurationFault(arg)); !why.isEmpty()) {
         skip(rep, entry, why);
         return;

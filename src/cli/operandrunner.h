@@ -62,6 +62,7 @@ public:
 private:
     // A folder refused before its command ran: its reason, under its name.
     void skip(const Reporter &rep, QJsonObject &entry, const QString &why);
+    QJsonObject folderEntry(const QString &name) const;
     RunTexts &m_texts;
     QString m_command;
     QString m_listKey;

@@ -16,7 +16,7 @@ namespace ru {
 // A duplicate is built under this prefix before it takes its name; "*" is
 // refused in names, so no configuration can start so, and one a crash left
 // behind is never listed.
-inline const QString kDuplicateStaging = QStringLiteral(".copy*");
+inline constexpr QLatin1StringView kDuplicateStaging{".copy*"};
 
 // Whether `name` stands for a folder directly below PROJECTS. Looser than
 // isValidConfigurationName: a folder made outside the program, which the

@@ -282,7 +282,7 @@ ManageResult duplicateConfiguration(const QString &projectsDir, const QString &f
     }
     // Built aside and renamed into place: a failed copy leaves nothing of
     // the new name.
-    QTemporaryDir building(joinPath(projectsDir, kDuplicateStaging + QStringLiteral("XXXXXX")));
+    QTemporaryDir building(joinPath(projectsDir, QString(kDuplicateStaging) + QStringLiteral("XXXXXX")));
     if (!building.isValid()) {
         r.fault = Fault(FaultKind::CreateFolderIn, projectsDir, {building.errorString()});
         return r;
