@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -56,6 +58,44 @@ void centreOnScreen(QWidget *w)
     const QSize frame = w->frameGeometry().size();
     w->move(avail.x() + (avail.width() - frame.width()) / 2,
             avail.y() + (avail.height() - frame.height()) / 2);
+}
+
+void resizeWithinScreen(QWidget *window, QSize size)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window->resize(size);
+}
+
+void keepWithinScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize fits = window->size().boundedTo(room.size() - frame);
+    if (fits != window->size())
+        window->resize(fits);
+    QRect outer = window->frameGeometry();
+    outer.moveLeft(qBound(room.left(), outer.left(), qMax(room.left(), room.right() - outer.width() + 1)));
+    outer.moveTop(qBound(room.top(), outer.top(), qMax(room.top(), room.bottom() - outer.height() + 1)));
+    if (outer.topLeft() != window->frameGeometry().topLeft())
+        window->move(outer.topLeft());
+}
+
+QVBoxLayout *newScrollingContent(QWidget *window)
+{
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("SA_Content"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return new QVBoxLayout(content);
 }
 
 namespace {

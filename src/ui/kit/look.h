@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace ru {
 
 inline const QColor kBackground(248, 247, 237);
@@ -30,6 +32,14 @@ void applyWindowLook(QWidget *w, const QFont &font);
 // Client area of a fixed-size dialog with only the close box.
 void setFixedClientSize(QWidget *w, int width, int height);
 void centreOnScreen(QWidget *w);
+// A resizable window at `size`, or smaller where the screen is.
+void resizeWithinScreen(QWidget *window, QSize size);
+// Once shown, when the frame is known: window and frame moved, and shrunk
+// where needed, into the screen's free area.
+void keepWithinScreen(QWidget *window);
+// The layout of a window whose whole content scrolls, so a small screen or
+// a long language shrinks the window, never a caption.
+QVBoxLayout *newScrollingContent(QWidget *window);
 
 // A label that fits its text, shown as plain text. Where the text is wider
 // than the room beside the label (up to the next control on its lines or

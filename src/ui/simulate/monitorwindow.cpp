@@ -9,22 +9,21 @@
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
 #include "device/comports.h"
+#include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 #include "ui/kit/readonlytable.h"
+#include "ui/simulate/lineoverrides.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -37,7 +36,6 @@ using namespace modbus;
 
 namespace {
 
-const int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 const QColor kChanged(255, 230, 120);
 const QColor kFailed(200, 0, 0);
 
@@ -81,18 +79,7 @@ MonitorWindow::~MonitorWindow()
 
 void MonitorWindow::buildControls()
 {
-    // As in the try-out window, everything scrolls inside, so a small
-    // screen or a long language shrinks the window, never a caption.
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("SA_Content"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
-    auto *top = new QVBoxLayout(content);
+    auto *top = newScrollingContent(this);
 
     auto *grid = new QGridLayout;
     top->addLayout(grid);
@@ -201,10 +188,7 @@ void MonitorWindow::buildControls()
     connect(Tbl_Monitor, &QTableWidget::itemSelectionChanged, this, [this] { updateWriteButton(); });
     connect(Tbl_Monitor, &QTableWidget::cellActivated, this, [this] { askWrite(); });
 
-    QSize size(980, 640);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
+    resizeWithinScreen(this, QSize(980, 640));
 }
 
 void MonitorWindow::retranslate()
@@ -219,17 +203,7 @@ void MonitorWindow::retranslate()
     L_Port->setText(s.text(Text::MonitorSerialPort));
     L_Baud->setText(s.text(Text::TryMapBaud));
     L_Parity->setText(s.text(Text::TryMapParity));
-    const int baud = qMax(0, CB_Baud->currentIndex());
-    CB_Baud->clear();
-    CB_Baud->addItem(s.text(Text::TryMapAsConfigured));
-    for (int b : kBauds)
-        CB_Baud->addItem(QString::number(b));
-    CB_Baud->setCurrentIndex(baud);
-    const int parity = qMax(0, CB_Parity->currentIndex());
-    CB_Parity->clear();
-    CB_Parity->addItem(s.text(Text::TryMapAsConfigured));
-    CB_Parity->addItems(parGenParameterOf(&ParGen::Ser_Par).shownItems(s.texts));
-    CB_Parity->setCurrentIndex(parity);
+    fillLineOverrides(CB_Baud, CB_Parity, s);
     L_Host->setText(s.text(Text::MonitorHost));
     L_Slave->setText(s.text(Text::MonitorSlave));
     L_Timeout->setText(s.text(Text::MonitorTimeout));
@@ -363,11 +337,8 @@ QString MonitorWindow::start()
         if (port.isEmpty())
             error = m_state.text(Text::MonitorNoPort);
         s.device = portDevicePath(port);
-        s.baud = CB_Baud->currentIndex() > 0 ? kBauds[CB_Baud->currentIndex() - 1] : m_map->baud;
-        s.parity = CB_Parity->currentIndex() == 0 ? m_map->parity
-                   : CB_Parity->currentIndex() == 1 ? Parity::None
-                   : CB_Parity->currentIndex() == 2 ? Parity::Even
-                                                    : Parity::Odd;
+        s.baud = chosenBaud(CB_Baud).value_or(m_map->baud);
+        s.parity = chosenParity(CB_Parity).value_or(m_map->parity);
     }
     s.slave = quint8(SE_Slave->value());
     s.framing = m_map->framing;
@@ -624,21 +595,7 @@ bool MonitorWindow::writeRow(int row, int value)
 void MonitorWindow::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    // The frame is known only once shown: window and frame together stay
-    // within the screen's free area.
-    const QScreen *screen = this->screen();
-    if (!screen)
-        return;
-    const QRect room = screen->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
-    const QSize fits = size().boundedTo(room.size() - frame);
-    if (fits != size())
-        resize(fits);
-    QRect outer = frameGeometry();
-    outer.moveLeft(qBound(room.left(), outer.left(), qMax(room.left(), room.right() - outer.width() + 1)));
-    outer.moveTop(qBound(room.top(), outer.top(), qMax(room.top(), room.bottom() - outer.height() + 1)));
-    if (outer.topLeft() != frameGeometry().topLeft())
-        move(outer.topLeft());
+    keepWithinScreen(this);
 }
 
 void MonitorWindow::closeEvent(QCloseEvent *e)

@@ -10,9 +10,11 @@
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
 #include "device/comports.h"
+#include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 #include "ui/kit/readonlytable.h"
+#include "ui/simulate/lineoverrides.h"
 #include "ui/simulate/coverageview.h"
 
 #include <QCheckBox>
@@ -21,15 +23,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QScopedValueRollback>
 #include <QSpinBox>
@@ -51,8 +50,6 @@ constexpr int kLogRows = 5000;
 // Output bytes changed by a write stay marked this long.
 constexpr int kHighlightMs = 3000;
 const QColor kChanged(255, 230, 120);
-
-const int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 QString csvField(const QString &s)
 {
@@ -78,18 +75,7 @@ TryMapWindow::~TryMapWindow() = default;
 
 void TryMapWindow::buildControls()
 {
-    // Everything scrolls inside the window, so a small screen or a long
-    // language shrinks the window, never a caption.
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("SA_Content"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
-    auto *top = new QVBoxLayout(content);
+    auto *top = newScrollingContent(this);
 
     // Transport and its settings, in one row that wraps into a grid.
     auto *grid = new QGridLayout;
@@ -284,10 +270,7 @@ void TryMapWindow::buildControls()
             exportLog(path);
     });
     // Room for the log's columns, but never more than the screen gives.
-    QSize size(980, 640);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
+    resizeWithinScreen(this, QSize(980, 640));
 }
 
 void TryMapWindow::retranslate()
@@ -305,18 +288,7 @@ void TryMapWindow::retranslate()
     L_Port->setText(s.text(Text::TryMapPort));
     L_Baud->setText(s.text(Text::TryMapBaud));
     L_Parity->setText(s.text(Text::TryMapParity));
-    const int baud = qMax(0, CB_Baud->currentIndex());
-    CB_Baud->clear();
-    CB_Baud->addItem(s.text(Text::TryMapAsConfigured));
-    for (int b : kBauds)
-        CB_Baud->addItem(QString::number(b));
-    CB_Baud->setCurrentIndex(baud);
-    const int parity = qMax(0, CB_Parity->currentIndex());
-    CB_Parity->clear();
-    // The parity names are those of the communication parameters.
-    CB_Parity->addItem(s.text(Text::TryMapAsConfigured));
-    CB_Parity->addItems(parGenParameterOf(&ParGen::Ser_Par).shownItems(s.texts));
-    CB_Parity->setCurrentIndex(parity);
+    fillLineOverrides(CB_Baud, CB_Parity, s);
     CHK_Read_Back->setText(literalMnemonicText(s.text(Text::TryMapReadBack)));
     CHK_Any_Unit->setText(literalMnemonicText(s.text(Text::TryMapAnyUnit)));
     CHK_Line_Rate->setText(literalMnemonicText(s.text(Text::TryMapLineRate)));
@@ -436,8 +408,8 @@ void TryMapWindow::refreshLineTimes()
         return;
     const QScopedValueRollback<bool> filling(m_filling, true);
     const SlaveMap &m = m_converter->map();
-    const int baud = CB_Baud->currentIndex() > 0 ? kBauds[CB_Baud->currentIndex() - 1] : m.baud;
-    const bool parity = CB_Parity->currentIndex() > 0 ? CB_Parity->currentIndex() != 1 : m.parity != Parity::None;
+    const int baud = chosenBaud(CB_Baud).value_or(m.baud);
+    const bool parity = chosenParity(CB_Parity).value_or(m.parity) != Parity::None;
     const LineTiming timing = lineTiming(baud, m.dataBits, parity);
     int offset = 0;
     for (MapList list : kMapLists) {
@@ -715,10 +687,9 @@ QString TryMapWindow::start()
                   : CB_Transport->currentIndex() == 1 ? Transport::Pty
                                                       : Transport::Tcp;
     s.device = CB_Device->currentText().trimmed();
-    s.baud = CB_Baud->currentIndex() > 0 ? kBauds[CB_Baud->currentIndex() - 1] : 0;
-    if (CB_Parity->currentIndex() > 0)
-        s.parity = CB_Parity->currentIndex() == 1 ? Parity::None : CB_Parity->currentIndex() == 2 ? Parity::Even
-                                                                                                  : Parity::Odd;
+    s.baud = chosenBaud(CB_Baud).value_or(0);
+    if (const std::optional<Parity> parity = chosenParity(CB_Parity))
+        s.parity = *parity;
     s.link = E_Link->text().trimmed();
     s.address = E_Address->text().trimmed();
     s.port = quint16(SE_Port->value());
@@ -776,21 +747,7 @@ bool TryMapWindow::exportLog(const QString &path)
 void TryMapWindow::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    // The frame is known only once shown: window and frame together stay
-    // within the screen's free area.
-    const QScreen *screen = this->screen();
-    if (!screen)
-        return;
-    const QRect room = screen->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
-    const QSize fits = size().boundedTo(room.size() - frame);
-    if (fits != size())
-        resize(fits);
-    QRect outer = frameGeometry();
-    outer.moveLeft(qBound(room.left(), outer.left(), qMax(room.left(), room.right() - outer.width() + 1)));
-    outer.moveTop(qBound(room.top(), outer.top(), qMax(room.top(), room.bottom() - outer.height() + 1)));
-    if (outer.topLeft() != frameGeometry().topLeft())
-        move(outer.topLeft());
+    keepWithinScreen(this);
 }
 
 void TryMapWindow::closeEvent(QCloseEvent *e)
