@@ -1,8 +1,9 @@
 // The configurator's start against the least a Qt Widgets program shows (a
 // window with a label and a button), both started the same way in one Xvfb,
 // one after the other, many times: the medians of the time from the start
-// of the process to its window being mapped and to its first paint, and
-// their ratio. The configurator starts as a user finds it: the shipped
+// of the process to its window being mapped and to its first paint, and the
+// median of each pair's ratio (a pair's two runs see the same machine; which
+// of them goes first alternates). The configurator starts as a user finds it: the shipped
 // languages beside it, German chosen, a configuration open.
 //
 //   bench_startup [PAIRS [CONFIGURATOR]]
@@ -223,10 +224,16 @@ int main(int argc, char **argv)
     }
     const QByteArray configurator = argc > 2 ? QByteArray(argv[2]) : QByteArray(RU_CONFIGURATOR);
     const QByteArray yardstick(RU_EMPTY_WINDOW);
-    std::vector<double> confMap, confPaint, yardMap, yardPaint;
+    std::vector<double> confMap, confPaint, yardMap, yardPaint, mapRatios, paintRatios;
     for (int i = -1; i < pairs; ++i) {
-        const Timing c = runOnce(watcher, configurator, env);
-        const Timing y = runOnce(watcher, yardstick, env);
+        Timing c, y;
+        if (i % 2) {
+            c = runOnce(watcher, configurator, env);
+            y = runOnce(watcher, yardstick, env);
+        } else {
+            y = runOnce(watcher, yardstick, env);
+            c = runOnce(watcher, configurator, env);
+        }
         if (c.painted < 0 || y.painted < 0) {
             std::fprintf(stderr, "bench_startup: no window appeared (%s)\n",
                          c.painted < 0 ? "configurator" : "yardstick");
@@ -238,6 +245,8 @@ int main(int argc, char **argv)
         confPaint.push_back(c.painted);
         yardMap.push_back(y.mapped);
         yardPaint.push_back(y.painted);
+        mapRatios.push_back(c.mapped / y.mapped);
+        paintRatios.push_back(c.painted / y.painted);
     }
     server.terminate();
     server.waitForFinished(5000);
@@ -248,7 +257,8 @@ int main(int argc, char **argv)
                 pairs, cm, cp, ym, yp);
     constexpr double target = 1.2;
     bool ok = true;
-    for (const auto &[name, ratio] : {std::pair{"start to window mapped", cm / ym}, std::pair{"start to first paint", cp / yp}}) {
+    for (const auto &[name, ratio] : {std::pair{"start to window mapped", median(mapRatios)},
+                                      std::pair{"start to first paint", median(paintRatios)}}) {
         const bool within = ratio <= target;
         ok = ok && within;
         std::printf("%-48s ratio %6.2f x   target %4.2f x   %s\n", name, ratio, target, within ? "ok" : "OVER");
