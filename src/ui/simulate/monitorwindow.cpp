@@ -249,7 +249,7 @@ void MonitorWindow::retranslate()
 bool MonitorWindow::openConfiguration(const QString &folder)
 {
     stop();
-    SlaveSource source = loadConfigurationSlave(folder, true, m_state.texts);
+    SlaveSource source = loadConfigurationSlave(folder, true);
     if (!source.ok) {
         MessageBox::error(this, m_state.text(source.fault));
         return false;
