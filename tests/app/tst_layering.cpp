@@ -110,7 +110,6 @@ const QStringList kStillWording = {
     QStringLiteral("configuration/check.cpp"),
     QStringLiteral("configuration/compare.cpp"),
     QStringLiteral("configuration/parameterrows.cpp"),
-    QStringLiteral("pargen/parameters.cpp"),
     QStringLiteral("sheet/sheetdata.cpp"),
     QStringLiteral("update/preflight.cpp"),
 };

@@ -12,6 +12,7 @@
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
 #include "ui/kit/readonlytable.h"
+#include "words/parameterwords.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -228,7 +229,7 @@ void MonitorWindow::retranslate()
     const int parity = qMax(0, CB_Parity->currentIndex());
     CB_Parity->clear();
     CB_Parity->addItem(s.text(Text::TryMapAsConfigured));
-    CB_Parity->addItems(parGenParameterOf(&ParGen::Ser_Par).shownItems(s.texts));
+    CB_Parity->addItems(shownItems(parGenParameterOf(&ParGen::Ser_Par), s.texts));
     CB_Parity->setCurrentIndex(parity);
     L_Host->setText(s.text(Text::MonitorHost));
     L_Slave->setText(s.text(Text::MonitorSlave));
@@ -430,7 +431,7 @@ QString MonitorWindow::where() const
     const MasterSettings &m = m_master->settings();
     if (m.tcp)
         return m_state.text(Text::MonitorEndpointTcp).arg(m.slave).arg(m.host).arg(m.port);
-    const QStringList parities = parGenParameterOf(&ParGen::Ser_Par).shownItems(m_state.texts);
+    const QStringList parities = shownItems(parGenParameterOf(&ParGen::Ser_Par), m_state.texts);
     const int p = m.parity == Parity::None ? 0 : m.parity == Parity::Even ? 1 : 2;
     return m_state.text(Text::MonitorEndpointSerial)
         .arg(QString::number(m.slave), m.device, QString::number(m.baud), parities.value(p),

@@ -7,6 +7,7 @@
 #include "core/lang/texts.h"
 #include "core/modbus/slavesource.h"
 #include "words/modbuswords.h"
+#include "words/parameterwords.h"
 #include "core/pargen/parameters.h"
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
@@ -316,7 +317,7 @@ void TryMapWindow::retranslate()
     CB_Parity->clear();
     // The parity names are those of the communication parameters.
     CB_Parity->addItem(s.text(Text::TryMapAsConfigured));
-    CB_Parity->addItems(parGenParameterOf(&ParGen::Ser_Par).shownItems(s.texts));
+    CB_Parity->addItems(shownItems(parGenParameterOf(&ParGen::Ser_Par), s.texts));
     CB_Parity->setCurrentIndex(parity);
     CHK_Read_Back->setText(literalMnemonicText(s.text(Text::TryMapReadBack)));
     CHK_Any_Unit->setText(literalMnemonicText(s.text(Text::TryMapAnyUnit)));
