@@ -3,6 +3,7 @@
 // count, one register in both lists, one register twice).
 #include "core/modbus/framing.h"
 #include "core/modbus/registerlogic.h"
+#include "words/modbuswords.h"
 #include "core/lang/stringtable.h"
 
 #include <QByteArray>

@@ -6,6 +6,7 @@
 #include "core/configuration/compare.h"
 #include "core/configuration/check.h"
 #include "core/lang/faulttext.h"
+#include "words/comparewords.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -5,6 +5,7 @@
 #include "core/access/byteusage.h"
 #include "core/lang/texts.h"
 #include "core/pargen/parameters.h"
+#include "words/modbuswords.h"
 
 #include <QBuffer>
 #include <QFontDatabase>

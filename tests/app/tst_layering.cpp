@@ -1,5 +1,6 @@
-// The folders of src/core include each other one way only, and core includes
-// nothing of the libraries built on it.
+// The folders of src/core include each other one way only, core includes
+// nothing of the libraries built on it, and only its language room words:
+// the rest hands out faults, phrases and plain data.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -73,6 +74,58 @@ QStringList layeringFaults(const QString &root)
     return faults;
 }
 
+// Files below `root` (src/core) outside its language room (lang/, and app/,
+// which holds the texts of the running program) that include the string
+// table or the wording of faults and phrases.
+QStringList wordingIncludes(const QString &root)
+{
+    static const QRegularExpression include(
+        QStringLiteral(R"re(^\s*#\s*include\s*"core/lang/(stringtable|faulttext)\.h")re"));
+    QStringList files;
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        const QString folder = relative.section(u'/', 0, 0);
+        if (!relative.contains(u'/') || folder == u"lang" || folder == u"app")
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (include.match(QString::fromUtf8(line)).hasMatch()) {
+                files << relative;
+                break;
+            }
+        }
+    }
+    files.sort();
+    return files;
+}
+
+// Core files that still word what they hand out; each leaves the list when
+// its words move up into src/words.
+const QStringList kStillWording = {
+    QStringLiteral("access/mapcsv.cpp"),
+    QStringLiteral("configuration/check.cpp"),
+    QStringLiteral("configuration/compare.cpp"),
+    QStringLiteral("configuration/parameterrows.cpp"),
+    QStringLiteral("sheet/sheetdata.cpp"),
+    QStringLiteral("update/preflight.cpp"),
+};
+
+void writeFiles(const QString &root, const QString &files)
+{
+    // Files as "path: content", separated by "|".
+    for (const QString &entry : files.split(u'|')) {
+        const QString path = root + u'/' + entry.section(u':', 0, 0);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(entry.section(u':', 1).trimmed().toUtf8() + '\n');
+    }
+}
+
 } // namespace
 
 class TestLayering : public QObject {
@@ -82,6 +135,9 @@ private slots:
     void findsIncludesBothWays_data();
     void findsIncludesBothWays();
     void coreIncludesRunOneWay();
+    void findsWordingIncludes_data();
+    void findsWordingIncludes();
+    void onlyTheLanguageRoomWords();
 };
 
 void TestLayering::findsIncludesBothWays_data()
@@ -109,13 +165,7 @@ void TestLayering::findsIncludesBothWays()
     QFETCH(QStringList, faults);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (const QString &entry : files.split(u'|')) {
-        const QString path = dir.filePath(entry.section(u':', 0, 0));
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(entry.section(u':', 1).trimmed().toUtf8() + '\n');
-    }
+    writeFiles(dir.path(), files);
     QCOMPARE(layeringFaults(dir.path()), faults);
 }
 
@@ -124,6 +174,46 @@ void TestLayering::coreIncludesRunOneWay()
     const QString core = qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/src/core");
     QVERIFY2(QFileInfo(core + QStringLiteral("/io/result.h")).isFile(), qPrintable(core));
     const QStringList faults = layeringFaults(core);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+void TestLayering::findsWordingIncludes_data()
+{
+    QTest::addColumn<QString>("files");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("string table") << R"(a/x.cpp: #include "core/lang/stringtable.h")" << QStringList{"a/x.cpp"};
+    QTest::newRow("fault wording in a header") << R"(a/x.h:  # include "core/lang/faulttext.h")" << QStringList{"a/x.h"};
+    QTest::newRow("language room") << R"(lang/x.cpp: #include "core/lang/stringtable.h")" << QStringList{};
+    QTest::newRow("the texts' holders") << R"(app/x.cpp: #include "core/lang/faulttext.h")" << QStringList{};
+    QTest::newRow("phrases and text numbers")
+        << R"(a/x.h: #include "core/lang/phrase.h"|a/y.cpp: #include "core/lang/texts.h")" << QStringList{};
+    QTest::newRow("commented out") << R"(a/x.cpp: // #include "core/lang/stringtable.h")" << QStringList{};
+}
+
+void TestLayering::findsWordingIncludes()
+{
+    QFETCH(QString, files);
+    QFETCH(QStringList, found);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFiles(dir.path(), files);
+    QCOMPARE(wordingIncludes(dir.path()), found);
+}
+
+void TestLayering::onlyTheLanguageRoomWords()
+{
+    const QString core = qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/src/core");
+    QVERIFY2(QFileInfo(core + QStringLiteral("/io/result.h")).isFile(), qPrintable(core));
+    const QStringList found = wordingIncludes(core);
+    QStringList faults;
+    for (const QString &file : found) {
+        if (!kStillWording.contains(file))
+            faults << file + QStringLiteral(" words: hand out a Fault or a Phrase, word it in src/words");
+    }
+    for (const QString &file : kStillWording) {
+        if (!found.contains(file))
+            faults << file + QStringLiteral(" no longer words: take it off kStillWording");
+    }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 

@@ -6,6 +6,7 @@
 #include "core/lang/stringtable.h"
 #include "core/modbus/slavesource.h"
 #include "core/modbus/virtualconverter.h"
+#include "words/modbuswords.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -16,9 +17,10 @@ inline ru::modbus::SlaveMap loadMap(const QString &folder)
 {
     ru::StringTable lang;
     lang.reset();
-    const ru::modbus::SlaveSource s = ru::modbus::loadConfigurationSlave(folder, false, lang);
+    const ru::modbus::SlaveSource s = ru::modbus::loadConfigurationSlave(folder, false);
     if (!s.ok)
-        qFatal("fixture refused: %s %s", qPrintable(ru::builtinFaultText(s.fault)), qPrintable(s.faults.join(u'\n')));
+        qFatal("fixture refused: %s %s", qPrintable(ru::builtinFaultText(s.fault)),
+               qPrintable(ru::modbus::slaveFaults(s, lang).join(u'\n')));
     return s.map;
 }
 

@@ -14,6 +14,7 @@
 #include "core/configuration/check.h"
 #include "core/configuration/folder.h"
 #include "core/sheet/sheetdata.h"
+#include "words/comparewords.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

@@ -70,7 +70,7 @@ struct Bench {
         if (!w || !w->isVisible())
             return false;
         table = child<QTableWidget>(w, "Tbl_Monitor");
-        SlaveSource source = loadConfigurationSlave(folder, false, p->state.texts);
+        SlaveSource source = loadConfigurationSlave(folder, false);
         converter = std::make_unique<VirtualConverter>(std::move(source.map));
         return source.ok;
     }

@@ -9,6 +9,7 @@
 
 #include "core/lang/stringtable.h"
 #include "core/modbus/slavesource.h"
+#include "words/modbuswords.h"
 #include "core/modbus/virtualconverter.h"
 
 #include <QElapsedTimer>
@@ -614,12 +615,12 @@ private slots:
         const QString folder = makeConfig(dir_, QStringLiteral("refused-") + QTest::currentDataTag(), {{element, value}});
         StringTable lang;
         lang.reset();
-        const SlaveSource refused = loadConfigurationSlave(folder, false, lang);
+        const SlaveSource refused = loadConfigurationSlave(folder, false);
         QVERIFY(!refused.ok);
         QVERIFY2(builtinFaultText(refused.fault).contains(message), qPrintable(builtinFaultText(refused.fault)));
-        QCOMPARE(loadConfigurationSlave(folder, true, lang).ok, servedAnyway);
+        QCOMPARE(loadConfigurationSlave(folder, true).ok, servedAnyway);
         if (servedAnyway)
-            QVERIFY(!loadConfigurationSlave(folder, true, lang).faults.isEmpty());
+            QVERIFY(!slaveFaults(loadConfigurationSlave(folder, true), lang).isEmpty());
 
         const CliRun cli = runCli({QStringLiteral("simulate"), folder, QStringLiteral("--tcp"), QStringLiteral("0")});
         QCOMPARE(cli.code, 1);

@@ -8,6 +8,7 @@
 #include "core/io/paths.h"
 #include "core/configuration/compare.h"
 #include "core/configuration/folder.h"
+#include "words/comparewords.h"
 
 #include <QDir>
 

@@ -8,6 +8,7 @@
 #include "core/modbus/master.h"
 #include "core/modbus/pollplan.h"
 #include "core/modbus/slavesource.h"
+#include "words/modbuswords.h"
 #include "core/text/inttext.h"
 
 #include <QCoreApplication>
@@ -463,8 +464,8 @@ int run(CommandLine &line)
     }
     // A map that fails the checks is polled all the same: the converter
     // may well hold it, and finding that out is what this is for.
-    const SlaveSource source = loadConfigurationSlave(folder, true, line.texts().table());
-    for (const QString &f : source.faults)
+    const SlaveSource source = loadConfigurationSlave(folder, true);
+    for (const QString &f : slaveFaults(source, line.texts().table()))
         err(QStringLiteral("warning: ") + f);
     if (!source.ok) {
         err(line.texts().words(source.fault));

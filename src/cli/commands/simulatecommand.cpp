@@ -7,6 +7,7 @@
 #include "core/modbus/console.h"
 #include "core/modbus/coverage.h"
 #include "core/modbus/slavesource.h"
+#include "words/modbuswords.h"
 #include "core/modbus/virtualconverter.h"
 #include "core/configuration/folder.h"
 #include "core/text/inttext.h"
@@ -718,12 +719,12 @@ int run(CommandLine &line)
             err(line.texts().words(notAConfigurationReason(folder, kind)));
             return Fault;
         }
-        source = loadConfigurationSlave(folder, a.serveFaulty, line.texts().table());
+        source = loadConfigurationSlave(folder, a.serveFaulty);
     }
-    for (const QString &f : source.faults)
+    for (const QString &f : slaveFaults(source, line.texts().table()))
         err(f);
     if (!source.ok) {
-        err(line.texts().words(source.fault) + (source.faults.isEmpty() ? QString() : QStringLiteral(" (--serve-faulty serves it anyway)")));
+        err(line.texts().words(source.fault) + (!source.hasFaults() ? QString() : QStringLiteral(" (--serve-faulty serves it anyway)")));
         return Fault;
     }
 

@@ -7,6 +7,7 @@
 #include "core/lang/stringtable.h"
 #include "core/modbus/pollplan.h"
 #include "core/modbus/slavesource.h"
+#include "words/modbuswords.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -107,8 +108,8 @@ int run(CommandLine &line)
         err(line.texts().words(notAConfigurationReason(folder, kind)));
         return Fault;
     }
-    const SlaveSource source = loadConfigurationSlave(folder, false, line.texts().table());
-    for (const QString &f : source.faults)
+    const SlaveSource source = loadConfigurationSlave(folder, false);
+    for (const QString &f : slaveFaults(source, line.texts().table()))
         err(f);
     if (!source.ok) {
         err(line.texts().words(source.fault));

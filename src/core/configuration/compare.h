@@ -71,14 +71,6 @@ ConfigDiff diffConfigurations(const QString &a, const QString &b, const StringTa
 ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bool bankFilesFirst,
                              const StringTable &lang);
 
-// What to say beside a difference: spelled differently, mnemonic only, not
-// compiled; empty for a plain difference.
-QString differenceNote(const Difference &d, const StringTable &lang);
-// One line: the label, both values, the note.
-QString differenceLine(const Difference &d, const StringTable &lang);
-// The verdict: equal, images identical or differing, bank files fresh or stale.
-QString diffSummary(const ConfigDiff &diff, const StringTable &lang);
-
 // Stable names for the JSON output.
 const char *sectionName(Difference::Section s);
 const char *kindName(Difference::Kind k);

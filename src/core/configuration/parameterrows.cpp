@@ -1,5 +1,6 @@
 #include "core/configuration/parameterrows.h"
 
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/text/inttext.h"
 
@@ -20,10 +21,10 @@ QString listItem(const ParGenParameter &row, const QString &storedText, const St
     if (!row.items)
         return {};
     const auto index = parseIntText(storedText);
-    const QStringList items = row.shownItems(lang);
+    const QList<Phrase> items = row.itemPhrases();
     if (!index || *index < 0 || *index >= items.size())
         return {};
-    return items[*index];
+    return phraseText(lang, items[*index]);
 }
 
 } // namespace ru

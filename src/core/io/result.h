@@ -42,8 +42,8 @@ enum class FaultKind : int {
     WriteTooLarge = 745,       // ... it would be %2 bytes long, more than %3
     WritePartlyReplaced = 746, // ... %2 (%3 already replaced)
     WriteNoFileName = 747,     // ... no file name
-    XmlNotWellFormed = 748,    // %1 is not well-formed XML: %2 (line %3, column %4)
-    XmlCannotDecode = 749,     // %1 cannot be read: %2 (line %3, column %4)
+    XmlNotWellFormed = 748,    // %1 is not well-formed XML: %2 (line %3, column %4); %2 the cause
+    XmlCannotDecode = 749,     // %1 cannot be read: %2 (line %3, column %4); %2 the cause
 
     // Why a configuration stays where it is instead of going to the trash:
     // %1 the configuration, %2 the trash folder
@@ -66,6 +66,59 @@ enum class FaultKind : int {
     AccessCellCharacter = 776, // %2 of row %3 of %4 holds the character U+%5, ...
     AccessFileTooLarge = 777,  // the file would be %2 bytes long; ...
     ReadIsFolder = 778,        // Cannot read %1: it is a folder
+
+    // Why an XML file is refused (core/xml): the cause of XmlNotWellFormed
+    // and XmlCannotDecode. The path is the value the reason names.
+    XmlCharacterNotAllowed = 1700, // the character U+%1 is not allowed in XML
+    XmlByteNotUtf8 = 1701,         // the byte 0x%1 is not UTF-8
+    XmlEndsInUtf8Character = 1702,
+    XmlBytesNotUtf8 = 1703,
+    XmlEndsInUtf16Character = 1704,
+    XmlLoneSurrogate = 1705,
+    XmlByteNotWindows1252 = 1706, // the byte 0x%1 stands for no character in windows-1252
+    XmlDeclarationMalformed = 1707,
+    XmlDeclarationVersion = 1708,
+    XmlDeclarationNoEncoding = 1709,
+    XmlDeclarationNoVersion = 1710,
+    XmlUtf16WithoutBom = 1711,
+    XmlDeclaredButUtf16 = 1712,    // it declares the encoding %1 but is UTF-16
+    XmlDeclaredButUtf8Bom = 1713,  // it declares the encoding %1 but begins with a UTF-8 byte order mark
+    XmlEncodingUnsupported = 1714, // it declares the encoding %1, which this program cannot read exactly ...
+    XmlDeclarationNotFirst = 1715,
+    XmlDoctypeTwice = 1716,
+    XmlTextOutsideRoot = 1717,
+    XmlCdataOutsideRoot = 1718,
+    XmlSecondRoot = 1719,
+    XmlNoRoot = 1720,
+    XmlNestsTooDeep = 1721,      // the elements nest more than %1 deep
+    XmlTooManyAttributes = 1722, // an element has more than %1 attributes
+    XmlAttributeTwice = 1723,    // the attribute %1 is given twice
+    XmlDoctypeAfterRoot = 1724,
+    XmlLessThanInAttribute = 1725,
+    XmlCdataEndInText = 1726,
+    XmlLoneAmpersand = 1727,
+    XmlReferenceNotCharacter = 1728, // the reference %1 is to no character XML allows
+    XmlEntityNotDeclared = 1729,     // the entity %1 is not declared
+    XmlDoubleDashInComment = 1730,
+    XmlCommentEndsTripleDash = 1731,
+    XmlInstructionNamedXml = 1732,
+    XmlDoctypeCommentOpen = 1733,
+    XmlDoctypeInstructionOpen = 1734,
+    XmlDoctypeEntity = 1735,
+    XmlDoctypeAttributes = 1736,
+    XmlDoctypeParameterEntity = 1737,
+    XmlUnrecognisedMarkup = 1738,
+    XmlBadInstruction = 1739,
+    XmlBadComment = 1740,
+    XmlBadCdata = 1741,
+    XmlBadDoctype = 1742,
+    XmlBadText = 1743,
+    XmlBadStartTag = 1744,
+    XmlBadAttribute = 1745,
+    XmlBadEndTag = 1746,
+    XmlEndTagMismatch = 1747,
+    XmlOutOfMemory = 1748,
+    XmlParserReason = 1749, // %1: the parser's own words, for a status it names no other way
 
     // Compiling and keeping configurations (core/image, core/configuration)
     BankFilesNoConfiguration = 800,     // Cannot write the bank files: no configuration is active
@@ -195,22 +248,25 @@ struct Fault {
     FaultKind kind{};
     QString path;        // as the user names it; shown with native separators
     QStringList details; // %2, %3, ... of the kind's text
-    // A fault that explains this one; its text is the last argument.
+    // A fault that explains this one; its text is the last argument, or
+    // %causeAt where the kind's text names it before the details.
     std::shared_ptr<const Fault> cause;
+    int causeAt = 0;
 
     Fault() = default;
     Fault(FaultKind k, QString p, QStringList d = {})
         : kind(k)
         , path(std::move(p))
         , details(std::move(d)) {}
-    Fault &because(Fault inner)
+    Fault &because(Fault inner, int at = 0)
     {
         cause = std::make_shared<const Fault>(std::move(inner));
+        causeAt = at;
         return *this;
     }
     bool operator==(const Fault &o) const
     {
-        return kind == o.kind && path == o.path && details == o.details
+        return kind == o.kind && path == o.path && details == o.details && causeAt == o.causeAt
                && (cause == o.cause || (cause && o.cause && *cause == *o.cause));
     }
 };

@@ -36,6 +36,16 @@ QString fillPlaceholders(const QString &pattern, const QStringList &args)
     return out;
 }
 
+namespace {
+
+// Where the cause's text goes among the arguments: %causeAt, or last.
+qsizetype causeIndex(const Fault &fault, const QStringList &args)
+{
+    return fault.causeAt >= 1 && fault.causeAt <= args.size() ? fault.causeAt - 1 : args.size();
+}
+
+} // namespace
+
 QString faultText(const StringTable &table, const Fault &fault)
 {
     QStringList args;
@@ -43,7 +53,7 @@ QString faultText(const StringTable &table, const Fault &fault)
     args << QDir::toNativeSeparators(fault.path);
     args << fault.details;
     if (fault.cause)
-        args << faultText(table, *fault.cause);
+        args.insert(causeIndex(fault, args), faultText(table, *fault.cause));
     return fillPlaceholders(table.text(int(fault.kind)), args);
 }
 
@@ -84,7 +94,7 @@ QString builtinFaultText(const Fault &fault)
     QStringList args;
     args << QDir::toNativeSeparators(fault.path) << fault.details;
     if (fault.cause)
-        args << builtinFaultText(*fault.cause);
+        args.insert(causeIndex(fault, args), builtinFaultText(*fault.cause));
     return fillPlaceholders(builtinText(int(fault.kind)), args);
 }
 } // namespace ru

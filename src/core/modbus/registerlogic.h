@@ -13,10 +13,6 @@
 #include <optional>
 #include <vector>
 
-namespace ru {
-class StringTable;
-}
-
 namespace ru::modbus {
 
 // One row of an access list: register Address ties its high byte to
@@ -111,14 +107,5 @@ struct RegisterBlock {
     int count = 0;
 };
 std::vector<RegisterBlock> registerBlocks(const std::vector<MapRow> &rows, int most);
-
-// Texts for the request log, in the language of `lang`.
-QString functionName(quint8 function, const StringTable &lang);
-QString describeRequest(QByteArrayView pdu, const StringTable &lang);
-QString describeAnswer(const Answer &answer, const StringTable &lang);
-QString reasonText(const Answer &answer, const StringTable &lang);
-// "register 100 ← input bytes 1 (high), 2 (low)", one entry a register the
-// request touches (at most `limit`, then "…").
-QStringList describeMapping(const SlaveMap &map, QByteArrayView pdu, const StringTable &lang, int limit = 8);
 
 } // namespace ru::modbus

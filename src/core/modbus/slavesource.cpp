@@ -1,7 +1,5 @@
 #include "core/modbus/slavesource.h"
 
-#include "core/lang/faulttext.h"
-
 #include "core/access/sdo.h"
 #include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
@@ -60,7 +58,7 @@ SlaveMap imageSlaveMap(const ConfigImage &image)
     return m;
 }
 
-SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, const StringTable &lang)
+SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty)
 {
     SlaveSource s;
     const QString parGenPath = ConfigurationFolder(folder).parGen();
@@ -79,9 +77,8 @@ SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, cons
         return s;
     }
 
-    for (const CheckFault &f : checkConfiguration(folder))
-        s.faults << QStringLiteral("%1: %2").arg(f.file, checkFaultText(lang, f));
-    if (!s.faults.isEmpty() && !serveFaulty) {
+    s.checkFaults = checkConfiguration(folder);
+    if (!s.checkFaults.isEmpty() && !serveFaulty) {
         s.fault = Fault(FaultKind::SlaveFailsChecks, folder);
         return s;
     }
@@ -133,9 +130,8 @@ SlaveSource loadBankSlave(const QString &folder, bool serveFaulty)
             s.fault.because(d.notBank);
         return s;
     }
-    for (const Fault &f : d.faults)
-        s.faults << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), builtinFaultText(f));
-    if (!s.faults.isEmpty() && !serveFaulty) {
+    s.bankFaults = d.faults;
+    if (!s.bankFaults.isEmpty() && !serveFaulty) {
         s.fault = Fault(FaultKind::SlaveBankFailsChecks, path);
         return s;
     }

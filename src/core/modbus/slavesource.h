@@ -4,6 +4,7 @@
 // into the map the virtual converter serves.
 #include "core/modbus/registerlogic.h"
 
+#include "core/configuration/check.h"
 #include "core/io/result.h"
 
 #include <QString>
@@ -11,7 +12,6 @@
 
 namespace ru {
 class ConfigImage;
-class StringTable;
 }
 
 namespace ru::modbus {
@@ -20,14 +20,19 @@ struct SlaveSource {
     bool ok = false;
     SlaveMap map;
     Fault fault;        // why nothing can be served, when !ok
-    QStringList faults; // the checks' faults; refused unless served anyway
-    QString origin;     // the files the map came from
+    // What the checks found; refused unless served anyway. A configuration
+    // has the configurator's checks, a bank file its own, about `origin`.
+    QList<CheckFault> checkFaults;
+    QList<Fault> bankFaults;
+    QString origin; // the files the map came from
+
+    bool hasFaults() const { return !checkFaults.isEmpty() || !bankFaults.isEmpty(); }
 };
 
 // `folder` holds ParGen.xml and sdo.xml. With serveFaulty a configuration
 // that fails the checks is served all the same; a protocol that is not
 // Modbus is refused either way.
-SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty, const StringTable &lang);
+SlaveSource loadConfigurationSlave(const QString &folder, bool serveFaulty);
 // The slave a compiled image makes, without mnemonics.
 SlaveMap imageSlaveMap(const ConfigImage &image);
 // `folder` holds bank2.bin itself or in its bin folder.

@@ -1,6 +1,5 @@
 #include "core/pargen/parameters.h"
 
-#include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
@@ -272,12 +271,13 @@ std::span<const ParGenParameter> parGenParametersInBank1Order()
     return inBank;
 }
 
-QStringList ParGenParameter::shownItems(const StringTable &lang) const
+QList<Phrase> ParGenParameter::itemPhrases() const
 {
-    QStringList shown = items ? items() : QStringList();
-    if (itemText > 0)
-        for (qsizetype i = 0; i < shown.size(); ++i)
-            shown[i] = lang.text(itemText + int(i));
+    const QStringList listed = items ? items() : QStringList();
+    QList<Phrase> shown;
+    shown.reserve(listed.size());
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        shown << (itemText > 0 ? Phrase(itemText + int(i)) : Phrase::name(listed[i]));
     return shown;
 }
 

@@ -3,6 +3,8 @@
 // the writer, the checks before a save, the command line's check, the
 // compare, the sheet and the parameters window all walk this one table, so
 // a parameter is added or changed here and nowhere else.
+#include "core/lang/phrase.h"
+
 #include <QAnyStringView>
 #include <QString>
 #include <QStringList>
@@ -10,8 +12,6 @@
 #include <span>
 
 namespace ru {
-
-class StringTable;
 
 struct ParGen;
 
@@ -98,8 +98,9 @@ struct ParGenParameter {
     bool fails(const ParGen &values) const;
     // The default as a number, what the compile takes for a value it cannot read.
     qint32 compileFallback() const;
-    // The items as the windows, compare and the sheet show them.
-    QStringList shownItems(const StringTable &lang) const;
+    // The items as the windows, compare and the sheet show them: the
+    // table's texts from itemText on, or the items as they are.
+    QList<Phrase> itemPhrases() const;
 };
 
 // File order, which is also the order of the checks.

@@ -2,7 +2,6 @@
 
 #include "core/version.h"
 #include "core/text/inttext.h"
-#include "core/lang/faulttext.h"
 #include "core/xml/xmlread.h"
 #include "core/xml/xmltext.h"
 

@@ -26,9 +26,10 @@ namespace ru {
 
 namespace {
 
-QString item(const QStringList &items, int index, const StringTable &lang)
+QString item(const ParGenParameter &p, int index, const StringTable &lang)
 {
-    return index >= 0 && index < items.size() ? items[index] : lang.text(Text::SheetNoChoice);
+    const QList<Phrase> items = p.itemPhrases();
+    return index >= 0 && index < items.size() ? phraseText(lang, items[index]) : lang.text(Text::SheetNoChoice);
 }
 
 // One line per row of the window: an address's four bytes dotted on one
@@ -46,7 +47,7 @@ QList<SheetData::Parameter> parameters(const ParGen &v, const StringTable &lang)
                           + u')';
             continue;
         }
-        const QString value = p.kind == ParameterKind::List ? item(p.shownItems(lang), v.*p.list, lang) : v.*p.text;
+        const QString value = p.kind == ParameterKind::List ? item(p, v.*p.list, lang) : v.*p.text;
         if (p.byte > 1) {
             rows.last().value += u'.' + value;
             continue;

@@ -14,16 +14,17 @@ namespace ru {
 namespace {
 
 // Where a fault lies: a byte offset into the UTF-8 text as parsed (after
-// conversion and line-end normalisation), and why.
+// conversion and line-end normalisation), and why: one of the Xml... kinds
+// of the reasons, the value it names as its path.
 struct Flaw {
     qsizetype at = -1;
-    QString reason;
+    Fault reason;
     explicit operator bool() const { return at >= 0; }
 };
 
 // A refusal of the input before any text could be taken from it.
 struct Refusal {
-    QString reason;
+    Fault reason;
     qsizetype line = 1, column = 1;
     bool encoding = false; // an encoding the reader cannot honour exactly
 };
@@ -106,17 +107,21 @@ struct Normaliser {
         out.append(b, writeUtf8(b, afterCr ? U'\n' : c));
         return true;
     }
-    Refusal refuse(const QString &why) const
+    Refusal refuse(Fault why) const
     {
         const auto [line, column] = lineColumn(out, out.size());
-        return {why, line, column};
+        return {std::move(why), line, column};
     }
 };
 
-QString forbidden(char32_t c)
+Fault forbidden(char32_t c)
 {
-    return QStringLiteral("the character U+%1 is not allowed in XML")
-        .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+    return Fault(FaultKind::XmlCharacterNotAllowed, QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+}
+
+QString hexByte(uchar b)
+{
+    return QString::number(b, 16).rightJustified(2, u'0');
 }
 
 std::optional<Refusal> fromUtf8(QByteArrayView in, Normaliser &n)
@@ -157,17 +162,17 @@ std::optional<Refusal> fromUtf8(QByteArrayView in, Normaliser &n)
         } else if ((b & 0xF8) == 0xF0) {
             len = 4, c = b & 0x07, min = 0x10000;
         } else {
-            return n.refuse(QStringLiteral("the byte 0x%1 is not UTF-8").arg(b, 2, 16, QLatin1Char('0')));
+            return n.refuse(Fault(FaultKind::XmlByteNotUtf8, hexByte(b)));
         }
         if (i + len > size)
-            return n.refuse(QStringLiteral("the file ends inside a UTF-8 character"));
+            return n.refuse(Fault(FaultKind::XmlEndsInUtf8Character, {}));
         for (int k = 1; k < len; ++k) {
             if ((s[i + k] & 0xC0) != 0x80)
-                return n.refuse(QStringLiteral("the byte 0x%1 is not UTF-8").arg(b, 2, 16, QLatin1Char('0')));
+                return n.refuse(Fault(FaultKind::XmlByteNotUtf8, hexByte(b)));
             c = (c << 6) | (s[i + k] & 0x3F);
         }
         if (c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-            return n.refuse(QStringLiteral("the bytes at this place are not UTF-8"));
+            return n.refuse(Fault(FaultKind::XmlBytesNotUtf8, {}));
         if (!n.put(c))
             return n.refuse(forbidden(c));
         i += len;
@@ -182,7 +187,7 @@ std::optional<Refusal> fromUtf16(QByteArrayView in, bool bigEndian, Normaliser &
         return bigEndian ? char32_t(s[i] << 8 | s[i + 1]) : char32_t(s[i + 1] << 8 | s[i]);
     };
     if (in.size() % 2)
-        return n.refuse(QStringLiteral("the file ends inside a UTF-16 character"));
+        return n.refuse(Fault(FaultKind::XmlEndsInUtf16Character, {}));
     n.out.reserve(in.size() / 2);
     for (qsizetype i = 0; i < in.size(); i += 2) {
         char32_t c = unit(i);
@@ -191,7 +196,7 @@ std::optional<Refusal> fromUtf16(QByteArrayView in, bool bigEndian, Normaliser &
             i += 2;
         }
         if (!n.put(c))
-            return n.refuse(c >= 0xD800 && c < 0xE000 ? QStringLiteral("a lone UTF-16 surrogate") : forbidden(c));
+            return n.refuse(c >= 0xD800 && c < 0xE000 ? Fault(FaultKind::XmlLoneSurrogate, {}) : forbidden(c));
     }
     return std::nullopt;
 }
@@ -205,8 +210,7 @@ std::optional<Refusal> fromSingleByte(QByteArrayView in, bool windows1252, Norma
         if (windows1252 && b >= 0x80 && b < 0xA0) {
             c = kWindows1252[b - 0x80];
             if (!c)
-                return n.refuse(QStringLiteral("the byte 0x%1 stands for no character in windows-1252")
-                                    .arg(b, 2, 16, QLatin1Char('0')));
+                return n.refuse(Fault(FaultKind::XmlByteNotWindows1252, hexByte(b)));
         }
         if (!n.put(c))
             return n.refuse(forbidden(c));
@@ -223,8 +227,8 @@ std::optional<Refusal> readDeclaration(QByteArrayView s, bool &present, QByteArr
         return std::nullopt;
     present = true;
     qsizetype i = 5;
-    const auto bad = [&](const char *why) -> Refusal {
-        return {QString::fromLatin1(why), 1, i + 1};
+    const auto bad = [&](FaultKind why) -> Refusal {
+        return {Fault(why, {}), 1, i + 1};
     };
     const auto skipSpace = [&] {
         while (i < s.size() && isXmlSpace(s[i]))
@@ -239,7 +243,7 @@ std::optional<Refusal> readDeclaration(QByteArrayView s, bool &present, QByteArr
         if (s.sliced(i).startsWith("?>"))
             break;
         if (i == spaceFrom || i >= s.size())
-            return bad("the XML declaration is malformed");
+            return bad(FaultKind::XmlDeclarationMalformed);
         const qsizetype nameFrom = i;
         while (i < s.size() && s[i] >= 'a' && s[i] <= 'z')
             ++i;
@@ -249,22 +253,22 @@ std::optional<Refusal> readDeclaration(QByteArrayView s, bool &present, QByteArr
             ++k;
         if (k == 3 || k < next || (next == 0 && k != 0)) {
             i = nameFrom;
-            return bad("the XML declaration is malformed");
+            return bad(FaultKind::XmlDeclarationMalformed);
         }
         next = k + 1;
         skipSpace();
         if (i >= s.size() || s[i] != '=')
-            return bad("the XML declaration is malformed");
+            return bad(FaultKind::XmlDeclarationMalformed);
         ++i;
         skipSpace();
         if (i >= s.size() || (s[i] != '"' && s[i] != '\''))
-            return bad("the XML declaration is malformed");
+            return bad(FaultKind::XmlDeclarationMalformed);
         const char quote = s[i++];
         const qsizetype valueFrom = i;
         while (i < s.size() && s[i] != quote && s[i] != '<' && s[i] != '>')
             ++i;
         if (i >= s.size() || s[i] != quote)
-            return bad("the XML declaration is malformed");
+            return bad(FaultKind::XmlDeclarationMalformed);
         const QByteArrayView value = s.sliced(valueFrom, i - valueFrom);
         ++i;
         if (k == 0) {
@@ -272,17 +276,17 @@ std::optional<Refusal> readDeclaration(QByteArrayView s, bool &present, QByteArr
             for (qsizetype d = 2; digits && d < value.size(); ++d)
                 digits = value[d] >= '0' && value[d] <= '9';
             if (!digits)
-                return bad("the XML declaration names a version other than 1.x");
+                return bad(FaultKind::XmlDeclarationVersion);
         } else if (k == 1) {
             encoding = value.toByteArray();
             if (encoding.isEmpty())
-                return bad("the XML declaration names no encoding");
+                return bad(FaultKind::XmlDeclarationNoEncoding);
         } else if (value != "yes" && value != "no") {
-            return bad("the XML declaration is malformed");
+            return bad(FaultKind::XmlDeclarationMalformed);
         }
     }
     if (next == 0)
-        return bad("the XML declaration has no version");
+        return bad(FaultKind::XmlDeclarationNoVersion);
     return std::nullopt;
 }
 
@@ -309,7 +313,7 @@ std::optional<Refusal> decode(const QByteArray &bytes, QByteArray &utf8)
     } else if (body.startsWith("\xFE\xFF")) {
         bom = Bom::Utf16Be;
     } else if (body.startsWith(QByteArrayView("<\0", 2)) || body.startsWith(QByteArrayView("\0<", 2))) {
-        return Refusal{QStringLiteral("it looks like UTF-16 but has no byte order mark"), 1, 1, true};
+        return Refusal{Fault(FaultKind::XmlUtf16WithoutBom, {}), 1, 1, true};
     }
 
     bool declared = false;
@@ -321,8 +325,7 @@ std::optional<Refusal> decode(const QByteArray &bytes, QByteArray &utf8)
             return r;
         if (!encoding.isEmpty() && !sameName(encoding, "UTF-16")
             && !sameName(encoding, bom == Bom::Utf16Le ? "UTF-16LE" : "UTF-16BE"))
-            return Refusal{QStringLiteral("it declares the encoding %1 but is UTF-16").arg(QString::fromLatin1(encoding)),
-                           1, 1, true};
+            return Refusal{Fault(FaultKind::XmlDeclaredButUtf16, QString::fromLatin1(encoding)), 1, 1, true};
         utf8 = std::move(n.out);
         return std::nullopt;
     }
@@ -333,18 +336,13 @@ std::optional<Refusal> decode(const QByteArray &bytes, QByteArray &utf8)
     if (encoding.isEmpty() || sameName(encoding, "UTF-8")) {
         r = fromUtf8(body, n);
     } else if (bom == Bom::Utf8) {
-        return Refusal{QStringLiteral("it declares the encoding %1 but begins with a UTF-8 byte order mark")
-                           .arg(QString::fromLatin1(encoding)),
-                       1, 1, true};
+        return Refusal{Fault(FaultKind::XmlDeclaredButUtf8Bom, QString::fromLatin1(encoding)), 1, 1, true};
     } else if (sameName(encoding, "ISO-8859-1") || sameName(encoding, "ISO_8859-1") || sameName(encoding, "latin1")) {
         r = fromSingleByte(body, false, n);
     } else if (sameName(encoding, "windows-1252") || sameName(encoding, "cp1252")) {
         r = fromSingleByte(body, true, n);
     } else {
-        return Refusal{QStringLiteral("it declares the encoding %1, which this program cannot read exactly "
-                                      "(it reads UTF-8, UTF-16, ISO-8859-1 and windows-1252)")
-                           .arg(QString::fromLatin1(encoding.left(40))),
-                       1, 1, true};
+        return Refusal{Fault(FaultKind::XmlEncodingUnsupported, QString::fromLatin1(encoding.left(40))), 1, 1, true};
     }
     if (r)
         return r;
@@ -364,7 +362,10 @@ public:
 
 private:
     qsizetype at(const char *p) const { return p - m_base; }
-    Flaw fault(const char *p, const QString &reason) const { return {at(p), reason}; }
+    Flaw fault(const char *p, FaultKind reason, QString value = {}) const
+    {
+        return {at(p), Fault(reason, std::move(value))};
+    }
     Flaw element(pugi::xml_node e, int depth);
     Flaw resolve(char *value, bool attribute);
     Flaw comment(pugi::xml_node c);
@@ -390,11 +391,11 @@ Flaw Checker::document(pugi::xml_node doc, bool declared, pugi::xml_node &root)
         switch (n.type()) {
         case pugi::node_declaration:
             if (!wasFirst || !declared || std::strcmp(n.name(), "xml") != 0)
-                return fault(n.name() - 2, QStringLiteral("an XML declaration may only begin the file"));
+                return fault(n.name() - 2, FaultKind::XmlDeclarationNotFirst);
             break;
         case pugi::node_doctype:
             if (seenRoot || seenDoctype)
-                return fault(n.value(), QStringLiteral("a DOCTYPE may only come once, before the root element"));
+                return fault(n.value(), FaultKind::XmlDoctypeTwice);
             seenDoctype = true;
             if (Flaw f = doctype(n))
                 return f;
@@ -402,13 +403,13 @@ Flaw Checker::document(pugi::xml_node doc, bool declared, pugi::xml_node &root)
         case pugi::node_pcdata:
             for (const char *p = n.value(); *p; ++p)
                 if (!isXmlSpace(*p))
-                    return fault(p, QStringLiteral("text outside the root element"));
+                    return fault(p, FaultKind::XmlTextOutsideRoot);
             break;
         case pugi::node_cdata:
-            return fault(n.value(), QStringLiteral("a CDATA section outside the root element"));
+            return fault(n.value(), FaultKind::XmlCdataOutsideRoot);
         case pugi::node_element:
             if (seenRoot)
-                return fault(tagStart(n), QStringLiteral("a second root element"));
+                return fault(tagStart(n), FaultKind::XmlSecondRoot);
             seenRoot = true;
             if (Flaw f = element(n, 1))
                 return f;
@@ -433,25 +434,25 @@ Flaw Checker::document(pugi::xml_node doc, bool declared, pugi::xml_node &root)
         }
     }
     if (!seenRoot)
-        return {m_size, QStringLiteral("there is no root element")};
+        return {m_size, Fault(FaultKind::XmlNoRoot, {})};
     return {};
 }
 
 Flaw Checker::element(pugi::xml_node e, int depth)
 {
     if (depth > kMaxXmlDepth)
-        return fault(tagStart(e), QStringLiteral("the elements nest more than %1 deep").arg(kMaxXmlDepth));
+        return fault(tagStart(e), FaultKind::XmlNestsTooDeep, QString::number(kMaxXmlDepth));
     // The names seen so far, kept here: each call into the parser's
     // library costs more than the comparison it serves.
     const char *names[kMaxXmlAttributes];
     int count = 0;
     for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
         if (count == kMaxXmlAttributes)
-            return fault(tagStart(e), QStringLiteral("an element has more than %1 attributes").arg(kMaxXmlAttributes));
+            return fault(tagStart(e), FaultKind::XmlTooManyAttributes, QString::number(kMaxXmlAttributes));
         const char *name = a.name();
         for (int k = 0; k < count; ++k)
             if (std::strcmp(name, names[k]) == 0)
-                return fault(name, QStringLiteral("the attribute %1 is given twice").arg(QString::fromUtf8(name)));
+                return fault(name, FaultKind::XmlAttributeTwice, QString::fromUtf8(name));
         names[count++] = name;
         if (Flaw f = resolve(const_cast<char *>(a.value()), true))
             return f;
@@ -464,10 +465,10 @@ Flaw Checker::element(pugi::xml_node e, int depth)
         case pugi::node_comment: f = comment(n); break;
         case pugi::node_pi: f = instruction(n); break;
         case pugi::node_declaration:
-            f = fault(n.name() - 2, QStringLiteral("an XML declaration may only begin the file"));
+            f = fault(n.name() - 2, FaultKind::XmlDeclarationNotFirst);
             break;
         case pugi::node_doctype:
-            f = fault(n.value(), QStringLiteral("a DOCTYPE may only come before the root element"));
+            f = fault(n.value(), FaultKind::XmlDoctypeAfterRoot);
             break;
         default: break;
         }
@@ -503,9 +504,9 @@ Flaw Checker::resolve(char *value, bool attribute)
     while (*r) {
         const char c = *r;
         if (c == '<' && attribute)
-            return fault(r, QStringLiteral("'<' in an attribute value"));
+            return fault(r, FaultKind::XmlLessThanInAttribute);
         if (c == ']' && !attribute && r[1] == ']' && r[2] == '>')
-            return fault(r, QStringLiteral("']]>' in text"));
+            return fault(r, FaultKind::XmlCdataEndInText);
         if (c != '&') {
             *w++ = attribute && (c == '\t' || c == '\n') ? ' ' : c;
             ++r;
@@ -515,7 +516,7 @@ Flaw Checker::resolve(char *value, bool attribute)
         while (*end && *end != ';' && end - r < 16)
             ++end;
         if (*end != ';')
-            return fault(r, QStringLiteral("'&' that begins no reference"));
+            return fault(r, FaultKind::XmlLoneAmpersand);
         const QByteArrayView name(r + 1, end - r - 1);
         char32_t ch = 0;
         if (name == "lt")
@@ -541,11 +542,9 @@ Flaw Checker::resolve(char *value, bool attribute)
                 ch = ch * (hex ? 16 : 10) + char32_t(std::max(v, 0));
             }
             if (!ok || !isXmlChar(ch))
-                return fault(r, QStringLiteral("the reference %1 is to no character XML allows")
-                                    .arg(QString::fromLatin1(QByteArrayView(r, end - r + 1))));
+                return fault(r, FaultKind::XmlReferenceNotCharacter, QString::fromLatin1(QByteArrayView(r, end - r + 1)));
         } else {
-            return fault(r, QStringLiteral("the entity %1 is not declared")
-                                .arg(QString::fromUtf8(QByteArrayView(r, end - r + 1))));
+            return fault(r, FaultKind::XmlEntityNotDeclared, QString::fromUtf8(QByteArrayView(r, end - r + 1)));
         }
         w += writeUtf8(w, ch);
         r = end + 1;
@@ -559,17 +558,17 @@ Flaw Checker::comment(pugi::xml_node c)
     const char *v = c.value();
     const char *dash = std::strstr(v, "--");
     if (dash)
-        return fault(dash, QStringLiteral("'--' inside a comment"));
+        return fault(dash, FaultKind::XmlDoubleDashInComment);
     const size_t n = std::strlen(v);
     if (n && v[n - 1] == '-')
-        return fault(v + n - 1, QStringLiteral("a comment ends in '--->'"));
+        return fault(v + n - 1, FaultKind::XmlCommentEndsTripleDash);
     return {};
 }
 
 Flaw Checker::instruction(pugi::xml_node pi)
 {
     if (QByteArrayView(pi.name()).compare("xml", Qt::CaseInsensitive) == 0)
-        return fault(pi.name(), QStringLiteral("a processing instruction named xml"));
+        return fault(pi.name(), FaultKind::XmlInstructionNamedXml);
     return {};
 }
 
@@ -589,45 +588,47 @@ Flaw Checker::doctype(pugi::xml_node d)
         } else if (std::strncmp(p, "<!--", 4) == 0) {
             const char *end = std::strstr(p + 4, "-->");
             if (!end)
-                return fault(p, QStringLiteral("an unterminated comment in the DOCTYPE"));
+                return fault(p, FaultKind::XmlDoctypeCommentOpen);
             p = end + 2;
         } else if (std::strncmp(p, "<?", 2) == 0) {
             const char *end = std::strstr(p + 2, "?>");
             if (!end)
-                return fault(p, QStringLiteral("an unterminated instruction in the DOCTYPE"));
+                return fault(p, FaultKind::XmlDoctypeInstructionOpen);
             p = end + 1;
         } else if (std::strncmp(p, "<!ENTITY", 8) == 0) {
-            return fault(p, QStringLiteral("the DOCTYPE declares an entity, which this program does not read"));
+            return fault(p, FaultKind::XmlDoctypeEntity);
         } else if (std::strncmp(p, "<!ATTLIST", 9) == 0) {
-            return fault(p, QStringLiteral("the DOCTYPE declares attributes, which this program does not read"));
+            return fault(p, FaultKind::XmlDoctypeAttributes);
         } else if (*p == '%') {
-            return fault(p, QStringLiteral("the DOCTYPE refers to a parameter entity, which this program does not read"));
+            return fault(p, FaultKind::XmlDoctypeParameterEntity);
         }
     }
     return {};
 }
 
-QString parserReason(const pugi::xml_parse_result &r)
+Fault parserReason(const pugi::xml_parse_result &r)
 {
     switch (r.status) {
-    case pugi::status_unrecognized_tag: return QStringLiteral("unrecognised markup");
-    case pugi::status_bad_pi: return QStringLiteral("a malformed processing instruction or declaration");
-    case pugi::status_bad_comment: return QStringLiteral("a malformed comment");
-    case pugi::status_bad_cdata: return QStringLiteral("a malformed CDATA section");
-    case pugi::status_bad_doctype: return QStringLiteral("a malformed DOCTYPE");
-    case pugi::status_bad_pcdata: return QStringLiteral("malformed text");
-    case pugi::status_bad_start_element: return QStringLiteral("a malformed start tag");
-    case pugi::status_bad_attribute: return QStringLiteral("a malformed attribute");
-    case pugi::status_bad_end_element: return QStringLiteral("a malformed end tag");
-    case pugi::status_end_element_mismatch: return QStringLiteral("an end tag that does not match its start tag, or none");
-    case pugi::status_out_of_memory: return QStringLiteral("out of memory");
-    default: return QString::fromLatin1(r.description());
+    case pugi::status_unrecognized_tag: return Fault(FaultKind::XmlUnrecognisedMarkup, {});
+    case pugi::status_bad_pi: return Fault(FaultKind::XmlBadInstruction, {});
+    case pugi::status_bad_comment: return Fault(FaultKind::XmlBadComment, {});
+    case pugi::status_bad_cdata: return Fault(FaultKind::XmlBadCdata, {});
+    case pugi::status_bad_doctype: return Fault(FaultKind::XmlBadDoctype, {});
+    case pugi::status_bad_pcdata: return Fault(FaultKind::XmlBadText, {});
+    case pugi::status_bad_start_element: return Fault(FaultKind::XmlBadStartTag, {});
+    case pugi::status_bad_attribute: return Fault(FaultKind::XmlBadAttribute, {});
+    case pugi::status_bad_end_element: return Fault(FaultKind::XmlBadEndTag, {});
+    case pugi::status_end_element_mismatch: return Fault(FaultKind::XmlEndTagMismatch, {});
+    case pugi::status_out_of_memory: return Fault(FaultKind::XmlOutOfMemory, {});
+    default: return Fault(FaultKind::XmlParserReason, QString::fromLatin1(r.description()));
     }
 }
 
-ru::Fault notWellFormed(const QString &path, const QString &reason, qsizetype line, qsizetype column)
+// The reason fills %2 of the message, before the line and column.
+ru::Fault notWellFormed(const QString &path, Fault reason, qsizetype line, qsizetype column)
 {
-    return {FaultKind::XmlNotWellFormed, path, {reason, QString::number(line), QString::number(column)}};
+    return ru::Fault(FaultKind::XmlNotWellFormed, path, {QString::number(line), QString::number(column)})
+        .because(std::move(reason), 2);
 }
 
 } // namespace
@@ -644,12 +645,12 @@ Result<XmlDocument> parseXml(const QByteArray &data, const QString &path)
     QByteArray text;
     if (const std::optional<Refusal> r = decode(data, text)) {
         if (r->encoding)
-            return ru::Fault(FaultKind::XmlCannotDecode, path,
-                             {r->reason, QString::number(r->line), QString::number(r->column)});
+            return ru::Fault(FaultKind::XmlCannotDecode, path, {QString::number(r->line), QString::number(r->column)})
+                .because(r->reason, 2);
         return notWellFormed(path, r->reason, r->line, r->column);
     }
     if (text.isEmpty())
-        return notWellFormed(path, QStringLiteral("there is no root element"), 1, 1);
+        return notWellFormed(path, Fault(FaultKind::XmlNoRoot, {}), 1, 1);
     XmlDocument x;
     bool declared = false;
     QByteArray encoding;

@@ -4,7 +4,7 @@
 // numbers, data lines 1..rowCount-1 and data columns 1..columnCount-1. The
 // texts live in a GridLines; the view only shows them.
 #include "core/access/gridlines.h"
-#include "core/access/mapproblems.h"
+#include "words/mapproblems.h"
 
 #include <QBasicTimer>
 #include <QColor>

@@ -6,7 +6,7 @@
 // here as one undoable step.
 #include "core/access/mapcsv.h"
 #include "core/access/mapfind.h"
-#include "core/access/mapproblems.h"
+#include "words/mapproblems.h"
 
 #include <QObject>
 #include <QUndoStack>

@@ -1,7 +1,7 @@
 #pragma once
 // Under the access map's grids: every problem of both lists, grouped by
 // kind with counts, rare kinds first; a click on a problem asks for its cell.
-#include "core/access/mapproblems.h"
+#include "words/mapproblems.h"
 
 #include <QTreeWidget>
 

@@ -12,6 +12,7 @@
 #include "ui/kit/look.h"
 #include "ui/kit/plaintext.h"
 #include "ui/kit/readonlytable.h"
+#include "words/comparewords.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -8,6 +8,7 @@
 #include "ui/kit/look.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
+#include "words/parameterwords.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -291,7 +292,7 @@ void CommunicationDialog::retranslate()
         if (p.hintMessage)
             control->setToolTip(s.text(p.hintMessage));
         if (auto *box = qobject_cast<QComboBox *>(control); box && p.itemText) {
-            const QStringList items = p.shownItems(s.texts);
+            const QStringList items = shownItems(p, s.texts);
             for (int k = 0; k < box->count() && k < items.size(); ++k)
                 box->setItemText(k, items[k]);
         }

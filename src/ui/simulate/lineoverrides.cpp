@@ -4,6 +4,7 @@
 #include "core/lang/texts.h"
 #include "core/pargen/parameters.h"
 #include "core/pargen/pargen.h"
+#include "words/parameterwords.h"
 
 #include <QComboBox>
 
@@ -30,7 +31,7 @@ void fillLineOverrides(QComboBox *baud, QComboBox *parity, const AppState &state
     const int chosenParity = qMax(0, parity->currentIndex());
     parity->clear();
     parity->addItem(state.text(Text::TryMapAsConfigured));
-    parity->addItems(parGenParameterOf(&ParGen::Ser_Par).shownItems(state.texts));
+    parity->addItems(shownItems(parGenParameterOf(&ParGen::Ser_Par), state.texts));
     parity->setCurrentIndex(chosenParity);
 }
 

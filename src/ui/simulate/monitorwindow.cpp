@@ -14,6 +14,7 @@
 #include "ui/kit/plaintext.h"
 #include "ui/kit/readonlytable.h"
 #include "ui/simulate/lineoverrides.h"
+#include "words/parameterwords.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -223,7 +224,7 @@ void MonitorWindow::retranslate()
 bool MonitorWindow::openConfiguration(const QString &folder)
 {
     stop();
-    SlaveSource source = loadConfigurationSlave(folder, true, m_state.texts);
+    SlaveSource source = loadConfigurationSlave(folder, true);
     if (!source.ok) {
         MessageBox::error(this, m_state.text(source.fault));
         return false;
@@ -401,7 +402,7 @@ QString MonitorWindow::where() const
     const MasterSettings &m = m_master->settings();
     if (m.tcp)
         return m_state.text(Text::MonitorEndpointTcp).arg(m.slave).arg(m.host).arg(m.port);
-    const QStringList parities = parGenParameterOf(&ParGen::Ser_Par).shownItems(m_state.texts);
+    const QStringList parities = shownItems(parGenParameterOf(&ParGen::Ser_Par), m_state.texts);
     const int p = m.parity == Parity::None ? 0 : m.parity == Parity::Even ? 1 : 2;
     return m_state.text(Text::MonitorEndpointSerial)
         .arg(QString::number(m.slave), m.device, QString::number(m.baud), parities.value(p),

@@ -6,6 +6,7 @@
 #include "core/lang/localeformat.h"
 #include "core/lang/texts.h"
 #include "core/modbus/slavesource.h"
+#include "words/modbuswords.h"
 #include "core/pargen/parameters.h"
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
@@ -335,12 +336,12 @@ void TryMapWindow::retranslate()
 bool TryMapWindow::openConfiguration(const QString &folder)
 {
     stop();
-    SlaveSource source = loadConfigurationSlave(folder, false, m_state.texts);
-    if (!source.ok && !source.faults.isEmpty()) {
-        const QString question = m_state.text(Text::TryMapFailsChecks) + u'\n' + source.faults.join(u'\n') + QStringLiteral("\n\n") + m_state.text(Text::TryMapServeAnyway);
+    SlaveSource source = loadConfigurationSlave(folder, false);
+    if (!source.ok && source.hasFaults()) {
+        const QString question = m_state.text(Text::TryMapFailsChecks) + u'\n' + slaveFaults(source, m_state.texts).join(u'\n') + QStringLiteral("\n\n") + m_state.text(Text::TryMapServeAnyway);
         if (!MessageBox::confirm(this, question))
             return false;
-        source = loadConfigurationSlave(folder, true, m_state.texts);
+        source = loadConfigurationSlave(folder, true);
     }
     if (!source.ok) {
         MessageBox::error(this, m_state.text(source.fault));

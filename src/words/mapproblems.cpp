@@ -1,4 +1,4 @@
-#include "core/access/mapproblems.h"
+#include "words/mapproblems.h"
 
 #include "core/access/accesscheck.h"
 #include "core/access/byteusage.h"

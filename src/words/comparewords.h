@@ -1,0 +1,20 @@
+#pragma once
+// A comparison in words: the note beside a difference, the difference on one
+// line, the verdict.
+#include "core/configuration/compare.h"
+
+#include <QString>
+
+namespace ru {
+
+class StringTable;
+
+// What to say beside a difference: spelled differently, mnemonic only, not
+// compiled; empty for a plain difference.
+QString differenceNote(const Difference &d, const StringTable &lang);
+// One line: the label, both values, the note.
+QString differenceLine(const Difference &d, const StringTable &lang);
+// The verdict: equal, images identical or differing, bank files fresh or stale.
+QString diffSummary(const ConfigDiff &diff, const StringTable &lang);
+
+} // namespace ru
