@@ -197,8 +197,8 @@ enum : int {
     UnknownLanguageVariable = 615, // %1 the name asked for
     InspectNotBank = 616,          // %1 file, %2 size, %3 bank2.bin size, %4 reason
     // 617 to 622: why a file is no bank.bin, FaultKind::NotBank...
-    // 1700 to 1749: why an XML file is refused, FaultKind::Xml... (English
-    // only for now: a language file sets no text from 1700 on)
+    // 1514 to 1559 and 1688 to 1691: why an XML file is refused,
+    // FaultKind::Xml...
     InspectTooLong = 623, // %1 file, %2 bound
     TryMapAction = 630,
     TryMapHint = 631,
