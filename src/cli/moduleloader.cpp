@@ -1,6 +1,9 @@
 #include "cli/moduleloader.h"
 
 #include "core/io/paths.h"
+#include "core/lang/faulttext.h"
+#include "core/lang/stringtable.h"
+#include "core/lang/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +37,20 @@ QStringList moduleFolders()
     return {own, QDir::cleanPath(joinPath(own, QStringLiteral(RU_SHEET_MODULE_RELDIR)))};
 }
 
+// A message in the module kind's language.
+class Words {
+public:
+    explicit Words(const StringTable *lang)
+        : m_lang(lang) {}
+    QString operator()(int text, const QStringList &args = {}) const
+    {
+        return fillPlaceholders(m_lang ? m_lang->text(text) : builtinText(text), args);
+    }
+
+private:
+    const StringTable *m_lang;
+};
+
 bool ownedByOther(const struct stat &st)
 {
     return st.st_uid != 0 && st.st_uid != ::geteuid();
@@ -48,27 +65,25 @@ QString systemReason(int error)
 // itself: a module another user owns or may change, or one in a folder
 // that another user owns or every user may write, is refused. Empty when
 // it is safe. `fd` is the module opened: what is checked is what runs.
-QString trustFault(int fd, const QString &path)
+QString trustFault(int fd, const QString &path, const Words &words)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return systemReason(errno);
     if (!S_ISREG(st.st_mode))
-        return QStringLiteral("it is not a regular file");
+        return words(Text::ModuleNotRegular);
     if (ownedByOther(st))
-        return QStringLiteral("it belongs to another user (uid %1)").arg(st.st_uid);
+        return words(Text::ModuleOtherOwner, {QString::number(st.st_uid)});
     if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("other users may change it (mode %1)").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        return words(Text::ModuleOthersMayChange, {QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0')});
     const QString folder = QFileInfo(path).path();
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
         return systemReason(errno);
     if (ownedByOther(st))
-        return QStringLiteral("its folder %1 belongs to another user (uid %2)")
-            .arg(QDir::toNativeSeparators(folder))
-            .arg(st.st_uid);
+        return words(Text::ModuleFolderOtherOwner, {QDir::toNativeSeparators(folder), QString::number(st.st_uid)});
     // A sticky folder (/tmp) lets no one replace another's file.
     if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))
-        return QStringLiteral("every user may replace it in its folder %1").arg(QDir::toNativeSeparators(folder));
+        return words(Text::ModuleFolderOpen, {QDir::toNativeSeparators(folder)});
     return {};
 }
 
@@ -79,31 +94,29 @@ constexpr qint64 kMaxModuleBytes = 256 * 1024 * 1024;
 // what the program headers name, and a part beyond the end of the file
 // would fault at the first touch instead of failing the load. Empty when
 // every header and segment lies within the file.
-QString elfFault(const QByteArray &image)
+QString elfFault(const QByteArray &image, const Words &words)
 {
     const auto size = quint64(image.size());
     if (size < sizeof(Elf64_Ehdr) || std::memcmp(image.constData(), ELFMAG, SELFMAG) != 0)
-        return QStringLiteral("it is not an ELF file");
+        return words(Text::ModuleNotElf);
     Elf64_Ehdr eh;
     std::memcpy(&eh, image.constData(), sizeof eh);
     if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_phentsize != sizeof(Elf64_Phdr))
-        return QStringLiteral("it is not a 64-bit ELF module");
+        return words(Text::ModuleNotElf64);
     if (eh.e_phoff > size || quint64(eh.e_phnum) * sizeof(Elf64_Phdr) > size - eh.e_phoff)
-        return QStringLiteral("it is cut short: its program headers lie beyond its end (%1 bytes)").arg(size);
+        return words(Text::ModuleHeadersCut, {QString::number(size)});
     for (int i = 0; i < eh.e_phnum; ++i) {
         Elf64_Phdr ph;
         std::memcpy(&ph, image.constData() + eh.e_phoff + quint64(i) * sizeof ph, sizeof ph);
         if (ph.p_offset > size || ph.p_filesz > size - ph.p_offset)
-            return QStringLiteral("it is cut short: segment %1 ends at byte %2, beyond its end (%3 bytes)")
-                .arg(i)
-                .arg(ph.p_offset + ph.p_filesz)
-                .arg(size);
+            return words(Text::ModuleSegmentCut,
+                         {QString::number(i), QString::number(ph.p_offset + ph.p_filesz), QString::number(size)});
     }
     return {};
 }
 
 // The whole file behind `fd`, read once: what is checked is what is loaded.
-bool readWhole(int fd, QByteArray &out, QString *why)
+bool readWhole(int fd, QByteArray &out, QString *why, const Words &words)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -111,7 +124,7 @@ bool readWhole(int fd, QByteArray &out, QString *why)
         return false;
     }
     if (st.st_size > kMaxModuleBytes) {
-        *why = QStringLiteral("it is larger than %1 bytes").arg(kMaxModuleBytes);
+        *why = words(Text::ModuleTooLarge, {QString::number(kMaxModuleBytes)});
         return false;
     }
     out.resize(qsizetype(st.st_size));
@@ -130,7 +143,7 @@ bool readWhole(int fd, QByteArray &out, QString *why)
             break;
         have += n;
         if (have > kMaxModuleBytes) {
-            *why = QStringLiteral("it is larger than %1 bytes").arg(kMaxModuleBytes);
+            *why = words(Text::ModuleTooLarge, {QString::number(kMaxModuleBytes)});
             return false;
         }
     }
@@ -171,13 +184,11 @@ int sealedCopy(const char *name, const QByteArray &image, QString *why)
 
 void *loadModuleEntry(const ModuleKind &kind, QString &error, QString *where)
 {
+    const Words words(kind.lang);
     const QString file = QLatin1String(kind.file);
     const QStringList folders = moduleFolders();
     if (folders.isEmpty()) {
-        error = QStringLiteral(
-                    "%1 needs the module %2, but where this program lies cannot be "
-                    "told (/proc/self/exe cannot be read)")
-                    .arg(kind.user, file);
+        error = words(Text::ModuleNoProgramPath, {kind.user, file});
         return nullptr;
     }
     QString path;
@@ -192,8 +203,7 @@ void *loadModuleEntry(const ModuleKind &kind, QString &error, QString *where)
         QStringList looked;
         for (const QString &folder : folders)
             looked << QDir::toNativeSeparators(folder);
-        error = QStringLiteral("%1 needs the module %2, which is in none of: %3")
-                    .arg(kind.user, file, looked.join(QStringLiteral(", ")));
+        error = words(Text::ModuleNotFound, {kind.user, file, looked.join(QStringLiteral(", "))});
         return nullptr;
     }
     const QString shown = QDir::toNativeSeparators(path);
@@ -203,19 +213,19 @@ void *loadModuleEntry(const ModuleKind &kind, QString &error, QString *where)
     // link to it: links are resolved first, and the open does not follow one.
     const QString real = QFileInfo(path).canonicalFilePath();
     if (real.isEmpty()) {
-        error = QStringLiteral("Cannot open the %1 %2: it disappeared").arg(kind.name, shown);
+        error = words(Text::ModuleDisappeared, {kind.name, shown});
         return nullptr;
     }
     path = real;
     // O_NONBLOCK: a FIFO swapped in after the look above must not hang us.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
-        error = QStringLiteral("Cannot open the %1 %2: %3").arg(kind.name, shown, systemReason(errno));
+        error = words(Text::ModuleCannotOpen, {kind.name, shown, systemReason(errno)});
         return nullptr;
     }
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    if (const QString fault = trustFault(fd, path); !fault.isEmpty()) {
-        error = QStringLiteral("The %1 %2 is not loaded: %3").arg(kind.name, shown, fault);
+    if (const QString fault = trustFault(fd, path, words); !fault.isEmpty()) {
+        error = words(Text::ModuleNotTrusted, {kind.name, shown, fault});
         return nullptr;
     }
     // Loaded from a sealed copy of the bytes read from the descriptor, so
@@ -226,17 +236,17 @@ void *loadModuleEntry(const ModuleKind &kind, QString &error, QString *where)
     // than in the middle of a command. It stays loaded: its code is in use.
     QByteArray image;
     QString why;
-    if (!readWhole(fd, image, &why)) {
-        error = QStringLiteral("Cannot read the %1 %2: %3").arg(kind.name, shown, why);
+    if (!readWhole(fd, image, &why, words)) {
+        error = words(Text::ModuleCannotRead, {kind.name, shown, why});
         return nullptr;
     }
-    if (const QString fault = elfFault(image); !fault.isEmpty()) {
-        error = QStringLiteral("Cannot load the %1 %2: %3").arg(kind.name, shown, fault);
+    if (const QString fault = elfFault(image, words); !fault.isEmpty()) {
+        error = words(Text::ModuleCannotLoad, {kind.name, shown, fault});
         return nullptr;
     }
     const int copy = sealedCopy(kind.file, image, &why);
     if (copy < 0) {
-        error = QStringLiteral("Cannot load the %1 %2: no sealed copy (%3)").arg(kind.name, shown, why);
+        error = words(Text::ModuleNoSealedCopy, {kind.name, shown, why});
         return nullptr;
     }
     image = QByteArray();
@@ -247,13 +257,12 @@ void *loadModuleEntry(const ModuleKind &kind, QString &error, QString *where)
         QString why = QString::fromLocal8Bit(::dlerror());
         if (why.startsWith(QLatin1String(descriptorPath + ": ")))
             why.remove(0, descriptorPath.size() + 2);
-        error = QStringLiteral("Cannot load the %1 %2: %3").arg(kind.name, shown, why);
+        error = words(Text::ModuleCannotLoad, {kind.name, shown, why});
         return nullptr;
     }
     void *entry = ::dlsym(module, kind.entry);
     if (!entry)
-        error = QStringLiteral("%1 is not the %2: it has no entry point %3")
-                    .arg(shown, kind.name, QLatin1String(kind.entry));
+        error = words(Text::ModuleNoEntryPoint, {shown, kind.name, QLatin1String(kind.entry)});
     return entry;
 }
 

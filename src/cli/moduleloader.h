@@ -8,6 +8,10 @@
 // sides share C++ types.
 #include <QString>
 
+namespace ru {
+class StringTable;
+}
+
 namespace ru::cli {
 
 struct ModuleKind {
@@ -15,6 +19,8 @@ struct ModuleKind {
     const char *entry; // the one exported symbol
     QString user;      // who needs it, for messages: "The commissioning sheet"
     QString name;      // what it is called in messages: "sheet module"
+    // The language of the messages; null: the built-in English.
+    const StringTable *lang = nullptr;
 };
 
 // The module's entry point, or null with `error` naming the module and the

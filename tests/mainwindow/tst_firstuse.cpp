@@ -5,6 +5,7 @@
 #include "messageboxscript.h"
 #include "testutil.h"
 
+#include "cli/moduleloader.h"
 #include "core/app/appstate.h"
 #include "ui/app/mainwindow.h"
 #include "ui/app/program.h"
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void windowOnFirstUse_data();
     void windowOnFirstUse();
     void laterWindowsSpeakTheLanguage();
+    void moduleFaultsSpeakTheLanguage();
     void mnemonicsFollowRetranslation();
     void workAfterFirstPaint();
     void deviceLibrariesComeWithTheirModule();
@@ -122,6 +124,19 @@ void TestFirstUse::laterWindowsSpeakTheLanguage()
     s.languageName = s.loadLanguage(QStringLiteral("English"));
     QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
     QCOMPARE(p.openWith("Btn_Opz")->windowTitle(), QStringLiteral("Software Options"));
+}
+
+void TestFirstUse::moduleFaultsSpeakTheLanguage()
+{
+    FirstUseProgram p;
+    test::writeFile(p.dir.filePath(QStringLiteral("LANGUAGE/Italiano.lng")),
+                    "\xEF\xBB\xBFSTR571 = A %1 manca il %2, cercato in: %3\n");
+    AppState &s = p.program->state;
+    s.languageName = s.loadLanguage(QStringLiteral("Italiano"));
+    const cli::ModuleKind kind{"ru40517-absent.so", "entry", QStringLiteral("Chi"), QStringLiteral("modulo"), &s.texts};
+    QString error;
+    QVERIFY(!cli::loadModuleEntry(kind, error));
+    QVERIFY2(error.startsWith(QStringLiteral("A Chi manca il ru40517-absent.so, cercato in: ")), qPrintable(error));
 }
 
 void TestFirstUse::mnemonicsFollowRetranslation()

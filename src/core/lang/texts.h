@@ -721,6 +721,28 @@ enum : int {
     CsvCellTooLong = 1511, // %1 column, %2 length, %3 bound
     LinesLeftOutQuestion = 1512, // %1 row, %2 list caption, %3 count
     DoesNotCompile = 1513,       // %1 folder, %2 the compile's fault
+
+    // Loading a module (cli/moduleloader): %1 who needs it, %2 what it is
+    // called, then the path and the reason
+    ModuleNoProgramPath = 570,
+    ModuleNotFound = 571,
+    ModuleDisappeared = 572,
+    ModuleCannotOpen = 573,
+    ModuleNotTrusted = 574,
+    ModuleCannotRead = 575,
+    ModuleCannotLoad = 576,
+    ModuleNoSealedCopy = 577,
+    ModuleNoEntryPoint = 578,
+    ModuleNotRegular = 579,
+    ModuleOtherOwner = 580,
+    ModuleOthersMayChange = 581,
+    ModuleFolderOtherOwner = 582,
+    ModuleFolderOpen = 583,
+    ModuleNotElf = 584,
+    ModuleNotElf64 = 585,
+    ModuleHeadersCut = 586,
+    ModuleSegmentCut = 587,
+    ModuleTooLarge = 588,
 };
 
 } // namespace ru::Text

@@ -106,7 +106,7 @@ DeviceWindows *MainWindow::devices(bool quietly)
         QString where;
         if (!create) {
             const cli::ModuleKind kind{kDeviceModuleFile, kNewDeviceWindowsSymbol, m_state.text(Text::DeviceWindowsUser),
-                                       m_state.text(Text::DeviceModuleName)};
+                                       m_state.text(Text::DeviceModuleName), &m_state.texts};
             create = reinterpret_cast<NewDeviceWindows>(cli::loadModuleEntry(kind, m_devicesFault, &where));
         }
         if (create) {
