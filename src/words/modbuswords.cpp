@@ -7,17 +7,6 @@
 
 namespace ru::modbus {
 
-namespace {
-
-constexpr int kRegisters = 65536;
-constexpr int kMaxRead = 125;
-constexpr int kMaxWrite = 123;
-constexpr int kMaxReadWriteWrite = 121;
-
-quint16 be16(const uchar *p) { return quint16((p[0] << 8) | p[1]); }
-
-} // namespace
-
 QString functionName(quint8 function, const StringTable &lang)
 {
     // The exception bit is how an answer says "exception", never a request's

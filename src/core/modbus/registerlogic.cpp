@@ -8,13 +8,6 @@ namespace ru::modbus {
 
 namespace {
 
-constexpr int kRegisters = 65536;
-constexpr int kMaxRead = 125;
-constexpr int kMaxWrite = 123;
-constexpr int kMaxReadWriteWrite = 121;
-
-quint16 be16(const uchar *p) { return quint16((p[0] << 8) | p[1]); }
-
 Answer exception(quint8 function, quint8 code, Reason reason, quint16 reg = 0)
 {
     Answer a;

@@ -15,6 +15,19 @@
 
 namespace ru::modbus {
 
+// The registers a slave addresses, and how many one request may read or
+// write (the read-and-write function's write part carries fewer).
+inline constexpr int kRegisters = 65536;
+inline constexpr int kMaxRead = 125;
+inline constexpr int kMaxWrite = 123;
+inline constexpr int kMaxReadWriteWrite = 121;
+
+// A register value as the wire carries it, high byte first.
+inline quint16 be16(const uchar *p)
+{
+    return quint16((p[0] << 8) | p[1]);
+}
+
 // One row of an access list: register Address ties its high byte to
 // DeviceNet byte `high` and its low byte to byte `low` (1-based; 0: none).
 struct MapRow {
