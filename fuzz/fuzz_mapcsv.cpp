@@ -3,6 +3,7 @@
 #include "core/access/mapcsv.h"
 #include "core/access/sdo.h"
 #include "core/lang/stringtable.h"
+#include "words/mapcsvwords.h"
 
 #include <QByteArray>
 
@@ -14,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return t;
     }();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    const ru::MapCsvImport r = ru::parseMapCsv(bytes, QStringLiteral("f.csv"), ru::MapLists::Both, 455, 455, lang);
+    const ru::MapCsvImport r = ru::parseMapCsv(bytes, QStringLiteral("f.csv"), ru::MapLists::Both, 455, 455);
     if (!r.ok) {
-        if (r.faults.isEmpty() || r.faults.size() > ru::kMaxCsvFaultsListed + 1)
+        const QStringList lines = ru::mapCsvFaultLines(r, lang);
+        if (lines.isEmpty() || lines.size() > ru::kMaxCsvFaultsListed + 1)
             __builtin_trap();
         return 0;
     }
@@ -24,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     for (QChar sep : {QChar(u','), QChar(u';')}) {
         const ru::MapCsvImport back = ru::parseMapCsv(ru::mapCsv(r.map, ru::MapLists::Both, {sep, true}),
-                                                      QStringLiteral("f.csv"), ru::MapLists::Both, 455, 455, lang);
+                                                      QStringLiteral("f.csv"), ru::MapLists::Both, 455, 455);
         if (!back.ok || !(back.map == r.map))
             __builtin_trap();
     }

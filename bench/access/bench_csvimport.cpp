@@ -3,6 +3,7 @@
 #include "core/access/mapcsv.h"
 #include "core/lang/stringtable.h"
 #include "benchutil.h"
+#include "words/mapcsvwords.h"
 
 #include <QCoreApplication>
 
@@ -29,8 +30,8 @@ int main(int argc, char **argv)
         const QByteArray data = header + f.body;
         const double us = bench::medianMicros(
             5, [] {}, [&] {
-            const MapCsvImport r = parseMapCsv(data, QStringLiteral("m.csv"), MapLists::Both, 455, 455, lang);
-            if (r.ok)
+            const MapCsvImport r = parseMapCsv(data, QStringLiteral("m.csv"), MapLists::Both, 455, 455);
+            if (r.ok || mapCsvFaultLines(r, lang).isEmpty())
                 std::abort(); });
         ok = bench::report(f.name, us, 1e6) && ok;
     }

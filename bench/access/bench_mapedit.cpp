@@ -7,7 +7,6 @@
 #include "core/access/mapcsv.h"
 #include "core/access/mapfind.h"
 #include "core/app/appstate.h"
-#include "core/lang/stringtable.h"
 #include "testutil.h"
 #include "ui/access/accessmapdialog.h"
 #include "ui/access/bytestrip.h"
@@ -24,8 +23,6 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     MessageBox::setTestMode(true);
-    StringTable lang;
-    lang.reset();
     AccessMap full;
     for (int i = 0; i < kAccessListLines; ++i) {
         full[MapList::Read].append({QString::number(i), QString::number(i % 455 + 1), "0",
@@ -39,7 +36,7 @@ int main(int argc, char **argv)
     const QByteArray csv = mapCsv(full);
     const double import = bench::medianMicros(
         runs, [] {}, [&] {
-        const MapCsvImport r = parseMapCsv(csv, QStringLiteral("map.csv"), MapLists::Both, 455, 455, lang);
+        const MapCsvImport r = parseMapCsv(csv, QStringLiteral("map.csv"), MapLists::Both, 455, 455);
         if (!r.ok || r.map[MapList::Read].size() != kAccessListLines)
             std::abort(); });
     ok &= bench::report("import CSV of 455+455 rows", import, 30000);

@@ -12,6 +12,8 @@
 #include "core/configuration/check.h"
 #include "core/sheet/sheetdata.h"
 #include "sheet/commissioningsheet.h"
+#include "words/comparewords.h"
+#include "words/sheetwords.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -8,6 +8,7 @@
 #include "core/lang/stringtable.h"
 #include "core/update/preflight.h"
 #include "device/programrunner.h"
+#include "words/checkwords.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "core/configuration/check.h"
 #include "core/lang/faulttext.h"
 #include "words/comparewords.h"
+#include "words/checkwords.h"
 
 #include <QDateTime>
 #include <QJsonArray>

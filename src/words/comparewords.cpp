@@ -1,8 +1,10 @@
 #include "words/comparewords.h"
 
 #include "core/configuration/configurationfolder.h"
+#include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
+#include "words/parameterwords.h"
 
 #include <QStringList>
 
@@ -18,7 +20,40 @@ QString shownValue(const QString &value, const QString &meaning)
     return meaning.isEmpty() ? value : QStringLiteral("%1 (%2)").arg(value, meaning);
 }
 
+QString toldText(const ToldText &told, const StringTable &lang)
+{
+    QString text;
+    for (const Phrase &piece : told.pieces)
+        text += phraseText(lang, piece);
+    if (told.fault)
+        text += faultText(lang, *told.fault);
+    return text;
+}
+
+ConfigDiff worded(ConfigDiff diff, const StringTable &lang)
+{
+    for (Difference &d : diff.differences) {
+        d.label = d.parameter ? parameterLabel(*d.parameter, lang) : toldText(d.toldLabel, lang);
+        d.a = toldText(d.toldA, lang);
+        d.b = toldText(d.toldB, lang);
+        d.aMeaning = toldText(d.toldAMeaning, lang);
+        d.bMeaning = toldText(d.toldBMeaning, lang);
+    }
+    return diff;
+}
+
 } // namespace
+
+ConfigDiff diffConfigurations(const QString &a, const QString &b, const StringTable &lang)
+{
+    return worded(compareConfigurations(a, b), lang);
+}
+
+ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bool bankFilesFirst,
+                             const StringTable &lang)
+{
+    return worded(compareWithBankFiles(config, binFolder, bankFilesFirst), lang);
+}
 
 QString differenceNote(const Difference &d, const StringTable &lang)
 {

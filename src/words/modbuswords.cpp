@@ -4,6 +4,7 @@
 #include "core/lang/faulttext.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
+#include "words/checkwords.h"
 
 namespace ru::modbus {
 

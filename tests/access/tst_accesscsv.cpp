@@ -6,6 +6,7 @@
 #include "core/access/sdo.h"
 #include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
+#include "words/mapcsvwords.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -102,6 +103,8 @@ private Q_SLOTS:
 
 private:
     StringTable m_lang;
+    // The faults as the user is shown them.
+    QStringList shown(const MapCsvImport &r) const { return mapCsvFaultLines(r, m_lang); }
 };
 
 void TestAccessCsv::roundTrip_data()
@@ -138,18 +141,18 @@ void TestAccessCsv::roundTrip()
     for (QChar sep : {QChar(u','), QChar(u';')}) {
         for (bool bom : {false, true}) {
             const QByteArray file = mapCsv(map, MapLists::Both, {sep, bom});
-            const MapCsvImport back = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455, m_lang);
-            QVERIFY2(back.ok, qPrintable(back.faults.join('\n')));
+            const MapCsvImport back = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455);
+            QVERIFY2(back.ok, qPrintable(shown(back).join('\n')));
             QCOMPARE(back.map, map);
             QCOMPARE(sdoXml(back.map), sdoXml(map));
         }
     }
     // One list at a time.
-    const MapCsvImport in = parseMapCsv(mapCsv(map, MapLists::Read), "m.csv", MapLists::Read, 455, 455, m_lang);
+    const MapCsvImport in = parseMapCsv(mapCsv(map, MapLists::Read), "m.csv", MapLists::Read, 455, 455);
     QVERIFY(in.ok);
     QCOMPARE(in.map[ru::MapList::Read], map[ru::MapList::Read]);
     QVERIFY(in.map[ru::MapList::Write].isEmpty());
-    const MapCsvImport out = parseMapCsv(mapCsv(map, MapLists::Write), "m.csv", MapLists::Write, 455, 455, m_lang);
+    const MapCsvImport out = parseMapCsv(mapCsv(map, MapLists::Write), "m.csv", MapLists::Write, 455, 455);
     QVERIFY(out.ok);
     QCOMPARE(out.map[ru::MapList::Write], map[ru::MapList::Write]);
     QVERIFY(out.map[ru::MapList::Read].isEmpty());
@@ -158,11 +161,11 @@ void TestAccessCsv::roundTrip()
 void TestAccessCsv::roundTripFullMap()
 {
     const AccessMap map = fullMap();
-    const MapCsvImport back = parseMapCsv(mapCsv(map), "m.csv", MapLists::Both, 455, 455, m_lang);
-    QVERIFY2(back.ok, qPrintable(back.faults.join('\n')));
+    const MapCsvImport back = parseMapCsv(mapCsv(map), "m.csv", MapLists::Both, 455, 455);
+    QVERIFY2(back.ok, qPrintable(shown(back).join('\n')));
     QCOMPARE(sdoXml(back.map), sdoXml(map));
     // An empty map is the header alone and comes back empty.
-    const MapCsvImport empty = parseMapCsv(mapCsv({}), "m.csv", MapLists::Both, 0, 0, m_lang);
+    const MapCsvImport empty = parseMapCsv(mapCsv({}), "m.csv", MapLists::Both, 0, 0);
     QVERIFY(empty.ok);
     QCOMPARE(empty.map, AccessMap());
 }
@@ -210,8 +213,8 @@ void TestAccessCsv::spreadsheetSafeExport()
     map[ru::MapList::Read] = {{"$77", "007", "0x0A", mnemonic}};
     const QByteArray file = mapCsv(map);
     QVERIFY2(file.contains("\r\n\"IN\",\"$77\",\"007\",\"0x0A\"," + field + "\r\n"), file.constData());
-    const MapCsvImport back = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455, m_lang);
-    QVERIFY2(back.ok, qPrintable(back.faults.join('\n')));
+    const MapCsvImport back = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455);
+    QVERIFY2(back.ok, qPrintable(shown(back).join('\n')));
     QCOMPARE(back.map, map);
 }
 
@@ -223,14 +226,14 @@ void TestAccessCsv::importNamesTheRecord()
         "List,Address,DeviceNet High,DeviceNet Low,Mnemonic\r\n"
         "IN,1,2,3,\"two\r\nlines\"\r\n"
         "IN,x,2,3,m\r\n";
-    const MapCsvImport r = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455, m_lang);
+    const MapCsvImport r = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455);
     QVERIFY(!r.ok);
-    QCOMPARE(r.faults.size(), 1);
-    QVERIFY2(r.faults[0].startsWith("m.csv:4 (" + m_lang.text(Text::CsvRecordAt).arg(3) + "): "),
-             qPrintable(r.faults[0]));
+    QCOMPARE(shown(r).size(), 1);
+    QVERIFY2(shown(r)[0].startsWith("m.csv:4 (" + m_lang.text(Text::CsvRecordAt).arg(3) + "): "),
+             qPrintable(shown(r)[0]));
     const MapCsvImport plain = parseMapCsv("List,Address,DeviceNet High,DeviceNet Low,Mnemonic\nIN,x,2,3,m\n", "m.csv",
-                                           MapLists::Both, 455, 455, m_lang);
-    QVERIFY2(plain.faults.value(0).startsWith("m.csv:2: "), qPrintable(plain.faults.value(0)));
+                                           MapLists::Both, 455, 455);
+    QVERIFY2(shown(plain).value(0).startsWith("m.csv:2: "), qPrintable(shown(plain).value(0)));
 }
 
 void TestAccessCsv::importAccepts_data()
@@ -262,8 +265,8 @@ void TestAccessCsv::importAccepts()
     QFETCH(QByteArray, file);
     QFETCH(QList<AccessRow>, in);
     QFETCH(QList<AccessRow>, out);
-    const MapCsvImport r = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455, m_lang);
-    QVERIFY2(r.ok, qPrintable(r.faults.join('\n')));
+    const MapCsvImport r = parseMapCsv(file, "m.csv", MapLists::Both, 455, 455);
+    QVERIFY2(r.ok, qPrintable(shown(r).join('\n')));
     QCOMPARE(r.faultCount, 0);
     if (QByteArray(QTest::currentDataTag()) == "455 rows") {
         QCOMPARE(r.map[ru::MapList::Read].size(), 455);
@@ -334,19 +337,19 @@ void TestAccessCsv::importRefuses()
     QFETCH(QList<int>, lines);
     QFETCH(int, message);
     QFETCH(QString, names);
-    const MapCsvImport r = parseMapCsv(file, "dir/map.csv", lists, 32, 16, m_lang);
+    const MapCsvImport r = parseMapCsv(file, "dir/map.csv", lists, 32, 16);
     QVERIFY(!r.ok);
     QCOMPARE(r.map, AccessMap());
     QCOMPARE(r.faultCount, lines.size());
-    QCOMPARE(r.faults.size(), lines.size());
+    QCOMPARE(shown(r).size(), lines.size());
     for (int i = 0; i < lines.size(); ++i)
-        QVERIFY2(r.faults[i].startsWith(QStringLiteral("dir/map.csv:%1: ").arg(lines[i]))
-                     || r.faults[i].startsWith(QStringLiteral("dir/map.csv:%1 (").arg(lines[i])),
-                 qPrintable(r.faults[i]));
+        QVERIFY2(shown(r)[i].startsWith(QStringLiteral("dir/map.csv:%1: ").arg(lines[i]))
+                     || shown(r)[i].startsWith(QStringLiteral("dir/map.csv:%1 (").arg(lines[i])),
+                 qPrintable(shown(r)[i]));
     // The first fault's text, its %-places aside.
     const QString head = m_lang.text(message).section(u'%', 0, 0);
-    QVERIFY2(r.faults[0].contains(head), qPrintable(r.faults[0]));
-    QVERIFY2(r.faults[0].contains(names), qPrintable(r.faults[0]));
+    QVERIFY2(shown(r)[0].contains(head), qPrintable(shown(r)[0]));
+    QVERIFY2(shown(r)[0].contains(names), qPrintable(shown(r)[0]));
 }
 
 void TestAccessCsv::importListsAtMostTwentyFaults()
@@ -354,12 +357,12 @@ void TestAccessCsv::importListsAtMostTwentyFaults()
     QByteArray bad;
     for (int i = 0; i < 25; ++i)
         bad += "IN,bad,1,1,\r\n";
-    const MapCsvImport r = parseMapCsv(csv(bad), "m.csv", MapLists::Both, 455, 455, m_lang);
+    const MapCsvImport r = parseMapCsv(csv(bad), "m.csv", MapLists::Both, 455, 455);
     QVERIFY(!r.ok);
     QCOMPARE(r.faultCount, 25);
-    QCOMPARE(r.faults.size(), kMaxCsvFaultsListed + 1);
-    QVERIFY(r.faults[19].startsWith("m.csv:21: "));
-    QCOMPARE(r.faults.last(), m_lang.text(1368).arg(5));
+    QCOMPARE(shown(r).size(), kMaxCsvFaultsListed + 1);
+    QVERIFY(shown(r)[19].startsWith("m.csv:21: "));
+    QCOMPARE(shown(r).last(), m_lang.text(1368).arg(5));
 }
 
 void TestAccessCsv::hugeRefusalStaysShort_data()
@@ -385,11 +388,11 @@ void TestAccessCsv::hugeRefusalStaysShort()
 {
     QFETCH(QByteArray, lines);
     QFETCH(int, faults);
-    const MapCsvImport r = parseMapCsv(csv(lines), "m.csv", MapLists::Both, 455, 455, m_lang);
+    const MapCsvImport r = parseMapCsv(csv(lines), "m.csv", MapLists::Both, 455, 455);
     QVERIFY(!r.ok);
     QCOMPARE(r.faultCount, faults);
-    QVERIFY(r.faults.size() <= kMaxCsvFaultsListed + 1);
-    for (const QString &f : r.faults)
+    QVERIFY(shown(r).size() <= kMaxCsvFaultsListed + 1);
+    for (const QString &f : shown(r))
         QVERIFY2(f.size() < 400, qPrintable(f.left(400)));
 }
 

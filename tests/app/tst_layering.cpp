@@ -103,17 +103,6 @@ QStringList wordingIncludes(const QString &root)
     return files;
 }
 
-// Core files that still word what they hand out; each leaves the list when
-// its words move up into src/words.
-const QStringList kStillWording = {
-    QStringLiteral("access/mapcsv.cpp"),
-    QStringLiteral("configuration/check.cpp"),
-    QStringLiteral("configuration/compare.cpp"),
-    QStringLiteral("configuration/parameterrows.cpp"),
-    QStringLiteral("sheet/sheetdata.cpp"),
-    QStringLiteral("update/preflight.cpp"),
-};
-
 void writeFiles(const QString &root, const QString &files)
 {
     // Files as "path: content", separated by "|".
@@ -204,16 +193,9 @@ void TestLayering::onlyTheLanguageRoomWords()
 {
     const QString core = qEnvironmentVariable("RU_SOURCE_DIR") + QStringLiteral("/src/core");
     QVERIFY2(QFileInfo(core + QStringLiteral("/io/result.h")).isFile(), qPrintable(core));
-    const QStringList found = wordingIncludes(core);
     QStringList faults;
-    for (const QString &file : found) {
-        if (!kStillWording.contains(file))
-            faults << file + QStringLiteral(" words: hand out a Fault or a Phrase, word it in src/words");
-    }
-    for (const QString &file : kStillWording) {
-        if (!found.contains(file))
-            faults << file + QStringLiteral(" no longer words: take it off kStillWording");
-    }
+    for (const QString &file : wordingIncludes(core))
+        faults << file + QStringLiteral(" words: hand out a Fault or a Phrase, word it in src/words");
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 

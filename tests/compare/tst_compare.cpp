@@ -5,6 +5,7 @@
 #include "ui/app/mainwindow.h"
 #include "ui/app/program.h"
 #include "ui/compare/comparedialog.h"
+#include "words/comparewords.h"
 #include "configfixture.h"
 #include "core/image/configimage.h"
 #include "ui/access/accessmapdialog.h"

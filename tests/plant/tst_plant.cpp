@@ -15,6 +15,8 @@
 #include "core/configuration/folder.h"
 #include "core/sheet/sheetdata.h"
 #include "words/comparewords.h"
+#include "words/checkwords.h"
+#include "words/sheetwords.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

@@ -21,6 +21,7 @@
 #include "ui/kit/messagebox.h"
 #include "ui/update/preflightprompt.h"
 #include "ui/update/updatedialog.h"
+#include "words/checkwords.h"
 
 #include <QApplication>
 #include <QComboBox>

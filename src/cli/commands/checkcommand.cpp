@@ -5,6 +5,7 @@
 
 #include "core/configuration/check.h"
 #include "core/lang/faulttext.h"
+#include "words/checkwords.h"
 
 #include <QDir>
 #include <QJsonArray>

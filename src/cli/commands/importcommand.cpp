@@ -11,6 +11,7 @@
 #include "core/io/paths.h"
 #include "core/io/savefile.h"
 #include "core/pargen/pargen.h"
+#include "words/mapcsvwords.h"
 
 #include <QDir>
 
@@ -25,9 +26,9 @@ int importMap(RunTexts &texts, const QString &dir, const QString &file)
     const ParGenFile parGen = read ? *read : ParGenFile();
     const StringTable &lang = texts.table();
     const MapCsvImport csv = readMapCsv(file, MapLists::Both, byteCountFromParGen(parGen, MapList::Read),
-                                        byteCountFromParGen(parGen, MapList::Write), lang);
+                                        byteCountFromParGen(parGen, MapList::Write));
     if (!csv.ok) {
-        for (const QString &f : csv.faults)
+        for (const QString &f : mapCsvFaultLines(csv, lang))
             err(f);
         return Fault;
     }

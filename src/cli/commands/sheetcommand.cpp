@@ -7,6 +7,7 @@
 #include "core/io/savefile.h"
 #include "core/configuration/folder.h"
 #include "core/sheet/sheetdata.h"
+#include "words/sheetwords.h"
 
 #include <QDateTime>
 #include <QDir>

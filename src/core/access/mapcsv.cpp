@@ -1,8 +1,6 @@
 #include "core/access/mapcsv.h"
 
-#include "core/lang/faulttext.h"
 #include "core/io/readfile.h"
-#include "core/lang/stringtable.h"
 #include "core/lang/texts.h"
 #include "core/text/inttext.h"
 #include "core/xml/xmltext.h" // the character rule of XML 1.0
@@ -210,34 +208,34 @@ bool allEmpty(const QStringList &fields)
 
 class FaultList {
 public:
-    FaultList(const QString &fileName, const StringTable &lang)
-        : m_file(fileName)
-        , m_lang(lang)
-    {
-    }
+    explicit FaultList(const QString &fileName) { m_result.fileName = fileName; }
 
     // `record`: the spreadsheet's row, named beside the line when a quoted
     // line break makes the two differ.
-    void add(int line, const QString &reason, int record = 0)
+    void add(int line, QList<Phrase> reasons, int record = 0)
     {
         ++m_result.faultCount;
         if (m_result.faults.size() >= kMaxCsvFaultsListed)
             return;
-        const QString where = record > 0 && record != line
-                                  ? QStringLiteral("%1 (%2)").arg(line).arg(m_lang.text(Text::CsvRecordAt).arg(record))
-                                  : QString::number(line);
-        m_result.faults.append(QStringLiteral("%1:%2: %3").arg(m_file, where, reason));
+        MapCsvFault f;
+        f.line = line;
+        f.record = record > 0 && record != line ? record : 0;
+        f.reasons = std::move(reasons);
+        m_result.faults.append(std::move(f));
     }
+    void add(int line, const Phrase &reason, int record = 0) { add(line, QList<Phrase>{reason}, record); }
 
-    void addFile(const QString &reason)
+    void addFile(const Fault &reason)
     {
         ++m_result.faultCount;
-        m_result.faults.append(QStringLiteral("%1: %2").arg(m_file, reason));
+        MapCsvFault f;
+        f.fault = reason;
+        m_result.faults.append(std::move(f));
     }
 
     int count() const { return m_result.faultCount; }
     // Past the listed faults only the count matters: no reason need be
-    // worded, which keeps a file of a million bad lines quick.
+    // told, which keeps a file of a million bad lines quick.
     bool wantsReason() const { return m_result.faults.size() < kMaxCsvFaultsListed; }
 
     MapCsvImport finish(AccessMap &&map)
@@ -245,15 +243,11 @@ public:
         if (m_result.faultCount == 0) {
             m_result.ok = true;
             m_result.map = std::move(map);
-        } else if (m_result.faultCount > kMaxCsvFaultsListed) {
-            m_result.faults.append(m_lang.text(Text::CsvMoreFaults).arg(m_result.faultCount - kMaxCsvFaultsListed));
         }
         return std::move(m_result);
     }
 
 private:
-    QString m_file;
-    const StringTable &m_lang;
     MapCsvImport m_result;
 };
 
@@ -283,34 +277,32 @@ bool rowHasFault(const AccessRow &row, int bound)
 }
 
 // The reasons a row cannot be stored, in column order.
-QStringList rowFaults(const AccessRow &row, int bound, const StringTable &lang)
+QList<Phrase> rowFaults(const AccessRow &row, int bound)
 {
-    // Each message is filled in one pass: a cell quoting "%1" stays as
-    // written instead of taking the next argument's place.
-    QStringList reasons;
+    QList<Phrase> reasons;
     const QString *cells[4] = {&row.Address, &row.Add_DeviceNet_Hi, &row.Add_DeviceNet_Lo, &row.Mnemonic};
     for (int c = 0; c < 4; ++c)
         if (cells[c]->size() > kMaxCellChars)
-            reasons << lang.text(Text::CsvCellTooLong)
-                           .arg(lang.text(Text::ReadAddressHeader + c), QString::number(cells[c]->size()),
-                                QString::number(kMaxCellChars));
+            reasons << Phrase(Text::CsvCellTooLong, {QString(), QString::number(cells[c]->size()),
+                                                     QString::number(kMaxCellChars)})
+                           .withText(0, Text::ReadAddressHeader + c);
     if (isBlankText(row.Address)) {
-        reasons << lang.text(Text::CsvAddressBlank);
+        reasons << Phrase(Text::CsvAddressBlank);
     } else if (const qint32 a = intTextOr(row.Address, -1); a < 0 || a > 65535) {
-        reasons << lang.text(Text::CsvAddressRange).arg(quoted(row.Address));
+        reasons << Phrase(Text::CsvAddressRange, {quoted(row.Address)});
     }
     const std::pair<const QString *, int> bytes[] = {{&row.Add_DeviceNet_Hi, Text::CsvHighRange},
                                                      {&row.Add_DeviceNet_Lo, Text::CsvLowRange}};
     for (const auto &[text, message] : bytes) {
         const qint32 v = intTextOr(*text, -1);
         if (v < 0 || v > bound)
-            reasons << lang.text(message).arg(quoted(*text), QString::number(bound));
+            reasons << Phrase(message, {quoted(*text), QString::number(bound)});
     }
     for (int c = 0; c < 4; ++c) {
         const qsizetype at = firstNonXmlChar(*cells[c]);
         if (at >= 0)
-            reasons << lang.text(Text::CsvCharacter)
-                           .arg(lang.text(Text::ReadAddressHeader + c), QString::number(cells[c]->at(at).unicode()));
+            reasons << Phrase(Text::CsvCharacter, {QString(), QString::number(cells[c]->at(at).unicode())})
+                           .withText(0, Text::ReadAddressHeader + c);
     }
     return reasons;
 }
@@ -369,25 +361,24 @@ QByteArray mapCsv(const AccessMap &map, MapLists lists, const MapCsvOptions &opt
     return bytes;
 }
 
-MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLists lists, int byteIn, int byteOut,
-                         const StringTable &lang)
+MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLists lists, int byteIn, int byteOut)
 {
-    FaultList faults(fileName, lang);
+    FaultList faults(fileName);
     const QByteArray body = data.startsWith("\xEF\xBB\xBF") ? data.sliced(3) : data;
     QStringDecoder decoder(QStringConverter::Utf8, kDecoding);
     const QString text = decoder.decode(body);
     if (decoder.hasError()) {
         const QList<int> lines = linesNotUtf8(body);
         for (int line : lines)
-            faults.add(line, lang.text(Text::CsvNotUtf8));
+            faults.add(line, Phrase(Text::CsvNotUtf8));
         if (lines.isEmpty()) // cannot be: every line was tried
-            faults.add(1, lang.text(Text::CsvNotUtf8));
+            faults.add(1, Phrase(Text::CsvNotUtf8));
         return faults.finish({});
     }
 
     const QChar sep = headerSeparator(text);
     if (sep.isNull()) {
-        faults.add(1, lang.text(Text::CsvHeaderMissing).arg(mapCsvHeader()));
+        faults.add(1, Phrase(Text::CsvHeaderMissing, {mapCsvHeader()}));
         return faults.finish({});
     }
 
@@ -397,28 +388,28 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
     reader.next(r); // the header
     while (reader.next(r)) {
         if (r.fault == Text::CsvQuoteNotClosed) {
-            faults.add(r.line, lang.text(Text::CsvQuoteNotClosed), r.record);
+            faults.add(r.line, Phrase(Text::CsvQuoteNotClosed), r.record);
             break;
         }
         if (r.fault == 0 && allEmpty(r.fields))
             continue;
         if (r.fault != 0) {
-            faults.add(r.line, lang.text(r.fault), r.record);
+            faults.add(r.line, Phrase(r.fault), r.record);
             continue;
         }
         if (r.fields.size() != kColumnCount) {
-            faults.add(r.line, lang.text(Text::CsvColumnCount).arg(r.fields.size()), r.record);
+            faults.add(r.line, Phrase(Text::CsvColumnCount, {QString::number(r.fields.size())}), r.record);
             continue;
         }
         const QString list = trimBlanks(r.fields[0]).toUpper();
         const bool isIn = list == u"IN";
         const MapList listOfRow = isIn ? MapList::Read : MapList::Write;
         if (!isIn && list != u"OUT") {
-            faults.add(r.line, lang.text(Text::CsvListUnknown).arg(quoted(r.fields[0])), r.record);
+            faults.add(r.line, Phrase(Text::CsvListUnknown, {quoted(r.fields[0])}), r.record);
             continue;
         }
         if (!includes(lists, listOfRow)) {
-            faults.add(r.line, lang.text(Text::CsvOtherList).arg(quoted(list)), r.record);
+            faults.add(r.line, Phrase(Text::CsvOtherList, {quoted(list)}), r.record);
             continue;
         }
         QList<AccessRow> &rows = map[listOfRow];
@@ -426,14 +417,14 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
         const int bound = listOfRow == MapList::Read ? byteIn : byteOut;
         if (!faults.wantsReason()) {
             if (rows.size() >= kAccessListLines || rowHasFault(row, bound))
-                faults.add(r.line, QString(), r.record);
+                faults.add(r.line, QList<Phrase>(), r.record);
         } else {
-            QStringList reasons;
+            QList<Phrase> reasons;
             if (rows.size() >= kAccessListLines)
-                reasons << lang.text(Text::CsvListFull).arg(list).arg(kAccessListLines);
-            reasons << rowFaults(row, bound, lang);
+                reasons << Phrase(Text::CsvListFull, {list, QString::number(kAccessListLines)});
+            reasons << rowFaults(row, bound);
             if (!reasons.isEmpty())
-                faults.add(r.line, reasons.join(QStringLiteral("; ")), r.record);
+                faults.add(r.line, std::move(reasons), r.record);
         }
         // Past the fault limit only the count matters: the rows are not kept.
         if (faults.count() == 0)
@@ -444,21 +435,23 @@ MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLis
     // Each cell fits, but all of them may still make a file its readers refuse.
     if (faults.count() == 0)
         if (const Status writable = sdoWritable(map); !writable)
-            faults.addFile(faultText(lang, writable.fault()));
+            faults.addFile(writable.fault());
     return faults.finish(std::move(map));
 }
 
-MapCsvImport readMapCsv(const QString &path, MapLists lists, int byteIn, int byteOut, const StringTable &lang)
+MapCsvImport readMapCsv(const QString &path, MapLists lists, int byteIn, int byteOut)
 {
     const Result<QByteArray> file = readRegularFile(path);
     if (!file) {
         MapCsvImport r;
         r.faultCount = 1;
-        r.faults << faultText(lang, file.missing() && QFileInfo(path).isDir() ? Fault(FaultKind::ReadIsFolder, path)
-                                                                              : file.fault());
+        MapCsvFault f;
+        f.fault = file.missing() && QFileInfo(path).isDir() ? Fault(FaultKind::ReadIsFolder, path) : file.fault();
+        f.unread = true;
+        r.faults << f;
         return r;
     }
-    return parseMapCsv(*file, QDir::toNativeSeparators(path), lists, byteIn, byteOut, lang);
+    return parseMapCsv(*file, QDir::toNativeSeparators(path), lists, byteIn, byteOut);
 }
 
 } // namespace ru

@@ -5,14 +5,17 @@
 // mark, comma or semicolon between the columns (told by the header). Texts
 // travel exactly as they stand, so a map goes out and comes back unchanged.
 #include "core/access/sdo.h"
+#include "core/io/result.h"
+#include "core/lang/phrase.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
-namespace ru {
+#include <optional>
 
-class StringTable;
+namespace ru {
 
 // Which lists a file carries or an import replaces: both, or one alone.
 enum class MapLists { Both,
@@ -53,14 +56,22 @@ QByteArray mapCsv(const AccessMap &map, MapLists lists = MapLists::Both, const M
 // At most this many faults are listed; the rest are counted.
 inline constexpr int kMaxCsvFaultsListed = 20;
 
+// One faulty line, or the file as a whole. Told, not worded: words/mapcsvwords
+// gives the lines shown.
+struct MapCsvFault {
+    int line = 0;               // from 1; 0 for the file as a whole
+    int record = 0;             // the spreadsheet's row where a quoted line break makes it differ from `line`
+    QList<Phrase> reasons;      // in column order
+    std::optional<Fault> fault; // the file as a whole: it cannot be read or its map cannot be stored
+    bool unread = false;        // `fault` is why the file cannot be read: shown without the file's name
+};
+
 struct MapCsvImport {
     bool ok = false;
-    AccessMap map;      // when ok: the lists asked for; the others empty
-    QStringList faults; // "FILE:LINE: reason" ("FILE:LINE (record N): reason"
-                        // where a quoted line break makes the spreadsheet's
-                        // row differ), at most kMaxCsvFaultsListed,
-                        // then one line counting the others
-    int faultCount = 0; // every faulty line, listed or not
+    AccessMap map;             // when ok: the lists asked for; the others empty
+    QString fileName;          // as the faults name it
+    QList<MapCsvFault> faults; // at most kMaxCsvFaultsListed
+    int faultCount = 0;        // every faulty line, listed or not
 };
 
 // Reads a whole file or nothing. Every row must pass what OK demands of a
@@ -69,11 +80,10 @@ struct MapCsvImport {
 // takes at most 455 rows; with one list asked for, a row of the other is a
 // fault. Empty lines, and lines of empty columns only, are skipped.
 // `fileName` names the file in the faults.
-MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLists lists, int byteIn, int byteOut,
-                         const StringTable &lang);
+MapCsvImport parseMapCsv(const QByteArray &data, const QString &fileName, MapLists lists, int byteIn, int byteOut);
 
 // The same from a file; a file that cannot be read gives one fault, the
-// file layer's text.
-MapCsvImport readMapCsv(const QString &path, MapLists lists, int byteIn, int byteOut, const StringTable &lang);
+// file layer's.
+MapCsvImport readMapCsv(const QString &path, MapLists lists, int byteIn, int byteOut);
 
 } // namespace ru

@@ -5,7 +5,6 @@
 #include "core/configuration/firmware.h"
 #include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
-#include "core/lang/faulttext.h"
 #include "core/lang/texts.h"
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
@@ -67,11 +66,6 @@ QList<CheckFault> checkConfiguration(const QString &folder)
         }
     }
     return faults;
-}
-
-QString checkFaultText(const StringTable &lang, const CheckFault &fault)
-{
-    return fault.unreadable ? faultText(lang, *fault.unreadable) : phraseText(lang, fault.text);
 }
 
 QList<Phrase> firmwareWarnings(const QString &folder)

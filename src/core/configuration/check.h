@@ -12,9 +12,7 @@
 
 namespace ru {
 
-class StringTable;
-
-// Told, not worded: checkFaultText() gives the words in a table's language.
+// Told, not worded: words/checkwords gives the words in a table's language.
 struct CheckFault {
     QString file;                    // ParGen.xml or sdo.xml
     int message = 0;                 // string-table number; 0 for a file that cannot be read
@@ -28,9 +26,6 @@ struct CheckFault {
 
 // `folder` must be a configuration folder (see folderKind()).
 QList<CheckFault> checkConfiguration(const QString &folder);
-
-// A fault as the user is shown it.
-QString checkFaultText(const StringTable &lang, const CheckFault &fault);
 
 // Firmware files an update of this configuration would need and that its
 // program folder's MASTER lacks (a configuration inside a PROJECTS folder;

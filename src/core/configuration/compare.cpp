@@ -1,13 +1,11 @@
 #include "core/configuration/compare.h"
 
 #include "core/configuration/configurationfolder.h"
-#include "core/lang/faulttext.h"
 #include "core/access/sdo.h"
 #include "core/io/paths.h"
 #include "core/image/bankdecode.h"
 #include "core/image/configimage.h"
 #include "core/io/readfile.h"
-#include "core/lang/stringtable.h"
 #include "core/pargen/pargen.h"
 #include "core/configuration/parameterrows.h"
 #include "core/lang/texts.h"
@@ -77,12 +75,20 @@ ParGenFile withElement(const ParGenFile &p, const QString &name, const std::opti
     return r;
 }
 
-QString noteText(const StringTable &lang, int message)
+ToldText told(const QString &text)
 {
-    return lang.text(message);
+    return {{Phrase::name(text)}, {}};
+}
+ToldText told(int text)
+{
+    return {{Phrase(text)}, {}};
+}
+ToldText told(const Phrase &phrase)
+{
+    return {{phrase}, {}};
 }
 
-void compareParameters(const ParGenFile &a, const ParGenFile &b, const StringTable &lang, ConfigDiff &diff)
+void compareParameters(const ParGenFile &a, const ParGenFile &b, ConfigDiff &diff)
 {
     std::optional<Images> baseline;
     for (const ParGenParameter &row : parGenParametersInWindowOrder()) {
@@ -94,13 +100,13 @@ void compareParameters(const ParGenFile &a, const ParGenFile &b, const StringTab
         Difference d;
         d.section = Section::Parameters;
         d.path = kParGen + u'/' + name;
-        d.label = parameterLabel(row, lang);
-        d.a = ta ? *ta : noteText(lang, Text::CompareMissing);
-        d.b = tb ? *tb : noteText(lang, Text::CompareMissing);
+        d.parameter = &row;
+        d.toldA = ta ? told(*ta) : told(Text::CompareMissing);
+        d.toldB = tb ? told(*tb) : told(Text::CompareMissing);
         if (ta)
-            d.aMeaning = listItem(row, *ta, lang);
+            d.toldAMeaning = told(listItem(row, *ta));
         if (tb)
-            d.bMeaning = listItem(row, *tb, lang);
+            d.toldBMeaning = told(listItem(row, *tb));
         bool sameValue = false;
         if (row.kind == ParameterKind::Flag) {
             sameValue = flagClass(ta) == flagClass(tb);
@@ -171,9 +177,8 @@ QList<std::pair<qsizetype, qsizetype>> longestCommonRows(const QStringList &a, c
 struct ListContext {
     Section section;
     QString listName;
-    QString caption;
+    int caption;
     int header;
-    const StringTable &lang;
 };
 
 QString rowPathOf(const ListContext &l, qsizetype line)
@@ -181,9 +186,11 @@ QString rowPathOf(const ListContext &l, qsizetype line)
     return kSdo + u'/' + l.listName + u'/' + QString::number(line);
 }
 
-QString rowLabelOf(const ListContext &l, qsizetype line)
+ToldText rowLabelOf(const ListContext &l, qsizetype line)
 {
-    return l.caption + QStringLiteral(", ") + l.lang.text(Text::CompareLine) + QString::number(line);
+    return {{Phrase(l.caption), Phrase::name(QStringLiteral(", ")), Phrase(Text::CompareLine),
+             Phrase::name(QString::number(line))},
+            {}};
 }
 
 // Field by field, two rows that pair up.
@@ -200,9 +207,10 @@ void compareRows(const ListContext &l, const AccessRow &ra, qsizetype ia, const 
         d.lineA = int(ia + 1);
         d.lineB = int(ib + 1);
         d.path = rowPathOf(l, ia + 1) + u'/' + attributeText(c);
-        d.label = rowLabelOf(l, ia + 1) + QStringLiteral(", ") + l.lang.text(l.header + c);
-        d.a = ca;
-        d.b = cb;
+        d.toldLabel = rowLabelOf(l, ia + 1);
+        d.toldLabel.pieces << Phrase::name(QStringLiteral(", ")) << Phrase(l.header + c);
+        d.toldA = told(ca);
+        d.toldB = told(cb);
         if (c == AccessFile::Mnemonic) {
             d.kind = Kind::Mnemonic;
             d.affectsImages = false;
@@ -221,14 +229,14 @@ void compareRows(const ListContext &l, const AccessRow &ra, qsizetype ia, const 
     }
 }
 
-void compareLists(const AccessMap &ma, const AccessMap &mb, MapList list, const StringTable &lang, ConfigDiff &diff)
+void compareLists(const AccessMap &ma, const AccessMap &mb, MapList list, ConfigDiff &diff)
 {
     const QList<AccessRow> &a = ma[list];
     const QList<AccessRow> &b = mb[list];
     const bool read = list == MapList::Read;
     const ListContext l{read ? Section::ReadList : Section::WriteList, listElementText(list),
-                        lang.text(read ? Text::ReadList : Text::WriteList),
-                        read ? Text::ReadAddressHeader : Text::WriteAddressHeader, lang};
+                        read ? Text::ReadList : Text::WriteList,
+                        read ? Text::ReadAddressHeader : Text::WriteAddressHeader};
     QStringList keysA, keysB;
     for (const AccessRow &r : a)
         keysA << compiledKey(r);
@@ -263,9 +271,9 @@ void compareLists(const AccessMap &ma, const AccessMap &mb, MapList list, const 
         d.kind = inA ? Kind::OnlyInA : Kind::OnlyInB;
         (inA ? d.lineA : d.lineB) = int(line + 1);
         d.path = rowPathOf(l, line + 1);
-        d.label = rowLabelOf(l, line + 1);
-        d.a = inA ? rowText(a[line]) : lang.text(Text::CompareNoRow);
-        d.b = inA ? lang.text(Text::CompareNoRow) : rowText(b[line]);
+        d.toldLabel = rowLabelOf(l, line + 1);
+        d.toldA = inA ? told(rowText(a[line])) : told(Text::CompareNoRow);
+        d.toldB = inA ? told(Text::CompareNoRow) : told(rowText(b[line]));
         diff.differences.append(d);
     };
 
@@ -336,29 +344,29 @@ void compareLists(const AccessMap &ma, const AccessMap &mb, MapList list, const 
         d.lineB = int(j + 1);
         // Named where it is now; the note says where it was.
         d.path = rowPathOf(l, j + 1);
-        d.label = rowLabelOf(l, j + 1);
-        d.a = rowText(a[i]);
-        d.b = rowText(b[j]);
+        d.toldLabel = rowLabelOf(l, j + 1);
+        d.toldA = told(rowText(a[i]));
+        d.toldB = told(rowText(b[j]));
         diff.differences.append(d);
         compareRows(l, a[i], i, b[j], j, diff);
     }
 }
 
-Difference fileDifference(const QString &file, bool inA, const StringTable &lang)
+Difference fileDifference(const QString &file, bool inA)
 {
     Difference d;
     d.section = Section::Files;
     d.kind = inA ? Kind::OnlyInA : Kind::OnlyInB;
     d.path = file;
-    d.label = file;
-    d.a = inA ? file : lang.text(Text::CompareNoFile);
-    d.b = inA ? lang.text(Text::CompareNoFile) : file;
+    d.toldLabel = told(file);
+    d.toldA = inA ? told(file) : told(Text::CompareNoFile);
+    d.toldB = inA ? told(Text::CompareNoFile) : told(file);
     return d;
 }
 
 } // namespace
 
-ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, const StringTable &lang)
+ConfigDiff compareConfigurations(const QString &folderA, const QString &folderB)
 {
     ConfigDiff diff;
     diff.mode = ConfigDiff::Mode::Configurations;
@@ -371,9 +379,9 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
         diff.errors << pb.fault();
     if (pa && pb) {
         if (pa->exists != pb->exists)
-            diff.differences.append(fileDifference(kParGen, pa->exists, lang));
+            diff.differences.append(fileDifference(kParGen, pa->exists));
         else if (pa->exists)
-            compareParameters(*pa, *pb, lang, diff);
+            compareParameters(*pa, *pb, diff);
     }
 
     const Result<AccessMap> sa = wholeMap(readAccessFile(joinPath(folderA, kSdo)));
@@ -384,10 +392,10 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
         diff.errors << sb.fault();
     if ((sa || sa.missing()) && (sb || sb.missing())) {
         if (sa.ok() != sb.ok()) {
-            diff.differences.append(fileDifference(kSdo, sa.ok(), lang));
+            diff.differences.append(fileDifference(kSdo, sa.ok()));
         } else if (sa) {
             for (MapList list : kMapLists)
-                compareLists(*sa, *sb, list, lang, diff);
+                compareLists(*sa, *sb, list, diff);
         }
     }
 
@@ -410,8 +418,7 @@ ConfigDiff diffConfigurations(const QString &folderA, const QString &folderB, co
     return diff;
 }
 
-ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bool bankFilesFirst,
-                             const StringTable &lang)
+ConfigDiff compareWithBankFiles(const QString &config, const QString &binFolder, bool bankFilesFirst)
 {
     ConfigDiff diff;
     diff.mode = ConfigDiff::Mode::BankFiles;
@@ -439,12 +446,12 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
         Difference d;
         d.section = bank.section;
         d.path = bank.name;
-        d.label = bank.name;
-        QString compiledSide, fileSide;
+        d.toldLabel = told(bank.name);
+        const ToldText compiledSide{{Phrase::name(QString::number(bank.compiled.size())), Phrase(Text::SheetBytes)}, {}};
+        ToldText fileSide;
         if (r.missing()) {
             d.kind = bankFilesFirst ? Kind::OnlyInB : Kind::OnlyInA;
-            compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
-            fileSide = lang.text(Text::CompareNoFile);
+            fileSide = told(Text::CompareNoFile);
         } else if (!r) {
             diff.errors << r.fault();
             continue;
@@ -454,21 +461,21 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
             const BankDescription compiled = describeBank(bank.compiled);
             const BankDescription onDisk = describeBank(*r);
             if (onDisk.kind != bank.kind) {
-                compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
-                fileSide = lang.text(Text::CompareNotABank)
-                           + (onDisk.kind == BankDescription::Kind::Neither
-                                  ? faultText(lang, onDisk.notBank)
-                                  : phraseText(lang, onDisk.lines.value(0).heading)); // the other kind, its size
+                fileSide = told(Text::CompareNotABank);
+                if (onDisk.kind == BankDescription::Kind::Neither)
+                    fileSide.fault = onDisk.notBank;
+                else
+                    fileSide.pieces << onDisk.lines.value(0).heading; // the other kind, its size
             } else {
                 QHash<QString, const BankField *> fileFields;
                 for (const BankField &f : onDisk.fields)
                     fileFields.insert(f.name, &f);
                 const qsizetype before = diff.differences.size();
                 const auto label = [&](const BankField &f) {
-                    return bank.name + u' ' + (f.label ? lang.text(f.label) : f.name);
+                    return ToldText{{Phrase::name(bank.name + u' '), f.label ? Phrase(f.label) : Phrase::name(f.name)}, {}};
                 };
-                const auto value = [&](const BankField &f) { return f.valueText ? lang.text(f.valueText) : f.value; };
-                const auto meaning = [&](const BankField &f) { return phraseText(lang, f.meaning); };
+                const auto value = [&](const BankField &f) { return f.valueText ? told(f.valueText) : told(f.value); };
+                const auto meaning = [&](const BankField &f) { return told(f.meaning); };
                 QHash<QString, bool> seen;
                 for (const BankField &f : compiled.fields) {
                     seen.insert(f.name, true);
@@ -479,13 +486,13 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                     fd.section = bank.section;
                     fd.kind = g ? Kind::Value : (bankFilesFirst ? Kind::OnlyInB : Kind::OnlyInA);
                     fd.path = bank.name + u'/' + f.name;
-                    fd.label = label(f);
-                    const QString fileValue = g ? value(*g) : lang.text(Text::CompareMissing);
-                    const QString fileMeaning = g ? meaning(*g) : QString();
-                    fd.a = bankFilesFirst ? fileValue : value(f);
-                    fd.b = bankFilesFirst ? value(f) : fileValue;
-                    fd.aMeaning = bankFilesFirst ? fileMeaning : meaning(f);
-                    fd.bMeaning = bankFilesFirst ? meaning(f) : fileMeaning;
+                    fd.toldLabel = label(f);
+                    const ToldText fileValue = g ? value(*g) : told(Text::CompareMissing);
+                    const ToldText fileMeaning = g ? meaning(*g) : ToldText();
+                    fd.toldA = bankFilesFirst ? fileValue : value(f);
+                    fd.toldB = bankFilesFirst ? value(f) : fileValue;
+                    fd.toldAMeaning = bankFilesFirst ? fileMeaning : meaning(f);
+                    fd.toldBMeaning = bankFilesFirst ? meaning(f) : fileMeaning;
                     diff.differences.append(fd);
                 }
                 for (const BankField &g : onDisk.fields) {
@@ -495,10 +502,10 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                     fd.section = bank.section;
                     fd.kind = bankFilesFirst ? Kind::OnlyInA : Kind::OnlyInB;
                     fd.path = bank.name + u'/' + g.name;
-                    fd.label = label(g);
-                    fd.a = bankFilesFirst ? value(g) : lang.text(Text::CompareMissing);
-                    fd.b = bankFilesFirst ? lang.text(Text::CompareMissing) : value(g);
-                    (bankFilesFirst ? fd.aMeaning : fd.bMeaning) = meaning(g);
+                    fd.toldLabel = label(g);
+                    fd.toldA = bankFilesFirst ? value(g) : told(Text::CompareMissing);
+                    fd.toldB = bankFilesFirst ? told(Text::CompareMissing) : value(g);
+                    (bankFilesFirst ? fd.toldAMeaning : fd.toldBMeaning) = meaning(g);
                     diff.differences.append(fd);
                 }
                 if (diff.differences.size() > before)
@@ -507,13 +514,12 @@ ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bo
                 qsizetype differing = 0;
                 for (qsizetype i = 0; i < bank.compiled.size(); ++i)
                     differing += bank.compiled[i] != (*r)[i];
-                compiledSide = QString::number(bank.compiled.size()) + lang.text(Text::SheetBytes);
-                fileSide = QString::number(differing) + lang.text(Text::CompareBytesDifferUnnamed);
+                fileSide = {{Phrase::name(QString::number(differing)), Phrase(Text::CompareBytesDifferUnnamed)}, {}};
             }
             d.kind = Kind::Value;
         }
-        d.a = bankFilesFirst ? fileSide : compiledSide;
-        d.b = bankFilesFirst ? compiledSide : fileSide;
+        d.toldA = bankFilesFirst ? fileSide : compiledSide;
+        d.toldB = bankFilesFirst ? compiledSide : fileSide;
         diff.differences.append(d);
     }
     return diff;

@@ -13,14 +13,23 @@
 // configuration is compiled, and where a file differs its decoded values are
 // compared name by name, so the bank files are known to be fresh or stale.
 #include "core/io/result.h"
+#include "core/lang/phrase.h"
+#include "core/pargen/parameters.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace ru {
 
-class StringTable;
+// Words told, not worded: the pieces one after another, then the fault's
+// text. words/comparewords words them.
+struct ToldText {
+    QList<Phrase> pieces;
+    std::optional<Fault> fault;
+};
 
 struct Difference {
     enum class Section { Files,
@@ -46,6 +55,10 @@ struct Difference {
     bool affectsImages = true;  // this difference alone changes bank.bin or bank2.bin
     // Map rows: the row's line in each list, 1-based; 0 where it has none.
     int lineA = 0, lineB = 0;
+    // What label, a, b and the meanings are worded from: a parameter's label
+    // is its row's, the rest are told.
+    const ParGenParameter *parameter = nullptr;
+    ToldText toldLabel, toldA, toldB, toldAMeaning, toldBMeaning;
 };
 
 struct ConfigDiff {
@@ -64,12 +77,12 @@ struct ConfigDiff {
     bool equal() const { return differences.isEmpty() && errors.isEmpty(); }
 };
 
-// Both must be configuration folders.
-ConfigDiff diffConfigurations(const QString &a, const QString &b, const StringTable &lang);
+// Both must be configuration folders. The differences are told, not worded
+// (words/comparewords' diffConfigurations words them).
+ConfigDiff compareConfigurations(const QString &a, const QString &b);
 // `config` a configuration folder, `binFolder` the folder of bank.bin and
-// bank2.bin; side A is the bin folder when `bankFilesFirst`.
-ConfigDiff diffWithBankFiles(const QString &config, const QString &binFolder, bool bankFilesFirst,
-                             const StringTable &lang);
+// bank2.bin; side A is the bin folder when `bankFilesFirst`. Told, as above.
+ConfigDiff compareWithBankFiles(const QString &config, const QString &binFolder, bool bankFilesFirst);
 
 // Stable names for the JSON output.
 const char *sectionName(Difference::Section s);

@@ -4,11 +4,8 @@
 #include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 #include "core/image/configimage.h"
-#include "core/lang/faulttext.h"
-#include "core/lang/stringtable.h"
 #include "core/pargen/pargen.h"
 #include "core/configuration/check.h"
-#include "core/lang/texts.h"
 #include "core/modbus/slavesource.h"
 #include "core/text/inttext.h"
 #include "core/version.h"
@@ -25,40 +22,6 @@
 namespace ru {
 
 namespace {
-
-QString item(const ParGenParameter &p, int index, const StringTable &lang)
-{
-    const QList<Phrase> items = p.itemPhrases();
-    return index >= 0 && index < items.size() ? phraseText(lang, items[index]) : lang.text(Text::SheetNoChoice);
-}
-
-// One line per row of the window: an address's four bytes dotted on one
-// line, the gateway's flag after its address.
-QList<SheetData::Parameter> parameters(const ParGen &v, const StringTable &lang)
-{
-    QList<SheetData::Parameter> rows;
-    QList<int> rowLabels;
-    QString gatewayNote;
-    int gatewayLabel = -1;
-    for (const ParGenParameter &p : parGenParametersInWindowOrder()) {
-        if (p.kind == ParameterKind::Flag) {
-            gatewayLabel = p.labelMessage;
-            gatewayNote = QStringLiteral(" (") + lang.text(v.*p.flag ? Text::SheetEnabled : Text::SheetNotEnabled)
-                          + u')';
-            continue;
-        }
-        const QString value = p.kind == ParameterKind::List ? item(p, v.*p.list, lang) : v.*p.text;
-        if (p.byte > 1) {
-            rows.last().value += u'.' + value;
-            continue;
-        }
-        rows.append({trimBlanks(lang.text(p.groupMessage)), trimBlanks(lang.text(p.labelMessage)), value});
-        rowLabels.append(p.labelMessage);
-    }
-    if (const qsizetype at = rowLabels.indexOf(gatewayLabel); at >= 0)
-        rows[at].value += gatewayNote;
-    return rows;
-}
 
 SheetData::Bank bank(const QString &name, const QByteArray &bytes, bool withDeviceSum)
 {
@@ -118,9 +81,10 @@ QString withDecimal(const QString &text)
     return trimBlanks(text) == decimal ? text : text + QStringLiteral(" (") + decimal + u')';
 }
 
-Result<SheetData> loadSheetData(const QString &folder, const StringTable &lang, const QDateTime &date)
+Result<SheetSource> gatherSheetData(const QString &folder, const QDateTime &date)
 {
-    SheetData d;
+    SheetSource source;
+    SheetData &d = source.data;
     const QString parGenPath = ConfigurationFolder(folder).parGen();
     const QString sdoPath = ConfigurationFolder(folder).sdo();
 
@@ -140,7 +104,7 @@ Result<SheetData> loadSheetData(const QString &folder, const StringTable &lang, 
     d.name = QFileInfo(QFileInfo(folder).absoluteFilePath()).fileName();
     d.date = date;
     d.version = QString::fromUtf16(kOwnVersion);
-    d.parameters = parameters(p->values, lang);
+    source.values = p->values;
     d.map = map;
     d.byteIn = intTextOr(p->values.DN_NB_IN, kDefaultByteCount);
     d.byteOut = intTextOr(p->values.DN_NB_OUT, kDefaultByteCount);
@@ -150,9 +114,8 @@ Result<SheetData> loadSheetData(const QString &folder, const StringTable &lang, 
     d.modbus = p->values.Ser_Prot != 3 && p->values.Ser_Prot != 4;
     if (d.modbus)
         d.plan = modbus::makePollPlan(modbus::imageSlaveMap(image));
-    for (const CheckFault &f : checkConfiguration(folder))
-        d.faults << checkFaultText(lang, f);
-    return d;
+    source.checks = checkConfiguration(folder);
+    return source;
 }
 
 } // namespace ru

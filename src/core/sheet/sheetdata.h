@@ -4,6 +4,8 @@
 // bank files as the compile makes them now (not as they lie in bin, which
 // may be stale) and the faults the OK buttons would refuse.
 #include "core/access/sdo.h"
+#include "core/configuration/check.h"
+#include "core/pargen/pargen.h"
 #include "core/modbus/pollplan.h"
 
 #include "core/io/result.h"
@@ -14,8 +16,6 @@
 #include <QStringList>
 
 namespace ru {
-
-class StringTable;
 
 struct SheetData {
     struct Parameter {
@@ -57,8 +57,16 @@ SheetPaper localePaper();
 // value beside it: "$E77E (59262)". Other texts stay as they are.
 QString withDecimal(const QString &text);
 
+// The sheet before it is worded: words/sheetwords fills in the parameters'
+// captions and values and the faults' texts from these.
+struct SheetSource {
+    SheetData data; // all but parameters and faults
+    ParGen values;
+    QList<CheckFault> checks;
+};
+
 // `folder` must be a configuration folder. Fails on a file that cannot be
 // read and on a configuration that does not compile.
-Result<SheetData> loadSheetData(const QString &folder, const StringTable &lang, const QDateTime &date);
+Result<SheetSource> gatherSheetData(const QString &folder, const QDateTime &date);
 
 } // namespace ru

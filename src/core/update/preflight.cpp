@@ -3,8 +3,6 @@
 #include "core/access/sdo.h"
 #include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
-#include "core/lang/stringtable.h"
-#include "core/lang/texts.h"
 
 #include <QFile>
 
@@ -26,17 +24,6 @@ ConfigurationPreflight checkConfigurationFiles(const QString &folder)
     p.accessMissing = !present(files.sdo());
     p.faults = checkConfiguration(folder);
     return p;
-}
-
-QString describeFault(const CheckFault &f, const StringTable &lang)
-{
-    const QString text = checkFaultText(lang, f);
-    if (!f.list.isEmpty())
-        return lang.text(Text::PreflightMapFault)
-            .arg(f.file, f.list, QString::number(f.line), f.field.isEmpty() ? QStringLiteral("-") : f.field, text);
-    if (!f.element.isEmpty())
-        return lang.text(Text::PreflightParGenFault).arg(f.file, f.element, text);
-    return lang.text(Text::PreflightFileFault).arg(f.file, text);
 }
 
 RowsBeyond rowsBeyond(const QString &accessFile, int byteIn, int byteOut)

@@ -12,8 +12,6 @@
 
 namespace ru {
 
-class StringTable;
-
 struct ConfigurationPreflight {
     bool parGenMissing = false; // Step 2 never confirmed: defaults go out
     bool accessMissing = false; // Step 3 never confirmed: empty lists go out
@@ -22,10 +20,6 @@ struct ConfigurationPreflight {
 
 // `folder` is the active configuration's folder.
 ConfigurationPreflight checkConfigurationFiles(const QString &folder);
-
-// Where a fault lies, in the check's own words: "sdo.xml, DeviceNet_IN line
-// 3, Add_DeviceNet_Hi: Error row 3!! ..." or "ParGen.xml, DN_NB_IN: ...".
-QString describeFault(const CheckFault &fault, const StringTable &lang);
 
 // Rows of the stored map whose High or Low names a DeviceNet byte beyond the
 // given counts (a file that cannot be read has none).

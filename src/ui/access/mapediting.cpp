@@ -12,6 +12,7 @@
 #include "ui/access/problemspanel.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/plaintext.h"
+#include "words/mapcsvwords.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -827,10 +828,10 @@ bool AccessMapEditing::exportCsv(MapLists lists, const QString &path)
 bool AccessMapEditing::importCsv(MapLists lists, const QString &path)
 {
     commitOpenEditors();
-    const MapCsvImport csv = readMapCsv(path, lists, m_bytes[0], m_bytes[1], m_state.texts);
+    const MapCsvImport csv = readMapCsv(path, lists, m_bytes[0], m_bytes[1]);
     if (!csv.ok) {
         MessageBox::errorWithDetails(m_pages, m_state.text(Text::ImportRefused).arg(QDir::toNativeSeparators(path)),
-                                     csv.faults.join(u'\n'));
+                                     mapCsvFaultLines(csv, m_state.texts).join(u'\n'));
         return false;
     }
     // Both lists are one step.

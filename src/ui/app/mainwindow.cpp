@@ -20,6 +20,7 @@
 #include "cli/moduleloader.h"
 #include "core/version.h"
 #include "ui/pargen/communicationdialog.h"
+#include "words/sheetwords.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>

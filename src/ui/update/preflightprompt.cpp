@@ -2,6 +2,7 @@
 
 #include "core/app/appstate.h"
 #include "ui/kit/messagebox.h"
+#include "words/checkwords.h"
 
 #include <QStringList>
 
