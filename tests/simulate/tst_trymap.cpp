@@ -155,10 +155,11 @@ private slots:
         QCOMPARE(r.values, (std::vector<uint16_t>{0x1234, 0x7F00}));
         QCOMPARE(c.read(3, 102, 1).error, EMBXILADD);
         auto *counters = child<QTableWidget>(w, "Tbl_Counters");
-        QTRY_COMPARE(cell(counters, 0, 0), QStringLiteral("03 (read holding registers)"));
-        QCOMPARE(cell(counters, 0, 1), QStringLiteral("2"));
+        // The second read may reach the window a refresh after the first.
+        QTRY_COMPARE(cell(counters, 0, 1), QStringLiteral("2"));
+        QCOMPARE(cell(counters, 0, 0), QStringLiteral("03 (read holding registers)"));
         QCOMPARE(cell(counters, 0, 2), QStringLiteral("1"));
-        QCOMPARE(cell(log, 2, 5), QStringLiteral("exception 02: register 102 is not in the map"));
+        QTRY_COMPARE(cell(log, 2, 5), QStringLiteral("exception 02: register 102 is not in the map"));
 
         // A fault for one request: seen by the client, then off by itself.
         auto *noAnswer = child<QCheckBox>(w, "CHK_Fault_No_Answer");
