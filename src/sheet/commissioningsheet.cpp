@@ -430,11 +430,10 @@ void pollPlan(Layout &l, const SheetData &d, const StringTable &lang)
     }
     const modbus::PollPlan &plan = d.plan;
     const QStringList parity = parityItems();
-    const int parityIndex = plan.line.parity == modbus::Parity::None ? 0 : plan.line.parity == modbus::Parity::Even ? 1 : 2;
     l.paragraph(lang.text(Text::SheetPollLine)
                     .arg(plan.line.baud)
                     .arg(plan.line.dataBits)
-                    .arg(parity.value(parityIndex), plan.line.framing == modbus::Framing::Rtu ? QStringLiteral("RTU") : QStringLiteral("ASCII")),
+                    .arg(parity.value(modbus::parityItem(plan.line.parity)), plan.line.framing == modbus::Framing::Rtu ? QStringLiteral("RTU") : QStringLiteral("ASCII")),
                 l.body(), Qt::TextWordWrap);
     if (plan.blocks.empty()) {
         l.paragraph(lang.text(Text::SheetPollNone), l.body(), Qt::TextWordWrap);

@@ -42,6 +42,12 @@ enum class Framing { Rtu,
 enum class Parity { None,
                     Even,
                     Odd };
+// The parity's item in the communication parameters' Ser_Par list.
+constexpr int parityItem(Parity p)
+{
+    return p == Parity::None ? 0 : p == Parity::Even ? 1
+                                                     : 2;
+}
 
 // What a configuration (or its bank files) makes of the slave.
 struct SlaveMap {

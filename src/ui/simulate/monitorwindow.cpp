@@ -403,9 +403,8 @@ QString MonitorWindow::where() const
     if (m.tcp)
         return m_state.text(Text::MonitorEndpointTcp).arg(m.slave).arg(m.host).arg(m.port);
     const QStringList parities = shownItems(parGenParameterOf(&ParGen::Ser_Par), m_state.texts);
-    const int p = m.parity == Parity::None ? 0 : m.parity == Parity::Even ? 1 : 2;
     return m_state.text(Text::MonitorEndpointSerial)
-        .arg(QString::number(m.slave), m.device, QString::number(m.baud), parities.value(p),
+        .arg(QString::number(m.slave), m.device, QString::number(m.baud), parities.value(parityItem(m.parity)),
              m.framing == Framing::Rtu ? QStringLiteral("RTU") : QStringLiteral("ASCII"));
 }
 
