@@ -68,8 +68,10 @@ int main()
         std::vector<double> ms, ratios;
     } cases[] = {{"ru40517-cli --version", {cli, "--version"}, {}, {}},
                  {"ru40517-cli check DIR", {cli, "check", folder.toUtf8()}, {}, {}},
-                 // Not held to the target: what the module saves.
-                 {"with QtNetwork, QtSerialPort", {RU_QTNETWORK_LINKED_PATH}, {}, {}}};
+                 // Not held to the target: what the module saves, and how
+                 // much of check's time reading its two files alone takes.
+                 {"with QtNetwork, QtSerialPort", {RU_QTNETWORK_LINKED_PATH}, {}, {}},
+                 {"reading the two files", {RU_QTCORE_READS_PATH, folder.toUtf8()}, {}, {}}};
     std::vector<double> base;
     for (int turn = 0; turn < kTurns; ++turn) {
         for (Case &c : cases) {
@@ -96,8 +98,8 @@ int main()
         if (held)
             ok &= r <= 1.05;
         std::printf("%-34s median %6.2f ms  ratio %.3f  %s\n", c.label, median(c.ms), r,
-                    !held ? "(QtCore-only program with those libraries)" : r <= 1.05 ? "target 1.05  ok"
-                                                                                     : "target 1.05  OVER");
+                    !held ? "(QtCore-only program, not held to the target)" : r <= 1.05 ? "target 1.05  ok"
+                                                                                        : "target 1.05  OVER");
     }
     return ok ? 0 : 1;
 }

@@ -175,6 +175,7 @@ std::optional<int> CommandLine::walk(const QStringList &args, bool &help)
         const bool leadingHelp = i == 0 && isHelpSpelling(arg);
         if (!leadingHelp && (operandsOnly || !m_spec.readsOptions || !isOptionLike(arg))) {
             ++operands;
+            m_operands << arg;
             if (m_spec.inOrder && counted.max != kAnyNumber && operands > counted.max)
                 found(counted.tooMany.isEmpty() ? counted.tooFew : counted.tooMany);
             continue;
@@ -208,6 +209,9 @@ std::optional<int> CommandLine::walk(const QStringList &args, bool &help)
             if (m_spec.inOrder && o->check)
                 if (const QString why = o->check(value); !why.isEmpty())
                     found(why);
+            m_given.append({o, value});
+        } else {
+            m_given.append({o, QString()});
         }
         seen << name;
     }
@@ -230,30 +234,9 @@ std::optional<int> CommandLine::walk(const QStringList &args, bool &help)
 
 std::optional<int> CommandLine::parse(const QStringList &args)
 {
-    QList<QCommandLineOption> options;
-    for (const CommandOption &o : m_spec.options) {
-        QStringList names;
-        for (const QString &spelling : o.spellings)
-            names << plain(spelling);
-        options << (o.valueName.isEmpty() ? QCommandLineOption(names, o.description)
-                                          : QCommandLineOption(names, o.description, o.valueName));
-    }
-    options << QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    // Single dashes name whole options ("-o"); what the walk let through
-    // is only ever an exact spelling.
-    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.addOptions(options);
-
     bool help = false;
     if (const auto exit = walk(args, help))
         return exit;
-    if (m_spec.readsOptions) {
-        if (!m_parser.parse(QStringList{m_spec.name} + args))
-            return usageError(m_parser.errorText());
-        m_operands = m_parser.positionalArguments();
-    } else {
-        m_operands = args;
-    }
     if (m_spec.inOrder)
         return std::nullopt;
     const Operands &counted = form().operands;
@@ -264,19 +247,33 @@ std::optional<int> CommandLine::parse(const QStringList &args)
     return std::nullopt;
 }
 
+// Any spelling of an option names it, with its dashes or without.
+bool CommandLine::names(const CommandOption &o, const QString &spelling)
+{
+    const QString wanted = plain(spelling);
+    return std::any_of(o.spellings.cbegin(), o.spellings.cend(), [&](const QString &s) { return plain(s) == wanted; });
+}
+
 bool CommandLine::isSet(const QString &spelling) const
 {
-    return m_parser.isSet(plain(spelling));
+    return std::any_of(m_given.cbegin(), m_given.cend(), [&](const Given &g) { return names(*g.option, spelling); });
 }
 
 QString CommandLine::value(const QString &spelling) const
 {
-    return isSet(spelling) ? m_parser.value(plain(spelling)) : QString();
+    for (auto g = m_given.crbegin(); g != m_given.crend(); ++g)
+        if (names(*g->option, spelling))
+            return g->value;
+    return QString();
 }
 
 QStringList CommandLine::values(const QString &spelling) const
 {
-    return m_parser.values(plain(spelling));
+    QStringList all;
+    for (const Given &g : m_given)
+        if (names(*g.option, spelling))
+            all << g.value;
+    return all;
 }
 
 QStringList CommandLine::operands() const

@@ -9,7 +9,6 @@
 #include "cli/output.h"
 #include "core/lang/stringtable.h"
 
-#include <QCommandLineParser>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -107,10 +106,10 @@ private:
 };
 
 // The arguments of one run of a command, read against its declaration.
-// Only the exact spellings count: QCommandLineParser alone would also take
-// --name=value, -oFILE and bundled switches, which this program has always
-// refused (a folder may well be named "-x=y"), so each argument is first
-// matched against the declared spellings; then the parser reads them.
+// Only the exact spellings count: no --name=value, -oFILE or bundled
+// switches, which this program has always refused (a folder may well be
+// named "-x=y"). An option's value is the argument after it, whatever it
+// looks like.
 class CommandLine {
 public:
     explicit CommandLine(const CommandSpec &declared);
@@ -134,9 +133,16 @@ private:
     const CommandOption *option(const QString &typed) const;
     const UsageForm &form() const;
     static QString plain(const QString &spelling);
+    static bool names(const CommandOption &o, const QString &spelling);
+
+    // An option as given, in order, with its value (null for a switch).
+    struct Given {
+        const CommandOption *option;
+        QString value;
+    };
 
     const CommandSpec &m_spec;
-    QCommandLineParser m_parser;
+    QList<Given> m_given;
     QStringList m_operands;
     RunTexts m_texts;
 };

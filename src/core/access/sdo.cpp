@@ -118,7 +118,12 @@ Result<AccessFile> takeAccess(Result<XmlDocument> read, const QString &path)
             continue;
         AccessFile::List &rows = out.list(l);
         rows.present = true;
-        rows.rows.reserve(kAccessListLines);
+        // Room for the rows the file holds, not for a full list: a short map
+        // then touches no more memory than it uses.
+        size_t elements = 0;
+        for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling())
+            elements += e.type() == pugi::node_element;
+        rows.rows.reserve(elements);
         for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) {
             if (e.type() != pugi::node_element)
                 continue;
