@@ -23,6 +23,8 @@ private Q_SLOTS:
     void startUpEmptyFolder();
     void startUpReopensLastConfiguration_data();
     void startUpReopensLastConfiguration();
+    void startUpTakesTheLanguageReadAhead_data();
+    void startUpTakesTheLanguageReadAhead();
     void projectNames_data();
     void projectNames();
     void saveFileWhole();
@@ -260,6 +262,46 @@ void TestApp::startUpReopensLastConfiguration()
         // The next write stores no configuration.
         QVERIFY(settingsXml(s).contains("<projectname></projectname>"));
     }
+}
+
+// The start reads the language beside the connection to the display; the
+// state takes that table only if it was read from the files it would read.
+void TestApp::startUpTakesTheLanguageReadAhead_data()
+{
+    QTest::addColumn<QString>("readFor");
+    QTest::addColumn<bool>("otherFolder");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("the same files and name") << "Italiano" << false << true;
+    QTest::newRow("another name") << "Deutsch" << false << false;
+    QTest::newRow("another folder") << "Italiano" << true << false;
+}
+
+void TestApp::startUpTakesTheLanguageReadAhead()
+{
+    QFETCH(QString, readFor);
+    QFETCH(bool, otherFolder);
+    QFETCH(bool, taken);
+    QTemporaryDir dir, other;
+    AppState a;
+    a.languageName = "Italiano";
+    QVERIFY(writeSettings(a, dir.filePath("Vardelon.xml")).ok());
+    for (const QString &base : {dir.path(), other.path()})
+        for (const char *name : {"LANGUAGE/Italiano.lng", "LANGUAGE/Deutsch.lng"})
+            QVERIFY(test::writeFile(QDir(base).filePath(name), "STR16 = Vorher\n"));
+    PreparedLanguage ahead = prepareLanguage(AppState::languageFolderIn(otherFolder ? other.path() : dir.path()), QString(), readFor);
+    QCOMPARE(ahead.table.text(Text::OpenConfiguration), QStringLiteral("Vorher"));
+    // What the files say by the time the state reads them.
+    QVERIFY(test::writeFile(dir.filePath("LANGUAGE/Italiano.lng"), "STR16 = Apri Configurazione\n"));
+
+    AppState s;
+    s.readAheadLanguage = std::move(ahead);
+    s.startUp(dir.path());
+    QCOMPARE(s.languageName, QStringLiteral("Italiano"));
+    QCOMPARE(s.text(Text::OpenConfiguration), taken ? QStringLiteral("Vorher") : QStringLiteral("Apri Configurazione"));
+    // Taken once: a later load reads the files.
+    QVERIFY(!s.readAheadLanguage);
+    s.loadLanguage(QStringLiteral("Italiano"));
+    QCOMPARE(s.text(Text::OpenConfiguration), QStringLiteral("Apri Configurazione"));
 }
 
 void TestApp::projectNames_data()

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace ru {
 
 AppState::AppState()
@@ -22,7 +24,7 @@ void AppState::setUpFolders(const QString &exeDir)
     baseDir = QDir::toNativeSeparators(QDir::cleanPath(exeDir));
     masterDir = joinPath(baseDir, QStringLiteral("MASTER"));
     projectsDir = joinPath(baseDir, QStringLiteral("PROJECTS"));
-    languageDir = joinPath(baseDir, QStringLiteral("LANGUAGE"));
+    languageDir = languageFolderIn(baseDir);
     for (const QString &p : {masterDir, projectsDir, languageDir})
         QDir().mkdir(p);
 }
@@ -34,12 +36,25 @@ QString AppState::baseFile(const QString &name) const
 
 QString AppState::settingsFile() const
 {
-    return baseFile(QStringLiteral("Vardelon.xml"));
+    return settingsFileIn(baseDir);
+}
+
+QString AppState::languageFolderIn(const QString &baseDir)
+{
+    return joinPath(QDir::toNativeSeparators(QDir::cleanPath(baseDir)), QStringLiteral("LANGUAGE"));
+}
+
+QString AppState::settingsFileIn(const QString &baseDir)
+{
+    return joinPath(QDir::toNativeSeparators(QDir::cleanPath(baseDir)), QStringLiteral("Vardelon.xml"));
 }
 
 QString AppState::loadLanguage(const QString &name)
 {
-    const QString applied = language.load(languageDir, sharedLanguageDir, name);
+    std::optional<PreparedLanguage> ahead = std::exchange(readAheadLanguage, std::nullopt);
+    const QString applied = ahead && ahead->readFor(languageDir, sharedLanguageDir, name)
+                                ? language.take(std::move(*ahead))
+                                : language.load(languageDir, sharedLanguageDir, name);
     Q_EMIT languageChanged();
     return applied;
 }

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace ru {
 
 // It holds three parts: the remembered settings, the active configuration
@@ -36,6 +38,9 @@ public:
     // The installed language files, read-only; a file of the same name in
     // languageDir wins. Empty: none.
     QString sharedLanguageDir;
+    // The start's language, read ahead; the first load takes it when it
+    // asks for the same files and name, and drops it either way.
+    std::optional<PreparedLanguage> readAheadLanguage;
 
     // Active configuration
     QString &activeProject = configuration.name;
@@ -76,6 +81,9 @@ public:
     // baseDir + "/" + name, with the native separator.
     QString baseFile(const QString &name) const;
     QString settingsFile() const;
+    // The same two places for a base folder not set up yet.
+    static QString languageFolderIn(const QString &baseDir);
+    static QString settingsFileIn(const QString &baseDir);
 
     // Activates configuration `name` (empty: none active) and sets the files.
     void activateProject(const QString &name) { configuration.activate(projectsDir, name); }

@@ -24,8 +24,8 @@ namespace {
 using Section = Difference::Section;
 using Kind = Difference::Kind;
 
-const QString kParGen = ConfigurationFolder::kParGenName;
-const QString kSdo = ConfigurationFolder::kSdoName;
+constexpr QLatin1StringView kParGen = ConfigurationFolder::kParGenName;
+constexpr QLatin1StringView kSdo = ConfigurationFolder::kSdoName;
 
 // How the editor and the compile read a gateway flag: the editor ticks it
 // for "1" only, the compile drops the gateway for "0" or no element; texts

@@ -7,11 +7,13 @@
 
 namespace ru {
 
-Program::Program(const QString &baseDir, const QString &sharedLanguageDir, Windows windows)
+Program::Program(const QString &baseDir, const QString &sharedLanguageDir, Windows windows,
+                 std::optional<PreparedLanguage> readAhead)
     : plainToolTips(std::make_unique<PlainToolTips>())
     , everyWindow(std::make_unique<EveryWindow>())
 {
     state.sharedLanguageDir = sharedLanguageDir;
+    state.readAheadLanguage = std::move(readAhead);
     // Before the windows, so Qt's texts switch before theirs.
     qtTranslations = std::make_unique<QtTranslations>(state);
     // The main window first: its start-up provides the texts and the code

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace ru {
 
@@ -22,8 +23,9 @@ public:
         OnFirstUse // each when the user first asks for it: a faster start
     };
     // `sharedLanguageDir`: the installed language files (see AppState).
+    // `readAhead`: the start's language, read before the program was built.
     explicit Program(const QString &baseDir, const QString &sharedLanguageDir = QString(),
-                     Windows windows = Windows::AtStart);
+                     Windows windows = Windows::AtStart, std::optional<PreparedLanguage> readAhead = std::nullopt);
     ~Program();
 
     AppState state;
