@@ -19,9 +19,18 @@ AppState::AppState()
 {
 }
 
+namespace {
+
+QString baseFolderName(const QString &dir)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(dir));
+}
+
+} // namespace
+
 void AppState::setUpFolders(const QString &exeDir)
 {
-    baseDir = QDir::toNativeSeparators(QDir::cleanPath(exeDir));
+    baseDir = baseFolderName(exeDir);
     masterDir = joinPath(baseDir, QStringLiteral("MASTER"));
     projectsDir = joinPath(baseDir, QStringLiteral("PROJECTS"));
     languageDir = languageFolderIn(baseDir);
@@ -41,12 +50,12 @@ QString AppState::settingsFile() const
 
 QString AppState::languageFolderIn(const QString &baseDir)
 {
-    return joinPath(QDir::toNativeSeparators(QDir::cleanPath(baseDir)), QStringLiteral("LANGUAGE"));
+    return joinPath(baseFolderName(baseDir), QStringLiteral("LANGUAGE"));
 }
 
 QString AppState::settingsFileIn(const QString &baseDir)
 {
-    return joinPath(QDir::toNativeSeparators(QDir::cleanPath(baseDir)), QStringLiteral("Vardelon.xml"));
+    return joinPath(baseFolderName(baseDir), QStringLiteral("Vardelon.xml"));
 }
 
 QString AppState::loadLanguage(const QString &name)
