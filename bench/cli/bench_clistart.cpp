@@ -69,9 +69,11 @@ int main()
     } cases[] = {{"ru40517-cli --version", {cli, "--version"}, {}, {}},
                  {"ru40517-cli check DIR", {cli, "check", folder.toUtf8()}, {}, {}},
                  // Not held to the target: what the module saves, and how
-                 // much of check's time reading its two files alone takes.
+                 // much of check's time reading its two files alone takes,
+                 // through QFile, and read and parsed without Qt's classes.
                  {"with QtNetwork, QtSerialPort", {RU_QTNETWORK_LINKED_PATH}, {}, {}},
-                 {"reading the two files", {RU_QTCORE_READS_PATH, folder.toUtf8()}, {}, {}}};
+                 {"reading the two files", {RU_QTCORE_READS_PATH, folder.toUtf8()}, {}, {}},
+                 {"reading, parsing them without Qt", {RU_PLAIN_PARSE_PATH, folder.toUtf8()}, {}, {}}};
     std::vector<double> base;
     for (int turn = 0; turn < kTurns; ++turn) {
         for (Case &c : cases) {

@@ -6,8 +6,13 @@
 #include "core/version.h"
 
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace ru;
 using namespace ru::cli;
@@ -40,18 +45,15 @@ QString usageText(const CommandList &commands)
     return text;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int run(int argc, char *argv[])
 {
     QStringList args;
     for (int i = 1; i < argc; ++i) {
         // A name that is not UTF-8 (a folder from a Windows archive) cannot
         // be reached through a decoded text: say so rather than "does not
         // exist".
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString arg = utf8.decode(QByteArrayView(argv[i]));
-        if (utf8.hasError()) {
+        const QByteArrayView raw(argv[i]);
+        if (!raw.isValidUtf8()) {
             QString shown;
             for (const char *p = argv[i]; *p; ++p)
                 shown += uchar(*p) < 0x80 ? QString(QLatin1Char(*p))
@@ -60,7 +62,7 @@ int main(int argc, char *argv[])
                     .arg(shown));
             return cli::Fault;
         }
-        args << arg;
+        args << QString::fromUtf8(raw);
     }
 
     if (args.isEmpty())
@@ -82,4 +84,32 @@ int main(int argc, char *argv[])
     if (const std::unique_ptr<Command> command = commandNamed(cmd))
         return command->start(args);
     return usageError(QStringLiteral("unknown command '%1'").arg(cmd));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int status = run(argc, argv);
+    // Output that never reached its file (a full disk) is a failure, not a
+    // result: the standard streams would only drop the error at exit.
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = flushed ? 0 : errno;
+    if (!flushed || std::ferror(stdout)) {
+        QString why = QStringLiteral("ru40517-cli: writing standard output failed");
+        if (error)
+            why += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+        err(why);
+        status = std::max<int>(status, cli::Fault);
+    }
+    std::fflush(stderr);
+#ifdef RU_SANITIZED
+    // The leak check runs at exit.
+    return status;
+#else
+    // Everything a command writes is closed by now; the destructors of the
+    // process's statics and libraries would only page code in to free
+    // memory the system takes back anyway.
+    std::_Exit(status);
+#endif
 }

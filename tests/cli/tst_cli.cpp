@@ -78,6 +78,8 @@ private Q_SLOTS:
     void outputFileRefused_data();
     void outputFileRefused();
     void dashIsStandardOutput();
+    void standardOutputFull_data();
+    void standardOutputFull();
     void folderNameNotUtf8();
     void controlCharactersShownAsCodes_data();
     void controlCharactersShownAsCodes();
@@ -1133,6 +1135,35 @@ void TestCli::dashIsStandardOutput()
     // Several sheets do not go to one stream.
     r = runCli({QStringLiteral("sheet"), conf, conf, QStringLiteral("-o"), QStringLiteral("-")});
     QCOMPARE(r.code, 2);
+}
+
+void TestCli::standardOutputFull_data()
+{
+    QTest::addColumn<QStringList>("args"); // "CONF": a configuration with a fault
+    QTest::newRow("version") << QStringList{"--version"};
+    QTest::newRow("check") << QStringList{"check", "CONF"};
+    QTest::newRow("check --json") << QStringList{"check", "--json", "CONF"};
+    QTest::newRow("export to -") << QStringList{"export", "CONF", "-"};
+}
+
+// Lines that never reached the disk are a failure, whatever the command
+// found.
+void TestCli::standardOutputFull()
+{
+    QFETCH(QStringList, args);
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        QSKIP("no /dev/full here");
+    QTemporaryDir dir;
+    const QString conf = makeConfig(dir, parGenXml({{"DN_ID", "64"}}), sdoXml());
+    args.replaceInStrings(QStringLiteral("CONF"), conf);
+    QProcess p;
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(binDir() + QStringLiteral("/ru40517-cli"), args);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(p.readAllStandardError().endsWith("ru40517-cli: writing standard output failed: No space left on device\n"),
+             qPrintable(args.join(u' ')));
 }
 
 // A folder from an archive made on Windows: named as such, not missing.

@@ -419,6 +419,18 @@ void TestPlant::folderKinds()
     QCOMPARE(folderKind(dir.filePath(QStringLiteral("Empty"))), FolderKind::Neither);
     QCOMPARE(folderKind(dir.filePath(QStringLiteral("Absent"))), FolderKind::NotAFolder);
     QCOMPARE(folderKind(conf + QStringLiteral("/sdo.xml")), FolderKind::NotAFolder);
+    // A dangling link in place of a file still makes a configuration (its
+    // reader reports it); a link to a folder is that folder; a name the
+    // system cannot take names nothing.
+    QDir().mkpath(dir.filePath(QStringLiteral("Linked")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.xml")), dir.filePath(QStringLiteral("Linked/ParGen.xml"))));
+    QCOMPARE(folderKind(dir.filePath(QStringLiteral("Linked"))), FolderKind::Configuration);
+    QVERIFY(QFile::link(conf, dir.filePath(QStringLiteral("ToConf"))));
+    QCOMPARE(folderKind(dir.filePath(QStringLiteral("ToConf"))), FolderKind::Configuration);
+    QCOMPARE(folderKind(conf + QChar(0) + QStringLiteral("x")), FolderKind::NotAFolder);
+    QCOMPARE(folderKind(QString()), FolderKind::NotAFolder);
+    QVERIFY(test::faultWords(notAConfigurationReason(conf + QStringLiteral("/sdo.xml"), FolderKind::NotAFolder))
+                .endsWith(QStringLiteral("is not a folder")));
     QVERIFY(notAConfigurationReason(conf, FolderKind::Configuration).ok());
     QVERIFY(test::faultWords(notAConfigurationReason(dir.filePath(QStringLiteral("Absent")), FolderKind::NotAFolder))
                 .endsWith(QStringLiteral("does not exist")));

@@ -434,6 +434,16 @@ void TestPreflight::firmwareWarningOfCheck()
              QStringList{"warning: the firmware file Zoz40517U.sim is not in " + p.state().masterDir
                          + ": an update over Ethernet with the option \"Firmware + Configuration\" or \"Firmware\" "
                            "is refused"});
+    // The folder as the user types it, relative or roundabout.
+    const QString projects = QFileInfo(folder).path();
+    const QString name = QFileInfo(folder).fileName();
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(projects));
+    for (const QString &given : {name, "./" + name + "/", name + "/../" + name})
+        QCOMPARE(firmwareWarningWords(given).size(), 1);
+    QVERIFY(QDir::setCurrent(folder));
+    QCOMPARE(firmwareWarningWords(".").size(), 1);
+    QVERIFY(QDir::setCurrent(before));
     // A configuration outside a PROJECTS folder has no MASTER to look in.
     QTemporaryDir elsewhere;
     QCOMPARE(firmwareWarningWords(elsewhere.path()), QStringList{});

@@ -9,9 +9,6 @@
 #include "core/pargen/pargen.h"
 #include "core/text/inttext.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace ru {
 
 namespace {
@@ -71,10 +68,11 @@ QList<CheckFault> checkConfiguration(const QString &folder)
 QList<Phrase> firmwareWarnings(const QString &folder)
 {
     QList<Phrase> warnings;
-    const QDir projects = QFileInfo(QDir::cleanPath(QDir(folder).absolutePath())).dir();
-    if (projects.dirName() != QLatin1String("PROJECTS"))
+    // By the name alone: check runs this on every folder it is given.
+    const QString projects = parentFolder(absoluteCleanPath(folder));
+    if (!projects.endsWith(QLatin1String("/PROJECTS")))
         return warnings;
-    const QString master = joinPath(QFileInfo(projects.absolutePath()).absolutePath(), QStringLiteral("MASTER"));
+    const QString master = joinPath(parentFolder(projects), QStringLiteral("MASTER"));
     for (UpdateKind kind : {UpdateKind::Ethernet, UpdateKind::Serial}) {
         const FirmwareCheck c = checkFirmware(master, kind, 0);
         if (c.problem == FirmwareCheck::None)

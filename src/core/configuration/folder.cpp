@@ -1,6 +1,7 @@
 #include "core/configuration/folder.h"
 
 #include "core/configuration/configurationfolder.h"
+#include "core/io/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,10 +10,11 @@ namespace ru {
 
 namespace {
 
+// One stat a name: every command's start asks this of each folder it is
+// given.
 bool holds(const QString &folder, QLatin1String name)
 {
-    const QFileInfo f(QDir(folder).filePath(name));
-    return f.exists() || f.isSymLink();
+    return anythingAt(joinPath(folder, name));
 }
 
 // A folder as Step 1 leaves it: inside PROJECTS, nothing but bin in it
@@ -80,7 +82,7 @@ Status outputFileFault(const QString &path)
 
 FolderKind folderKind(const QString &path)
 {
-    if (!QFileInfo(path).isDir())
+    if (entryAt(path) != PathEntry::Folder)
         return FolderKind::NotAFolder;
     if (holdsConfigurationFile(path))
         return FolderKind::Configuration;
@@ -95,7 +97,7 @@ Status notAConfigurationReason(const QString &path, FolderKind kind)
     case FolderKind::Configuration:
         return {};
     case FolderKind::NotAFolder:
-        return Fault(QFileInfo::exists(path) ? FaultKind::FolderNotFolder : FaultKind::FolderMissing, path);
+        return Fault(entryAt(path) == PathEntry::Nothing ? FaultKind::FolderMissing : FaultKind::FolderNotFolder, path);
     case FolderKind::BankFiles:
         return Fault(FaultKind::FolderHoldsBankFiles, path);
     case FolderKind::Neither:

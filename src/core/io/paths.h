@@ -9,4 +9,19 @@ namespace ru {
 // missing file and every writer refuses, rather than a file at the root.
 QString joinPath(const QString &folder, const QString &name);
 
+// `path` made absolute against the working folder, and cleaned.
+QString absoluteCleanPath(const QString &path);
+// The folder that holds `path`, an absolute clean path; "/" for "/".
+QString parentFolder(const QString &path);
+
+// What the system finds at `path`, by one stat. A name it cannot take (empty,
+// or with a NUL inside) finds nothing.
+enum class PathEntry { Nothing,
+                       Folder,
+                       Other };
+// Following a link: a link to a folder is a Folder, a dangling one Nothing.
+PathEntry entryAt(const QString &path);
+// Not following: anything at the name, a dangling link included.
+bool anythingAt(const QString &path);
+
 } // namespace ru
