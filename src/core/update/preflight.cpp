@@ -4,10 +4,6 @@
 #include "core/configuration/configurationfolder.h"
 #include "core/io/paths.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
 namespace ru {
 
 ConfigurationPreflight checkConfigurationFiles(const QString &folder)
@@ -15,13 +11,9 @@ ConfigurationPreflight checkConfigurationFiles(const QString &folder)
     ConfigurationPreflight p;
     // A link or a special file in the place of a file counts as there: its
     // reader names the fault.
-    auto present = [](const QString &path) {
-        struct stat st {};
-        return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-    };
     const ConfigurationFolder files(folder);
-    p.parGenMissing = !present(files.parGen());
-    p.accessMissing = !present(files.sdo());
+    p.parGenMissing = !anythingAt(files.parGen());
+    p.accessMissing = !anythingAt(files.sdo());
     p.faults = checkConfiguration(folder);
     return p;
 }
