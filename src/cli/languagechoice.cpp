@@ -44,6 +44,8 @@ QString userDataFolder()
 
 void warnOfUnknownLanguage()
 {
+    if (qEnvironmentVariableIsEmpty("RU40517_LANGUAGE"))
+        return;
     const QString forced = qEnvironmentVariable("RU40517_LANGUAGE");
     if (forced.isEmpty() || forced == builtinLanguageName())
         return;

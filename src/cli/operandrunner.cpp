@@ -3,6 +3,8 @@
 #include "cli/json.h"
 #include "core/configuration/folder.h"
 
+#include <QJsonArray>
+
 namespace ru::cli {
 
 OperandRunner::OperandRunner(RunTexts &texts, const QString &command, const QString &listKey, bool json, bool several)
@@ -14,52 +16,69 @@ OperandRunner::OperandRunner(RunTexts &texts, const QString &command, const QStr
 {
 }
 
-void OperandRunner::done(int status, QJsonObject entry)
+void OperandRunner::done(int status)
 {
     m_worst = std::max(m_worst, status);
+}
+
+void OperandRunner::done(int status, QJsonObject entry)
+{
+    done(status);
     if (m_json) {
         entry.insert(QStringLiteral("exitStatus"), status);
         m_entries.append(entry);
     }
 }
 
-void OperandRunner::skip(const Reporter &rep, QJsonObject &entry, const QString &why)
+void OperandRunner::finishOperand(int status, std::optional<QJsonObject> &entry)
 {
-    entry.insert(QStringLiteral("status"), QStringLiteral("skipped"));
-    entry.insert(QStringLiteral("reason"), why);
-    if (!m_json)
-        rep.error(why);
-    done(Fault, entry);
+    if (entry)
+        done(status, std::move(*entry));
+    else
+        done(status);
 }
 
-// Built for --json only: the text lines need none of it.
-QJsonObject OperandRunner::folderEntry(const QString &name) const
+void OperandRunner::skip(const Reporter &rep, std::optional<QJsonObject> &entry, const QString &why)
 {
-    return m_json ? QJsonObject{{QStringLiteral("folder"), name}} : QJsonObject();
+    if (entry) {
+        entry->insert(QStringLiteral("status"), QStringLiteral("skipped"));
+        entry->insert(QStringLiteral("reason"), why);
+    } else {
+        rep.error(why);
+    }
+    finishOperand(Fault, entry);
+}
+
+std::optional<QJsonObject> OperandRunner::folderEntry(const QString &name) const
+{
+    if (!m_json)
+        return std::nullopt;
+    return QJsonObject{{QStringLiteral("folder"), name}};
 }
 
 void OperandRunner::configuration(const QString &arg, const EachConfiguration &each)
 {
     const Reporter rep = reporter(reportName(arg));
-    QJsonObject entry = folderEntry(rep.name);
+    std::optional<QJsonObject> entry = folderEntry(rep.name);
     const FolderKind kind = folderKind(arg);
     if (kind != FolderKind::Configuration) {
         skip(rep, entry, words(notAConfigurationReason(arg, kind)));
         return;
     }
-    const int status = each(arg, rep, entry);
-    done(status, entry);
+    const int status = each(arg, rep, entry ? &*entry : nullptr);
+    finishOperand(status, entry);
 }
 
 void OperandRunner::writableConfiguration(const QString &arg, const EachConfiguration &each)
 {
     const Reporter rep = reporter(reportName(arg));
-    QJsonObject entry = folderEntry(rep.name);
+    std::optional<QJsonObject> entry = folderEntry(rep.name);
     if (const QString why = words(writableConfigurationFault(arg)); !why.isEmpty()) {
         skip(rep, entry, why);
         return;
     }
-    done(each(arg, rep, entry), entry);
+    const int status = each(arg, rep, entry ? &*entry : nullptr);
+    finishOperand(status, entry);
 }
 
 void OperandRunner::configurations(const QStringList &args, const EachConfiguration &each)
@@ -70,10 +89,14 @@ void OperandRunner::configurations(const QStringList &args, const EachConfigurat
 
 int OperandRunner::finish() const
 {
-    if (m_json && !m_listKey.isEmpty())
+    if (m_json && !m_listKey.isEmpty()) {
+        QJsonArray entries;
+        for (const QJsonObject &e : m_entries)
+            entries.append(e);
         printJson({{QStringLiteral("command"), m_command},
                    {QStringLiteral("exitStatus"), m_worst},
-                   {m_listKey, m_entries}});
+                   {m_listKey, entries}});
+    }
     return m_worst;
 }
 

@@ -6,12 +6,12 @@
 #include "cli/command.h"
 #include "cli/output.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace ru::cli {
 
@@ -35,14 +35,15 @@ public:
 
     // Counts one operand's status; with --json its entry, with that status
     // as "exitStatus", joins the document.
-    void done(int status, QJsonObject entry = {});
+    void done(int status);
+    void done(int status, QJsonObject entry);
 
     // One configuration folder, the operand as given: a folder that is not
     // one is reported (with --json, entered as skipped with the reason) and
     // counts as a fault; else `each` gets the operand as given, the
-    // reporter and the entry it fills ({"folder": name} so far) and returns
-    // the folder's status.
-    using EachConfiguration = std::function<int(const QString &arg, const Reporter &rep, QJsonObject &entry)>;
+    // reporter and, with --json, the entry it fills ({"folder": name} so
+    // far; null without --json) and returns the folder's status.
+    using EachConfiguration = std::function<int(const QString &arg, const Reporter &rep, QJsonObject *entry)>;
     void configuration(const QString &arg, const EachConfiguration &each);
     void configurations(const QStringList &args, const EachConfiguration &each);
     // The same for a command that writes a configuration's files: the
@@ -61,15 +62,17 @@ public:
 
 private:
     // A folder refused before its command ran: its reason, under its name.
-    void skip(const Reporter &rep, QJsonObject &entry, const QString &why);
-    QJsonObject folderEntry(const QString &name) const;
+    void skip(const Reporter &rep, std::optional<QJsonObject> &entry, const QString &why);
+    // Built for --json only: the text lines need none of it.
+    std::optional<QJsonObject> folderEntry(const QString &name) const;
+    void finishOperand(int status, std::optional<QJsonObject> &entry);
     RunTexts &m_texts;
     QString m_command;
     QString m_listKey;
     bool m_json;
     bool m_several;
     int m_worst = Ok;
-    QJsonArray m_entries;
+    QList<QJsonObject> m_entries;
 };
 
 } // namespace ru::cli

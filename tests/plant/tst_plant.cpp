@@ -13,6 +13,7 @@
 #include "core/configuration/compare.h"
 #include "core/configuration/check.h"
 #include "core/configuration/folder.h"
+#include "core/io/paths.h"
 #include "core/sheet/sheetdata.h"
 #include "words/comparewords.h"
 #include "words/checkwords.h"
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void checkReadsTheFileAsTheEditorWould_data();
     void checkReadsTheFileAsTheEditorWould();
     void folderKinds();
+    void cleanPathAsQDir_data();
+    void cleanPathAsQDir();
     void byteUseClasses();
     void sheetDataTakesWhatTheCompileMakes();
 };
@@ -435,6 +438,21 @@ void TestPlant::folderKinds()
     QVERIFY(test::faultWords(notAConfigurationReason(dir.filePath(QStringLiteral("Absent")), FolderKind::NotAFolder))
                 .endsWith(QStringLiteral("does not exist")));
     QCOMPARE(reportName(QStringLiteral("PROJECTS/A//")), QStringLiteral("PROJECTS/A"));
+}
+
+void TestPlant::cleanPathAsQDir_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const char *p : {"", "/", "a", "/a/b", "a//b", "./a", "a/.", "a/..", "../a", "a/b/../c", "/..", "//a", "a/", "/a/b/", ".",
+                          "..", "a/./b", "a\\b", "/a/b.c/.d", "/a/..b", "...", "a/...", "/PROJECTS/Plant 1//"})
+        QTest::newRow(*p ? p : "empty") << QString::fromUtf8(p);
+}
+
+// The answer without QDir, for a path already clean, is QDir's.
+void TestPlant::cleanPathAsQDir()
+{
+    QFETCH(QString, path);
+    QCOMPARE(cleanPath(path), QDir::cleanPath(path));
 }
 
 void TestPlant::byteUseClasses()

@@ -4,10 +4,10 @@
 #include "cli/operandrunner.h"
 
 #include "core/configuration/check.h"
+#include "core/io/paths.h"
 #include "core/lang/faulttext.h"
 #include "words/checkwords.h"
 
-#include <QDir>
 #include <QJsonArray>
 
 namespace ru::cli {
@@ -21,22 +21,22 @@ int run(CommandLine &line)
     RunTexts &texts = line.texts();
     OperandRunner runner(line.texts(), QStringLiteral("check"), QStringLiteral("folders"), line.isSet(QStringLiteral("--json")),
                          operands.size() > 1);
-    runner.configurations(operands, [&](const QString &arg, const Reporter &rep, QJsonObject &entry) {
-        const QString dir = QDir::cleanPath(arg);
+    runner.configurations(operands, [&](const QString &arg, const Reporter &rep, QJsonObject *entry) {
+        const QString dir = cleanPath(arg);
         const QList<CheckFault> faults = checkConfiguration(dir);
         // A missing firmware file is the installation's, not the
         // configuration's: said, but the status stays the files' own.
         QStringList warnings;
         for (const Phrase &w : firmwareWarnings(dir))
             warnings << phraseText(texts.table(), w);
-        if (runner.json()) {
+        if (entry) {
             QJsonArray list;
             for (const CheckFault &c : faults)
                 list.append(checkFaultJson(c, texts.table()));
-            entry.insert(QStringLiteral("status"), faults.isEmpty() ? QStringLiteral("ok") : QStringLiteral("faults"));
-            entry.insert(QStringLiteral("faults"), list);
+            entry->insert(QStringLiteral("status"), faults.isEmpty() ? QStringLiteral("ok") : QStringLiteral("faults"));
+            entry->insert(QStringLiteral("faults"), list);
             if (!warnings.isEmpty())
-                entry.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
+                entry->insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
         } else {
             for (const CheckFault &c : faults)
                 rep.line(checkFaultText(texts.table(), c));

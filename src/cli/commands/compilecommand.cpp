@@ -18,7 +18,7 @@ int run(CommandLine &line)
 {
     const QStringList operands = line.operands();
     OperandRunner runner(line.texts(), QStringLiteral("compile"), {}, false, operands.size() > 1);
-    runner.configurations(operands, [&runner](const QString &arg, const Reporter &rep, QJsonObject &) {
+    runner.configurations(operands, [&runner](const QString &arg, const Reporter &rep, QJsonObject *) {
         if (const QString why = runner.words(writableConfigurationFault(arg)); !why.isEmpty()) {
             rep.error(why);
             return int(Fault);

@@ -54,7 +54,7 @@ int run(CommandLine &line)
     const QStringList operands = line.operands();
     const std::optional<QString> file = operands.size() == 2 ? std::optional(operands[1]) : std::nullopt;
     OperandRunner runner(line.texts(), QStringLiteral("export"), {}, false, false);
-    runner.configuration(operands.first(), [&](const QString &arg, const Reporter &, QJsonObject &) {
+    runner.configuration(operands.first(), [&](const QString &arg, const Reporter &, QJsonObject *) {
         return exportMap(line.texts(), QDir::cleanPath(arg), file);
     });
     return runner.finish();

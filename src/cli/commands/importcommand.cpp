@@ -48,7 +48,7 @@ int run(CommandLine &line)
     // The one rule of every writing command, so a mistyped folder ("/",
     // /usr/local) never gets an sdo.xml.
     OperandRunner runner(line.texts(), QStringLiteral("import"), {}, false, false);
-    runner.writableConfiguration(operands[0], [&](const QString &arg, const Reporter &, QJsonObject &) {
+    runner.writableConfiguration(operands[0], [&](const QString &arg, const Reporter &, QJsonObject *) {
         return importMap(line.texts(), QDir::cleanPath(arg), operands[1]);
     });
     return runner.finish();

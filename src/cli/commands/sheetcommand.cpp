@@ -52,7 +52,7 @@ int run(CommandLine &line)
     const QDateTime now = QDateTime::currentDateTime();
     QStringList written;
     OperandRunner runner(line.texts(), QStringLiteral("sheet"), {}, false, toFolder);
-    runner.configurations(operands, [&](const QString &arg, const Reporter &rep, QJsonObject &) {
+    runner.configurations(operands, [&](const QString &arg, const Reporter &rep, QJsonObject *) {
         const Result<SheetData> load = loadSheetData(QDir::cleanPath(arg), lang, now);
         if (!load) {
             rep.error(line.texts().words(load.fault()));

@@ -108,10 +108,10 @@ Status notAConfigurationReason(const QString &path, FolderKind kind)
 
 QString reportName(const QString &path)
 {
-    QString p = QDir::fromNativeSeparators(path);
+    QString p = path;
     while (p.size() > 1 && p.endsWith(u'/'))
         p.chop(1);
-    return QDir::toNativeSeparators(p);
+    return p;
 }
 
 } // namespace ru

@@ -16,10 +16,25 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + QDir::separator() + name;
 }
 
+QString cleanPath(const QString &path)
+{
+    // Most paths are clean as given; they are answered without QDir.
+    const QStringView p(path);
+    bool clean = !p.isEmpty() && (p.size() == 1 || !p.endsWith(u'/'));
+    for (qsizetype from = 0; clean && from < p.size();) {
+        qsizetype to = p.indexOf(u'/', from);
+        if (to < 0)
+            to = p.size();
+        const QStringView step = p.sliced(from, to - from);
+        clean = (!step.isEmpty() || from == 0) && step != u"." && step != u"..";
+        from = to + 1;
+    }
+    return clean ? path : QDir::cleanPath(path);
+}
+
 QString absoluteCleanPath(const QString &path)
 {
-    const QString p = QDir::fromNativeSeparators(path);
-    return QDir::cleanPath(p.startsWith(u'/') ? p : QDir::currentPath() + u'/' + p);
+    return cleanPath(path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path);
 }
 
 QString parentFolder(const QString &path)

@@ -9,6 +9,9 @@ namespace ru {
 // missing file and every writer refuses, rather than a file at the root.
 QString joinPath(const QString &folder, const QString &name);
 
+// `path` without empty, "." and ".." steps or a trailing "/", as
+// QDir::cleanPath() gives it.
+QString cleanPath(const QString &path);
 // `path` made absolute against the working folder, and cleaned.
 QString absoluteCleanPath(const QString &path);
 // The folder that holds `path`, an absolute clean path; "/" for "/".

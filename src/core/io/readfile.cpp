@@ -71,7 +71,9 @@ Result<QByteArray> readRegular(const QString &path, qint64 maxBytes, Past past)
     // limit, so a file that grows is still refused rather than read forever.
     const qint64 readLimit = past == Past::Refuse ? maxBytes + 1 : maxBytes;
     QByteArray data;
-    data.resize(qsizetype(std::min<qint64>(st.st_size, readLimit)));
+    // One byte more than the size: the read that finds the end then needs
+    // no larger buffer.
+    data.resize(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size, 0), readLimit - 1) + 1));
     qsizetype have = 0;
     for (;;) {
         if (have == data.size()) {

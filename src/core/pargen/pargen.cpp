@@ -51,6 +51,10 @@ Result<ParGenFile> takeParGen(const Result<XmlDocument> &x, const QString &path)
     if (!x)
         return x.fault();
     out.exists = true;
+    qsizetype count = 0;
+    for (pugi::xml_node e = x->root().first_child(); e; e = e.next_sibling())
+        count += e.type() == pugi::node_element;
+    out.elements.reserve(count);
     for (pugi::xml_node e = x->root().first_child(); e; e = e.next_sibling())
         if (e.type() == pugi::node_element)
             out.elements.append({QString::fromUtf8(e.name()), xmlText(e)});
