@@ -7,10 +7,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -49,6 +52,22 @@ double runMs(const std::vector<QByteArray> &args)
     return t.nsecsElapsed() / 1e6;
 }
 
+// A copy of `program` in `dir`, executable, as an installation leaves it.
+// The linker writes its output in small pieces, and the system keeps and
+// maps a file written so in small pieces too: run from there, the CLI
+// started 2 to 3 % slower than the same bytes installed, and the tiny
+// yardstick not at all.
+QByteArray installedCopy(const QString &dir, const QByteArray &program)
+{
+    const QString copy = dir + u'/' + QFileInfo(QString::fromLocal8Bit(program)).fileName();
+    if (!QFile::copy(QString::fromLocal8Bit(program), copy)) {
+        std::fprintf(stderr, "cannot copy %s\n", program.constData());
+        std::exit(2);
+    }
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QFile::encodeName(copy);
+}
+
 } // namespace
 
 int main()
@@ -60,8 +79,10 @@ int main()
     ru::test::writeFile(folder + QStringLiteral("/sdo.xml"),
                         ru::test::sdoXmlRaw(QStringLiteral("<row Address=\"100\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"2\" Mnemonic=\"Speed\"/>"),
                                             QStringLiteral("<row Address=\"200\" Add_DeviceNet_Hi=\"1\" Add_DeviceNet_Lo=\"2\" Mnemonic=\"Command\"/>")));
-    const QByteArray cli = RU_CLI_PATH;
-    const QByteArray yardstick = RU_QTCORE_ONLY_PATH;
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QByteArray cli = installedCopy(bin, RU_CLI_PATH);
+    const QByteArray yardstick = installedCopy(bin, RU_QTCORE_ONLY_PATH);
     struct Case {
         const char *label;
         std::vector<QByteArray> args;
@@ -71,9 +92,9 @@ int main()
                  // Not held to the target: what the module saves, and how
                  // much of check's time reading its two files alone takes,
                  // through QFile, and read and parsed without Qt's classes.
-                 {"with QtNetwork, QtSerialPort", {RU_QTNETWORK_LINKED_PATH}, {}, {}},
-                 {"reading the two files", {RU_QTCORE_READS_PATH, folder.toUtf8()}, {}, {}},
-                 {"reading, parsing them without Qt", {RU_PLAIN_PARSE_PATH, folder.toUtf8()}, {}, {}}};
+                 {"with QtNetwork, QtSerialPort", {installedCopy(bin, RU_QTNETWORK_LINKED_PATH)}, {}, {}},
+                 {"reading the two files", {installedCopy(bin, RU_QTCORE_READS_PATH), folder.toUtf8()}, {}, {}},
+                 {"reading, parsing them without Qt", {installedCopy(bin, RU_PLAIN_PARSE_PATH), folder.toUtf8()}, {}, {}}};
     std::vector<double> base;
     for (int turn = 0; turn < kTurns; ++turn) {
         for (Case &c : cases) {
