@@ -48,6 +48,7 @@ QString usageText(const CommandList &commands)
 int run(int argc, char *argv[])
 {
     QStringList args;
+    args.reserve(argc);
     for (int i = 1; i < argc; ++i) {
         // A name that is not UTF-8 (a folder from a Windows archive) cannot
         // be reached through a decoded text: say so rather than "does not

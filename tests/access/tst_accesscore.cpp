@@ -240,6 +240,8 @@ void TestAccessCore::sdoReadRefuses()
 
     const Result<AccessMap> none = wholeMap(readAccessFile(dir.filePath("missing.xml")));
     QVERIFY(none.missing());
+    // A NUL names nothing, not the shorter path before it.
+    QVERIFY(wholeMap(readAccessFile(path + QChar(0) + QStringLiteral(".bak"))).missing());
 
     const QString pipe = dir.filePath("pipe.xml");
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);

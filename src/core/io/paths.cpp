@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstring>
 #include <sys/stat.h>
 
 namespace ru {
@@ -43,16 +44,11 @@ QString parentFolder(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-namespace {
-
-// The bytes the system is given for `path`; empty when it cannot be named.
 QByteArray systemName(const QString &path)
 {
     QByteArray name = QFile::encodeName(path);
-    return name.contains('\0') ? QByteArray() : name;
+    return std::memchr(name.constData(), 0, size_t(name.size())) ? QByteArray() : name;
 }
-
-} // namespace
 
 PathEntry entryAt(const QString &path)
 {

@@ -17,6 +17,10 @@ QString absoluteCleanPath(const QString &path);
 // The folder that holds `path`, an absolute clean path; "/" for "/".
 QString parentFolder(const QString &path);
 
+// The bytes the system is given for `path`; empty for a name it cannot
+// take (empty, or with a NUL inside, which would name a shorter path).
+QByteArray systemName(const QString &path);
+
 // What the system finds at `path`, by one stat. A name it cannot take (empty,
 // or with a NUL inside) finds nothing.
 enum class PathEntry { Nothing,

@@ -1,7 +1,7 @@
 #include "core/io/readfile.h"
 
-#include <QDir>
-#include <QFile>
+#include "core/io/paths.h"
+
 
 #include <cerrno>
 #include <cstring>
@@ -29,7 +29,7 @@ enum class Past { Refuse,
 // Reads at most `maxBytes`; what lies past them is refused or left unread.
 Result<QByteArray> readRegular(const QString &path, qint64 maxBytes, Past past)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = systemName(path);
     if (name.isEmpty())
         return missing(path);
     // A special file is refused without opening it: opening a device can
