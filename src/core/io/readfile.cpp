@@ -2,7 +2,6 @@
 
 #include "core/io/paths.h"
 
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
