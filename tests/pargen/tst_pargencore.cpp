@@ -177,6 +177,8 @@ void TestParGenCore::readingIgnoresOrderAndExtras()
     for (auto e = written->elements.crbegin(); e != written->elements.crend(); ++e)
         reversed += "<Extra a=\"1\">x</Extra><" + e->first.toLatin1() + ">" + e->second.toLatin1() + "</"
                     + e->first.toLatin1() + ">";
+    // Of two elements of one name, the first counts.
+    reversed += "<Ser_Prot>1</Ser_Prot><Eth_GAT4>9</Eth_GAT4>";
     const Result<ParGenLoad> load = parseParGen(doc(reversed), "ParGen.xml");
     QVERIFY(load.ok());
     QCOMPARE(load->values, v);

@@ -5,19 +5,36 @@
 #include "core/xml/xmlread.h"
 #include "core/xml/xmltext.h"
 
+#include <QVarLengthArray>
 #include <QXmlStreamWriter>
 
 namespace ru {
 
 namespace {
 
+// Each parameter from the first element of its name; a parameter without
+// one keeps its default. One pass: the search for an element's parameter
+// starts after the one before, so a file in the table's order, as the
+// program writes it, costs one comparison an element.
 ParGen valuesFrom(const ParGenFile &file)
 {
     ParGen v;
-    for (const ParGenParameter &p : parGenParameters()) {
-        if (const std::optional<QString> t = file.text(QLatin1String(p.element)))
-            p.decode(v, *t);
-        // else the default stays
+    const std::span<const ParGenParameter> parameters = parGenParameters();
+    const qsizetype count = qsizetype(parameters.size());
+    QVarLengthArray<bool, 32> taken(count, false);
+    qsizetype next = 0;
+    for (const auto &[name, text] : file.elements) {
+        for (qsizetype k = 0; k < count; ++k) {
+            const qsizetype i = (next + k) % count;
+            if (name != QLatin1String(parameters[i].element))
+                continue;
+            if (!taken[i]) {
+                taken[i] = true;
+                parameters[i].decode(v, text);
+            }
+            next = i + 1;
+            break;
+        }
     }
     return v;
 }
