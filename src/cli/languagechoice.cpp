@@ -44,10 +44,11 @@ QString userDataFolder()
 
 void warnOfUnknownLanguage()
 {
+    // Unset is the common case: answered without building the text.
     if (qEnvironmentVariableIsEmpty("RU40517_LANGUAGE"))
         return;
     const QString forced = qEnvironmentVariable("RU40517_LANGUAGE");
-    if (forced.isEmpty() || forced == builtinLanguageName())
+    if (forced == builtinLanguageName())
         return;
     const QString base = userDataFolder();
     const QString userDir = base.isEmpty() ? QString() : joinPath(base, QStringLiteral("LANGUAGE"));
