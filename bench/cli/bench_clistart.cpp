@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr int kTurns = 60;
+// A turn's ratio spreads over about 8 % from the machine alone; the median
+// of 60 turns moved by 1 % between runs, of 400 by a few tenths.
+constexpr int kTurns = 400;
 
 double median(std::vector<double> v)
 {
